@@ -90,15 +90,18 @@ struct Namespace
 {
     std::shared_ptr<std::optional<QString>> value = std::make_shared<std::optional<QString>>(account);
     std::shared_ptr<OneShot<>> gate;
+    std::shared_ptr<int> answers = std::make_shared<int>(0);
     HistoryDataListState::NamespaceReader reader() const
     {
         auto held = value;
         auto waitFor = gate;
-        return [held, waitFor]() -> QCoro::Task<std::optional<QString>> {
+        auto answered = answers;
+        return [held, waitFor, answered]() -> QCoro::Task<std::optional<QString>> {
             if (waitFor) {
                 const OneShot<> turn = *waitFor;
                 co_await turn;
             }
+            ++*answered;
             // A copy: a returned lvalue would be moved from.
             co_return std::optional<QString>(*held);
         };
@@ -669,6 +672,36 @@ private slots:
         QVERIFY(waitUntil([&] { return saves.size() == 2; }, 5000));
         QVERIFY(!QDir(base.path() + "/history_data_preferences").exists()
                 || QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).isEmpty());
+    }
+
+    // A history tab's account check can outlive the tab: the list's load and its queued saves end
+    // with the list, and the answer that comes after reaches nothing.
+    void aListGoneBeforeItsAccountAnswersLeavesNothingRunning()
+    {
+        QTemporaryDir base;
+        run(HistoryDataPreferencesStore([&] { return base.path(); }).save(account, HistoryDataPreferences({"id"})));
+        const QByteArray stored = [&] {
+            QFile file(documentPath(base.path(), account));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!stored.isEmpty());
+        const int before = HistoryDataListState::runningSteps();
+        Namespace slow;
+        slow.gate = std::make_shared<OneShot<>>();
+        auto* state = new HistoryDataListState(tableHistory(), slow.reader(), [&] { return base.path(); });
+        state->start();
+        state->moveColumn("time", "event");
+        state->moveColumn("speed", "event");
+        // The load and both saves wait for the account.
+        QCOMPARE(HistoryDataListState::runningSteps(), before + 3);
+        delete state;
+        QVERIFY(QTest::qWaitFor([&] { return HistoryDataListState::runningSteps() == before; }, 5000));
+        slow.gate->set();
+        QVERIFY(QTest::qWaitFor([&] { return *slow.answers == 1; }, 5000));
+        QCOMPARE(HistoryDataListState::runningSteps(), before);
+        QFile file(documentPath(base.path(), account));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
     }
 
     void twoQuickChangesSaveInOrder()

@@ -228,22 +228,52 @@ void HistoryDataRowsModel::selectionChanged()
 
 // ---- State ---------------------------------------------------------------------------------
 
+namespace {
+
+int runningListSteps = 0;
+
+/// Counts one load or save of a list while its coroutine runs.
+struct RunningStep
+{
+    RunningStep() { ++runningListSteps; }
+    ~RunningStep() { --runningListSteps; }
+    RunningStep(const RunningStep&) = delete;
+    RunningStep& operator=(const RunningStep&) = delete;
+};
+
+} // namespace
+
 HistoryDataListState::HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                                            HistoryDataPreferencesStore::SupportDirectory supportDirectory,
                                            QObject* parent)
     : QObject(parent), m_history(std::move(history)), m_readNamespace(std::move(readNamespace)),
-      m_store(std::move(supportDirectory)), m_rows(nullptr)
+      m_store(std::make_shared<const HistoryDataPreferencesStore>(std::move(supportDirectory))), m_rows(nullptr)
 {
     m_rows = new HistoryDataRowsModel(*this);
     updateColumns();
 }
 
-void HistoryDataListState::start()
+HistoryDataListState::~HistoryDataListState()
 {
-    if (m_namespace)
-        return;
-    m_namespace.emplace(this);
-    // Read once; a reader that fails gives none.
+    // A host's reader may answer late or never (a history tab's account check can outlive the
+    // tab). The loads and saves waiting for it resume from the event loop, find the list gone
+    // and end; the reader's own answer, whenever it comes, is then ignored.
+    for (const OneShot<std::optional<QString>>& read : m_reads)
+        read.set(std::nullopt);
+}
+
+int HistoryDataListState::runningSteps()
+{
+    return runningListSteps;
+}
+
+OneShot<std::optional<QString>> HistoryDataListState::readNamespace()
+{
+    std::erase_if(m_reads, [](const OneShot<std::optional<QString>>& read) { return read.isSettled(); });
+    // No context: its waiters must still resume, and end, once the list is gone.
+    const OneShot<std::optional<QString>> read;
+    m_reads.push_back(read);
+    // A reader that fails gives none.
     [](NamespaceReader reader, OneShot<std::optional<QString>> result) -> QCoro::Task<> {
         std::optional<QString> value;
         try {
@@ -255,7 +285,16 @@ void HistoryDataListState::start()
             value.reset();
         }
         result.set(value);
-    }(m_readNamespace, *m_namespace);
+    }(m_readNamespace, read);
+    return read;
+}
+
+void HistoryDataListState::start()
+{
+    if (m_namespace)
+        return;
+    // Read once for the loads; each save reads it again.
+    m_namespace = readNamespace();
     loadPreferences();
 }
 
@@ -363,14 +402,16 @@ QVariantList HistoryDataListState::columnsForView() const
 
 QCoro::Task<> HistoryDataListState::loadPreferences()
 {
+    const RunningStep running;
     const int generation = m_generation;
     QPointer<HistoryDataListState> self(this);
+    const std::shared_ptr<const HistoryDataPreferencesStore> store = m_store;
     const OneShot<std::optional<QString>> pending = *m_namespace;
     try {
         const std::optional<QString> accountNamespace = co_await pending;
         if (!self || !accountNamespace)
             co_return;
-        auto loading = m_store.load(*accountNamespace);
+        auto loading = store->load(*accountNamespace);
         const std::optional<HistoryDataPreferences> loaded = co_await loading;
         // A change the user made meanwhile wins.
         if (!self || m_generation != generation || !loaded)
@@ -396,7 +437,9 @@ void HistoryDataListState::changePreferences(const HistoryDataPreferences& prefe
 
 void HistoryDataListState::queueSave()
 {
-    auto done = std::make_shared<OneShot<>>(this);
+    // No context: a save queued behind this one must still get its turn, and end, once the
+    // list is gone.
+    auto done = std::make_shared<OneShot<>>();
     saveAfter(m_saveTail, done, m_preferences);
     m_saveTail = done;
 }
@@ -404,7 +447,9 @@ void HistoryDataListState::queueSave()
 QCoro::Task<> HistoryDataListState::saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
                                               HistoryDataPreferences preferences)
 {
+    const RunningStep running;
     QPointer<HistoryDataListState> self(this);
+    const std::shared_ptr<const HistoryDataPreferencesStore> store = m_store;
     // Saves go one after another in the order made; each only for the account the table opened
     // under, asked again now.
     if (previous) {
@@ -416,17 +461,12 @@ QCoro::Task<> HistoryDataListState::saveAfter(std::shared_ptr<OneShot<>> previou
             throw std::runtime_error("closed");
         const OneShot<std::optional<QString>> pending = *m_namespace;
         const std::optional<QString> opened = co_await pending;
-        std::optional<QString> now;
-        try {
-            if (self && m_readNamespace) {
-                auto reading = m_readNamespace();
-                now = co_await reading;
-            }
-        } catch (...) {
-            now.reset();
-        }
+        if (!self)
+            throw std::runtime_error("closed");
+        const OneShot<std::optional<QString>> again = readNamespace();
+        const std::optional<QString> now = co_await again;
         if (self && opened && now && *opened == *now) {
-            auto saving = m_store.save(*opened, preferences);
+            auto saving = store->save(*opened, preferences);
             co_await saving;
         }
     } catch (const HistoryDataPreferencesStorageException& error) {

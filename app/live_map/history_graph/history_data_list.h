@@ -110,6 +110,12 @@ public:
 
     HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                          HistoryDataPreferencesStore::SupportDirectory supportDirectory, QObject* parent = nullptr);
+    /// Ends the list's loads and saves however long the account reader takes: their waits for it
+    /// end with none, and its late answer reaches nothing.
+    ~HistoryDataListState() override;
+
+    /// The loads and saves of every list that have not ended yet.
+    static int runningSteps();
 
     /// Reads the namespace once and starts loading the preferences.
     void start();
@@ -187,6 +193,9 @@ signals:
 private:
     void updateColumns();
     HistoryDataPreferences normalisedPreferences(const HistoryDataPreferences& preferences) const;
+    /// One read of the account namespace through the reader, settled with none when the list goes
+    /// first.
+    OneShot<std::optional<QString>> readNamespace();
     QCoro::Task<> loadPreferences();
     void queueSave();
     QCoro::Task<> saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
@@ -199,7 +208,8 @@ private:
     AssetHistory m_history;
     std::optional<QList<AssetHistoryRecord>> m_records;
     NamespaceReader m_readNamespace;
-    HistoryDataPreferencesStore m_store;
+    // Shared with the loads and saves, which may end after the list.
+    std::shared_ptr<const HistoryDataPreferencesStore> m_store;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     HistoryDataPreferences m_preferences;
     QList<HistoryDataColumn> m_available;
@@ -209,6 +219,7 @@ private:
     bool m_expanded = false;
     int m_generation = 0;
     std::optional<OneShot<std::optional<QString>>> m_namespace;
+    std::vector<OneShot<std::optional<QString>>> m_reads; // the reads not answered yet
     std::shared_ptr<OneShot<>> m_saveTail;
     std::optional<AssetHistoryRecord> m_selected;
 
