@@ -12,11 +12,17 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantorel {
 
@@ -145,6 +151,37 @@ std::string recordJsonText(const AssetHistoryRecord& record)
 QString recordJson(const AssetHistoryRecord& record)
 {
     return QString::fromStdString(recordJsonText(record));
+}
+
+std::size_t findText(std::string_view text, std::string_view needle)
+{
+    const std::size_t k = needle.size();
+    if (k < 2 || text.size() < k)
+        return text.find(needle);
+#ifdef __SSE2__
+    // Sixteen places are tested at once for the needle's first and last byte; only where both
+    // match are the bytes between compared.
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const char* const base = text.data();
+    std::size_t at = 0;
+    for (; at + k - 1 + 16 <= text.size(); at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first),
+                                                                 _mm_cmpeq_epi8(ends, last))));
+        while (mask != 0) {
+            const std::size_t place = at + std::size_t(std::countr_zero(mask));
+            if (std::memcmp(base + place + 1, needle.data() + 1, k - 2) == 0)
+                return place;
+            mask &= mask - 1;
+        }
+    }
+    const std::size_t rest = text.substr(at).find(needle);
+    return rest == std::string_view::npos ? rest : at + rest;
+#else
+    return text.find(needle);
+#endif
 }
 
 QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone)
@@ -555,14 +592,14 @@ HistoryDataRows HistoryDataListState::sortedRecords()
             const char* base = m_searchText.constData();
             const std::string_view haystack(base + m_searchStarts[first],
                                             std::size_t(m_searchStarts[end] - m_searchStarts[first]));
-            const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-            auto at = haystack.begin();
+            const std::string_view sought(needle.constData(), std::size_t(needle.size()));
+            std::size_t at = 0;
             std::size_t next = first; // the first record the search has not passed
             while (true) {
-                const auto found = std::search(at, haystack.end(), searcher);
-                if (found == haystack.end())
+                const std::size_t found = history_data_text::findText(haystack.substr(at), sought);
+                if (found == std::string_view::npos)
                     break;
-                const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
+                const qsizetype offset = m_searchStarts[first] + qsizetype(at + found);
                 // Most queries hit record after record: the next one is then the one found.
                 std::size_t index = next;
                 if (m_searchStarts[index + 1] <= offset)
@@ -572,7 +609,7 @@ HistoryDataRows HistoryDataListState::sortedRecords()
                         - 1;
                 hit[index] = 1;
                 next = index + 1;
-                at = haystack.begin() + (m_searchStarts[next] - m_searchStarts[first]);
+                at = std::size_t(m_searchStarts[next] - m_searchStarts[first]);
             }
         });
     }

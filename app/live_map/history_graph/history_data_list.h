@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vantorel {
@@ -40,6 +41,9 @@ QString recordJson(const AssetHistoryRecord& record);
 QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone);
 /// searchable() as UTF-8.
 QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone);
+/// Where `needle` first occurs in `text`, as std::string_view::find gives it, sixteen places at a
+/// time: the search of every keystroke.
+std::size_t findText(std::string_view text, std::string_view needle);
 } // namespace history_data_text
 
 class HistoryDataListState;
