@@ -596,7 +596,13 @@ HistoryDataRows HistoryDataListState::sortedRecords()
             std::size_t at = 0;
             std::size_t next = first; // the first record the search has not passed
             while (true) {
-                const std::size_t found = history_data_text::findText(haystack.substr(at), sought);
+                // Most records a query finds start with it (the record time comes first): that
+                // is told here, with no call, record after record.
+                const std::string_view rest = haystack.substr(at);
+                bool starts = rest.size() >= sought.size();
+                for (std::size_t i = 0; starts && i < sought.size(); ++i)
+                    starts = rest[i] == sought[i];
+                const std::size_t found = starts ? 0 : history_data_text::findText(rest, sought);
                 if (found == std::string_view::npos)
                     break;
                 const qsizetype offset = m_searchStarts[first] + qsizetype(at + found);
