@@ -598,6 +598,63 @@ private slots:
         QCOMPARE(graphSlot->height(), graphHeight);
     }
 
+    // "Events" opens the filters in every wide view, the usage graph's too, which has no
+    // inspector column: there they sit between the toolbar and the dock.
+    void theEventFiltersShowInEveryWideView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::newRow("usage graph with the rail") << QSize(1280, 800) << HistoryPanelType::UsageGraph;
+        QTest::newRow("usage graph with the selector") << QSize(900, 800) << HistoryPanelType::UsageGraph;
+        QTest::newRow("gauges") << QSize(1280, 800) << HistoryPanelType::Gauges;
+        QTest::newRow("data list") << QSize(1280, 800) << HistoryPanelType::DataList;
+    }
+
+    void theEventFiltersShowInEveryWideView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(HistoryPanelType, panel);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(size);
+        QVERIFY(loadScreen(harness, workspace));
+        QQuickItem* toggle = waitForItem(harness, QStringLiteral("history-events-toggle"));
+        QVERIFY(toggle);
+        QVERIFY(harness.waitForFrame());
+        const auto shownPanels = [&] {
+            QList<QQuickItem*> out;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QStringLiteral("history-event-panel") && item->isVisible())
+                    out.append(item);
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(harness.window()->contentItem());
+            return out;
+        };
+        QVERIFY(shownPanels().isEmpty());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QVERIFY(waitUntil([&] { return shownPanels().size() == 1; }, 5000));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* events = shownPanels().first();
+        QVERIFY(events->height() > 0);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-event-noGps")));
+        QQuickItem* toolbar = harness.findInWindow(QStringLiteral("history-workspace-toolbar"));
+        const double top = events->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(top >= toolbar->mapToScene(QPointF(0, toolbar->height())).y());
+        if (panel == HistoryPanelType::UsageGraph) {
+            QQuickItem* dock = harness.findInWindow(QStringLiteral("history-graph-dock"));
+            QVERIFY(dock && dock->isVisible());
+            QVERIFY(dock->mapToScene(QPointF(0, 0)).y() >= top + events->height() - 0.5);
+            if (size.width() == 1280)
+                harness.saveScreenshot(QStringLiteral("history-usage-graph-events"));
+        }
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QVERIFY(waitUntil([&] { return shownPanels().isEmpty(); }, 5000));
+    }
+
     void theUsageGraphReadsOnTheDarkFrame_data()
     {
         QTest::addColumn<bool>("expanded");
