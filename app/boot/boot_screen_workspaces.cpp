@@ -173,7 +173,7 @@ QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
     ensureMapSync(*scope, *cookie, verified);
     ensureNativeAiAvailability(*cookie, scope->accountNamespace());
     activateNavigatedWorkspaceRecovery();
-    co_return *scope;
+    co_return std::move(*scope);
 }
 
 // ---- account sync engines ----

@@ -157,7 +157,7 @@ QCoro::Task<bool> HttpExchange::waitForHead()
     }
     // A head that arrived counts even when the connection broke right after it: the body
     // read reports that failure, and the head may already decide the outcome.
-    co_return m_headReady;
+    co_return bool(m_headReady);
 }
 
 QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
