@@ -237,7 +237,9 @@ public:
     QCoro::Task<> forgetWhatThisDeviceWas();
     QCoro::Task<> onKioskRevoked();
     QCoro::Task<> leaveKioskMode();
-    void openRuptela();
+    /// The tracker banner's open action; there is no tracker page, so it only counts as a
+    /// user navigation.
+    Q_INVOKABLE void openRuptela();
     /// Releases the tracker link: the next owner starts without the last one's target.
     void endRuptela();
     bool personalCredentialRetired() const { return m_personalCredentialRetired; }

@@ -3,6 +3,8 @@
 #include "desktop/windows_update_lifecycle.h"
 #include "navigation/route.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 const QString WindowsUpdateRouteObserver::refusalMessage =
@@ -10,15 +12,9 @@ const QString WindowsUpdateRouteObserver::refusalMessage =
 
 WindowsUpdateRouteObserver::WindowsUpdateRouteObserver(WindowsUpdateLifecycle& lifecycle, RouteStack* stack,
                                                        QObject* parent)
-    : QObject(parent)
+    : RouteListObserver(stack, parent)
     , m_lifecycle(lifecycle)
-    , m_stack(stack)
 {
-    if (stack) {
-        for (int i = 0; i < stack->depth(); ++i)
-            m_routes.append(stack->at(i));
-        stack->addObserver(this);
-    }
     m_lifecycle.registerCheckpoint(
         this, refusalMessage, [this] { return canPrepare(); }, []() -> QCoro::Task<bool> { co_return true; });
 }
@@ -26,52 +22,12 @@ WindowsUpdateRouteObserver::WindowsUpdateRouteObserver(WindowsUpdateLifecycle& l
 WindowsUpdateRouteObserver::~WindowsUpdateRouteObserver()
 {
     m_lifecycle.unregisterCheckpoint(this);
-    if (m_stack)
-        m_stack->removeObserver(this);
 }
 
 bool WindowsUpdateRouteObserver::canPrepare() const
 {
-    for (const QPointer<Route>& route : m_routes)
-        if (route && route->isModal())
-            return false;
-    return true;
-}
-
-int WindowsUpdateRouteObserver::routeCount() const
-{
-    int count = 0;
-    for (const QPointer<Route>& route : m_routes)
-        count += route ? 1 : 0;
-    return count;
-}
-
-void WindowsUpdateRouteObserver::take(const Route* route)
-{
-    m_routes.removeIf([route](const QPointer<Route>& listed) { return !listed || listed.data() == route; });
-}
-
-void WindowsUpdateRouteObserver::didPush(Route* route, Route*)
-{
-    if (route)
-        m_routes.append(route);
-}
-
-void WindowsUpdateRouteObserver::didPop(Route* route, Route*)
-{
-    take(route);
-}
-
-void WindowsUpdateRouteObserver::didReplace(Route* newRoute, Route* oldRoute)
-{
-    take(oldRoute);
-    if (newRoute)
-        m_routes.append(newRoute);
-}
-
-void WindowsUpdateRouteObserver::didRemove(Route* route, Route*)
-{
-    take(route);
+    const QList<Route*> listed = routes();
+    return std::none_of(listed.begin(), listed.end(), [](const Route* route) { return route->isModal(); });
 }
 
 } // namespace vantorel

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "navigation/route_stack.h"
+#include "navigation/route_list_observer.h"
 
-#include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 namespace vantorel {
@@ -14,7 +11,7 @@ class WindowsUpdateLifecycle;
 
 /// Keeps the routes of the app's route stack and refuses an update install while a dialog,
 /// menu or sheet is open on it; registered as an update checkpoint for as long as it lives.
-class WindowsUpdateRouteObserver : public QObject, public RouteObserver
+class WindowsUpdateRouteObserver : public RouteListObserver
 {
     Q_OBJECT
 
@@ -29,19 +26,10 @@ public:
 
     /// No listed route is a pop-up (dialog or sheet).
     bool canPrepare() const;
-    int routeCount() const;
-
-    void didPush(Route* route, Route* previous) override;
-    void didPop(Route* route, Route* previous) override;
-    void didReplace(Route* newRoute, Route* oldRoute) override;
-    void didRemove(Route* route, Route* previous) override;
+    int routeCount() const { return static_cast<int>(routes().size()); }
 
 private:
-    void take(const Route* route);
-
     WindowsUpdateLifecycle& m_lifecycle;
-    QPointer<RouteStack> m_stack;
-    QList<QPointer<Route>> m_routes;
 };
 
 } // namespace vantorel

@@ -7,11 +7,14 @@ WindowsUpdateBarrier {
     default property alias content: innermost.data
     // The app root's tracker-link session, or none.
     property QtObject trackerLink: null
+    // The tracker banner was tapped; the root decides what, if anything, opens.
+    signal trackerTapped()
 
     data: [
         MacosWindowChrome {
             RuptelaConnectionBanner {
                 session: trackerLink
+                onTapped: trackerTapped()
                 CurrentPrestartAppShell {
                     id: innermost
                 }

@@ -41,6 +41,7 @@ ApplicationWindow {
     AppLayers {
         anchors.fill: parent
         trackerLink: root.appState.trackerLink
+        onTrackerTapped: root.appState.openTrackerLink()
         Navigator {
             anchors.fill: parent
             stack: root.appState.routes

@@ -12,6 +12,7 @@ namespace vantorel {
 VantorelAppState::VantorelAppState(QObject* parent)
     : QObject(parent)
     , m_routes(new RouteStack(this))
+    , m_prestartRoutes(new CurrentPrestartRouteObserver(m_routes, this))
     , m_messageBar(new MessageBarHost(this))
 { }
 
@@ -45,6 +46,13 @@ void VantorelAppState::setBootScreen(QObject* screen)
         return;
     m_bootScreen = screen;
     emit bootScreenChanged();
+}
+
+bool VantorelAppState::openTrackerLink()
+{
+    if (!m_prestartRoutes->actionsAllowed() || !m_bootScreen)
+        return false;
+    return QMetaObject::invokeMethod(m_bootScreen, "openRuptela");
 }
 
 void VantorelAppState::setDeepLinks(std::unique_ptr<DeepLinkSource> links)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigation/current_prestart_route_observer.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/deep_links.h"
@@ -57,6 +58,13 @@ public:
     QObject* trackerLink() const { return m_trackerLink; }
     /// Takes the session for the life of the root; set once, before the root is shown.
     void setTrackerLink(QObject* session);
+    /// Knows whether the app-wide banners may act; observes the route stack before anything else.
+    CurrentPrestartRouteObserver* prestartRoutes() const { return m_prestartRoutes; }
+
+    /// The tracker banner's tap: the boot screen opens the tracker link, but only while no
+    /// dialog, sheet or pre-start route is open. True when it was asked.
+    Q_INVOKABLE bool openTrackerLink();
+
     /// Listens to the update lifecycle; may be attached once.
     void attachUpdateLifecycle(WindowsUpdateLifecycle* lifecycle);
 signals:
@@ -69,6 +77,7 @@ public slots:
 
 private:
     RouteStack* m_routes;
+    CurrentPrestartRouteObserver* m_prestartRoutes;
     MessageBarHost* m_messageBar;
     int m_unreadCount = 0;
     QPointer<QObject> m_bootScreen;

@@ -680,6 +680,30 @@ private slots:
         QCOMPARE(changes.size(), ended ? 1 : 0);
     }
 
+    // The banner's open action is reached by name from the root; with no tracker page it
+    // counts as a user navigation and leaves the screen and the link as they were.
+    void openingTheTrackerLinkOnlyCountsANavigation()
+    {
+        BootFixture f;
+        f.storeSignedIn();
+        BootScreenState& boot = f.make();
+        f.frame();
+        f.openTrackerLink();
+        const quint64 before = boot.navigationCounter();
+        const auto view = boot.view();
+        const bool home = boot.homeShowing();
+        QSignalSpy changes(&f.tracker, &RuptelaSession::changed);
+        QVERIFY(QMetaObject::invokeMethod(&boot, "openRuptela"));
+        f.frame();
+        QCOMPARE(boot.navigationCounter(), before + 1);
+        QCOMPARE(boot.view(), view);
+        QCOMPARE(boot.homeShowing(), home);
+        QCOMPARE(f.tracker.target().has_value(), true);
+        QCOMPARE(f.tracker.sessionId(), std::optional<QString>("s1"));
+        QVERIFY(f.trackerBridge->calls.isEmpty());
+        QCOMPARE(changes.size(), 0);
+    }
+
     void theHomeOpensPagesThroughTheFromHomeOpener()
     {
         BootFixture f;

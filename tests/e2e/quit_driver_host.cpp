@@ -72,6 +72,7 @@ public:
     {
         m_steps = {
             {"boot screen shown", [this] { return findBootState(); }},
+            {"the root reaches the boot screen", [this] { return rootReachesTheBootScreen(); }},
             {"sign-in offered", [this] { return offerSignIn(); }},
             {"signed in on the home", [this] { return signedInOnTheHome(); }},
             {"live map opened", [this] { return openLiveMap(); }},
@@ -117,6 +118,14 @@ private:
         QObject* host = findByClass(window->contentItem(), "vantorel::BootScreenHost");
         m_boot = objectProperty(host, "bootState");
         return m_boot != nullptr;
+    }
+
+    // The root's callbacks (the tracker banner's tap) go through the state the home made.
+    bool rootReachesTheBootScreen()
+    {
+        QQuickWindow* window = mainWindow();
+        QObject* appState = window ? objectProperty(window, "appState") : nullptr;
+        return appState && objectProperty(appState, "bootScreen") == m_boot;
     }
 
     bool offerSignIn()

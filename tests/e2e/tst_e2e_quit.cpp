@@ -57,6 +57,7 @@ private slots:
             app.kill();
         const QString report = output + QStringLiteral("\n--- stderr ---\n") + errors.right(6000);
         QVERIFY2(ended, qPrintable(report));
+        QVERIFY2(output.contains(QStringLiteral("[quit-driver] the root reaches the boot screen")), qPrintable(report));
         QVERIFY2(output.contains(QStringLiteral("[quit-driver] web and native tabs open")), qPrintable(report));
         QVERIFY2(output.contains(QStringLiteral("[quit-driver] window closed")), qPrintable(report));
         QVERIFY2(app.exitStatus() == QProcess::NormalExit, qPrintable(report));

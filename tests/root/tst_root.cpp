@@ -7,6 +7,7 @@
 #include "live_map/devices/ruptela_session.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
+#include "navigation/route_stack.h"
 #include "prestart/ui/prestart_theme.h"
 #include "root/app_entry_flow.h"
 #include "root/theme_cache_startup.h"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,15 @@ class IdleTrackerBridge final : public RuptelaTransport
 public:
     QCoro::Task<> disconnect(QString) override { co_return; }
     QCoro::Task<engine::EncodableValue> getState() override { co_return engine::EncodableValue(); }
+};
+
+// Stands in for the boot screen: counts the root's requests to open the tracker link.
+class TrackerOpener : public QObject
+{
+    Q_OBJECT
+public:
+    int opened = 0;
+    Q_INVOKABLE void openRuptela() { ++opened; }
 };
 
 /// A theme cache whose answers arrive only when the test releases them.
@@ -339,6 +350,105 @@ private slots:
         collect(strip);
         QVERIFY2(texts.contains(QStringLiteral("Prime mover 12")), qPrintable(texts.join(" | ")));
         QVERIFY(harness.problems().isEmpty());
+    }
+
+    // The banner's tap reaches the boot screen only while no dialog, sheet or pre-start route is
+    // open anywhere on the stack, and only while there is a boot screen.
+    void theTrackerTapFollowsTheRoutes_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("home only") << QStringList{} << true;
+        QTest::newRow("a page on top") << QStringList{"page:/map"} << true;
+        QTest::newRow("a dialog open") << QStringList{"dialog:confirm"} << false;
+        QTest::newRow("a sheet open") << QStringList{"sheet:actions"} << false;
+        QTest::newRow("the dialog closed") << QStringList{"dialog:confirm", "pop"} << true;
+        QTest::newRow("the sheet removed") << QStringList{"sheet:actions", "removeTop"} << true;
+        QTest::newRow("current pre-start page") << QStringList{"page:/prestart/current"} << false;
+        QTest::newRow("checklist under a page") << QStringList{"page:/prestart/checklist", "page:/map"} << false;
+        QTest::newRow("online pre-start popped") << QStringList{"page:/prestart/online", "pop"} << true;
+        QTest::newRow("pre-start replaced by a page") << QStringList{"page:/prestart/asset", "replaceTop:/map"} << true;
+        QTest::newRow("a page replaced by a pre-start") << QStringList{"page:/map", "replaceTop:/prestart/asset"}
+                                                          << false;
+        QTest::newRow("name without the slash") << QStringList{"page:/prestart"} << true;
+        QTest::newRow("pre-start not at the start") << QStringList{"page:/map/prestart/current"} << true;
+        QTest::newRow("upper-case name") << QStringList{"page:/Prestart/current"} << true;
+        QTest::newRow("no boot screen") << QStringList{"noBootScreen"} << false;
+        QTest::newRow("boot screen gone") << QStringList{"bootScreenGone"} << false;
+    }
+
+    void theTrackerTapFollowsTheRoutes()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, opens);
+        VantorelAppState state;
+        QQmlEngine engine;
+        QQmlComponent view(&engine);
+        view.setData("import QtQuick\nItem {}", QUrl(QStringLiteral("file:route.qml")));
+        RouteStack& stack = *state.routes();
+        stack.push(new Route(Route::Kind::Page, QStringLiteral("home"), &view));
+        auto opener = std::make_unique<TrackerOpener>();
+        state.setBootScreen(opener.get());
+        for (const QString& step : steps) {
+            const QString kind = step.section(QLatin1Char(':'), 0, 0);
+            const QString name = step.section(QLatin1Char(':'), 1);
+            if (kind == "page")
+                stack.push(new Route(Route::Kind::Page, name, &view));
+            else if (kind == "dialog")
+                stack.push(new Route(Route::Kind::Dialog, name, &view));
+            else if (kind == "sheet")
+                stack.push(new Route(Route::Kind::Sheet, name, &view));
+            else if (kind == "pop")
+                stack.pop();
+            else if (kind == "removeTop")
+                stack.remove(stack.top());
+            else if (kind == "replaceTop")
+                stack.replace(stack.top(), new Route(Route::Kind::Page, name, &view));
+            else if (kind == "noBootScreen")
+                state.setBootScreen(nullptr);
+            else if (kind == "bootScreenGone")
+                opener.reset();
+            else
+                QFAIL(qPrintable(step));
+        }
+        QCOMPARE(state.prestartRoutes()->routes().size(), stack.depth());
+        QCOMPARE(state.openTrackerLink(), opens);
+        if (opener)
+            QCOMPARE(opener->opened, opens ? 1 : 0);
+    }
+
+    // A real click on the banner goes to the boot screen; with a dialog open over the
+    // navigator the same click opens nothing, and once it is closed it opens again.
+    void tappingTheTrackerBannerOpensTheLink()
+    {
+        VantorelAppState state;
+        auto* session = new RuptelaSession(std::make_unique<IdleTrackerBridge>());
+        state.setTrackerLink(session);
+        TrackerOpener opener;
+        state.setBootScreen(&opener);
+        testing::QmlHarness harness(QSize(1280, 720));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")),
+                             {{QStringLiteral("appState"), QVariant::fromValue(&state)}}));
+        session->setOwner(QStringLiteral("owner-1"));
+        session->follow(testing::primeMoverTracker(), QStringLiteral("s1"), {});
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("ruptela-session-banner")));
+        QCOMPARE(opener.opened, 1);
+
+        QQmlComponent dialog(&harness.engine());
+        dialog.setData("import QtQuick\nRectangle { objectName: \"testDialog\"; width: 200; height: 100 }",
+                       QUrl(QStringLiteral("file:dialog.qml")));
+        state.routes()->push(new Route(Route::Kind::Dialog, QStringLiteral("confirm"), &dialog));
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("testDialog")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("ruptela-session-banner")));
+        QCOMPARE(opener.opened, 1);
+
+        QVERIFY(state.routes()->pop());
+        QTRY_VERIFY(!harness.findVisibleInWindow(QStringLiteral("testDialog")));
+        QVERIFY(harness.tap(QStringLiteral("ruptela-session-banner")));
+        QCOMPARE(opener.opened, 2);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
     void rootScreenshots_data()

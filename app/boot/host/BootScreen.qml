@@ -4,7 +4,7 @@ import Vantorel.BootHost
 
 // The root's home: makes the boot screen's state with the app's services and shows it. The
 // root hands over its route stack, message bar, deep links and tracker link and follows the
-// unread count.
+// unread count; the root's callbacks reach the boot screen's state through its bootScreen.
 Item {
     id: screen
 
@@ -22,6 +22,11 @@ Item {
         target: screen.appState
         property: "unreadCount"
         value: host.unreadCount
+    }
+    Binding {
+        target: screen.appState
+        property: "bootScreen"
+        value: host.bootState
     }
     Loader {
         anchors.fill: parent
