@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,13 @@ QCoro::Task<bool> savedBy(HistoryExports& exports, HistoryExportRequest request)
     }
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // A CSV export from the history screen's side, saved through the Linux host's channel into
 // a folder the dialog "chose" at once: the longest the UI thread went without running its
 // 1 ms timer while the file was built, handed over and written (or refused over the limit).
@@ -180,6 +188,7 @@ void csvStall(benchmark::State& state)
                                         [&](const QString&, auto answer) { answer(chosen); });
     HistoryExports exports(api, clock, {}, folder.path(), &messenger.appEnd());
     double longestMs = 0;
+    double longestCpuMs = 0;
     bool saved = false;
     for (auto _ : state) {
         HistoryExportRequest request;
@@ -187,21 +196,29 @@ void csvStall(benchmark::State& state)
         request.zone = QTimeZone(10 * 3600);
         request.window = AssetHistoryWindow::forDay(QDate(2024, 5, 1), request.zone);
         QElapsedTimer sinceTick;
+        // The UI thread's own processor time between ticks: its work, without the time it
+        // waited for a core on a busy machine.
+        double cpuAtTick = threadCpuMs();
         QTimer ticks;
         ticks.setTimerType(Qt::PreciseTimer);
         ticks.setInterval(1);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             longestMs = std::max(longestMs, double(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
+            const double cpu = threadCpuMs();
+            longestCpuMs = std::max(longestCpuMs, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         ticks.start();
         sinceTick.start();
         saved = QCoro::waitFor(savedBy(exports, std::move(request)));
         longestMs = std::max(longestMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpuAtTick);
         ticks.stop();
         QFile::remove(chosen);
     }
     state.counters["longest_stall_ms"] = longestMs;
+    state.counters["longest_stall_cpu_ms"] = longestCpuMs;
     state.counters["saved"] = saved ? 1 : 0;
 }
 
@@ -350,9 +367,10 @@ public:
             if (name.rfind("csvStall/", 0) == 0) {
                 const std::string fixture = name.substr(9, name.find("/iterations") - 9);
                 const double stall = run.counters.at("longest_stall_ms");
+                const double stallCpu = run.counters.at("longest_stall_cpu_ms");
                 std::printf("CSV export of %s (days/keys) through the Linux host (%s): longest UI-thread stall "
-                            "%.1f ms | goal < 16 ms: %s\n",
-                            fixture.c_str(), run.counters.at("saved") > 0 ? "saved" : "refused", stall,
+                            "%.1f ms wall, %.1f ms processor | goal < 16 ms: %s\n",
+                            fixture.c_str(), run.counters.at("saved") > 0 ? "saved" : "refused", stall, stallCpu,
                             stall < 16 ? "met" : "NOT MET");
             }
         }

@@ -69,14 +69,18 @@ private:
     bool m_suspended = false;
 };
 
-// Everything by value: the channel object may be gone by the time the reply comes.
-QCoro::Task<EncodableValue> invokeOn(BinaryMessenger* messenger, QString channel, MethodCall call)
+// Everything by value: the channel object may be gone by the time the reply comes. The
+// arguments, when given, are encoded here so that a failure to encode reaches the awaiter.
+QCoro::Task<EncodableValue> invokeOn(BinaryMessenger* messenger, QString channel, QString method,
+                                     std::optional<EncodableValue> arguments, QByteArray message)
 {
     if (!messenger)
-        throw MissingPluginException(channel, call.method);
-    const QByteArray reply = co_await ReplyAwaiter(messenger, channel, StandardMethodCodec::encodeMethodCall(call));
+        throw MissingPluginException(channel, method);
+    if (arguments)
+        message = StandardMethodCodec::encodeMethodCall(MethodCall{method, std::move(*arguments)});
+    const QByteArray reply = co_await ReplyAwaiter(messenger, channel, std::move(message));
     if (reply.isEmpty())
-        throw MissingPluginException(channel, call.method);
+        throw MissingPluginException(channel, method);
     co_return StandardMethodCodec::decodeEnvelope(reply);
 }
 
@@ -148,7 +152,12 @@ BinaryMessenger* MethodChannel::messenger() const
 
 QCoro::Task<EncodableValue> MethodChannel::invokeMethod(const QString& method, const EncodableValue& arguments) const
 {
-    return invokeOn(messenger(), m_name, MethodCall{method, arguments});
+    return invokeOn(messenger(), m_name, method, arguments, {});
+}
+
+QCoro::Task<EncodableValue> MethodChannel::invokeEncodedMethod(const QString& method, QByteArray encodedCall) const
+{
+    return invokeOn(messenger(), m_name, method, std::nullopt, std::move(encodedCall));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const

@@ -59,6 +59,9 @@ public:
     /// MissingPluginException when nobody serves the channel or the method, and
     /// MessageCodecException on a reply that is not in the format.
     QCoro::Task<EncodableValue> invokeMethod(const QString& method, const EncodableValue& arguments = {}) const;
+    /// The same for a call already encoded by StandardMethodCodec::encodeMethodCall, so that
+    /// a large payload can be encoded off the UI thread; `method` names it in errors.
+    QCoro::Task<EncodableValue> invokeEncodedMethod(const QString& method, QByteArray encodedCall) const;
 
     /// Serves the channel; an empty handler stops serving it. Without a messenger there
     /// is nobody to call, and nothing happens.

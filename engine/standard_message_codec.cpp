@@ -217,6 +217,17 @@ QList<Number> MessageReader::readNumbers(quint32 count, const char* what)
     return values;
 }
 
+QByteArray MessageReader::bytesAt(qsizetype position, qsizetype size)
+{
+    // A file handed over a channel is tens of megabytes: copying it would stall the thread
+    // that reads the message. Raw data (no header) cannot be shared.
+    QByteArray::DataPointer& owner = m_owner.data_ptr();
+    if (size < sharedBytesFrom || !owner.isMutable())
+        return m_message.sliced(position, size).toByteArray();
+    owner.ref();
+    return QByteArray(QByteArray::DataPointer(owner.d_ptr(), owner.data() + position, size));
+}
+
 quint32 MessageReader::readSize()
 {
     const quint8 first = readByte();
@@ -278,7 +289,7 @@ EncodableValue MessageReader::readValue(int depth)
     case Uint8ListByte: {
         const quint32 size = readSize();
         require(size, "a byte list");
-        QByteArray bytes = m_message.sliced(m_position, size).toByteArray();
+        QByteArray bytes = bytesAt(m_position, size);
         m_position += size;
         return bytes;
     }
@@ -329,12 +340,27 @@ QByteArray StandardMessageCodec::encode(const EncodableValue& value)
     return writer.take();
 }
 
-EncodableValue StandardMessageCodec::decode(QByteArrayView message)
+namespace {
+
+template <typename Message>
+EncodableValue decodeOne(const Message& message)
 {
     MessageReader reader(message);
     EncodableValue value = reader.readValue();
     reader.expectEnd();
     return value;
+}
+
+} // namespace
+
+EncodableValue StandardMessageCodec::decode(QByteArrayView message)
+{
+    return decodeOne(message);
+}
+
+EncodableValue StandardMessageCodec::decode(const QByteArray& message)
+{
+    return decodeOne(message);
 }
 
 } // namespace vantorel::engine

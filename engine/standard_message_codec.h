@@ -36,8 +36,17 @@ private:
 class VANTOREL_ENGINE_EXPORT MessageReader
 {
 public:
+    /// Byte lists at least this long, read from a message held as a QByteArray, share its
+    /// buffer instead of being copied. Such a list is not followed by a '\0'.
+    static constexpr qsizetype sharedBytesFrom = 64 * 1024;
+
     explicit MessageReader(QByteArrayView message)
         : m_message(message)
+    { }
+    /// Keeps `message` so that large byte lists can share it.
+    explicit MessageReader(const QByteArray& message)
+        : m_message(message)
+        , m_owner(message)
     { }
 
     quint8 readByte();
@@ -56,9 +65,11 @@ private:
     Number readNumber();
     template <typename Number>
     QList<Number> readNumbers(quint32 count, const char* what);
+    QByteArray bytesAt(qsizetype position, qsizetype size);
     [[noreturn]] void fail(const QString& problem) const;
 
     QByteArrayView m_message;
+    QByteArray m_owner;
     qsizetype m_position = 0;
 };
 
@@ -73,6 +84,8 @@ public:
     static QByteArray encode(const EncodableValue& value);
     /// Exactly one value and nothing after it.
     static EncodableValue decode(QByteArrayView message);
+    /// The same; large byte lists share `message` (see MessageReader).
+    static EncodableValue decode(const QByteArray& message);
 };
 
 } // namespace vantorel::engine

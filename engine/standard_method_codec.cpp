@@ -20,7 +20,10 @@ QByteArray StandardMethodCodec::encodeMethodCall(const MethodCall& call)
     return writer.take();
 }
 
-MethodCall StandardMethodCodec::decodeMethodCall(QByteArrayView message)
+namespace {
+
+template <typename Message>
+MethodCall decodeCall(const Message& message)
 {
     MessageReader reader(message);
     const EncodableValue method = reader.readValue();
@@ -30,6 +33,18 @@ MethodCall StandardMethodCodec::decodeMethodCall(QByteArrayView message)
     MethodCall call{method.asString(), reader.readValue()};
     reader.expectEnd();
     return call;
+}
+
+} // namespace
+
+MethodCall StandardMethodCodec::decodeMethodCall(QByteArrayView message)
+{
+    return decodeCall(message);
+}
+
+MethodCall StandardMethodCodec::decodeMethodCall(const QByteArray& message)
+{
+    return decodeCall(message);
 }
 
 QByteArray StandardMethodCodec::encodeSuccessEnvelope(const EncodableValue& result)

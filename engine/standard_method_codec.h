@@ -28,6 +28,8 @@ public:
     static QByteArray encodeMethodCall(const MethodCall& call);
     /// MessageCodecException when the message is not a call.
     static MethodCall decodeMethodCall(QByteArrayView message);
+    /// The same; a large byte list in the arguments shares `message` (see MessageReader).
+    static MethodCall decodeMethodCall(const QByteArray& message);
 
     static QByteArray encodeSuccessEnvelope(const EncodableValue& result);
     static QByteArray encodeErrorEnvelope(const QString& code, const std::optional<QString>& message = std::nullopt,

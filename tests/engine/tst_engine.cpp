@@ -486,6 +486,63 @@ private slots:
         }
     }
 
+    void largeByteListsShareTheMessage_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("rawMessage");
+        QTest::addColumn<bool>("shared");
+        const int from = int(MessageReader::sharedBytesFrom);
+        QTest::newRow("one below the sharing size is copied") << from - 1 << false << false;
+        QTest::newRow("the sharing size") << from << false << true;
+        QTest::newRow("three megabytes") << (3 << 20) << false << true;
+        QTest::newRow("a raw-data message is copied") << (3 << 20) << true << false;
+    }
+
+    void largeByteListsShareTheMessage()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, rawMessage);
+        QFETCH(bool, shared);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i * 7 + i / 251);
+        // "bytes" sorts before "name": the list is followed by more of the message.
+        const MethodCall call{QStringLiteral("save"), EncodableMap{{"name", "a.csv"}, {"bytes", bytes}}};
+        const QByteArray encoded = StandardMethodCodec::encodeMethodCall(call);
+        QByteArray message = rawMessage ? QByteArray::fromRawData(encoded.constData(), encoded.size())
+                                        : QByteArray(encoded.constData(), encoded.size());
+
+        MethodCall back = StandardMethodCodec::decodeMethodCall(message);
+        QByteArray decoded = back.arguments.find("bytes")->asBytes();
+        QCOMPARE(decoded.size(), size);
+        QVERIFY(decoded == bytes);
+        QCOMPARE(back.arguments, call.arguments);
+        QVERIFY(StandardMethodCodec::encodeMethodCall(back) == encoded);
+        const bool inMessage =
+            decoded.constData() >= message.constData() && decoded.constData() < message.constData() + message.size();
+        QCOMPARE(inMessage, shared);
+
+        // Writing to a copy of the list leaves the message as it was.
+        QByteArray written = decoded;
+        written[0] = char(written.at(0) + 1);
+        QVERIFY(message == encoded);
+        QVERIFY(decoded == bytes);
+
+        // The list outlives the message, and grows over what followed it there.
+        back = {};
+        if (!rawMessage)
+            message = QByteArray();
+        QVERIFY(decoded == bytes);
+        decoded.append("tail");
+        QCOMPARE(decoded.size(), size + 4);
+        QVERIFY(decoded.startsWith(bytes));
+        QVERIFY(decoded.endsWith("tail"));
+
+        // A view cannot be kept alive: its lists are always copies.
+        const EncodableValue fromView = StandardMessageCodec::decode(QByteArrayView(StandardMessageCodec::encode(bytes)));
+        QVERIFY(fromView.asBytes() == bytes);
+    }
+
     // ---- method codec ------------------------------------------------------------
 
     void methodCallRoundTrip()

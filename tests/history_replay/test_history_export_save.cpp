@@ -3,6 +3,7 @@
 #include "engine/channel_exceptions.h"
 #include "engine/in_process_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/standard_method_codec.h"
 #include "live_map/history_replay/history_export_save.h"
 #include "live_map/task_runner.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace vantorel {
 
@@ -43,6 +45,22 @@ struct FakeHost
                 save(call, *result);
             });
     }
+};
+
+// Keeps each message as sent and answers it from the event loop with a success envelope.
+class RecordingMessenger final : public engine::BinaryMessenger
+{
+public:
+    QList<QByteArray> messages;
+
+    void send(const QString&, const QByteArray& message, engine::BinaryReply reply) override
+    {
+        messages.append(message);
+        QTimer::singleShot(0, [reply = std::move(reply)] {
+            reply(engine::StandardMethodCodec::encodeSuccessEnvelope(engine::EncodableValue("chosen.csv")));
+        });
+    }
+    void setMessageHandler(const QString&, engine::BinaryMessageHandler) override { }
 };
 
 } // namespace
@@ -96,6 +114,35 @@ private slots:
         const engine::EncodableValue expected(
             engine::EncodableMap{{"name", QStringLiteral("trips.pdf")}, {"bytes", QByteArray("%PDF")}});
         QVERIFY(host.arguments.constFirst() == expected);
+        QVERIFY(QDir(documents.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void theSaveCallIsTheChannelsOwnEncoding_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("a small file") << 3;
+        QTest::newRow("a file of three megabytes") << (3 << 20) + 5;
+    }
+
+    // A large file's call is encoded on the pool and handed over ready-made: the host must get
+    // exactly the bytes the channel would have written itself, and read the file back from them.
+    void theSaveCallIsTheChannelsOwnEncoding()
+    {
+        QFETCH(int, size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char(i % 253);
+        const QString name = QStringLiteral("history_AB_2024-05-01.csv");
+        QTemporaryDir documents;
+        RecordingMessenger messenger;
+        Pending<std::optional<QString>> saving(saveHistoryExport(&messenger, name, bytes, documents.path()));
+        QCOMPARE(saving.get(), QStringLiteral("Saved chosen.csv"));
+        QCOMPARE(messenger.messages.size(), 1);
+        const engine::MethodCall call{QStringLiteral("save"), engine::EncodableMap{{"name", name}, {"bytes", bytes}}};
+        QVERIFY(messenger.messages.constFirst() == engine::StandardMethodCodec::encodeMethodCall(call));
+        const engine::MethodCall back = engine::StandardMethodCodec::decodeMethodCall(messenger.messages.constFirst());
+        QCOMPARE(back.method, call.method);
+        QVERIFY(back.arguments == call.arguments);
         QVERIFY(QDir(documents.path()).entryList(QDir::Files).isEmpty());
     }
 

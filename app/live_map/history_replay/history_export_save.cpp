@@ -1,12 +1,18 @@
 #include "live_map/history_replay/history_export_save.h"
 
+#include "core/pool_task.h"
 #include "engine/channel_exceptions.h"
 #include "engine/method_channel.h"
+#include "engine/standard_method_codec.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <exception>
+
+#include <QCoro/QCoroFuture>
 
 namespace vantorel {
 
@@ -30,21 +36,52 @@ QString freePath(const QString& folder, const QString& name)
 
 } // namespace history_export_save
 
+namespace {
+
+constexpr qsizetype encodeOnPoolFrom = 1 << 20;
+
+QByteArray saveCall(const QString& name, const QByteArray& bytes)
+{
+    return engine::StandardMethodCodec::encodeMethodCall(
+        {QStringLiteral("save"), engine::EncodableMap{{"name", name}, {"bytes", bytes}}});
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> saveHistoryExport(engine::BinaryMessenger* messenger, QString name,
                                                       QByteArray bytes, QString documentsFolder)
 {
     const QString channelName = QStringLiteral("vantorel/map_files");
     const engine::MethodChannel channel =
         messenger ? engine::MethodChannel(channelName, messenger) : engine::MethodChannel(channelName);
-    const engine::EncodableValue arguments(engine::EncodableMap{{"name", name}, {"bytes", bytes}});
+    // Encoded on the pool: copying tens of megabytes into the message would stall the UI thread.
+    // For the same reason this thread's references to the file go to the pool once the host
+    // has answered, after every other one here is gone, so the last release never lands here.
+    // A small file is encoded here: the round trip through the pool costs more than the copy, and
+    // saves asked for one after another keep their order.
+    QByteArray message;
+    if (bytes.size() < encodeOnPoolFrom) {
+        message = saveCall(name, bytes);
+    } else {
+        auto encoding = onPool<QByteArray>([name, bytes] { return saveCall(name, bytes); });
+        message = co_await encoding;
+    }
     bool hostSaves = true;
+    std::exception_ptr failure;
     engine::EncodableValue reply;
     try {
-        auto call = channel.invokeMethod(QStringLiteral("save"), arguments);
+        auto call = channel.invokeEncodedMethod(QStringLiteral("save"), message);
         reply = co_await call;
     } catch (const engine::MissingPluginException&) {
         hostSaves = false;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    releaseOnPool(std::move(message));
+    if (failure || hostSaves)
+        releaseOnPool(std::move(bytes));
+    if (failure)
+        std::rethrow_exception(failure);
     if (hostSaves) {
         if (reply.isString() && !reply.asString().isEmpty())
             co_return QStringLiteral("Saved ") + reply.asString();

@@ -143,13 +143,19 @@ QCoro::Task<std::optional<QString>> HistoryExports::exportHistory(HistoryExportR
     engine::BinaryMessenger* const messenger = m_messenger;
     const QString name = fileName(request);
     if (request.format == Format::csv) {
-        // Built on the pool: a long history's file takes longer than a frame.
-        auto building = onPool<QByteArray>(
-            [history = request.history, zone = request.zone] { return history_csv::csv(history, zone); });
-        const QByteArray bytes = co_await building;
-        if (!active(request))
+        // Built on the pool: a long history's file takes longer than a frame. The save gets the
+        // only reference on this thread, and frees it on the pool.
+        QByteArray bytes;
+        {
+            auto building = onPool<QByteArray>(
+                [history = request.history, zone = request.zone] { return history_csv::csv(history, zone); });
+            bytes = co_await building;
+        }
+        if (!active(request)) {
+            releaseOnPool(std::move(bytes));
             co_return std::nullopt;
-        auto saving = saveHistoryExport(messenger, name, bytes, documentsFolder);
+        }
+        auto saving = saveHistoryExport(messenger, name, std::move(bytes), documentsFolder);
         co_return co_await saving;
     }
 
