@@ -696,13 +696,14 @@ private slots:
         state.moveColumn("time", "event"); // before the load finishes
         slow.gate->set();
         QVERIFY(waitUntil([&] { return saves.size() == 1; }, 5000));
-        QTest::qWait(50);
-        QCOMPARE(state.preferences().columns(), (QStringList{"speed", "event", "time", "address", "coordinates"}));
 
+        // Steps on the file run one after another, so once a later table has loaded, the first
+        // table's late load has come back too.
         HistoryDataListState reopened(tableHistory(), Namespace().reader(), [&] { return base.path(); });
         QSignalSpy loaded(&reopened, &HistoryDataListState::preferencesLoaded);
         reopened.start();
         QVERIFY(waitUntil([&] { return loaded.size() == 1; }, 5000));
+        QCOMPARE(state.preferences().columns(), (QStringList{"speed", "event", "time", "address", "coordinates"}));
         QCOMPARE(reopened.preferences().columns(), state.preferences().columns());
     }
 

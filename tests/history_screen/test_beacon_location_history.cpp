@@ -11,6 +11,8 @@
 #include "core/iso_date_time.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -102,7 +104,8 @@ class BeaconLocationHistoryTest : public QObject, protected LazySimulator
         history->start();
         if (!waitUntil([&] { return settled(*history); }, 10000))
             return nullptr;
-        QTest::qWait(20); // the fit after the frame
+        // Without a frame source the fit after the frame is a queued call: run it now.
+        QCoreApplication::sendPostedEvents(history.get(), QEvent::MetaCall);
         return history;
     }
 
@@ -512,8 +515,9 @@ private slots:
         history->reportTileError();
         history->reportTileError();
         QVERIFY(!history->tilesFailed()); // after the frame
-        QVERIFY(waitUntil([&] { return history->tilesFailed(); }, 10000));
-        QTest::qWait(10);
+        // Without a frame source each report is a queued call: run both.
+        QCoreApplication::sendPostedEvents(history.get(), QEvent::MetaCall);
+        QVERIFY(history->tilesFailed());
         QCOMPARE(changes.size(), 1);
     }
 

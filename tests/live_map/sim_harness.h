@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,9 @@ public:
                 [this](QNetworkReply* reply) { ++m_finished[reply->url().path()]; });
     }
 
+    /// The most requests on `path` this client has had open at once.
+    int mostAtOnce(const QString& path) const { return m_mostAtOnce.value(path); }
+
     /// Replies on `path` that have finished, aborted ones included.
     int finished(const QString& path) const { return m_finished.value(path); }
     /// Requests on `path` this client has sent.
@@ -62,13 +66,16 @@ public:
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
     {
-        ++m_started[request.url().path()];
+        const QString path = request.url().path();
+        const int open = ++m_started[path] - m_finished.value(path);
+        m_mostAtOnce[path] = std::max(m_mostAtOnce.value(path), open);
         return QNetworkAccessManager::createRequest(op, request, body);
     }
 
 private:
     QHash<QString, int> m_finished;
     QHash<QString, int> m_started;
+    QHash<QString, int> m_mostAtOnce;
 };
 
 /// One platform client of a signed-in demo account, on the simulator, with virtual time for

@@ -278,11 +278,11 @@ private slots:
         auto first = start(client.api->selectClient({}, QStringLiteral("2")));
         auto second = start(client.api->selectClient({}, QStringLiteral("4")));
         QVERIFY(received(path, before));
-        QTest::qWait(150);
-        QCOMPARE(sim().control().requestCount(path), before + 1);
         QCOMPARE(first.get().selectedClientId, std::optional<QString>(QStringLiteral("2")));
         QCOMPARE(second.get().selectedClientId, std::optional<QString>(QStringLiteral("4")));
         QCOMPARE(sim().control().requestCount(path), before + 2);
+        // The second was sent only once the first had come back.
+        QCOMPARE(client.network.mostAtOnce(path), 1);
     }
 
     void selectionFailures()
@@ -706,10 +706,9 @@ private slots:
         sim().control().delayEndpoint(path, 400, 4);
         auto read = start(client.api->fetchFavourites({}, refs));
         QVERIFY(received(path, before, 4));
-        QTest::qWait(150);
-        // Four reads at a time.
-        QCOMPARE(sim().control().requestCount(path), before + 4);
         const MapFavouritesSnapshot snapshot = read.get();
+        // Four reads at a time.
+        QCOMPARE(client.network.mostAtOnce(path), 4);
         QCOMPARE(snapshot.entries().size(), 6);
         QCOMPARE(snapshot.unavailable().size(), 2);
         QCOMPARE(snapshot.refreshInterval(), 15s);

@@ -18,7 +18,9 @@
 #include "support/qml/qml_harness.h"
 #include "support/tracker_target.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QQmlApplicationEngine>
@@ -209,7 +211,8 @@ private slots:
         cache->wallpaper = QStringLiteral("/nonexistent/wallpaper.jpg"); // stored name, file gone
         startThemeCacheReads(cache, wallpaper, theme);
         emit cache->released();
-        QTest::qWait(20);
+        // The reads resume through queued calls on the cache: run them, then nothing is set.
+        QCoreApplication::sendPostedEvents(cache.get(), QEvent::MetaCall);
         QVERIFY(!theme.value());
         QVERIFY(!wallpaper.hasFile());
     }
