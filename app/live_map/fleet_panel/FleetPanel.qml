@@ -819,10 +819,10 @@ Rectangle {
             }
         }
 
-        // The rules in force and their readings, under the other filters of the Assets tab.
+        // The watchlist button and the rules' readings close the Assets tab's filters.
         FleetWatchlistRow {
             objectName: "fleetWatchlistControls"
-            visible: !fleetState.statsMode && watchlistControls.hasRules
+            visible: watchlistControls.assetsRowShown
             width: parent.width
             controls: watchlistControls
             key: "fleet-watchlist"
