@@ -934,6 +934,14 @@ private slots:
         QTRY_VERIFY(f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
         QCOMPARE(f.item(QStringLiteral("fleet-watchlist"))->property("text").toString(), QStringLiteral("Watchlist"));
         QVERIFY(!f.item(QStringLiteral("fleet-watchlist-refresh"))->isVisible());
+        // The Assets tab lists the status filters among its own, and their deletes work there.
+        QVERIFY(!f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        f.panel->setStatusCodes({QStringLiteral("normal")});
+        QTRY_VERIFY(f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.click(QStringLiteral("fleet-chip-status:normal-clear")));
+        QTRY_VERIFY(f.h.screen->filters().statusFilter.isEmpty());
+        QTRY_VERIFY(!f.item(QStringLiteral("fleetStatusChips"))->isVisible());
         QVERIFY(f.click(QStringLiteral("fleetCategoryChipClear")));
         QTRY_VERIFY(!f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
     }

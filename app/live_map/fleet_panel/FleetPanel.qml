@@ -29,6 +29,10 @@ Rectangle {
         id: watchlistControls
         panel: fleetState
     }
+    FleetStatusFilterChips {
+        id: statusChips
+        panel: fleetState
+    }
 
     // Where the prepared asset menu shows, once its settings lookup (if any) is over.
     property point assetMenuPoint: Qt.point(0, 0)
@@ -817,6 +821,14 @@ Rectangle {
                 text: "Clear all"
                 onClicked: fleetState.clearAll()
             }
+        }
+
+        FleetStatusChipRow {
+            objectName: "fleetStatusChips"
+            visible: !fleetState.statsMode && statusChips.shown
+            width: parent.width
+            chips: statusChips
+            key: "fleet-chip"
         }
 
         // The watchlist button and the rules' readings close the Assets tab's filters.

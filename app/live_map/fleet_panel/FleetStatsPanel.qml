@@ -119,56 +119,12 @@ Flickable {
 
         Note { width: parent.width; text: "Live counts. Select statuses to filter the map and assets." }
 
-        // The status-type filters in force, each with its delete.
-        Flow {
+        FleetStatusChipRow {
             objectName: "fleet-status-filter-chips"
             visible: filterChips.shown
             width: parent.width
-            spacing: 6
-            Repeater {
-                model: filterChips.chips
-                delegate: Rectangle {
-                    id: filterChip
-                    required property var modelData
-                    objectName: "fleet-status-chip-" + modelData.key
-                    width: Math.min(chipContent.implicitWidth + 16, body.width)
-                    height: 32
-                    radius: 16
-                    color: "transparent"
-                    border.color: stats.VN.border
-                    Row {
-                        id: chipContent
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
-                        Rectangle {
-                            visible: filterChip.modelData.colour !== ""
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 12
-                            height: 12
-                            radius: 6
-                            color: visible ? filterChip.modelData.colour : "transparent"
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, body.width - 70)
-                            text: filterChip.modelData.label
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: stats.VN.ink
-                        }
-                        ToolButton {
-                            objectName: filterChip.objectName + "-clear"
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 28
-                            height: 28
-                            Accessible.name: "Remove filter"
-                            onClicked: filterChips.remove(filterChip.modelData.key)
-                            VNIcon { anchors.centerIn: parent; name: "close"; size: 16; color: stats.VN.muted }
-                        }
-                    }
-                }
-            }
+            chips: filterChips
+            key: "fleet-status-chip"
         }
 
         // Under the active filters: what the rules in force read, and a way back after a failure.
