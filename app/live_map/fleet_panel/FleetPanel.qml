@@ -771,27 +771,11 @@ Rectangle {
         }
 
         FleetFilterChip {
-            objectName: "fleetCategoryChip"
-            width: parent.width
-            text: fleetState.categoryChip
-            clearTip: "Show all categories"
-            onCleared: fleetState.clearCategoryFilter()
-        }
-
-        FleetFilterChip {
             objectName: "fleetSearchFilterChip"
             width: parent.width
             text: fleetState.searchFilterChip
             clearTip: "Show the whole fleet"
             onCleared: fleetState.clearSearchFilter()
-        }
-
-        FleetFilterChip {
-            objectName: "fleetTreeChip"
-            width: parent.width
-            text: fleetState.treeChip
-            clearTip: "Clear tree filter"
-            onCleared: fleetState.setTreeScope("", "")
         }
 
         Rectangle {
@@ -821,6 +805,22 @@ Rectangle {
                 text: "Clear all"
                 onClicked: fleetState.clearAll()
             }
+        }
+
+        FleetFilterChip {
+            objectName: "fleetTreeChip"
+            width: parent.width
+            text: fleetState.treeChip
+            clearTip: "Clear tree filter"
+            onCleared: fleetState.setTreeScope("", "")
+        }
+
+        FleetFilterChip {
+            objectName: "fleetCategoryChip"
+            width: parent.width
+            text: fleetState.categoryChip
+            clearTip: "Show all categories"
+            onCleared: fleetState.clearCategoryFilter()
         }
 
         FleetStatusChipRow {
