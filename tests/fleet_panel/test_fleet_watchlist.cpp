@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_watchlist_facts.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/fleet_panel/fleet_status_filter_chips.h"
 #include "live_map/fleet_panel/fleet_watchlist_controls.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
@@ -304,6 +305,154 @@ private slots:
         // The minute's reload is of the same fleet: the readings stay meanwhile.
         QVERIFY(s.h.screen->watchlist().facts);
         QCOMPARE(s.candidateIds(), QStringList{QStringLiteral("1")});
+    }
+
+    // The Status tab's line under its filter chips, with "Retry watchlist" after a failure.
+    void theStatusTabReadingsLine_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("no rules") << QStringLiteral("none") << QString() << false;
+        QTest::newRow("readings on their way") << QStringLiteral("loading")
+                                               << QStringLiteral("Loading watchlist readings…") << false;
+        QTest::newRow("asset 2 has no readings")
+            << QStringLiteral("answered")
+            << QStringLiteral("1 assets have unknown watchlist readings and are excluded.") << false;
+        QTest::newRow("the load failed") << QStringLiteral("failed")
+                                         << QStringLiteral("Could not refresh watchlist readings.") << true;
+        QTest::newRow("retried after the failure")
+            << QStringLiteral("retried") << QStringLiteral("Loading watchlist readings…") << false;
+        QTest::newRow("the retry answered")
+            << QStringLiteral("retry answered")
+            << QStringLiteral("1 assets have unknown watchlist readings and are excluded.") << false;
+    }
+
+    void theStatusTabReadingsLine()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QString, line);
+        QFETCH(bool, retry);
+        WatchlistScreen s;
+        if (stage != u"none")
+            s.applyRules();
+        if (stage == u"answered")
+            s.answer(0);
+        if (stage.startsWith(u"fail") || stage.startsWith(u"retr"))
+            s.fail(0, LiveMapException(QStringLiteral("No."), {.statusCode = 500}));
+        if (stage.startsWith(u"retr"))
+            s.controls->refresh();
+        if (stage == u"retry answered")
+            s.answer(1);
+        QCOMPARE(s.controls->readingsLine(), line);
+        QCOMPARE(s.controls->retryShown(), retry);
+        QCOMPARE(s.loads.size(), stage == u"none" ? 0 : stage.startsWith(u"retr") ? 2 : 1);
+    }
+
+    // The Assets tab's watchlist row closes its filters block: with any filter or scope, the
+    // button shows even without rules; with none, or in the Status tab, the row is absent.
+    void theAssetsRowStandsWithTheFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("statusTab");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no filter") << QString() << false << false;
+        QTest::newRow("a category only") << QStringLiteral("category") << false << true;
+        QTest::newRow("a power filter") << QStringLiteral("power") << false << true;
+        QTest::newRow("a status filter") << QStringLiteral("status") << false << true;
+        QTest::newRow("watchlist rules") << QStringLiteral("rules") << false << true;
+        QTest::newRow("a category in the Status tab") << QStringLiteral("category") << true << false;
+        QTest::newRow("rules in the Status tab") << QStringLiteral("rules") << true << false;
+    }
+
+    void theAssetsRowStandsWithTheFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, statusTab);
+        QFETCH(bool, shown);
+        WatchlistScreen s;
+        QVERIFY(!s.controls->assetsRowShown());
+        if (filter == u"category")
+            s.panel->filterGroup(QStringLiteral("category:uncategorised"));
+        else if (filter == u"power")
+            s.panel->setPowerFilter(QStringLiteral("disconnected"));
+        else if (filter == u"status")
+            s.panel->setStatusCodes({QStringLiteral("normal")});
+        else if (filter == u"rules")
+            s.applyRules();
+        if (statusTab)
+            s.panel->setStatsMode(true);
+        settlePostedWork();
+        QVERIFY(filter.isEmpty() || s.panel->hasActiveFleetFilters());
+        QCOMPARE(s.controls->assetsRowShown(), shown);
+        QCOMPARE(s.controls->buttonText(),
+                 filter == u"rules" ? QStringLiteral("Watchlist · 1 rules") : QStringLiteral("Watchlist"));
+    }
+
+    // Every status-type filter in force shows as a chip in the legend's order; a chip's delete
+    // takes away only its own filter, on the status filter path (so not while the map is hidden).
+    void theFilterChipsAndTheirDeletes_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("mapShown");
+        QTest::addColumn<QStringList>("left");
+        const QString normal = QStringLiteral("status:normal|Normal");
+        const QString immobilised = QStringLiteral("status:immobilised|Immobilised");
+        const QString power = QStringLiteral("power|External power disconnected (0 V)");
+        const QString bucket = QStringLiteral("bucket|Lost 72h+");
+        const QString watchlist = QStringLiteral("watchlist|Watchlist · 1 rules");
+        QTest::newRow("nothing removed") << QString() << true
+                                         << QStringList{normal, immobilised, power, bucket, watchlist};
+        QTest::newRow("a status") << QStringLiteral("status:normal") << true
+                                  << QStringList{immobilised, power, bucket, watchlist};
+        QTest::newRow("a status not chosen") << QStringLiteral("status:active") << true
+                                             << QStringList{normal, immobilised, power, bucket, watchlist};
+        QTest::newRow("the power filter") << QStringLiteral("power") << true
+                                          << QStringList{normal, immobilised, bucket, watchlist};
+        QTest::newRow("the bucket") << QStringLiteral("bucket") << true
+                                    << QStringList{normal, immobilised, power, watchlist};
+        QTest::newRow("the watchlist") << QStringLiteral("watchlist") << true
+                                       << QStringList{normal, immobilised, power, bucket};
+        QTest::newRow("the watchlist while the map is hidden")
+            << QStringLiteral("watchlist") << false << QStringList{normal, immobilised, power, bucket, watchlist};
+    }
+
+    void theFilterChipsAndTheirDeletes()
+    {
+        QFETCH(QString, removed);
+        QFETCH(bool, mapShown);
+        QFETCH(QStringList, left);
+        WatchlistScreen s;
+        FleetStatusFilterChips chips;
+        chips.setPanel(s.panel.get());
+        QVERIFY(!chips.shown());
+        s.panel->setStatusCodes({QStringLiteral("immobilised"), QStringLiteral("normal")});
+        s.panel->setPowerFilter(QStringLiteral("disconnected"));
+        s.panel->openBucketFilter(QStringLiteral("Lost 72h+"), {QStringLiteral("1")});
+        s.applyRules();
+        s.answer(0);
+        if (!mapShown) {
+            s.h.screen->setTickerEnabled(false);
+            settlePostedWork();
+        }
+        chips.remove(removed);
+        settlePostedWork();
+        QStringList shown;
+        for (const QVariant& chip : chips.chips()) {
+            const QVariantMap map = chip.toMap();
+            shown.append(map.value(QStringLiteral("key")).toString() + u'|' + map.value(QStringLiteral("label")).toString());
+            QCOMPARE(map.value(QStringLiteral("colour")).toString().isEmpty(),
+                     !map.value(QStringLiteral("key")).toString().startsWith(u"status:"));
+        }
+        QCOMPARE(shown, left);
+        QVERIFY(chips.shown());
+        if (removed == u"watchlist" && mapShown) {
+            QVERIFY(s.h.screen->filters().watchlistRules.isEmpty());
+            QVERIFY(!s.h.screen->watchlist().facts);
+            QCOMPARE(s.loads.size(), 1);
+        }
+        if (removed == u"bucket")
+            QVERIFY(!s.h.screen->filters().bucketAssetIds);
     }
 
     void thePowerSupplyChoice_data()

@@ -862,6 +862,90 @@ private slots:
         QCOMPARE(f.panel->visibleCount(), 4);
     }
 
+    // Under the Status tab's filter chips: the readings on their way, a failed load with "Retry
+    // watchlist" clicked, then the assets the rules cannot decide on; the watchlist chip's
+    // delete. Back in the Assets tab, a category alone brings the bare watchlist button into
+    // the filters.
+    void theStatusTabSaysWhatTheWatchlistReads()
+    {
+        auto answers = std::make_shared<QList<OneShot<NativeWatchlistFactsSnapshot>>>();
+        ViewFixture f(QSize(320, 900), [answers](ScreenHarness& h) {
+            h.inputs.fetchWatchlistFacts = [answers](std::optional<QString>, std::function<bool()>,
+                                                     QList<LiveMapAsset>) {
+                answers->append(OneShot<NativeWatchlistFactsSnapshot>());
+                return awaitReadings(answers->last());
+            };
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.click(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY(f.h.screen->filters().statsMode);
+        QVERIFY(f.qml.waitForFrame());
+        QQuickItem* line = f.item(QStringLiteral("fleet-status-watchlist-readings-text"));
+        QVERIFY(line);
+        QVERIFY(!line->isVisible());
+
+        f.h.screen->applyWatchlistRules(
+            {MapWatchlistRule(MapWatchlistField::voltage, MapWatchlistOperator::gte, Json(12))});
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), QStringLiteral("Loading watchlist readings…"));
+        QQuickItem* retry = f.item(QStringLiteral("fleet-status-watchlist-retry"));
+        QVERIFY(!retry->isVisible());
+        QCOMPARE(answers->size(), 1);
+
+        answers->at(0).fail(std::make_exception_ptr(LiveMapException(QStringLiteral("No."), 500)));
+        QTRY_VERIFY(retry->isVisible());
+        QCOMPARE(line->property("text").toString(), QStringLiteral("Could not refresh watchlist readings."));
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Retry watchlist"));
+        QVERIFY(f.qml.waitForFrame());
+        const QRectF box = retry->mapRectToItem(f.item(QStringLiteral("map-fleet-stats")),
+                                                QRectF(0, 0, retry->width(), retry->height()));
+        QVERIFY(box.left() >= 0 && box.right() <= f.item(QStringLiteral("map-fleet-stats"))->width());
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-status-watchlist-failed"));
+
+        QVERIFY(f.click(QStringLiteral("fleet-status-watchlist-retry")));
+        QTRY_COMPARE(answers->size(), 2);
+        QTRY_COMPARE(line->property("text").toString(), QStringLiteral("Loading watchlist readings…"));
+        QVERIFY(!retry->isVisible());
+        // Assets 3 and 4 have no readings; 2 has no voltage.
+        answers->at(1).set(voltageReadings(f.h.clock, {QStringLiteral("1"), QStringLiteral("2")}));
+        QTRY_COMPARE(line->property("text").toString(),
+                     QStringLiteral("3 assets have unknown watchlist readings and are excluded."));
+        QVERIFY(!retry->isVisible());
+        QQuickItem* chips = f.item(QStringLiteral("fleet-status-filter-chips"));
+        QVERIFY(chips->isVisible());
+        QVERIFY(chips->mapToItem(line, QPointF(0, 0)).y() < 0);
+        QVERIFY(f.qml.waitForFrame());
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-status-filter-chips"));
+
+        // The watchlist chip's delete.
+        QVERIFY(f.click(QStringLiteral("fleet-status-chip-watchlist-clear")));
+        QTRY_VERIFY(f.h.screen->filters().watchlistRules.isEmpty());
+        QTRY_VERIFY(!chips->isVisible());
+        QVERIFY(!line->isVisible());
+        QCOMPARE(answers->size(), 2);
+
+        QVERIFY(f.click(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY(!f.h.screen->filters().statsMode);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(!f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
+        f.panel->filterGroup(QStringLiteral("category:3"));
+        QTRY_VERIFY(f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
+        QCOMPARE(f.item(QStringLiteral("fleet-watchlist"))->property("text").toString(), QStringLiteral("Watchlist"));
+        QVERIFY(!f.item(QStringLiteral("fleet-watchlist-refresh"))->isVisible());
+        // The Assets tab lists the status filters among its own, and their deletes work there.
+        QVERIFY(!f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        f.panel->setStatusCodes({QStringLiteral("normal")});
+        QTRY_VERIFY(f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.click(QStringLiteral("fleet-chip-status:normal-clear")));
+        QTRY_VERIFY(f.h.screen->filters().statusFilter.isEmpty());
+        QTRY_VERIFY(!f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        QVERIFY(f.click(QStringLiteral("fleetCategoryChipClear")));
+        QTRY_VERIFY(!f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
+    }
+
     // Typing searches the simulator's account in place of the list; a tapped client narrows
     // the map and shows as a chip; text the account does not hold lists the map's own matches.
     void theAccountSearchTakesThePlaceOfTheList()

@@ -29,6 +29,10 @@ Rectangle {
         id: watchlistControls
         panel: fleetState
     }
+    FleetStatusFilterChips {
+        id: statusChips
+        panel: fleetState
+    }
 
     // Where the prepared asset menu shows, once its settings lookup (if any) is over.
     property point assetMenuPoint: Qt.point(0, 0)
@@ -767,27 +771,11 @@ Rectangle {
         }
 
         FleetFilterChip {
-            objectName: "fleetCategoryChip"
-            width: parent.width
-            text: fleetState.categoryChip
-            clearTip: "Show all categories"
-            onCleared: fleetState.clearCategoryFilter()
-        }
-
-        FleetFilterChip {
             objectName: "fleetSearchFilterChip"
             width: parent.width
             text: fleetState.searchFilterChip
             clearTip: "Show the whole fleet"
             onCleared: fleetState.clearSearchFilter()
-        }
-
-        FleetFilterChip {
-            objectName: "fleetTreeChip"
-            width: parent.width
-            text: fleetState.treeChip
-            clearTip: "Clear tree filter"
-            onCleared: fleetState.setTreeScope("", "")
         }
 
         Rectangle {
@@ -819,10 +807,34 @@ Rectangle {
             }
         }
 
-        // The rules in force and their readings, under the other filters of the Assets tab.
+        FleetFilterChip {
+            objectName: "fleetTreeChip"
+            width: parent.width
+            text: fleetState.treeChip
+            clearTip: "Clear tree filter"
+            onCleared: fleetState.setTreeScope("", "")
+        }
+
+        FleetFilterChip {
+            objectName: "fleetCategoryChip"
+            width: parent.width
+            text: fleetState.categoryChip
+            clearTip: "Show all categories"
+            onCleared: fleetState.clearCategoryFilter()
+        }
+
+        FleetStatusChipRow {
+            objectName: "fleetStatusChips"
+            visible: !fleetState.statsMode && statusChips.shown
+            width: parent.width
+            chips: statusChips
+            key: "fleet-chip"
+        }
+
+        // The watchlist button and the rules' readings close the Assets tab's filters.
         FleetWatchlistRow {
             objectName: "fleetWatchlistControls"
-            visible: !fleetState.statsMode && watchlistControls.hasRules
+            visible: watchlistControls.assetsRowShown
             width: parent.width
             controls: watchlistControls
             key: "fleet-watchlist"

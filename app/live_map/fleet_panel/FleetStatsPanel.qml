@@ -26,6 +26,10 @@ Flickable {
         id: watchlist
         panel: stats.panel
     }
+    FleetStatusFilterChips {
+        id: filterChips
+        panel: stats.panel
+    }
 
     component Heading: Text {
         textFormat: Text.PlainText
@@ -114,6 +118,41 @@ Flickable {
         }
 
         Note { width: parent.width; text: "Live counts. Select statuses to filter the map and assets." }
+
+        FleetStatusChipRow {
+            objectName: "fleet-status-filter-chips"
+            visible: filterChips.shown
+            width: parent.width
+            chips: filterChips
+            key: "fleet-status-chip"
+        }
+
+        // Under the active filters: what the rules in force read, and a way back after a failure.
+        Flow {
+            objectName: "fleet-status-watchlist-readings"
+            visible: watchlist.readingsLine !== ""
+            width: parent.width
+            spacing: 6
+            Text {
+                objectName: "fleet-status-watchlist-readings-text"
+                width: Math.min(implicitWidth, parent.width)
+                height: Math.max(implicitHeight, retryWatchlist.visible ? retryWatchlist.height : 0)
+                verticalAlignment: Text.AlignVCenter
+                text: watchlist.readingsLine
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: stats.VN.muted
+                font.pixelSize: stats.VN.small.pixelSize
+            }
+            Button {
+                id: retryWatchlist
+                objectName: "fleet-status-watchlist-retry"
+                visible: watchlist.retryShown
+                flat: true
+                text: "Retry watchlist"
+                onClicked: watchlist.refresh()
+            }
+        }
 
         Repeater {
             model: statsState.groups

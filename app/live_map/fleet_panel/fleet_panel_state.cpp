@@ -671,6 +671,20 @@ void FleetPanelState::setPowerFilter(const QString& name)
     updateStatusFilters([&name](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.powerFilter = name; });
 }
 
+void FleetPanelState::clearBucketFilter()
+{
+    updateStatusFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+        f.bucketAssetIds.reset();
+        f.bucketLabel.reset();
+    });
+}
+
+void FleetPanelState::clearWatchlistFilter()
+{
+    // Changed rules drop their readings on the way.
+    updateStatusFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.watchlistRules.clear(); });
+}
+
 bool FleetPanelState::statsMode() const
 {
     return m_screen && m_screen->filters().statsMode;

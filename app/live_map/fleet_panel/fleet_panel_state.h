@@ -264,6 +264,11 @@ public:
     void setStatusCodes(const QSet<QString>& codes);
     /// The power filter by its name, on the same path.
     void setPowerFilter(const QString& name);
+    /// The bucket chip's delete, on the same path.
+    void clearBucketFilter();
+    /// The watchlist chip's delete: no rules and no readings, on the same path (so, unlike
+    /// "Clear watchlist", the trail reloads and the camera fits again).
+    void clearWatchlistFilter();
     /// The Status tab (true) or the Assets tab; pressing the shown tab again still reports.
     Q_INVOKABLE void setStatsMode(bool on);
     /// Filters the map to `ids` under `label`, back on the Assets tab, and fits them.

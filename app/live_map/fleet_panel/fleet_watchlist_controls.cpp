@@ -41,6 +41,7 @@ void FleetWatchlistControls::rebuild()
         m_loading = false;
         m_error.clear();
         m_unknown = 0;
+        m_assetsRow = false;
         m_power = QStringLiteral("all");
     } else {
         const LiveMapScreenWatchlist& readings = screen->watchlist();
@@ -50,6 +51,11 @@ void FleetWatchlistControls::rebuild()
         // Counting runs over every loaded asset, so only while it can show.
         m_unknown = m_rules > 0 && !m_loading && m_error.isEmpty() ? screen->watchlistUndecidedCount() : 0;
         m_power = screen->filters().powerFilter;
+        const LiveMapScreenFilters& f = screen->filters();
+        const bool assetFilters = f.bucketLabel || f.powerFilter != u"all" || !f.statusFilter.isEmpty() || m_rules > 0;
+        const bool filtersBlock = !m_panel->activeFiltersText().isEmpty() || assetFilters || f.categoryFilterId
+            || m_panel->activeTreeNodeKey() || screen->selection().listedAssetIds;
+        m_assetsRow = filtersBlock && !f.statsMode;
     }
     emit changed();
 }
@@ -62,6 +68,17 @@ QString FleetWatchlistControls::buttonText() const
 QString FleetWatchlistControls::unknownText() const
 {
     return m_unknown > 0 ? QStringLiteral("%1 unknown").arg(m_unknown) : QString();
+}
+
+QString FleetWatchlistControls::readingsLine() const
+{
+    if (loading())
+        return QStringLiteral("Loading watchlist readings…");
+    if (!error().isEmpty())
+        return error();
+    if (m_unknown > 0)
+        return QStringLiteral("%1 assets have unknown watchlist readings and are excluded.").arg(m_unknown);
+    return {};
 }
 
 int FleetWatchlistControls::powerIndex() const

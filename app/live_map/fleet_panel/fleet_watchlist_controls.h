@@ -26,6 +26,14 @@ class FleetWatchlistControls : public QObject
     Q_PROPERTY(QString error READ error NOTIFY changed)
     /// "N unknown" while neither loading nor failed and some loaded asset is undecided, else empty.
     Q_PROPERTY(QString unknownText READ unknownText NOTIFY changed)
+    /// The Status tab's line under its filter chips: "Loading watchlist readings…", the load's
+    /// failure, or how many loaded assets the rules cannot decide on; empty without rules.
+    Q_PROPERTY(QString readingsLine READ readingsLine NOTIFY changed)
+    /// "Retry watchlist" beside that line: the last load failed and none runs.
+    Q_PROPERTY(bool retryShown READ retryShown NOTIFY changed)
+    /// The Assets tab's row: it stands in the filters block, which shows while any filter,
+    /// scope or watchlist rule is in force, and never in the Status tab.
+    Q_PROPERTY(bool assetsRowShown READ assetsRowShown NOTIFY changed)
     /// The power filter's name and its place among powerOptions ("name", "label").
     Q_PROPERTY(QString powerFilter READ powerFilter NOTIFY changed)
     Q_PROPERTY(int powerIndex READ powerIndex NOTIFY changed)
@@ -43,6 +51,9 @@ public:
     bool loading() const { return m_rules > 0 && m_loading; }
     QString error() const { return m_rules > 0 && !m_loading ? m_error : QString(); }
     QString unknownText() const;
+    QString readingsLine() const;
+    bool retryShown() const { return !error().isEmpty(); }
+    bool assetsRowShown() const { return m_assetsRow; }
     int unknownCount() const { return m_unknown; }
     QString powerFilter() const { return m_power; }
     int powerIndex() const;
@@ -50,8 +61,8 @@ public:
 
     /// Opens the watchlist editor over the rules in force.
     Q_INVOKABLE void edit();
-    /// "Refresh watchlist": the readings load again, also for the same fleet; nothing while
-    /// they load.
+    /// "Refresh watchlist" and "Retry watchlist": the readings load again, also for the same
+    /// fleet; nothing while they load.
     Q_INVOKABLE void refresh();
     /// "Clear watchlist".
     Q_INVOKABLE void clear();
@@ -71,6 +82,7 @@ private:
     bool m_loading = false;
     QString m_error;
     int m_unknown = 0;
+    bool m_assetsRow = false;
     QString m_power = QStringLiteral("all");
 };
 
