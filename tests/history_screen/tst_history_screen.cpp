@@ -346,6 +346,138 @@ private slots:
         QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
     }
 
+    void speedLimitEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("sent"); // empty: refused
+        const auto row = [](const char* name, const char* entry, const char* sent) {
+            QTest::newRow(name) << QString::fromLatin1(entry) << QString::fromLatin1(sent);
+        };
+        row("a whole number", "80", "80");
+        row("with blanks around it", " 80 ", "80");
+        row("with a zero decimal", "80.0", "80");
+        row("the lowest", "1", "1");
+        row("the highest", "300", "300");
+        row("a fraction", "80.5", "");
+        row("zero", "0", "");
+        row("above 300", "301", "");
+        row("a word", "fast", "");
+        row("empty", "", "");
+    }
+
+    void speedLimitEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, sent);
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] {
+            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
+                && h.lastQuery(analysisPath, "speed_limit") == u"100";
+        }));
+        const int asked = h.requests(analysisPath);
+        h.state->editSpeedLimit(entry);
+        QCOMPARE(h.state->applySpeedLimit(), !sent.isEmpty());
+        if (sent.isEmpty()) {
+            QCOMPARE(h.state->messageBar()->text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+            QCOMPARE(h.state->speedLimitText(), entry); // the field keeps the text
+            QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+            QCOMPARE(h.state->analysisErrorText(), QString());
+            QCOMPARE(*h.state->defaultLimitKmh(), 100.0);
+            settlePostedWork();
+            QCOMPARE(h.requests(analysisPath), asked);
+            return;
+        }
+        QVERIFY(!h.state->messageBar()->shown());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"; }));
+        QCOMPARE(h.requests(analysisPath), asked + 1);
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), sent);
+        QCOMPARE(h.state->analysisErrorText(), QString());
+    }
+
+    void theUsersLimitOutlivesALateContext_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed and applied") << true;
+    }
+
+    void theUsersLimitOutlivesALateContext()
+    {
+        QFETCH(bool, applied);
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(80);
+        sim().control().delayEndpoint(contextPath, 1500, 1);
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(!h.state->context());
+        h.state->editSpeedLimit(QStringLiteral("60"));
+        if (applied)
+            QVERIFY(h.state->applySpeedLimit());
+        QVERIFY(waitUntil([&] { return h.state->context().has_value() && !h.state->analysisLoading(); }));
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("60"));
+        QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+        // The context asks again for the speeding view, with what the user set and never 80.
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), applied ? QStringLiteral("60") : QString());
+        if (applied)
+            QCOMPARE(*h.state->defaultLimitKmh(), 60.0);
+        else
+            QVERIFY(!h.state->defaultLimitKmh());
+    }
+
+    void anOlderAnalysisReplyIsDropped()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        sim().control().delayEndpoint(analysisPath, 2000, 1);
+        const int before = h.requests(analysisPath);
+        h.start();
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == before + 1; }));
+        sim().control().delayEndpoint(analysisPath, 6000, 1);
+        const QDate yesterday = h.today().addDays(-1);
+        h.state->load(yesterday);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == before + 2; }));
+        QVERIFY(h.state->analysisLoading());
+        // A probe held back a little longer than the first request answers after it.
+        {
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            sim().control().delayEndpoint(analysisPath, 2200, 1);
+            Pending<Json> asked(probe.api->fetchMapAnalysis({}, h.screen.assetId,
+                                                            AssetHistoryWindow::forDay(yesterday, brisbane),
+                                                            {QStringLiteral("trips")}, std::nullopt));
+            asked.get(30000);
+            settlePostedWork();
+        }
+        QVERIFY(h.state->analysisLoading()); // the newer request still counts
+        QCOMPARE(h.sectionState("trips"), QString());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }, 30000));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("ready"));
+        QCOMPARE(h.lastQuery(analysisPath, "start_date_time"),
+                 AssetHistoryWindow::forDay(yesterday, brisbane).queryParameters().at(0).second);
+    }
+
+    void aLaterExpiryFromTheAnalysisIsNotToldAgain()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::DriverBehaviour;
+        sim().control().failEndpoint(tripsPath, 401, 1);
+        h.start();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->errorText(), QStringLiteral("Your session has expired. Sign in again."));
+        QCOMPARE(h.expiries, 1);
+        sim().control().failEndpoint(analysisPath, 401, 1);
+        h.state->reload();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QVERIFY(waitUntil([&] { return !h.state->analysisErrorText().isEmpty(); }));
+        QCOMPARE(h.state->analysisErrorText(), QStringLiteral("Your session has expired. Sign in again."));
+        settlePostedWork();
+        QCOMPARE(h.expiries, 1);
+    }
+
     void analysisRecordIdsNameTheRepliesRecords_data()
     {
         QTest::addColumn<QString>("section");
@@ -398,6 +530,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("an endpoint the platform lacks")
             << 404 << QStringLiteral("The server needs an update before this view is available.");
+        QTest::newRow("a dropped connection: the client's sentence") << 0 << QString();
     }
 
     void analysisFailures()
@@ -406,7 +539,21 @@ private slots:
         QFETCH(QString, text);
         HistoryHarness h(sim());
         h.screen.initialPanel = HistoryPanelType::DriverBehaviour;
-        sim().control().failEndpoint(analysisPath, status, 1);
+        if (status == 0) {
+            // Whatever the client itself says of a connection that breaks off.
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            sim().control().dropConnection(analysisPath, 1);
+            Pending<Json> asked(probe.api->fetchMapAnalysis({}, h.screen.assetId,
+                                                            AssetHistoryWindow::forDay(h.today(), brisbane),
+                                                            {QStringLiteral("driver_behaviour")}, std::nullopt));
+            const LiveMapException failure = asked.failure<LiveMapException>(30000);
+            QVERIFY(failure.connectionFailure());
+            text = failure.message();
+            QVERIFY(!text.isEmpty());
+            sim().control().dropConnection(analysisPath, 1);
+        } else {
+            sim().control().failEndpoint(analysisPath, status, 1);
+        }
         h.start();
         QVERIFY(h.settled());
         QVERIFY(waitUntil([&] { return !h.state->analysisErrorText().isEmpty(); }));

@@ -33,6 +33,7 @@ const QString loadingText = QStringLiteral("Loading location history…");
 const QString noHistoryText = QStringLiteral("No location history for this day.");
 const QString loadFailedText = QStringLiteral("Could not load location history. Try again.");
 const QString serverOutOfDateText = QStringLiteral("The server needs an update before this view is available.");
+const QString badSpeedLimitText = QStringLiteral("Enter a whole-number limit from 1 to 300 km/h.");
 
 bool isAnalysisPanel(HistoryPanelType panel)
 {
@@ -586,10 +587,15 @@ void AssetHistoryScreenState::editSpeedLimit(const QString& text)
 
 bool AssetHistoryScreenState::applySpeedLimit()
 {
+    if (!m_mounted)
+        return false;
     bool ok = false;
     const double limit = m_speedLimitText.trimmed().toDouble(&ok);
-    if (!m_mounted || !ok || !std::isfinite(limit))
+    // The client refuses any other limit, and the refusal would stand in for the report.
+    if (!ok || !std::isfinite(limit) || limit < 1 || limit > 300 || limit != std::floor(limit)) {
+        historyMessage(badSpeedLimitText);
         return false;
+    }
     m_speedLimitEdited = true;
     m_defaultLimitKmh = limit;
     m_analysis.erase("speeding");
