@@ -107,6 +107,35 @@ private slots:
         QCOMPARE(r.replay->controller()->history().records().size(), r.h.state->history()->records().size());
     }
 
+    void aHistoryThatCannotPlayShowsNoBar_data()
+    {
+        QTest::addColumn<QStringList>("times");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("one record") << QStringList{"2024-05-01T10:00:00Z"} << false;
+        QTest::newRow("all at one instant")
+            << QStringList{"2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"} << false;
+        QTest::newRow("two instants") << QStringList{"2024-05-01T10:00:00Z", "2024-05-01T10:00:01Z"} << true;
+    }
+
+    void aHistoryThatCannotPlayShowsNoBar()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(bool, shown);
+        Json features = Json::array();
+        for (const QString& time : std::as_const(times))
+            features.push_back({{"type", "Feature"},
+                                {"properties", {{"record_time", time.toStdString()}}},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {153.02, -27.47}}}}});
+        sim().control().answerRaw(
+            tripsPath,
+            rawJson(encodeJson(
+                Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}})));
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        QCOMPARE(r.history().records().size(), times.size());
+        QCOMPARE(r.replay->barShown(), shown);
+    }
+
     void leavingActivityPausesTheReplay()
     {
         ReplayHarness r(sim());
@@ -518,6 +547,42 @@ private slots:
         for (qsizetype index : r.replay->matchingRecords())
             QVERIFY(r.replay->inSelectedTrip(r.history().records().at(index).time));
         QVERIFY(r.replay->matchingRecords().size() < matching.size());
+    }
+
+    void aRecordWithoutAPositionIsSelectedButTheCameraStays_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::newRow("not following: no move") << false;
+        QTest::newRow("following: only the replay's move to its pin") << true;
+    }
+
+    void aRecordWithoutAPositionIsSelectedButTheCameraStays()
+    {
+        QFETCH(bool, follow);
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        qsizetype unplaced = -1;
+        for (qsizetype i = 1; i < records.size() && unplaced < 0; ++i)
+            if (!records.at(i).hasPosition() && records.at(i - 1).hasPosition())
+                unplaced = i;
+        QVERIFY2(unplaced > 0, "the history holds a record without a fix after a positioned one");
+        r.replay->setMapReady();
+        r.replay->setFollowReplay(follow);
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        r.replay->select(unplaced);
+        QCOMPARE(r.h.state->selectedRecord().value_or(-1), unplaced);
+        QCOMPARE(r.controller().currentTime().value_or(0), records.at(unplaced).time);
+        // The position pin stays on the last record with a fix before it.
+        const AssetHistoryRecord* pin = r.controller().positionRecord();
+        QVERIFY(pin);
+        QCOMPARE(pin->time, records.at(unplaced - 1).time);
+        // The selection itself moves nothing: no move at the record's zoom.
+        QCOMPARE(moves.size(), follow ? 1 : 0);
+        if (follow) {
+            QCOMPARE(moves.last().at(1).value<std::optional<double>>(), std::optional<double>());
+            QCOMPARE(moves.last().at(0).value<GeoPoint>().latitude, *pin->latitude);
+        }
     }
 
     void speedingFocus()

@@ -346,6 +346,25 @@ private slots:
         QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
     }
 
+    void theViewChosenAgainAsksAnew()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::TripsAndStops;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.sectionState("trips") == u"ready" && !h.state->analysisLoading(); }));
+        const int asked = h.requests(analysisPath);
+        const quint64 lookups = h.state->locationGeneration();
+        h.state->selectPanel(HistoryPanelType::TripsAndStops);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == asked + 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.lastQuery(analysisPath, "sections"), QStringLiteral("trips"));
+        QCOMPARE(h.state->locationGeneration(), lookups); // the address lookups are kept
+        QVERIFY(h.panels.isEmpty());
+        h.state->selectPanel(HistoryPanelType::Trips); // another view drops them
+        QVERIFY(h.state->locationGeneration() != lookups);
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+    }
+
     void speedLimitEntries_data()
     {
         QTest::addColumn<QString>("entry");
@@ -745,6 +764,76 @@ private slots:
             QCOMPARE(*h.state->replayTime(),
                      h.state->history()->records().first().time); // the replay starts at the start
         }
+    }
+
+    void reportsFollowTheContextsCapabilities_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QByteArray>("capabilities"); // empty: none in the context
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("speeding off") << "speeding" << QByteArray(R"({"speeding":false})") << false;
+        QTest::newRow("speeding missing") << "speeding" << QByteArray(R"({"driver_behaviour":true})") << true;
+        QTest::newRow("speeding null") << "speeding" << QByteArray(R"({"speeding":null})") << true;
+        QTest::newRow("speeding of another value") << "speeding" << QByteArray(R"({"speeding":0})") << true;
+        QTest::newRow("no capabilities map") << "speeding" << QByteArray() << true;
+        QTest::newRow("capabilities not a map") << "speeding" << QByteArray("[false]") << true;
+        QTest::newRow("driver behaviour off") << "driverBehaviour" << QByteArray(R"({"driver_behaviour":false})")
+                                              << false;
+        QTest::newRow("speeding off leaves driver behaviour")
+            << "driverBehaviour" << QByteArray(R"({"speeding":false})") << true;
+        QTest::newRow("the trips have no capability") << "trips" << QByteArray(R"({"trips":false})") << true;
+    }
+
+    void reportsFollowTheContextsCapabilities()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QByteArray, capabilities);
+        QFETCH(bool, permitted);
+        HistoryHarness h(sim());
+        Json context{{"speeding", {{"default_limit_kmh", 80}}}};
+        if (!capabilities.isEmpty())
+            context["capabilities"] = decodeJson(capabilities);
+        sim().control().answerRaw(contextPath, rawJson(encodeJson(context)));
+        h.screen.initialPanel = *historyPanelFromName(panel);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.state->context().has_value() && !h.state->analysisLoading(); }));
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.state->panelPermitted(), permitted);
+        QCOMPARE(h.state->statusText(),
+                 permitted ? QString() : QStringLiteral("This view is not available with your current permissions."));
+        h.state->selectPanel(HistoryPanelType::Gauges); // a view without a capability
+        QVERIFY(h.state->panelPermitted());
+        QCOMPARE(h.state->statusText(), QString());
+    }
+
+    void anEmptyHistorySaysSo_data()
+    {
+        QTest::addColumn<bool>("range");
+        QTest::newRow("a day") << false;
+        QTest::newRow("a range") << true;
+    }
+
+    void anEmptyHistorySaysSo()
+    {
+        QFETCH(bool, range);
+        HistoryHarness h(sim());
+        const QDate day = h.today().addDays(-1);
+        if (range)
+            h.screen.initialWindow = AssetHistoryWindow::range(day.addDays(-2).startOfDay(brisbane), day.startOfDay(brisbane));
+        else
+            h.screen.initialDay = day;
+        h.screen.initialPanel = HistoryPanelType::DataList;
+        sim().control().answerRaw(
+            tripsPath, rawJson(R"({"data":{"device_records_geojson":[],"operator_events":[{"time":"2024-05-01T10:00:00Z","name":"Ann"}]}})"));
+        h.start(false);
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.state->recordCount(), 0);
+        QCOMPARE(h.state->history()->operatorEvents().size(), 1);
+        QCOMPARE(h.state->hasRangeWindow(), range);
+        QCOMPARE(h.state->statusText(), QStringLiteral("No location history for this day."));
+        QVERIFY(!h.state->replayTime());
     }
 };
 

@@ -33,6 +33,7 @@ const QString loadingText = QStringLiteral("Loading location history…");
 const QString noHistoryText = QStringLiteral("No location history for this day.");
 const QString loadFailedText = QStringLiteral("Could not load location history. Try again.");
 const QString serverOutOfDateText = QStringLiteral("The server needs an update before this view is available.");
+const QString notPermittedText = QStringLiteral("This view is not available with your current permissions.");
 const QString badSpeedLimitText = QStringLiteral("Enter a whole-number limit from 1 to 300 km/h.");
 
 bool isAnalysisPanel(HistoryPanelType panel)
@@ -197,7 +198,21 @@ QString AssetHistoryScreenState::statusText() const
         return *m_error;
     if (m_history && m_history->records().isEmpty())
         return noHistoryText;
+    if (m_history && !panelPermitted())
+        return notPermittedText;
     return QString();
+}
+
+bool AssetHistoryScreenState::panelPermitted() const
+{
+    // Only the two reports have a capability of their own; their entries are their section names.
+    if ((m_panel != HistoryPanelType::Speeding && m_panel != HistoryPanelType::DriverBehaviour) || !m_context)
+        return true;
+    const Json* capabilities = jsonMember(*m_context, "capabilities");
+    const Json* allowed = capabilities && capabilities->is_object()
+        ? jsonMember(*capabilities, sectionOf(m_panel)->toStdString())
+        : nullptr;
+    return !(allowed && allowed->is_boolean() && !allowed->get<bool>());
 }
 
 // ---- loading ------------------------------------------------------------------------------

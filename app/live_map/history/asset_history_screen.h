@@ -120,6 +120,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool allMarkers READ allMarkers WRITE setAllMarkers NOTIFY changed)
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(bool panelPermitted READ panelPermitted NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
     Q_PROPERTY(vantorel::HistoryDateControls* dateControls READ dateControls CONSTANT)
@@ -189,8 +190,11 @@ public:
     Q_INVOKABLE void clearSelection();
     /// The replay's start: the selected record's time, else the history's first.
     std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
-    /// "Loading location history…", the failure, "No location history for this day." or empty.
+    /// "Loading location history…", the failure, "No location history for this day.", the
+    /// permissions notice or empty.
     QString statusText() const;
+    /// False for a report view the context's capabilities turn off; anything but false permits it.
+    bool panelPermitted() const;
 
     // ---- views and analysis ----------------------------------------------------------------
     HistoryPanelType panel() const { return m_panel; }
