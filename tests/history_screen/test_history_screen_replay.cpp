@@ -637,6 +637,34 @@ private slots:
         QVERIFY(!r.replay->focusedSpeedingKey());
     }
 
+    void aNewLimitDropsTheFocusedStretch()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretch;
+        for (qsizetype i = records.size() / 4; i + 1 < records.size() && stretch.is_null(); ++i)
+            if (records.at(i).id && records.at(i + 1).id && records.at(i).hasPosition() && records.at(i + 1).hasPosition())
+                stretch = {{"start_record_id", records.at(i).id->toStdString()},
+                           {"end_record_id", records.at(i + 1).id->toStdString()},
+                           {"peak_over", 9}};
+        QVERIFY(!stretch.is_null());
+        const HistorySpeedingOverlay overlay = HistorySpeedingOverlay::fromReport(
+            r.history(),
+            Json{{"state", "ready"},
+                 {"trips", Json::array({{{"trip_type", "ignition"}, {"label", "Run"}, {"stretches", {stretch}}}})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(1));
+        r.replay->showSpeedingStretch(overlay, stretch);
+        QVERIFY(r.replay->focusedSpeedingKey());
+        r.h.state->editSpeedLimit(QStringLiteral("80.5")); // refused: the focus stays
+        QVERIFY(!r.h.state->applySpeedLimit());
+        QVERIFY(r.replay->focusedSpeedingKey());
+        r.h.state->editSpeedLimit(QStringLiteral("90"));
+        QVERIFY(r.h.state->applySpeedLimit());
+        QVERIFY(!r.replay->focusedSpeedingKey());
+        QVERIFY(r.h.settled());
+    }
+
     void goToTime_data()
     {
         QTest::addColumn<QString>("typed");

@@ -615,6 +615,7 @@ bool AssetHistoryScreenState::applySpeedLimit()
     m_defaultLimitKmh = limit;
     m_analysis.erase("speeding");
     emit changed();
+    emit speedLimitApplied();
     loadAnalysis();
     return true;
 }

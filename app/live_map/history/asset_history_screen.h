@@ -291,6 +291,8 @@ signals:
     /// The view takes the keyboard focus away from whatever holds it: the data list is about to
     /// fill the width or give it back.
     void focusReleaseRequested();
+    /// A new limit was applied: the speeding stretch in focus belongs to the report it replaces.
+    void speedLimitApplied();
 
 private:
     QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);
