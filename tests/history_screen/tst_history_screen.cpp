@@ -807,6 +807,37 @@ private slots:
         QCOMPARE(h.state->statusText(), QString());
     }
 
+    void theMapOpensAtTheAssetOrTheContinent_data()
+    {
+        QTest::addColumn<QByteArray>("location"); // the asset's "location"
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("the asset's position") << QByteArray(R"({"latitude":-27.47,"longitude":153.02})") << -27.47
+                                              << 153.02 << 12;
+        QTest::newRow("no location") << QByteArray("null") << -25.0 << 134.0 << 4;
+        QTest::newRow("zero, zero is no fix") << QByteArray(R"({"latitude":0,"longitude":0})") << -25.0 << 134.0 << 4;
+        QTest::newRow("latitude 91") << QByteArray(R"({"latitude":91,"longitude":153})") << -25.0 << 134.0 << 4;
+        QTest::newRow("no longitude") << QByteArray(R"({"latitude":-27.47})") << -25.0 << 134.0 << 4;
+    }
+
+    void theMapOpensAtTheAssetOrTheContinent()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(int, zoom);
+        HistoryHarness h(sim());
+        if (location != "null")
+            h.screen.assetData = Json{{"location", decodeJson(location)}};
+        h.start(false);
+        const QVariantMap camera = h.state->initialCamera();
+        QCOMPARE(camera.value(QStringLiteral("latitude")).toDouble(), latitude);
+        QCOMPARE(camera.value(QStringLiteral("longitude")).toDouble(), longitude);
+        QCOMPARE(camera.value(QStringLiteral("zoom")).toInt(), zoom);
+        QVERIFY(h.settled());
+    }
+
     void anEmptyHistorySaysSo_data()
     {
         QTest::addColumn<bool>("range");

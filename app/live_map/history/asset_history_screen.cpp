@@ -5,6 +5,7 @@
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_fix.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_route_geometry.h"
 #include "navigation/frame_source.h"
@@ -201,6 +202,21 @@ QString AssetHistoryScreenState::statusText() const
     if (m_history && !panelPermitted())
         return notPermittedText;
     return QString();
+}
+
+QVariantMap AssetHistoryScreenState::initialCamera() const
+{
+    const Json* location = jsonMember(m_screen.assetData, "location");
+    const auto number = [location](const char* key) -> std::optional<double> {
+        const Json* value = location && location->is_object() ? jsonMember(*location, key) : nullptr;
+        return value && value->is_number() ? std::optional(value->get<double>()) : std::nullopt;
+    };
+    const std::optional<double> latitude = number("latitude");
+    const std::optional<double> longitude = number("longitude");
+    if (live_map_detail::isMapPosition(latitude, longitude))
+        return {{QStringLiteral("latitude"), *latitude}, {QStringLiteral("longitude"), *longitude},
+                {QStringLiteral("zoom"), 12}};
+    return {{QStringLiteral("latitude"), -25.0}, {QStringLiteral("longitude"), 134.0}, {QStringLiteral("zoom"), 4}};
 }
 
 bool AssetHistoryScreenState::panelPermitted() const

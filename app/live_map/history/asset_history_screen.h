@@ -121,6 +121,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool panelPermitted READ panelPermitted NOTIFY changed)
+    Q_PROPERTY(QVariantMap initialCamera READ initialCamera CONSTANT)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
     Q_PROPERTY(vantorel::HistoryDateControls* dateControls READ dateControls CONSTANT)
@@ -195,6 +196,9 @@ public:
     QString statusText() const;
     /// False for a report view the context's capabilities turn off; anything but false permits it.
     bool panelPermitted() const;
+    /// Where the map opens: the asset's position at zoom 12, else the whole continent at zoom 4
+    /// ("latitude", "longitude", "zoom").
+    QVariantMap initialCamera() const;
 
     // ---- views and analysis ----------------------------------------------------------------
     HistoryPanelType panel() const { return m_panel; }
