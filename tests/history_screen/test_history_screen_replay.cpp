@@ -665,6 +665,37 @@ private slots:
         QVERIFY(r.h.settled());
     }
 
+    void aStretchWithoutAPointIsFocusedAndTold()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretch;
+        for (qsizetype i = 0; i + 1 < records.size() && stretch.is_null(); ++i)
+            if (records.at(i).id && records.at(i + 1).id && !records.at(i).hasPosition()
+                && !records.at(i + 1).hasPosition())
+                stretch = {{"start_record_id", records.at(i).id->toStdString()},
+                           {"end_record_id", records.at(i + 1).id->toStdString()},
+                           {"peak_over", 9}};
+        QVERIFY2(!stretch.is_null(), "the history holds two neighbouring records without a fix");
+        const HistorySpeedingOverlay overlay = HistorySpeedingOverlay::fromReport(
+            r.history(),
+            Json{{"state", "ready"},
+                 {"trips", Json::array({{{"trip_type", "ignition"}, {"label", "Run"}, {"stretches", {stretch}}}})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(1));
+        QVERIFY(overlay.stretches().first().points.isEmpty());
+        r.replay->setMapReady();
+        QSignalSpy messages(r.replay.get(), &HistoryScreenReplay::messageShown);
+        QSignalSpy fits(r.replay.get(), &HistoryScreenReplay::fitRequested);
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        r.replay->showSpeedingStretch(overlay, stretch);
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().first().key);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("No GPS position is available for this speeding event."));
+        QCOMPARE(fits.size(), 0);
+        QCOMPARE(moves.size(), 0);
+    }
+
     void goToTime_data()
     {
         QTest::addColumn<QString>("typed");
