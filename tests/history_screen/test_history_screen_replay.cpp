@@ -107,6 +107,35 @@ private slots:
         QCOMPARE(r.replay->controller()->history().records().size(), r.h.state->history()->records().size());
     }
 
+    void aHistoryThatCannotPlayShowsNoBar_data()
+    {
+        QTest::addColumn<QStringList>("times");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("one record") << QStringList{"2024-05-01T10:00:00Z"} << false;
+        QTest::newRow("all at one instant")
+            << QStringList{"2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"} << false;
+        QTest::newRow("two instants") << QStringList{"2024-05-01T10:00:00Z", "2024-05-01T10:00:01Z"} << true;
+    }
+
+    void aHistoryThatCannotPlayShowsNoBar()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(bool, shown);
+        Json features = Json::array();
+        for (const QString& time : std::as_const(times))
+            features.push_back({{"type", "Feature"},
+                                {"properties", {{"record_time", time.toStdString()}}},
+                                {"geometry", {{"type", "Point"}, {"coordinates", {153.02, -27.47}}}}});
+        sim().control().answerRaw(
+            tripsPath,
+            rawJson(encodeJson(
+                Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}})));
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        QCOMPARE(r.history().records().size(), times.size());
+        QCOMPARE(r.replay->barShown(), shown);
+    }
+
     void leavingActivityPausesTheReplay()
     {
         ReplayHarness r(sim());
@@ -520,6 +549,42 @@ private slots:
         QVERIFY(r.replay->matchingRecords().size() < matching.size());
     }
 
+    void aRecordWithoutAPositionIsSelectedButTheCameraStays_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::newRow("not following: no move") << false;
+        QTest::newRow("following: only the replay's move to its pin") << true;
+    }
+
+    void aRecordWithoutAPositionIsSelectedButTheCameraStays()
+    {
+        QFETCH(bool, follow);
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        qsizetype unplaced = -1;
+        for (qsizetype i = 1; i < records.size() && unplaced < 0; ++i)
+            if (!records.at(i).hasPosition() && records.at(i - 1).hasPosition())
+                unplaced = i;
+        QVERIFY2(unplaced > 0, "the history holds a record without a fix after a positioned one");
+        r.replay->setMapReady();
+        r.replay->setFollowReplay(follow);
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        r.replay->select(unplaced);
+        QCOMPARE(r.h.state->selectedRecord().value_or(-1), unplaced);
+        QCOMPARE(r.controller().currentTime().value_or(0), records.at(unplaced).time);
+        // The position pin stays on the last record with a fix before it.
+        const AssetHistoryRecord* pin = r.controller().positionRecord();
+        QVERIFY(pin);
+        QCOMPARE(pin->time, records.at(unplaced - 1).time);
+        // The selection itself moves nothing: no move at the record's zoom.
+        QCOMPARE(moves.size(), follow ? 1 : 0);
+        if (follow) {
+            QCOMPARE(moves.last().at(1).value<std::optional<double>>(), std::optional<double>());
+            QCOMPARE(moves.last().at(0).value<GeoPoint>().latitude, *pin->latitude);
+        }
+    }
+
     void speedingFocus()
     {
         ReplayHarness r(sim());
@@ -570,6 +635,65 @@ private slots:
         // A refuel and a focused stretch exclude each other.
         r.replay->showRefuel(someRefuel(r.history()));
         QVERIFY(!r.replay->focusedSpeedingKey());
+    }
+
+    void aNewLimitDropsTheFocusedStretch()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretch;
+        for (qsizetype i = records.size() / 4; i + 1 < records.size() && stretch.is_null(); ++i)
+            if (records.at(i).id && records.at(i + 1).id && records.at(i).hasPosition() && records.at(i + 1).hasPosition())
+                stretch = {{"start_record_id", records.at(i).id->toStdString()},
+                           {"end_record_id", records.at(i + 1).id->toStdString()},
+                           {"peak_over", 9}};
+        QVERIFY(!stretch.is_null());
+        const HistorySpeedingOverlay overlay = HistorySpeedingOverlay::fromReport(
+            r.history(),
+            Json{{"state", "ready"},
+                 {"trips", Json::array({{{"trip_type", "ignition"}, {"label", "Run"}, {"stretches", {stretch}}}})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(1));
+        r.replay->showSpeedingStretch(overlay, stretch);
+        QVERIFY(r.replay->focusedSpeedingKey());
+        r.h.state->editSpeedLimit(QStringLiteral("80.5")); // refused: the focus stays
+        QVERIFY(!r.h.state->applySpeedLimit());
+        QVERIFY(r.replay->focusedSpeedingKey());
+        r.h.state->editSpeedLimit(QStringLiteral("90"));
+        QVERIFY(r.h.state->applySpeedLimit());
+        QVERIFY(!r.replay->focusedSpeedingKey());
+        QVERIFY(r.h.settled());
+    }
+
+    void aStretchWithoutAPointIsFocusedAndTold()
+    {
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        const QList<AssetHistoryRecord>& records = r.history().records();
+        Json stretch;
+        for (qsizetype i = 0; i + 1 < records.size() && stretch.is_null(); ++i)
+            if (records.at(i).id && records.at(i + 1).id && !records.at(i).hasPosition()
+                && !records.at(i + 1).hasPosition())
+                stretch = {{"start_record_id", records.at(i).id->toStdString()},
+                           {"end_record_id", records.at(i + 1).id->toStdString()},
+                           {"peak_over", 9}};
+        QVERIFY2(!stretch.is_null(), "the history holds two neighbouring records without a fix");
+        const HistorySpeedingOverlay overlay = HistorySpeedingOverlay::fromReport(
+            r.history(),
+            Json{{"state", "ready"},
+                 {"trips", Json::array({{{"trip_type", "ignition"}, {"label", "Run"}, {"stretches", {stretch}}}})}});
+        QCOMPARE(overlay.stretches().size(), qsizetype(1));
+        QVERIFY(overlay.stretches().first().points.isEmpty());
+        r.replay->setMapReady();
+        QSignalSpy messages(r.replay.get(), &HistoryScreenReplay::messageShown);
+        QSignalSpy fits(r.replay.get(), &HistoryScreenReplay::fitRequested);
+        QSignalSpy moves(r.replay.get(), &HistoryScreenReplay::cameraMoveRequested);
+        r.replay->showSpeedingStretch(overlay, stretch);
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().first().key);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("No GPS position is available for this speeding event."));
+        QCOMPARE(fits.size(), 0);
+        QCOMPARE(moves.size(), 0);
     }
 
     void goToTime_data()

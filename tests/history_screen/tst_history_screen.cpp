@@ -346,6 +346,157 @@ private slots:
         QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
     }
 
+    void theViewChosenAgainAsksAnew()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::TripsAndStops;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.sectionState("trips") == u"ready" && !h.state->analysisLoading(); }));
+        const int asked = h.requests(analysisPath);
+        const quint64 lookups = h.state->locationGeneration();
+        h.state->selectPanel(HistoryPanelType::TripsAndStops);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == asked + 1 && !h.state->analysisLoading(); }));
+        QCOMPARE(h.lastQuery(analysisPath, "sections"), QStringLiteral("trips"));
+        QCOMPARE(h.state->locationGeneration(), lookups); // the address lookups are kept
+        QVERIFY(h.panels.isEmpty());
+        h.state->selectPanel(HistoryPanelType::Trips); // another view drops them
+        QVERIFY(h.state->locationGeneration() != lookups);
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+    }
+
+    void speedLimitEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("sent"); // empty: refused
+        const auto row = [](const char* name, const char* entry, const char* sent) {
+            QTest::newRow(name) << QString::fromLatin1(entry) << QString::fromLatin1(sent);
+        };
+        row("a whole number", "80", "80");
+        row("with blanks around it", " 80 ", "80");
+        row("with a zero decimal", "80.0", "80");
+        row("the lowest", "1", "1");
+        row("the highest", "300", "300");
+        row("a fraction", "80.5", "");
+        row("zero", "0", "");
+        row("above 300", "301", "");
+        row("a word", "fast", "");
+        row("empty", "", "");
+    }
+
+    void speedLimitEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, sent);
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] {
+            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
+                && h.lastQuery(analysisPath, "speed_limit") == u"100";
+        }));
+        const int asked = h.requests(analysisPath);
+        h.state->editSpeedLimit(entry);
+        QCOMPARE(h.state->applySpeedLimit(), !sent.isEmpty());
+        if (sent.isEmpty()) {
+            QCOMPARE(h.state->messageBar()->text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+            QCOMPARE(h.state->speedLimitText(), entry); // the field keeps the text
+            QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+            QCOMPARE(h.state->analysisErrorText(), QString());
+            QCOMPARE(*h.state->defaultLimitKmh(), 100.0);
+            settlePostedWork();
+            QCOMPARE(h.requests(analysisPath), asked);
+            return;
+        }
+        QVERIFY(!h.state->messageBar()->shown());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"; }));
+        QCOMPARE(h.requests(analysisPath), asked + 1);
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), sent);
+        QCOMPARE(h.state->analysisErrorText(), QString());
+    }
+
+    void theUsersLimitOutlivesALateContext_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("typed") << false;
+        QTest::newRow("typed and applied") << true;
+    }
+
+    void theUsersLimitOutlivesALateContext()
+    {
+        QFETCH(bool, applied);
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(80);
+        sim().control().delayEndpoint(contextPath, 1500, 1);
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(!h.state->context());
+        h.state->editSpeedLimit(QStringLiteral("60"));
+        if (applied)
+            QVERIFY(h.state->applySpeedLimit());
+        QVERIFY(waitUntil([&] { return h.state->context().has_value() && !h.state->analysisLoading(); }));
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("60"));
+        QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+        // The context asks again for the speeding view, with what the user set and never 80.
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), applied ? QStringLiteral("60") : QString());
+        if (applied)
+            QCOMPARE(*h.state->defaultLimitKmh(), 60.0);
+        else
+            QVERIFY(!h.state->defaultLimitKmh());
+    }
+
+    void anOlderAnalysisReplyIsDropped()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        sim().control().delayEndpoint(analysisPath, 2000, 1);
+        const int before = h.requests(analysisPath);
+        h.start();
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == before + 1; }));
+        sim().control().delayEndpoint(analysisPath, 6000, 1);
+        const QDate yesterday = h.today().addDays(-1);
+        h.state->load(yesterday);
+        QVERIFY(waitUntil([&] { return h.requests(analysisPath) == before + 2; }));
+        QVERIFY(h.state->analysisLoading());
+        // A probe held back a little longer than the first request answers after it.
+        {
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            sim().control().delayEndpoint(analysisPath, 2200, 1);
+            Pending<Json> asked(probe.api->fetchMapAnalysis({}, h.screen.assetId,
+                                                            AssetHistoryWindow::forDay(yesterday, brisbane),
+                                                            {QStringLiteral("trips")}, std::nullopt));
+            asked.get(30000);
+            settlePostedWork();
+        }
+        QVERIFY(h.state->analysisLoading()); // the newer request still counts
+        QCOMPARE(h.sectionState("trips"), QString());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }, 30000));
+        QCOMPARE(h.sectionState("trips"), QStringLiteral("ready"));
+        QCOMPARE(h.lastQuery(analysisPath, "start_date_time"),
+                 AssetHistoryWindow::forDay(yesterday, brisbane).queryParameters().at(0).second);
+    }
+
+    void aLaterExpiryFromTheAnalysisIsNotToldAgain()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::DriverBehaviour;
+        sim().control().failEndpoint(tripsPath, 401, 1);
+        h.start();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->errorText(), QStringLiteral("Your session has expired. Sign in again."));
+        QCOMPARE(h.expiries, 1);
+        sim().control().failEndpoint(analysisPath, 401, 1);
+        h.state->reload();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QVERIFY(waitUntil([&] { return !h.state->analysisErrorText().isEmpty(); }));
+        QCOMPARE(h.state->analysisErrorText(), QStringLiteral("Your session has expired. Sign in again."));
+        settlePostedWork();
+        QCOMPARE(h.expiries, 1);
+    }
+
     void analysisRecordIdsNameTheRepliesRecords_data()
     {
         QTest::addColumn<QString>("section");
@@ -398,6 +549,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("an endpoint the platform lacks")
             << 404 << QStringLiteral("The server needs an update before this view is available.");
+        QTest::newRow("a dropped connection: the client's sentence") << 0 << QString();
     }
 
     void analysisFailures()
@@ -406,7 +558,21 @@ private slots:
         QFETCH(QString, text);
         HistoryHarness h(sim());
         h.screen.initialPanel = HistoryPanelType::DriverBehaviour;
-        sim().control().failEndpoint(analysisPath, status, 1);
+        if (status == 0) {
+            // Whatever the client itself says of a connection that breaks off.
+            SimClient probe(sim(), QStringLiteral("dispatch"));
+            sim().control().dropConnection(analysisPath, 1);
+            Pending<Json> asked(probe.api->fetchMapAnalysis({}, h.screen.assetId,
+                                                            AssetHistoryWindow::forDay(h.today(), brisbane),
+                                                            {QStringLiteral("driver_behaviour")}, std::nullopt));
+            const LiveMapException failure = asked.failure<LiveMapException>(30000);
+            QVERIFY(failure.connectionFailure());
+            text = failure.message();
+            QVERIFY(!text.isEmpty());
+            sim().control().dropConnection(analysisPath, 1);
+        } else {
+            sim().control().failEndpoint(analysisPath, status, 1);
+        }
         h.start();
         QVERIFY(h.settled());
         QVERIFY(waitUntil([&] { return !h.state->analysisErrorText().isEmpty(); }));
@@ -598,6 +764,107 @@ private slots:
             QCOMPARE(*h.state->replayTime(),
                      h.state->history()->records().first().time); // the replay starts at the start
         }
+    }
+
+    void reportsFollowTheContextsCapabilities_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QByteArray>("capabilities"); // empty: none in the context
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("speeding off") << "speeding" << QByteArray(R"({"speeding":false})") << false;
+        QTest::newRow("speeding missing") << "speeding" << QByteArray(R"({"driver_behaviour":true})") << true;
+        QTest::newRow("speeding null") << "speeding" << QByteArray(R"({"speeding":null})") << true;
+        QTest::newRow("speeding of another value") << "speeding" << QByteArray(R"({"speeding":0})") << true;
+        QTest::newRow("no capabilities map") << "speeding" << QByteArray() << true;
+        QTest::newRow("capabilities not a map") << "speeding" << QByteArray("[false]") << true;
+        QTest::newRow("driver behaviour off") << "driverBehaviour" << QByteArray(R"({"driver_behaviour":false})")
+                                              << false;
+        QTest::newRow("speeding off leaves driver behaviour")
+            << "driverBehaviour" << QByteArray(R"({"speeding":false})") << true;
+        QTest::newRow("the trips have no capability") << "trips" << QByteArray(R"({"trips":false})") << true;
+    }
+
+    void reportsFollowTheContextsCapabilities()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QByteArray, capabilities);
+        QFETCH(bool, permitted);
+        HistoryHarness h(sim());
+        Json context{{"speeding", {{"default_limit_kmh", 80}}}};
+        if (!capabilities.isEmpty())
+            context["capabilities"] = decodeJson(capabilities);
+        sim().control().answerRaw(contextPath, rawJson(encodeJson(context)));
+        h.screen.initialPanel = *historyPanelFromName(panel);
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return h.state->context().has_value() && !h.state->analysisLoading(); }));
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.state->panelPermitted(), permitted);
+        QCOMPARE(h.state->statusText(),
+                 permitted ? QString() : QStringLiteral("This view is not available with your current permissions."));
+        h.state->selectPanel(HistoryPanelType::Gauges); // a view without a capability
+        QVERIFY(h.state->panelPermitted());
+        QCOMPARE(h.state->statusText(), QString());
+    }
+
+    void theMapOpensAtTheAssetOrTheContinent_data()
+    {
+        QTest::addColumn<QByteArray>("location"); // the asset's "location"
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("the asset's position") << QByteArray(R"({"latitude":-27.47,"longitude":153.02})") << -27.47
+                                              << 153.02 << 12;
+        QTest::newRow("no location") << QByteArray("null") << -25.0 << 134.0 << 4;
+        QTest::newRow("zero, zero is no fix") << QByteArray(R"({"latitude":0,"longitude":0})") << -25.0 << 134.0 << 4;
+        QTest::newRow("latitude 91") << QByteArray(R"({"latitude":91,"longitude":153})") << -25.0 << 134.0 << 4;
+        QTest::newRow("no longitude") << QByteArray(R"({"latitude":-27.47})") << -25.0 << 134.0 << 4;
+    }
+
+    void theMapOpensAtTheAssetOrTheContinent()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(int, zoom);
+        HistoryHarness h(sim());
+        if (location != "null")
+            h.screen.assetData = Json{{"location", decodeJson(location)}};
+        h.start(false);
+        const QVariantMap camera = h.state->initialCamera();
+        QCOMPARE(camera.value(QStringLiteral("latitude")).toDouble(), latitude);
+        QCOMPARE(camera.value(QStringLiteral("longitude")).toDouble(), longitude);
+        QCOMPARE(camera.value(QStringLiteral("zoom")).toInt(), zoom);
+        QVERIFY(h.settled());
+    }
+
+    void anEmptyHistorySaysSo_data()
+    {
+        QTest::addColumn<bool>("range");
+        QTest::newRow("a day") << false;
+        QTest::newRow("a range") << true;
+    }
+
+    void anEmptyHistorySaysSo()
+    {
+        QFETCH(bool, range);
+        HistoryHarness h(sim());
+        const QDate day = h.today().addDays(-1);
+        if (range)
+            h.screen.initialWindow = AssetHistoryWindow::range(day.addDays(-2).startOfDay(brisbane), day.startOfDay(brisbane));
+        else
+            h.screen.initialDay = day;
+        h.screen.initialPanel = HistoryPanelType::DataList;
+        sim().control().answerRaw(
+            tripsPath, rawJson(R"({"data":{"device_records_geojson":[],"operator_events":[{"time":"2024-05-01T10:00:00Z","name":"Ann"}]}})"));
+        h.start(false);
+        QVERIFY(h.settled());
+        QVERIFY(h.state->loaded());
+        QCOMPARE(h.state->recordCount(), 0);
+        QCOMPARE(h.state->history()->operatorEvents().size(), 1);
+        QCOMPARE(h.state->hasRangeWindow(), range);
+        QCOMPARE(h.state->statusText(), QStringLiteral("No location history for this day."));
+        QVERIFY(!h.state->replayTime());
     }
 };
 

@@ -985,6 +985,49 @@ private slots:
         QVERIFY(screen.analysisErrorText().isEmpty());
     }
 
+    void theSpeedLimitControlsAndTheCapabilities_data()
+    {
+        QTest::addColumn<bool>("permitted");
+        QTest::newRow("speeding permitted: the limit field") << true;
+        QTest::newRow("speeding off: the notice in place of the report") << false;
+    }
+
+    void theSpeedLimitControlsAndTheCapabilities()
+    {
+        QFETCH(bool, permitted);
+        Json context{{"speeding", {{"default_limit_kmh", 80}}}};
+        if (!permitted)
+            context["capabilities"] = {{"speeding", false}};
+        m_sim->control().answerRaw(contextPath, rawJson(encodeJson(context)));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.context().has_value() && !screen.analysisLoading(); }, 30000));
+        QQuickItem* field = harness.findInWindow(QStringLiteral("history-speed-limit"));
+        QVERIFY(field);
+        if (!permitted) {
+            QQuickItem* status = waitForItem(harness, QStringLiteral("history-status"));
+            QVERIFY(status && status->isVisible());
+            QCOMPARE(status->property("text").toString(),
+                     QStringLiteral("This view is not available with your current permissions."));
+            QVERIFY(!field->isVisible());
+            const QQuickItem* report = harness.findInWindow(QStringLiteral("history-report"));
+            QVERIFY(!report || !report->isVisible());
+            return;
+        }
+        QVERIFY(waitForItem(harness, QStringLiteral("history-report")));
+        QVERIFY(field->isVisible());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("80"));
+        // Submitting a fraction is refused with the message; the field keeps it.
+        screen.editSpeedLimit(QStringLiteral("80.5"));
+        QVERIFY(QMetaObject::invokeMethod(field, "accepted"));
+        QCOMPARE(screen.messageBar()->text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("80.5"));
+        QCOMPARE(screen.defaultLimitKmh().value_or(0), 80.0);
+    }
+
     void theRailAndTheTripsInTheDarkTheme()
     {
         platformTheme().set(VNTheme::dark);

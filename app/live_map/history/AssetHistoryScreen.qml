@@ -664,6 +664,10 @@ Rectangle {
             objectName: "history-map"
             anchors.fill: parent
             backgroundColor: "#2B3138"
+            Component.onCompleted: {
+                const camera = root.screen.initialCamera
+                moveTo(camera.latitude, camera.longitude, camera.zoom)
+            }
         }
         MapBasemap {
             map: map

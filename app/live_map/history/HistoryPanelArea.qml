@@ -66,6 +66,27 @@ Item {
             color: "#FFB4A9"
             font.pixelSize: 14
         }
+        // The speeding report's limit; the screen refuses what the platform cannot take.
+        Row {
+            visible: area.screen.loaded && area.screen.panelName === "speeding" && area.screen.panelPermitted
+            spacing: 8
+
+            TextField {
+                objectName: "history-speed-limit"
+                width: 160
+                placeholderText: "Speed limit (km/h)"
+                text: area.screen.speedLimitText
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                onTextEdited: area.screen.editSpeedLimit(text)
+                onAccepted: area.screen.applySpeedLimit()
+            }
+            Button {
+                objectName: "history-apply-speed-limit"
+                text: "Apply limit"
+                enabled: !area.screen.analysisLoading
+                onClicked: area.screen.applySpeedLimit()
+            }
+        }
         ProgressBar {
             objectName: "history-analysis-progress"
             width: parent.width
@@ -148,7 +169,8 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && (area.screen.panelName === "speeding" || area.screen.panelName === "driverBehaviour")
+        active: area.screen.loaded && area.screen.panelPermitted
+                && (area.screen.panelName === "speeding" || area.screen.panelName === "driverBehaviour")
         sourceComponent: HistoryReportPanel {
             panelState: area.screen.panelName === "speeding" ? analysisPanels.speeding : analysisPanels.driverBehaviour
         }

@@ -5,6 +5,7 @@
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_fix.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_route_geometry.h"
 #include "navigation/frame_source.h"
@@ -33,6 +34,8 @@ const QString loadingText = QStringLiteral("Loading location history…");
 const QString noHistoryText = QStringLiteral("No location history for this day.");
 const QString loadFailedText = QStringLiteral("Could not load location history. Try again.");
 const QString serverOutOfDateText = QStringLiteral("The server needs an update before this view is available.");
+const QString notPermittedText = QStringLiteral("This view is not available with your current permissions.");
+const QString badSpeedLimitText = QStringLiteral("Enter a whole-number limit from 1 to 300 km/h.");
 
 bool isAnalysisPanel(HistoryPanelType panel)
 {
@@ -196,7 +199,36 @@ QString AssetHistoryScreenState::statusText() const
         return *m_error;
     if (m_history && m_history->records().isEmpty())
         return noHistoryText;
+    if (m_history && !panelPermitted())
+        return notPermittedText;
     return QString();
+}
+
+QVariantMap AssetHistoryScreenState::initialCamera() const
+{
+    const Json* location = jsonMember(m_screen.assetData, "location");
+    const auto number = [location](const char* key) -> std::optional<double> {
+        const Json* value = location && location->is_object() ? jsonMember(*location, key) : nullptr;
+        return value && value->is_number() ? std::optional(value->get<double>()) : std::nullopt;
+    };
+    const std::optional<double> latitude = number("latitude");
+    const std::optional<double> longitude = number("longitude");
+    if (live_map_detail::isMapPosition(latitude, longitude))
+        return {{QStringLiteral("latitude"), *latitude}, {QStringLiteral("longitude"), *longitude},
+                {QStringLiteral("zoom"), 12}};
+    return {{QStringLiteral("latitude"), -25.0}, {QStringLiteral("longitude"), 134.0}, {QStringLiteral("zoom"), 4}};
+}
+
+bool AssetHistoryScreenState::panelPermitted() const
+{
+    // Only the two reports have a capability of their own; their entries are their section names.
+    if ((m_panel != HistoryPanelType::Speeding && m_panel != HistoryPanelType::DriverBehaviour) || !m_context)
+        return true;
+    const Json* capabilities = jsonMember(*m_context, "capabilities");
+    const Json* allowed = capabilities && capabilities->is_object()
+        ? jsonMember(*capabilities, sectionOf(m_panel)->toStdString())
+        : nullptr;
+    return !(allowed && allowed->is_boolean() && !allowed->get<bool>());
 }
 
 // ---- loading ------------------------------------------------------------------------------
@@ -598,15 +630,21 @@ void AssetHistoryScreenState::editSpeedLimit(const QString& text)
 
 bool AssetHistoryScreenState::applySpeedLimit()
 {
+    if (!m_mounted)
+        return false;
     bool ok = false;
     const double limit = m_speedLimitText.trimmed().toDouble(&ok);
-    if (!m_mounted || !ok || !std::isfinite(limit))
+    // The client refuses any other limit, and the refusal would stand in for the report.
+    if (!ok || !std::isfinite(limit) || limit < 1 || limit > 300 || limit != std::floor(limit)) {
+        historyMessage(badSpeedLimitText);
         return false;
+    }
     m_speedLimitEdited = true;
     m_defaultLimitKmh = limit;
     m_speedingOnly = false;
     m_analysis.erase("speeding");
     emit changed();
+    emit speedLimitApplied();
     loadAnalysis();
     return true;
 }

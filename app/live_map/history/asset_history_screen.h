@@ -121,6 +121,8 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool speedingOnly READ speedingOnly NOTIFY changed)
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(bool panelPermitted READ panelPermitted NOTIFY changed)
+    Q_PROPERTY(QVariantMap initialCamera READ initialCamera CONSTANT)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
     Q_PROPERTY(bool closable READ closable CONSTANT)
     Q_PROPERTY(vantorel::HistoryDateControls* dateControls READ dateControls CONSTANT)
@@ -190,8 +192,14 @@ public:
     Q_INVOKABLE void clearSelection();
     /// The replay's start: the selected record's time, else the history's first.
     std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
-    /// "Loading location history…", the failure, "No location history for this day." or empty.
+    /// "Loading location history…", the failure, "No location history for this day.", the
+    /// permissions notice or empty.
     QString statusText() const;
+    /// False for a report view the context's capabilities turn off; anything but false permits it.
+    bool panelPermitted() const;
+    /// Where the map opens: the asset's position at zoom 12, else the whole continent at zoom 4
+    /// ("latitude", "longitude", "zoom").
+    QVariantMap initialCamera() const;
 
     // ---- views and analysis ----------------------------------------------------------------
     HistoryPanelType panel() const { return m_panel; }
@@ -249,7 +257,8 @@ public:
     QString speedLimitText() const { return m_speedLimitText; }
     /// The user typed in the speed limit field: the platform's default no longer replaces it.
     Q_INVOKABLE void editSpeedLimit(const QString& text);
-    /// Applies the field's limit to the speeding view; false when it is not a number.
+    /// Applies the field's limit to the speeding view; false, with a message, unless it is a whole
+    /// number from 1 to 300.
     Q_INVOKABLE bool applySpeedLimit();
 
     // ---- activity, sign-in and tiles -------------------------------------------------------
@@ -291,6 +300,8 @@ signals:
     /// The view takes the keyboard focus away from whatever holds it: the data list is about to
     /// fill the width or give it back.
     void focusReleaseRequested();
+    /// A new limit was applied: the speeding stretch in focus belongs to the report it replaces.
+    void speedLimitApplied();
 
 private:
     QCoro::Task<> fetchHistory(Generation::Token token, AssetHistoryWindow window);
