@@ -1,6 +1,7 @@
 #include "desktop/workspace_format_exception.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_route_geometry.h"
+#include "live_map/canvas/map_camera.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/native_history_workspace.h"
 
@@ -29,6 +30,42 @@ bool loadAgain(HistoryHarness& h, const QString& action)
     else
         h.state->load(h.today().addDays(-1));
     return h.settled() && h.state->loaded();
+}
+
+
+/// A history whose records are given as (seconds after 2024-05-01 00:00 UTC, located, ignition
+/// on); each located record lies 500 m east of the one before.
+AssetHistory historyOf(const QList<std::tuple<int, bool, bool>>& records)
+{
+    Json features = Json::array();
+    const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto [seconds, located, ignition] = records.at(i);
+        const double lon = 153.0 + 500.0 * double(i) / (111195.0 * std::cos(27.5 * M_PI / 180));
+        features.push_back(
+            {{"type", "Feature"},
+             {"id", i},
+             {"geometry", located ? Json{{"type", "Point"}, {"coordinates", {lon, -27.5}}} : Json()},
+             {"properties",
+              {{"record_time", base.addSecs(seconds).toString(Qt::ISODate).toStdString()},
+               {"ignition_input_status", ignition}}}});
+    }
+    return AssetHistory::fromJson(
+        Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
+}
+
+/// Eight records: a drive with an unlocated record at 120 s, a record 300 s and one 301 s after
+/// the one before, then two parked.
+AssetHistory runsFixture()
+{
+    return historyOf({{0, true, true},
+                      {60, true, true},
+                      {120, false, true},
+                      {180, true, true},
+                      {480, true, true},
+                      {781, true, true},
+                      {840, true, false},
+                      {900, true, false}});
 }
 
 /// A test class with a simulator of its own, started for its first test and stopped with it.
@@ -696,6 +733,101 @@ private slots:
         records[0].ignition = true;
         records[2].movement = true;
         QCOMPARE(historyRecordPoints(records, shown, allMarkers, filtering), points);
+    }
+
+    // The route's runs as taps and the filtered lines follow them, over the eight records of
+    // runsFixture(): `trip` picks the selected trip by its first and last record, -1 for none.
+    void routeRuns_data()
+    {
+        using Runs = QList<QList<qsizetype>>;
+        QTest::addColumn<int>("tripFrom");
+        QTest::addColumn<int>("tripTo");
+        QTest::addColumn<bool>("filtering");
+        QTest::addColumn<QList<qsizetype>>("matching");
+        QTest::addColumn<Runs>("runs");
+        QTest::newRow("a trip without filters: its located records") << 0 << 7 << false << QList<qsizetype>{}
+                                                                    << Runs{{0, 1, 3, 4, 5, 6, 7}};
+        QTest::newRow("a shorter trip") << 3 << 5 << false << QList<qsizetype>{} << Runs{{3, 4, 5}};
+        QTest::newRow("next records share a run") << 0 << 7 << true << QList<qsizetype>{0, 1} << Runs{{0, 1}};
+        QTest::newRow("a match between misses is a run of one") << 0 << 7 << true << QList<qsizetype>{1}
+                                                                << Runs{{1}};
+        QTest::newRow("an unlocated record between cuts the run") << 0 << 7 << true << QList<qsizetype>{1, 2, 3}
+                                                                 << Runs{{1}, {3}};
+        QTest::newRow("300 s apart share a run") << 0 << 7 << true << QList<qsizetype>{3, 4} << Runs{{3, 4}};
+        QTest::newRow("301 s apart fall apart") << 0 << 7 << true << QList<qsizetype>{4, 5} << Runs{{4}, {5}};
+        QTest::newRow("a miss in the middle") << 0 << 7 << true << QList<qsizetype>{0, 1, 4, 6, 7}
+                                              << Runs{{0, 1}, {4}, {6, 7}};
+        QTest::newRow("nothing matches") << 0 << 7 << true << QList<qsizetype>{} << Runs{};
+        QTest::newRow("a parked match outside every trip runs alone") << -1 << -1 << true
+                                                                      << QList<qsizetype>{1, 7} << Runs{{1}, {7}};
+    }
+
+    void routeRuns()
+    {
+        QFETCH(int, tripFrom);
+        QFETCH(int, tripTo);
+        QFETCH(bool, filtering);
+        QFETCH(QList<qsizetype>, matching);
+        QFETCH(QList<QList<qsizetype>>, runs);
+        const AssetHistory history = runsFixture();
+        QCOMPARE(history.records().size(), 8);
+        std::optional<AssetHistoryTrip> trip;
+        if (tripFrom >= 0)
+            trip = AssetHistoryTrip(QList<AssetHistoryRecord>{history.records().at(tripFrom), history.records().at(tripTo)});
+        // The parked records lie outside the history's trips, which the last row leans on.
+        for (const AssetHistoryTrip& each : history.trips())
+            QVERIFY(each.endTime() < history.records().at(7).time);
+        QCOMPARE(historyRouteRuns(history, trip, filtering ? &matching : nullptr), runs);
+    }
+
+    void routeRunsWithoutAFilterAreTheTrips()
+    {
+        const AssetHistory history = runsFixture();
+        QVERIFY(!history.trips().isEmpty());
+        const QList<QList<qsizetype>> runs = historyRouteRuns(history, std::nullopt, nullptr);
+        QCOMPARE(runs.size(), history.trips().size());
+        for (qsizetype n = 0; n < runs.size(); ++n) {
+            const AssetHistoryRecordSpan& records = history.trips().at(n).records();
+            QCOMPARE(runs.at(n).size(), records.size());
+            for (qsizetype i = 0; i < records.size(); ++i)
+                QCOMPARE(&history.records().at(runs.at(n).at(i)), &records.at(i));
+        }
+    }
+
+    // Filtered runs draw blue lines of two records or more; a selected trip draws one line in
+    // the colour of the first of the history's trips inside it.
+    void routeRunLines()
+    {
+        // Two drives split by an hour's park.
+        const AssetHistory history = historyOf({{0, true, true},
+                                                {60, true, true},
+                                                {120, true, true},
+                                                {180, true, false},
+                                                {3780, true, false},
+                                                {3840, true, true},
+                                                {3900, true, true},
+                                                {3960, true, true}});
+        QCOMPARE(history.trips().size(), 2);
+        const QList<MapPolyline> filtered = historyRouteRunLines(history, {{0}, {1, 2}, {5, 6, 7}}, std::nullopt, true);
+        QCOMPARE(filtered.size(), 2);
+        for (const MapPolyline& line : filtered) {
+            QCOMPARE(line.colour, QColor(0x00, 0xA2, 0xFF));
+            QCOMPARE(line.width, 4.0);
+            QCOMPARE(line.needed.size(), line.square.size());
+        }
+        QCOMPARE(filtered.at(1).square.size(), 3);
+        QCOMPARE(filtered.at(1).square.first(),
+                 MapCamera::mercator({*history.records().at(5).latitude, *history.records().at(5).longitude}));
+
+        const AssetHistoryTrip second = history.trips().at(1);
+        const QList<QList<qsizetype>> runs = historyRouteRuns(history, second, nullptr);
+        const QList<MapPolyline> tripLine = historyRouteRunLines(history, runs, second, false);
+        QCOMPARE(tripLine.size(), 1);
+        QCOMPARE(tripLine.first().colour, history.route().lines().at(1).colour);
+        QVERIFY(tripLine.first().colour != QColor(0x00, 0xA2, 0xFF));
+        // A selected trip with one located record draws no line.
+        const AssetHistoryTrip one(QList<AssetHistoryRecord>{history.records().at(4)});
+        QVERIFY(historyRouteRunLines(history, historyRouteRuns(history, one, nullptr), one, false).isEmpty());
     }
 
     // A point is a dot: blue while the ignition or movement is on, else white.

@@ -929,15 +929,165 @@ private slots:
         QCOMPARE(map->polylines().size(), keyLines);
 
         // A filter marks its matching records with the switch off: the ignition turned off once.
+        // That record alone is a run of one, which draws its point and no line.
         auto* events = harness.root()->findChild<HistoryEventControls*>();
         QVERIFY(events);
         events->toggle(QStringLiteral("ignition"));
         QCOMPARE(link->points(), (QList<qsizetype>{4}));
-        QCOMPARE(map->polylines().size(), keyLines + 1);
+        QCOMPARE(link->lineCount(), 0);
+        QCOMPARE(map->polylines().size(), 1);
         QCOMPARE(map->polylines().last().colour, QColor(Qt::white));
         events->clearFilters();
         QCOMPARE(link->pointCount(), 0);
         QCOMPARE(map->polylines().size(), keyLines);
+    }
+
+    // "Show only speeding" keeps the route and the speeding lines and drops the records' points
+    // and the record card; each thing that ends it brings them back.
+    void speedingOnlyKeepsTheRouteAndTheSpeeding_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("the button again") << "button";
+        QTest::newRow("another view") << "view";
+        QTest::newRow("a new limit") << "limit";
+        QTest::newRow("a reload") << "reload";
+    }
+
+    void speedingOnlyKeepsTheRouteAndTheSpeeding()
+    {
+        QFETCH(QString, leave);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* link = harness.root()->findChild<HistoryMapLink*>();
+        auto* replay = harness.root()->findChild<HistoryReplayLink*>();
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(link && replay && map);
+        QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }, 30000));
+        screen.setAllMarkers(true);
+        const int points = link->pointCount();
+        const int routeLines = link->lineCount();
+        const int stretchLines = link->stretchLineCount();
+        QVERIFY(points > 0 && routeLines > 0);
+        const qsizetype located = screen.history()->positionedRecords().arrayIndex(0);
+        screen.selectRecord(located);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        HistoryReplayController* controller = replay->replay()->controller();
+        QVERIFY(controller);
+        controller->play();
+
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle")));
+        QVERIFY(screen.speedingOnly());
+        QVERIFY(link->onlySpeeding());
+        QVERIFY(!controller->isPlaying());
+        QCOMPARE(link->pointCount(), 0);
+        QCOMPARE(link->lineCount(), routeLines);
+        QCOMPARE(link->stretchLineCount(), stretchLines);
+        QCOMPARE(map->polylines().size(), routeLines + stretchLines);
+        QVERIFY(!card->isVisible());
+        auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
+        QVERIFY(panels);
+        const auto toggleText = [&] {
+            for (const QVariant& item : panels->speeding()->items())
+                if (item.toMap().value(QStringLiteral("key")).toString() == u"history-speeding-only-toggle")
+                    return item.toMap().value(QStringLiteral("text")).toString();
+            return QString();
+        };
+        QCOMPARE(toggleText(), QStringLiteral("Show everything"));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-speeding-only"));
+
+        if (leave == u"button") {
+            QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle")));
+        } else if (leave == u"view") {
+            QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
+        } else if (leave == u"limit") {
+            screen.editSpeedLimit(QStringLiteral("90"));
+            QVERIFY(screen.applySpeedLimit());
+        } else {
+            screen.reload();
+            QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        }
+        QVERIFY(!screen.speedingOnly());
+        QVERIFY(waitUntil([&] { return link->pointCount() == points; }));
+        if (leave == u"button")
+            QCOMPARE(toggleText(), QStringLiteral("Show only speeding"));
+        if (leave != u"reload") {
+            QCOMPARE(link->lineCount(), routeLines);
+            QVERIFY(card->isVisible());
+        }
+    }
+
+    // A tap on the map selects the drawn route's record within 14 px of it: the card and the data
+    // point view show that record. Five records a minute apart, 500 m apart, the last parked.
+    void tappingTheRouteInspectsItsRecord_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<qsizetype>("record");
+        QTest::addColumn<QPointF>("off");
+        QTest::addColumn<qsizetype>("selected");
+        QTest::newRow("on a record") << "" << qsizetype(2) << QPointF(0, 0) << qsizetype(2);
+        QTest::newRow("beside the line, nearer the next record") << "" << qsizetype(2) << QPointF(2, 10)
+                                                                 << qsizetype(2);
+        QTest::newRow("a filtered run of one") << "ignition" << qsizetype(4) << QPointF(3, 3) << qsizetype(4);
+        QTest::newRow("a record the filter leaves out") << "ignition" << qsizetype(1) << QPointF(0, 0)
+                                                        << qsizetype(-1);
+        QTest::newRow("away from the route") << "" << qsizetype(2) << QPointF(0, 40) << qsizetype(-1);
+    }
+
+    void tappingTheRouteInspectsItsRecord()
+    {
+        QFETCH(QString, filter);
+        QFETCH(qsizetype, record);
+        QFETCH(QPointF, off);
+        QFETCH(qsizetype, selected);
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("....p"))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
+        f.h.frame(); // the camera fits the route after the frame
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(map);
+        if (!filter.isEmpty())
+            harness.root()->findChild<HistoryEventControls*>()->toggle(filter);
+        screen.selectPanel(HistoryPanelType::Gauges);
+        screen.clearSelection();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+        const AssetHistoryRecord& target = screen.history()->records().at(record);
+        // Drawn well apart: 500 m is many pixels at the fitted zoom.
+        const QPointF at = map->project(*target.latitude, *target.longitude);
+        const QPointF next = map->project(*screen.history()->records().at(1).latitude,
+                                          *screen.history()->records().at(1).longitude);
+        const QPointF first = map->project(*screen.history()->records().at(0).latitude,
+                                           *screen.history()->records().at(0).longitude);
+        QVERIFY2(QLineF(first, next).length() > 60, qPrintable(QString::number(QLineF(first, next).length())));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, map->mapToScene(at + off).toPoint());
+
+        if (selected < 0) {
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!screen.selectedRecord());
+            QCOMPARE(screen.panel(), HistoryPanelType::Gauges);
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+            return;
+        }
+        QVERIFY(waitUntil([&] { return screen.selectedRecord() == selected; }));
+        QCOMPARE(screen.panel(), HistoryPanelType::DataPoint);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        auto* inspector = harness.root()->findChild<HistoryRouteInspector*>();
+        QVERIFY(inspector);
+        const QDateTime local = historyDateTime(screen.history()->records().at(selected).time).toTimeZone(screen.zone());
+        QCOMPARE(inspector->timeText(), enau::mediumDate(local.date()) + u' ' + enau::time24(local.time(), true));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-time"))->property("text").toString(),
+                 inspector->timeText());
     }
 
     void wideWorkspaceWithoutTheRailHasTheSelector()

@@ -673,6 +673,7 @@ Rectangle {
             id: inspectorState
 
             screen: root.screen
+            mapLink: mapLink
         }
         HistoryRouteRecordCard {
             inspector: inspectorState

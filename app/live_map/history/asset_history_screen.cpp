@@ -228,6 +228,7 @@ void AssetHistoryScreenState::load(std::optional<QDate> day)
     m_error.reset();
     m_history.reset();
     m_selectedRecord.reset();
+    m_speedingOnly = false;
     m_replayTime.reset();
     m_analysis = Json::object();
     m_analysisError.reset();
@@ -476,10 +477,13 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
     const bool newView = panel != m_panel;
     const bool leavesFullWidth = m_dataListExpanded && panel != HistoryPanelType::DataList;
     const bool leavesGraph = m_graphExpanded && panel != HistoryPanelType::UsageGraph;
-    if (newView || leavesFullWidth || leavesGraph) {
+    const bool leavesSpeedingOnly = m_speedingOnly && panel != HistoryPanelType::Speeding;
+    if (newView || leavesFullWidth || leavesGraph || leavesSpeedingOnly) {
         if (newView)
             clearReportLocations();
         m_panel = panel;
+        if (leavesSpeedingOnly)
+            m_speedingOnly = false;
         if (leavesFullWidth)
             m_dataListExpanded = false;
         if (leavesGraph)
@@ -534,6 +538,14 @@ void AssetHistoryScreenState::setAllMarkers(bool on)
     if (!m_mounted || on == m_allMarkers)
         return;
     m_allMarkers = on;
+    emit changed();
+}
+
+void AssetHistoryScreenState::setSpeedingOnly(bool on)
+{
+    if (!m_mounted || on == m_speedingOnly)
+        return;
+    m_speedingOnly = on;
     emit changed();
 }
 
@@ -592,6 +604,7 @@ bool AssetHistoryScreenState::applySpeedLimit()
         return false;
     m_speedLimitEdited = true;
     m_defaultLimitKmh = limit;
+    m_speedingOnly = false;
     m_analysis.erase("speeding");
     emit changed();
     loadAnalysis();

@@ -118,6 +118,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool graphExpanded READ graphExpanded NOTIFY changed)
     Q_PROPERTY(double dataListShare READ dataListShare NOTIFY changed)
     Q_PROPERTY(bool allMarkers READ allMarkers WRITE setAllMarkers NOTIFY changed)
+    Q_PROPERTY(bool speedingOnly READ speedingOnly NOTIFY changed)
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
@@ -223,6 +224,10 @@ public:
     /// The map draws every located record as a point, not only the key points; a reload keeps it.
     bool allMarkers() const { return m_allMarkers; }
     Q_INVOKABLE void setAllMarkers(bool on);
+    /// The speeding view's switch: the map keeps its route and speeding lines and drops the
+    /// rest. A load, another view and a new limit turn it off; the map decides when it may be on.
+    bool speedingOnly() const { return m_speedingOnly; }
+    void setSpeedingOnly(bool on);
     /// The graph dock's share as it reports it; kept for the screen's life, never saved.
     double graphShare() const { return m_graphShare; }
     Q_INVOKABLE void setGraphShare(double share);
@@ -329,6 +334,7 @@ private:
     bool m_graphExpanded = false;
     double m_dataListShare = history_layout::defaultDataListShare;
     bool m_allMarkers = false;
+    bool m_speedingOnly = false;
     double m_graphShare = history_layout::defaultGraphShare;
     std::optional<Json> m_context;
     Json m_analysis = Json::object();

@@ -58,7 +58,10 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
             if (const HistorySpeedingOverlay* o = overlay(); r && o)
                 r->showSpeedingStretch(*o, stretch);
         },
-        {},
+        [this] {
+            if (HistoryMapLink* map = m_link ? m_link->mapLink() : nullptr)
+                map->toggleSpeedingOnly();
+        },
     };
     m_speeding->setCallbacks(report);
     m_driverBehaviour->setCallbacks(report);
@@ -143,8 +146,8 @@ void HistoryAnalysisPanels::sync()
         const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;
         (speeding ? m_speeding : m_driverBehaviour)
             ->setInputs({speeding ? HistoryReportType::speeding : HistoryReportType::driverBehaviour, history,
-                         m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(), false,
-                         m_screen->zone()});
+                         m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(),
+                         m_link && m_link->mapLink() && m_link->mapLink()->onlySpeeding(), m_screen->zone()});
         break;
     }
     case HistoryPanelType::CanbusLogs:

@@ -11,6 +11,23 @@ HistoryRouteInspector::HistoryRouteInspector(QObject* parent)
     : HistorySelectedRecordView(parent)
 { }
 
+void HistoryRouteInspector::setMapLink(HistoryMapLink* link)
+{
+    if (m_mapLink == link)
+        return;
+    disconnect(m_drawn);
+    m_mapLink = link;
+    // What the map draws changes after the screen does: the overlay follows the speeding section.
+    if (link)
+        m_drawn = connect(link, &HistoryMapLink::drawn, this, &HistoryRouteInspector::changed);
+    emit changed();
+}
+
+bool HistoryRouteInspector::shown() const
+{
+    return record() != nullptr && !(m_mapLink && m_mapLink->onlySpeeding());
+}
+
 QString HistoryRouteInspector::timeText() const
 {
     const AssetHistoryRecord* r = record();

@@ -259,6 +259,7 @@ void HistoryMapLink::connectBoth()
         m_connections << connect(m_replay, &HistoryReplayLink::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
     m_connections << connect(m_map, &MapView::tileFailed, m_screen, &AssetHistoryScreenState::reportTileFailure);
+    m_connections << connect(m_map, &MapView::tapped, this, &HistoryMapLink::inspect);
     // A fit asked for before the map has a size waits for it.
     const auto fitWhenSized = [this] {
         if (m_fitPending)
@@ -269,46 +270,84 @@ void HistoryMapLink::connectBoth()
     draw();
 }
 
+bool HistoryMapLink::onlySpeeding() const
+{
+    return m_screen && m_screen->speedingOnly() && m_screen->panel() == HistoryPanelType::Speeding && m_overlay
+        && !m_overlay->stretches().isEmpty();
+}
+
+void HistoryMapLink::toggleSpeedingOnly()
+{
+    if (HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr)
+        replay->toggleSpeedingOnly(m_overlay ? &*m_overlay : nullptr);
+}
+
 void HistoryMapLink::draw()
 {
     if (!m_screen || !m_map)
         return;
     const std::optional<AssetHistory>& history = m_screen->history();
+    if (!history && !m_drawnHistory && m_lineCount == 0)
+        return;
     const Json& analysis = m_screen->analysis();
     const Json speeding = analysis.contains("speeding") ? analysis["speeding"] : Json();
+    const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
     const bool sameSpeeding = speeding == m_drawnSpeeding;
+    // The overlay is built once per history and speeding section.
+    if (!sameHistory || !sameSpeeding || !m_overlay)
+        m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
+
+    // The runs follow the selected trip and the filters; worked out again only when either does.
+    HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    RouteKey key;
+    if (replay) {
+        key.filters = replay->eventFilters();
+        if (const std::optional<AssetHistoryTrip>& trip = replay->selectedTrip())
+            key.trip = std::pair(trip->startTime(), trip->endTime());
+    }
+    const bool sameRoute = sameHistory && key == m_routeKey;
+    if (!sameRoute) {
+        m_runs.clear();
+        m_runLines.clear();
+        if (history) {
+            const bool filtering = !key.filters.isEmpty();
+            const std::optional<AssetHistoryTrip> trip = replay ? replay->selectedTrip() : std::nullopt;
+            m_runs = historyRouteRuns(*history, trip, filtering ? &replay->matchingRecords() : nullptr);
+            if (filtering || trip)
+                m_runLines = historyRouteRunLines(*history, m_runs, trip, filtering);
+        }
+    }
+
     QList<qsizetype> points;
-    if (history) {
-        HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    if (history && !onlySpeeding()) {
         QList<qsizetype> everyRecord;
         if (!replay)
             for (qsizetype i = 0; i < history->records().size(); ++i)
                 everyRecord.append(i);
         points = historyRecordPoints(history->records(), replay ? replay->matchingRecords() : everyRecord,
-                                     m_screen->allMarkers(), replay && !replay->eventFilters().isEmpty());
+                                     m_screen->allMarkers(), !key.filters.isEmpty());
     }
-    const bool samePoints = points == m_points;
-    if (history && m_drawnHistory && history->sameAs(*m_drawnHistory) && sameSpeeding && samePoints)
+    if (sameHistory && sameSpeeding && sameRoute && points == m_points)
         return;
-    if (!history && !m_drawnHistory && m_lineCount == 0)
-        return;
-    const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
     m_drawnHistory = history;
     m_drawnSpeeding = speeding;
-    // The overlay is built once per history and speeding section.
-    if (!sameHistory || !sameSpeeding || !m_overlay)
-        m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
+    m_routeKey = key;
     QList<MapPolyline> lines;
-    // The route's lines as the route keeps them, simplified by the map for its zoom.
-    if (history)
-        for (const HistoryRouteGeometry::Line& line : history->route().lines()) {
-            MapPolyline drawn;
-            drawn.square = line.projected;
-            drawn.needed = line.needed;
-            drawn.width = 4;
-            drawn.colour = line.colour;
-            lines.append(std::move(drawn));
+    if (history) {
+        if (key.filters.isEmpty() && !key.trip) {
+            // The whole day's lines as the route keeps them, simplified by the map for its zoom.
+            for (const HistoryRouteGeometry::Line& line : history->route().lines()) {
+                MapPolyline drawn;
+                drawn.square = line.projected;
+                drawn.needed = line.needed;
+                drawn.width = 4;
+                drawn.colour = line.colour;
+                lines.append(std::move(drawn));
+            }
+        } else {
+            lines = m_runLines;
         }
+    }
     m_lineCount = int(lines.size());
     m_stretchLineCount = 0;
     if (m_overlay)
@@ -327,6 +366,28 @@ void HistoryMapLink::draw()
         lines.append(historyRecordDot(history->records().at(index)));
     m_map->setPolylines(std::move(lines));
     emit drawn();
+}
+
+void HistoryMapLink::inspect(double latitude, double longitude)
+{
+    HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    if (!replay || !m_screen || !m_map || !m_drawnHistory || !m_screen->history()
+        || !m_screen->history()->sameAs(*m_drawnHistory))
+        return;
+    const QList<AssetHistoryRecord>& records = m_drawnHistory->records();
+    QList<QList<AssetHistoryRecord>> runs;
+    runs.reserve(m_runs.size());
+    for (const QList<qsizetype>& run : std::as_const(m_runs)) {
+        QList<AssetHistoryRecord> drawn;
+        drawn.reserve(run.size());
+        for (qsizetype index : run)
+            drawn.append(records.at(index));
+        runs.append(std::move(drawn));
+    }
+    const MapView* map = m_map;
+    replay->inspectRoute(
+        map->project(latitude, longitude), [map](GeoPoint p) { return map->project(p.latitude, p.longitude); },
+        m_overlay ? m_overlay->stretches() : QList<HistorySpeedingStretch>(), onlySpeeding(), runs);
 }
 
 void HistoryMapLink::fit()

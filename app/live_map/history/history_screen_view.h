@@ -5,6 +5,7 @@
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_speeding.h"
+#include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_graph/history_data_list.h"
 
 #include <QMetaObject>
@@ -166,6 +167,13 @@ public:
     const QList<qsizetype>& points() const { return m_points; }
     int pointCount() const { return int(m_points.size()); }
     const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
+    /// The route's runs as drawn, which taps look along (indices into the history's records).
+    const QList<QList<qsizetype>>& runs() const { return m_runs; }
+    /// Only the route and the speeding lines are drawn: the screen's switch is on in the speeding
+    /// view and the drawn overlay has a stretch.
+    bool onlySpeeding() const;
+    /// The speeding view's switch, over the drawn overlay.
+    Q_INVOKABLE void toggleSpeedingOnly();
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
 
@@ -176,6 +184,15 @@ signals:
 private:
     void connectBoth();
     void draw();
+    /// A tap on the map: a speeding line near it, else a drawn run's record.
+    void inspect(double latitude, double longitude);
+
+    struct RouteKey
+    {
+        QList<HistoryEventFilter> filters;
+        std::optional<std::pair<HistoryTimeUs, HistoryTimeUs>> trip;
+        bool operator==(const RouteKey&) const = default;
+    };
 
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<MapView> m_map;
@@ -183,6 +200,9 @@ private:
     QList<QMetaObject::Connection> m_connections;
     std::optional<AssetHistory> m_drawnHistory;
     QList<qsizetype> m_points;
+    RouteKey m_routeKey;
+    QList<QList<qsizetype>> m_runs;
+    QList<MapPolyline> m_runLines;
     Json m_drawnSpeeding;
     std::optional<HistorySpeedingOverlay> m_overlay;
     int m_lineCount = 0;

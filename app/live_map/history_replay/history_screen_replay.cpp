@@ -306,7 +306,7 @@ void HistoryScreenReplay::showSpeedingStretch(const HistorySpeedingOverlay& over
     if (shown.points.isEmpty())
         emit messageShown(QStringLiteral("No GPS position is available for this speeding event."), true);
     else
-        fitPoints(shown.points, 52, 17);
+        fitSpeeding({shown});
 }
 
 void HistoryScreenReplay::showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip)
@@ -321,6 +321,22 @@ void HistoryScreenReplay::showSpeedingTrip(const HistorySpeedingOverlay& overlay
         if (s.peakOver.value_or(0) > best->peakOver.value_or(0))
             best = &s;
     focusStretch(*best);
+    fitSpeeding(stretches);
+}
+
+void HistoryScreenReplay::toggleSpeedingOnly(const HistorySpeedingOverlay* overlay)
+{
+    if (!m_screen || !overlay || overlay->stretches().isEmpty())
+        return;
+    pause();
+    const bool on = !m_screen->speedingOnly();
+    m_screen->setSpeedingOnly(on);
+    if (on)
+        fitSpeeding(overlay->stretches());
+}
+
+void HistoryScreenReplay::fitSpeeding(const QList<HistorySpeedingStretch>& stretches)
+{
     QList<GeoPoint> points;
     for (const HistorySpeedingStretch& s : stretches)
         points.append(s.points);

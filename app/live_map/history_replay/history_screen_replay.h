@@ -82,6 +82,11 @@ public:
     void showSpeedingStretch(const HistorySpeedingOverlay& overlay, const Json& stretch);
     void showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip);
     void closeSpeeding();
+    /// Fits the camera to the stretches' points; nothing without any.
+    void fitSpeeding(const QList<HistorySpeedingStretch>& stretches);
+    /// "Show only speeding" and back: nothing unless the drawn `overlay` has a stretch; else the
+    /// replay pauses, the screen's switch flips and, once on, the camera fits the stretches.
+    void toggleSpeedingOnly(const HistorySpeedingOverlay* overlay);
     /// A tap on the map at `tap` (logical pixels, `project` the camera's): the speeding line
     /// within 12 px of it, else, unless only speeding is drawn, the record of a drawn route run
     /// (`runs`) within 14 px, which the data point view then shows. A selected refuel closes.
