@@ -1090,6 +1090,53 @@ private slots:
                  inspector->timeText());
     }
 
+    // The narrow header's action rows scroll sideways when they are wider than the screen, and
+    // stand still where they fit.
+    void theNarrowActionRowsScrollSideways_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("history actions, 300 wide") << 300 << "history-actions" << true;
+        QTest::newRow("investigation actions, 180 wide") << 180 << "history-investigation-actions" << true;
+        QTest::newRow("history actions, 700 wide") << 700 << "history-actions" << false;
+    }
+
+    void theNarrowActionRowsScrollSideways()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, row);
+        QFETCH(bool, scrolls);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(width, 760));
+        QVERIFY(loadScreen(harness, workspace));
+        QQuickItem* actions = waitForItem(harness, row);
+        QVERIFY(actions);
+        QVERIFY(harness.waitForFrame());
+        const double contentWidth = actions->property("contentWidth").toDouble();
+        QCOMPARE(actions->property("interactive").toBool(), scrolls);
+        QCOMPARE(contentWidth > actions->width(), scrolls);
+        // The row stays inside the screen whatever its content.
+        const QRectF shown = actions->mapRectToScene(actions->boundingRect());
+        QVERIFY2(shown.right() <= width, qPrintable(QString::number(shown.right())));
+        if (!scrolls)
+            return;
+        // A drag from right to left brings the row's end into view.
+        const int y = int(shown.center().y());
+        QPoint at(int(shown.right()) - 10, y);
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, at);
+        for (int step = 0; step < 20; ++step) {
+            at.rx() -= 12;
+            QTest::mouseMove(harness.window(), at);
+        }
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, at);
+        const double end = contentWidth - actions->width();
+        QVERIFY(waitUntil([&] { return qAbs(actions->property("contentX").toDouble() - end) < 1; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("%1-scrolled").arg(row));
+    }
+
     void wideWorkspaceWithoutTheRailHasTheSelector()
     {
         WorkspaceFixture f(*m_sim);

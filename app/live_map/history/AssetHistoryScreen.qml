@@ -523,11 +523,12 @@ Rectangle {
                         controls: root.screen.dateControls
                     }
                 }
+                // Each action row scrolls sideways once it is wider than the screen.
                 Loader {
-                    objectName: "history-actions"
                     active: !layout.wide
-                    sourceComponent: Row {
-                        spacing: 8
+                    width: parent.width
+                    sourceComponent: HistoryActionRow {
+                        objectName: "history-actions"
 
                         HistoryRangePill {
                             controls: root.screen.dateControls
@@ -543,8 +544,9 @@ Rectangle {
                 }
                 Loader {
                     active: !layout.wide
-                    sourceComponent: Row {
-                        spacing: 8
+                    width: parent.width
+                    sourceComponent: HistoryActionRow {
+                        objectName: "history-investigation-actions"
 
                         HistoryEventsToggle {
                             anchors.verticalCenter: parent.verticalCenter
