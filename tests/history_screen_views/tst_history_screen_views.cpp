@@ -1090,6 +1090,55 @@ private slots:
                  inspector->timeText());
     }
 
+    // The record card stands for a record the map shows: it hides while the filters leave the
+    // selected record out, and while a speeding stretch is focused.
+    void theRecordCardShowsOnlyAShownRecord_data()
+    {
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("a record the filters leave out") << "filter";
+        QTest::newRow("a focused speeding stretch") << "stretch";
+    }
+
+    void theRecordCardShowsOnlyAShownRecord()
+    {
+        QFETCH(QString, hide);
+        const bool filter = hide == u"filter";
+        if (filter)
+            m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("....p"))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"),
+                                                  filter ? HistoryPanelType::Gauges : HistoryPanelType::Speeding,
+                                                  filter ? f.h.today() : f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* link = harness.root()->findChild<HistoryMapLink*>();
+        auto* replay = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link && replay);
+        if (!filter)
+            QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }, 30000));
+        screen.selectRecord(1);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        if (filter) {
+            // The ignition turned off once, at the last record: the filter leaves record 1 out.
+            harness.root()->findChild<HistoryEventControls*>()->toggle(QStringLiteral("ignition"));
+            screen.selectRecord(1);
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!card->isVisible());
+            screen.selectRecord(4);
+        } else {
+            const HistorySpeedingStretch& stretch = link->overlay()->stretches().first();
+            replay->replay()->showSpeedingStretch(*link->overlay(), stretch.stretch);
+            QCOMPARE(replay->replay()->focusedSpeedingKey(), std::optional(stretch.key));
+            QVERIFY(screen.selectedRecord());
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!card->isVisible());
+            replay->replay()->closeSpeeding();
+        }
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+    }
+
     // The narrow header's action rows scroll sideways when they are wider than the screen, and
     // stand still where they fit.
     void theNarrowActionRowsScrollSideways_data()

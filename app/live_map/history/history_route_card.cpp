@@ -15,17 +15,17 @@ void HistoryRouteInspector::setMapLink(HistoryMapLink* link)
 {
     if (m_mapLink == link)
         return;
-    disconnect(m_drawn);
+    disconnect(m_inputs);
     m_mapLink = link;
-    // What the map draws changes after the screen does: the overlay follows the speeding section.
+    // The filters and the focused stretch live in the replay, which the map follows.
     if (link)
-        m_drawn = connect(link, &HistoryMapLink::drawn, this, &HistoryRouteInspector::changed);
+        m_inputs = connect(link, &HistoryMapLink::inputsChanged, this, &HistoryRouteInspector::changed);
     emit changed();
 }
 
 bool HistoryRouteInspector::shown() const
 {
-    return record() != nullptr && !(m_mapLink && m_mapLink->onlySpeeding());
+    return record() != nullptr && (!m_mapLink || m_mapLink->recordCardShown(*m_screen->selectedRecord()));
 }
 
 QString HistoryRouteInspector::timeText() const

@@ -16,7 +16,8 @@ class HistoryRouteInspector : public HistorySelectedRecordView
 {
     Q_OBJECT
     QML_ELEMENT
-    /// The map the card sits on: the card hides while it draws only the speeding.
+    /// The map the card sits on: the card hides while the filters leave its record out, a speeding
+    /// stretch is focused or the map draws only the speeding.
     Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
@@ -39,7 +40,7 @@ public:
 
 private:
     QPointer<HistoryMapLink> m_mapLink;
-    QMetaObject::Connection m_drawn;
+    QMetaObject::Connection m_inputs;
 };
 
 } // namespace vantorel

@@ -282,8 +282,15 @@ void HistoryMapLink::toggleSpeedingOnly()
         replay->toggleSpeedingOnly(m_overlay ? &*m_overlay : nullptr);
 }
 
+bool HistoryMapLink::recordCardShown(qsizetype index) const
+{
+    const HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    return !onlySpeeding() && (!replay || (replay->eventVisible(index) && !replay->focusedSpeedingKey()));
+}
+
 void HistoryMapLink::draw()
 {
+    emit inputsChanged();
     if (!m_screen || !m_map)
         return;
     const std::optional<AssetHistory>& history = m_screen->history();

@@ -174,12 +174,17 @@ public:
     bool onlySpeeding() const;
     /// The speeding view's switch, over the drawn overlay.
     Q_INVOKABLE void toggleSpeedingOnly();
+    /// The selected record's card may show: the record matches the filters, no speeding stretch
+    /// is focused and the map does not draw only the speeding.
+    bool recordCardShown(qsizetype index) const;
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
 
 signals:
     void linksChanged();
     void drawn();
+    /// The screen or its replay changed, drawn again or not.
+    void inputsChanged();
 
 private:
     void connectBoth();

@@ -512,6 +512,14 @@ int HistoryScreenReplay::eventCount(HistoryEventFilter filter) const
     return count;
 }
 
+bool HistoryScreenReplay::eventVisible(qsizetype index) const
+{
+    if (m_filters.isEmpty())
+        return true;
+    const AssetHistoryRecord* r = record(index);
+    return r && m_eventIndex && m_eventIndex->matches(*r, m_filters);
+}
+
 const QList<qsizetype>& HistoryScreenReplay::matchingRecords() const
 {
     const QString key = filterKey(m_filters);

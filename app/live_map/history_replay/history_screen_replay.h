@@ -119,6 +119,9 @@ public:
     /// The records that carry `filter`: over the whole history, or inside the selected trip.
     int eventCount(HistoryEventFilter filter) const;
     const QList<HistoryEventFilter>& eventFilters() const { return m_filters; }
+    /// Whether the record at `index` matches the filters: any record without one, none without
+    /// an event index.
+    bool eventVisible(qsizetype index) const;
     /// The records matching the filters inside the selected trip, cached by history, trip and
     /// filters.
     const QList<qsizetype>& matchingRecords() const;
