@@ -381,20 +381,35 @@ void HistoryMapLink::inspect(double latitude, double longitude)
     if (!replay || !m_screen || !m_map || !m_drawnHistory || !m_screen->history()
         || !m_screen->history()->sameAs(*m_drawnHistory))
         return;
-    const QList<AssetHistoryRecord>& records = m_drawnHistory->records();
-    QList<QList<AssetHistoryRecord>> runs;
-    runs.reserve(m_runs.size());
-    for (const QList<qsizetype>& run : std::as_const(m_runs)) {
-        QList<AssetHistoryRecord> drawn;
-        drawn.reserve(run.size());
-        for (qsizetype index : run)
-            drawn.append(records.at(index));
-        runs.append(std::move(drawn));
-    }
     const MapView* map = m_map;
-    replay->inspectRoute(
-        map->project(latitude, longitude), [map](GeoPoint p) { return map->project(p.latitude, p.longitude); },
-        m_overlay ? m_overlay->stretches() : QList<HistorySpeedingStretch>(), onlySpeeding(), runs);
+    const auto project = [map](GeoPoint p) { return map->project(p.latitude, p.longitude); };
+    const QPointF tap = map->project(latitude, longitude);
+    // Only the pieces of the runs whose box comes within reach of the tap are looked along, so a
+    // long range's records are not copied for every tap.
+    constexpr double reach = 14;
+    const auto near = [&](QPointF a, QPointF b) {
+        return tap.x() >= std::min(a.x(), b.x()) - reach && tap.x() <= std::max(a.x(), b.x()) + reach
+            && tap.y() >= std::min(a.y(), b.y()) - reach && tap.y() <= std::max(a.y(), b.y()) + reach;
+    };
+    const QList<AssetHistoryRecord>& records = m_drawnHistory->records();
+    const auto at = [&](qsizetype index) {
+        const AssetHistoryRecord& r = records.at(index);
+        return project({*r.latitude, *r.longitude});
+    };
+    QList<QList<AssetHistoryRecord>> pieces;
+    for (const QList<qsizetype>& run : std::as_const(m_runs)) {
+        if (run.size() == 1 && near(at(run.first()), at(run.first())))
+            pieces.append(QList<AssetHistoryRecord>{records.at(run.first())});
+        QPointF from = run.isEmpty() ? QPointF() : at(run.first());
+        for (qsizetype j = 0; j + 1 < run.size(); ++j) {
+            const QPointF to = at(run.at(j + 1));
+            if (near(from, to))
+                pieces.append(QList<AssetHistoryRecord>{records.at(run.at(j)), records.at(run.at(j + 1))});
+            from = to;
+        }
+    }
+    replay->inspectRoute(tap, project, m_overlay ? m_overlay->stretches() : QList<HistorySpeedingStretch>(),
+                         onlySpeeding(), pieces);
 }
 
 void HistoryMapLink::fit()
