@@ -236,15 +236,27 @@ void runSpan(int days, int canFields)
                 days, firstSearch.wallMs, firstSearch.cpuMs);
     const QString typed = QStringLiteral("2024-05-0");
     std::vector<double> keys;
+    std::vector<double> keyCpu;
     for (int i = 1; i <= typed.size(); ++i) {
-        keys.push_back(best(1, [&] {
+        const Timing key = best(1, [&] {
             table.setQuery(typed.left(i));
             table.sortedRecords();
-        }).wallMs);
+        });
+        keys.push_back(key.wallMs);
+        keyCpu.push_back(key.cpuMs);
     }
     std::sort(keys.begin(), keys.end());
-    std::printf("%d days: a keystroke in the search (filter and sort by time): median %.1f ms, slowest %.1f ms wall (limit 30 ms)\n",
-                days, keys[keys.size() / 2], keys.back());
+    std::sort(keyCpu.begin(), keyCpu.end());
+    std::printf("%d days: a keystroke in the search (filter and sort by time): median %.1f ms, slowest %.1f ms wall; processor median %.1f ms, slowest %.1f ms (limit 30 ms)\n",
+                days, keys[keys.size() / 2], keys.back(), keyCpu[keyCpu.size() / 2], keyCpu.back());
+    // A date before the history: no record holds it, so every record's text is read to its end.
+    int missed = 0;
+    const Timing miss = best(3, [&] {
+        table.setQuery(QStringLiteral("2024-04-") + QString::number(++missed));
+        table.sortedRecords();
+    });
+    std::printf("%d days: a keystroke no record matches (all the search text read): %.1f ms wall, %.1f ms processor (limit 30 ms)\n",
+                days, miss.wallMs, miss.cpuMs);
     table.setQuery(QString());
     double slowestSort = 0;
     QString slowestColumn;

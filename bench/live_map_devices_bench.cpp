@@ -2,6 +2,8 @@
 // revision (and the memo between them), the tag cards of a tagged fleet, a tag's scans grouped
 // into visits, and a photo's 72 px thumbnail decoded from a 12-megapixel JPEG.
 
+#include "camera_photo.h"
+
 #include "live_map/devices/beacon_observations.h"
 #include "live_map/devices/beacon_tools.h"
 #include "live_map/devices/bluetooth_map_layers.h"
@@ -11,7 +13,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -135,7 +136,8 @@ void BM_TagMarkersRebuild(benchmark::State& s)
 BENCHMARK(BM_TagMarkersRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The same fleet through the screen's memo: each live revision replaces 20 records (their tag
-// seen a second later) and a second passes, so only touched records and cards are read again.
+// seen a second later) and a second passes, so only the replaced records are regrouped and only
+// the cards they or the passing second touched are built again.
 void BM_TagMarkersPerRevision(benchmark::State& s)
 {
     const QList<LiveMapAsset> assets = fleet(10'000, 1);
@@ -193,27 +195,11 @@ void BM_GroupBeaconSightings(benchmark::State& s)
 }
 BENCHMARK(BM_GroupBeaconSightings)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// A 4000 × 3000 camera JPEG with detail in it, as the platform serves a photo.
-QByteArray twelveMegapixelJpeg()
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int y = 0; y < 3000; y += 50)
-        for (int x = 0; x < 4000; x += 50)
-            painter.fillRect(x, y, 50, 50, QColor::fromHsv((x / 50 * 7 + y / 50 * 13) % 360, 180, 200));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // The asset photo's thumbnail: 72 px at a pixel ratio of 2, decoded at that size as the view's
 // image asks for it.
 void BM_PhotoThumbnail72(benchmark::State& s)
 {
-    const QByteArray bytes = twelveMegapixelJpeg();
+    const QByteArray bytes = bench::twelveMegapixelJpeg();
     for (auto _ : s) {
         QBuffer buffer;
         buffer.setData(bytes);

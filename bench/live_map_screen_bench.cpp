@@ -4,7 +4,7 @@
 // thread: the assets that pass its filters (kept per revision and filter change) and the marker
 // layer's inputs (only the changed records written again), and then the map taking them; each
 // step alone, then the whole. Then the fleet panel's tree scope after the same message, with a
-// client's node chosen in the tree.
+// client's node chosen in the tree. Last, a keystroke in the panel's search.
 
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
@@ -202,6 +202,27 @@ void treeScopeAfterMessage(benchmark::State& state)
     state.counters["assets_in_scope"] = double(scoped);
 }
 
+// One keystroke in the panel's search on the screen, one more letter each time and back to the
+// first after the last, as the fleet's search text is typed: a longer search looks only at the
+// assets the shorter one kept or that changed since.
+void candidatesOnKeystroke(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    const QString search = QStringLiteral("hlc-777");
+    // The first keystroke builds each record's search text, which later keystrokes reuse.
+    live.screen->setSearchText(search);
+    live.screen->filteredCandidates();
+    qsizetype round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        live.screen->setSearchText(search.left(1 + round++ % search.size()));
+        state.ResumeTiming();
+        const Counted counted;
+        benchmark::DoNotOptimize(live.screen->filteredCandidates());
+    }
+}
+
 } // namespace
 
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -210,6 +231,7 @@ BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel
 

@@ -10,6 +10,7 @@
 #include "core/uuid.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_session.h"
+#include "live_map/devices/ruptela_session.h"
 #include "platform/secure_store.h"
 #include "prestart/current_prestart_session.h"
 #include "prestart/handset_identity.h"
@@ -483,6 +484,7 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
 QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
 {
     SecureStore* store = m_services.secureStore;
+    endRuptela();
     disableCurrentPrestart();
     m_deviceGeneration.invalidate();
     ++m_resetCounter;
@@ -558,6 +560,13 @@ QCoro::Task<> BootScreenState::leaveKioskMode()
 void BootScreenState::openRuptela()
 {
     noteUserNavigation();
+}
+
+void BootScreenState::endRuptela()
+{
+    // No tracker page or asset repository is ever made here, so the session is all there is.
+    if (m_services.trackerSession)
+        m_services.trackerSession->setOwner(std::nullopt);
 }
 
 } // namespace vantorel

@@ -320,6 +320,7 @@ QCoro::Task<> BootScreenState::openFromSavedTabsPage(SavedTabsAccount account, Q
 void BootScreenState::resetSavedTabs()
 {
     m_sessionGeneration.invalidate();
+    endRuptela();
     ++m_resetCounter;
     dropWorkspace();
     m_sidebarGeneration.invalidate();

@@ -13,6 +13,7 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
+#include "live_map/devices/ruptela_session.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
@@ -501,6 +502,10 @@ void BootScreenState::onLifecycleChanged()
     }
     if (!returned)
         return;
+    if (m_services.trackerSession) {
+        auto tracker = m_services.trackerSession->synchronize();
+        Q_UNUSED(tracker)
+    }
     if (m_services.kioskSession)
         m_services.kioskSession->checkIdle();
     auto configure = configureCurrentPrestart();

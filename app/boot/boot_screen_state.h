@@ -238,6 +238,8 @@ public:
     QCoro::Task<> onKioskRevoked();
     QCoro::Task<> leaveKioskMode();
     void openRuptela();
+    /// Releases the tracker link: the next owner starts without the last one's target.
+    void endRuptela();
     bool personalCredentialRetired() const { return m_personalCredentialRetired; }
     quint64 deviceGeneration() const { return m_deviceGeneration.value(); }
     int resetCounter() const { return m_resetCounter; }

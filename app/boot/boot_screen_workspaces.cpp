@@ -173,7 +173,7 @@ QCoro::Task<MapViewScope> BootScreenState::verifyMapAccount()
     ensureMapSync(*scope, *cookie, verified);
     ensureNativeAiAvailability(*cookie, scope->accountNamespace());
     activateNavigatedWorkspaceRecovery();
-    co_return *scope;
+    co_return std::move(*scope);
 }
 
 // ---- account sync engines ----
@@ -390,6 +390,8 @@ QCoro::Task<> BootScreenState::openLiveMap()
 void BootScreenState::setVerifiedWorkspaceAccount(const SavedTabsAccount& account)
 {
     const std::optional<SavedTabsAccount> previous = m_account->verifiedAccount();
+    if (previous && previous->accountNamespace() != account.accountNamespace())
+        endRuptela();
     const bool previousSuper = previous && previous->isSuperuser;
     bool accessChanged = previousSuper != account.isSuperuser;
     if (m_services.nativeAreas)

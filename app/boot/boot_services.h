@@ -29,6 +29,7 @@ class MessageBarHost;
 class NativeAreas;
 class NativePreferencesSync;
 class RouteStack;
+class RuptelaSession;
 class SavedTabsDialogs;
 class SecureStore;
 class UrlLauncher;
@@ -107,6 +108,8 @@ struct BootScreenServices
     UrlLauncher* urlLauncher = nullptr;
     /// The native areas the workspace offers behind the account check; none without it.
     const NativeAreas* nativeAreas = nullptr;
+    /// The root's Bluetooth tracker link, shared with its banner; none without it.
+    RuptelaSession* trackerSession = nullptr;
 
     /// A platform client for the platform origin over a session reader.
     std::function<std::unique_ptr<LiveMapApi>(LiveMapApi::SessionReader)> makePlatformClient;

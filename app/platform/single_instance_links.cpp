@@ -252,7 +252,7 @@ QCoro::Task<std::optional<QUrl>> SingleInstanceLinks::initialLink()
     if (m_launchLinkTaken)
         co_return std::nullopt;
     m_launchLinkTaken = true;
-    co_return m_launchLink;
+    co_return std::move(m_launchLink); // handed out once; never read again
 }
 
 } // namespace vantorel

@@ -151,7 +151,7 @@ QCoro::Task<QUrl> WebEngineAuthFlow::authenticate(WebAuthRequest request)
     m_running = false;
 
     if (end == WaitEnd::callback && m_callback)
-        co_return *m_callback;
+        co_return QUrl(*m_callback);
     if (m_loadFailure) {
         vnLog(u"[VN-BOOT]", u"sign-in page did not load");
         throw PlatformException(*m_loadFailure);

@@ -86,7 +86,7 @@ QCoro::Task<bool> ServerCapabilities::nativeLivePrestarts()
         }
         m_nativeLivePrestarts = answer;
     }
-    co_return *m_nativeLivePrestarts;
+    co_return bool(*m_nativeLivePrestarts);
 }
 
 } // namespace vantorel

@@ -33,7 +33,7 @@ QCoro::Task<bool> showDialog(QPointer<RouteStack> routes, State* state, const QS
         auto result = route->result();
         co_await result;
     }
-    co_return *closedItself;
+    co_return bool(*closedItself);
 }
 
 /// The state lives until its route's view has gone.

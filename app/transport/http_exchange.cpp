@@ -67,8 +67,7 @@ HttpExchange::~HttpExchange()
 {
     if (m_reply) {
         m_reply->disconnect(this);
-        abortRunningReply(m_reply);
-        m_reply->deleteLater();
+        endReply(m_reply);
     }
 }
 
@@ -139,7 +138,7 @@ void HttpExchange::abort(Failure reason)
     // A reply whose error has come in, its finish still on the way, ends here as well: aborting
     // it would report a second error.
     if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
-        m_reply->abort();
+        endReply(m_reply); // onFinished() comes from its abort
     else
         onFinished();
 }
@@ -158,7 +157,7 @@ QCoro::Task<bool> HttpExchange::waitForHead()
     }
     // A head that arrived counts even when the connection broke right after it: the body
     // read reports that failure, and the head may already decide the outcome.
-    co_return m_headReady;
+    co_return bool(m_headReady);
 }
 
 QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)

@@ -272,7 +272,7 @@ QCoro::Task<bool> SingleShotRequest::open(QByteArray method, QUrl url, QList<std
         OneShot<> change = nextChange();
         co_await change;
     }
-    co_return m_headRead;
+    co_return bool(m_headRead);
 }
 
 QCoro::Task<std::optional<QByteArray>> SingleShotRequest::nextChunk(std::chrono::milliseconds gap)

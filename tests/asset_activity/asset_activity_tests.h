@@ -24,8 +24,10 @@ struct DispatchOnSimulator
     testing::SimulatorFixture fixture;
     testing::SimClient client;
 
-    DispatchOnSimulator()
-        : client(asAppPlatform(fixture), QStringLiteral("dispatch"))
+    /// `clock`, when given, is the simulator's and must outlive it.
+    explicit DispatchOnSimulator(const sim::SimClock* clock = nullptr)
+        : fixture(testing::SimulatorFixture::testOptions(), clock)
+        , client(asAppPlatform(fixture), QStringLiteral("dispatch"))
     { }
 
 private:

@@ -39,6 +39,9 @@ class AssetActivityPanelTest : public QObject
 {
     Q_OBJECT
 
+    /// The simulator's time stands still: its trips and stops end at its "now", so a reload
+    /// reads what the first load read however long the test runs.
+    sim::ManualSimClock m_simClock;
     std::optional<DispatchOnSimulator> m_sim;
     FakeClock m_clock;
     Opened m_opened;
@@ -103,7 +106,8 @@ class AssetActivityPanelTest : public QObject
 private slots:
     void init()
     {
-        m_sim.emplace();
+        m_simClock.set(QDateTime::currentMSecsSinceEpoch());
+        m_sim.emplace(&m_simClock);
         m_opened = {};
         // Mid-morning, so today holds the simulator's whole working day.
         m_clock.setNowMs(QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::LocalTime).toMSecsSinceEpoch());

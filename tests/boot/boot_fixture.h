@@ -19,6 +19,7 @@
 #include "support/platform/fake_platform.h"
 #include "support/platform/fake_web_auth_flow.h"
 #include "support/platform/memory_cookie_store.h"
+#include "support/tracker_target.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTemporaryDir>
@@ -159,6 +160,9 @@ struct BootFixture
     KioskSession kiosk{clock};
     CurrentPrestartSession currentPrestart;
     FakeUrlLauncher launcher;
+    /// The root's tracker link, on a bridge that records its calls.
+    std::shared_ptr<TrackerBridgeLog> trackerBridge = std::make_shared<TrackerBridgeLog>();
+    RuptelaSession tracker{std::make_unique<RecordingTrackerBridge>(trackerBridge)};
     QTemporaryDir support;
     QTemporaryDir documents;
     FakeAccountResolver* resolver = nullptr;
@@ -186,6 +190,7 @@ struct BootFixture
         s.currentPrestart = &currentPrestart;
         s.nativeAreas = &standardNativeAreas();
         s.urlLauncher = &launcher;
+        s.trackerSession = &tracker;
         s.supportDirectory = [this] { return support.path(); };
         s.documentsDirectory = [this] { return documents.path(); };
         s.makeAccountResolver = [this] {
@@ -258,6 +263,14 @@ struct BootFixture
     }
 
     std::optional<QString> liveSession() { return finish(gate.readSessionCookie()); }
+
+    /// The tracker link follows the prime mover's tracker in native session "s1".
+    void openTrackerLink()
+    {
+        tracker.setOwner(QStringLiteral("owner-1"));
+        tracker.follow(primeMoverTracker(), QStringLiteral("s1"), {});
+        trackerBridge->calls.clear();
+    }
 };
 
 } // namespace vantorel::testing

@@ -159,6 +159,37 @@ private slots:
         }
     }
 
+    // The tracker link belongs to the account the platform last confirmed: another person's
+    // session on the web view ends it at the next check, the same person's keeps it.
+    void anotherAccountOnThePlatformEndsTheTrackerLink_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("another person signed in") << "planner" << true;
+        QTest::newRow("the same person again") << "admin" << false;
+    }
+
+    void anotherAccountOnThePlatformEndsTheTrackerLink()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, ended);
+        BootFixture f;
+        signIn(f, QStringLiteral("admin"));
+        BootScreenState& boot = make(f);
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId,
+                 qint64(m_sim->account(QStringLiteral("admin")).websiteUserId));
+        f.openTrackerLink();
+        const SimSession session = signInOverHttp(*m_sim, next);
+        f.cookies.insert(cookieFor(session.sessionId));
+        // Another primary account resets everything the first one held.
+        QCOMPARE(finish(boot.refreshNativeWorkspaceAccess()), !ended);
+        f.frame();
+        QCOMPARE(f.tracker.target().has_value(), !ended);
+        QCOMPARE(f.trackerBridge->calls, ended ? QStringList{"disconnect s1"} : QStringList());
+    }
+
     void eachAccountKeepsOneEngineThroughTheAppsFactory()
     {
         BootFixture f;

@@ -593,6 +593,93 @@ private slots:
         QVERIFY(log.mentions(QStringLiteral("[VN-SYNC] resume")));
     }
 
+    // Coming back to the foreground re-reads the tracker link's state; losing the focus or
+    // going to the background does not.
+    void theTrackerLinkIsReadAgainOnComingBack_data()
+    {
+        QTest::addColumn<QList<int>>("steps"); // 0 focus lost, 1 active, 2 hidden, 3 shown
+        QTest::addColumn<int>("reads");
+        QTest::newRow("the focus lost and back") << QList<int>{0, 1} << 0;
+        QTest::newRow("hidden") << QList<int>{2} << 0;
+        QTest::newRow("hidden and shown") << QList<int>{2, 3} << 1;
+        QTest::newRow("hidden and shown twice") << QList<int>{2, 3, 2, 3} << 2;
+        QTest::newRow("shown while in front") << QList<int>{3} << 0;
+    }
+
+    void theTrackerLinkIsReadAgainOnComingBack()
+    {
+        QFETCH(QList<int>, steps);
+        QFETCH(int, reads);
+        BootFixture f;
+        f.storeSignedIn();
+        f.make();
+        f.frame();
+        f.openTrackerLink();
+        f.trackerBridge->state = primeMoverConnected(QStringLiteral("s1"));
+        for (const int step : std::as_const(steps)) {
+            if (step == 0)
+                f.setLifecycle(Qt::ApplicationInactive);
+            else
+                f.setLifecycle(Qt::ApplicationActive, step != 2);
+        }
+        QCOMPARE(f.trackerBridge->calls.join(u','), QStringList(reads, QStringLiteral("getState")).join(u','));
+        QCOMPARE(f.tracker.snapshot().state,
+                 reads ? RuptelaConnectionState::connected : RuptelaConnectionState::disconnected);
+        QCOMPARE(f.tracker.sessionId(), std::optional<QString>("s1"));
+    }
+
+    // The link ends with everything the account held: on sign-out, expiry, a deleted account,
+    // a forgotten device and another verified account; checking the same account keeps it.
+    void theTrackerLinkEndsWithTheAccount_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("signed out") << "sign out" << true;
+        QTest::newRow("session expired") << "expiry" << true;
+        QTest::newRow("account deleted") << "deletion" << true;
+        QTest::newRow("device forgotten") << "forget" << true;
+        QTest::newRow("another account verified") << "other account" << true;
+        QTest::newRow("the same account verified") << "same account" << false;
+    }
+
+    void theTrackerLinkEndsWithTheAccount()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, ended);
+        BootFixture f;
+        f.storeSignedIn();
+        f.flow.waitForTest();
+        BootScreenState& boot = f.make();
+        f.frame();
+        const SavedTabsAccount first = f.prepared.account;
+        boot.setVerifiedWorkspaceAccount(first);
+        f.openTrackerLink();
+        QSignalSpy changes(&f.tracker, &RuptelaSession::changed);
+        if (end == QLatin1String("sign out")) {
+            f.logoutAnswer = true;
+            auto out = boot.confirmLogout();
+            Q_UNUSED(out)
+        } else if (end == QLatin1String("expiry")) {
+            auto expired = boot.onAuthExpired();
+            Q_UNUSED(expired)
+        } else if (end == QLatin1String("deletion")) {
+            auto deleted = boot.onAccountDeleted();
+            Q_UNUSED(deleted)
+        } else if (end == QLatin1String("forget")) {
+            finish(boot.forgetWhatThisDeviceWas());
+        } else {
+            SavedTabsAccount next = first;
+            if (end == QLatin1String("other account"))
+                next.websiteUserId = first.websiteUserId + 1;
+            boot.setVerifiedWorkspaceAccount(next);
+        }
+        f.frame();
+        QCOMPARE(f.tracker.target().has_value(), !ended);
+        QCOMPARE(f.tracker.sessionId(), ended ? std::nullopt : std::optional<QString>("s1"));
+        QCOMPARE(f.trackerBridge->calls, ended ? QStringList{"disconnect s1"} : QStringList());
+        QCOMPARE(changes.size(), ended ? 1 : 0);
+    }
+
     void theHomeOpensPagesThroughTheFromHomeOpener()
     {
         BootFixture f;

@@ -885,10 +885,14 @@ private slots:
         });
         QVERIFY(tap(QStringLiteral("map-fleet-stats-tab")));
         QTRY_VERIFY_WITH_TIMEOUT(map.filters().statsMode && visible(QStringLiteral("fleet-status-more-filters")), 5000);
-        QVERIFY(scrollIntoView(QStringLiteral("fleet-status-more-filters")));
-        QVERIFY(tap(QStringLiteral("fleet-status-more-filters")));
+        // The section stays open once opened, for the screen's life.
+        if (!visible(QStringLiteral("fleet-status-watchlist"))) {
+            QVERIFY(scrollIntoView(QStringLiteral("fleet-status-more-filters")));
+            QVERIFY(tap(QStringLiteral("fleet-status-more-filters")));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-status-watchlist")), 5000);
-        QCOMPARE(panel->watchlistButtonText(), QStringLiteral("Watchlist"));
+        QCOMPARE(m_harness->findInWindow(QStringLiteral("fleet-status-watchlist"))->property("text").toString(),
+                 QStringLiteral("Watchlist"));
         QVERIFY(scrollIntoView(QStringLiteral("fleet-status-watchlist")));
         QVERIFY(tap(QStringLiteral("fleet-status-watchlist")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("watchlist-apply")), 10000);
@@ -912,7 +916,8 @@ private slots:
             MapWatchlistRule(MapWatchlistField::idleMinutes, MapWatchlistOperator::gte, Json(45))};
         QTRY_COMPARE_WITH_TIMEOUT(map.filters().watchlistRules, rules, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(messageSeen(messages, QStringLiteral("Watchlist saved to your map views.")), 10000);
-        QCOMPARE(panel->watchlistButtonText(), QStringLiteral("Watchlist · 1 rules"));
+        QCOMPARE(m_harness->findInWindow(QStringLiteral("fleet-status-watchlist"))->property("text").toString(),
+                 QStringLiteral("Watchlist · 1 rules"));
         QVERIFY(tap(QStringLiteral("map-fleet-assets-tab")));
         QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
 
@@ -924,6 +929,62 @@ private slots:
         }));
         QVERIFY(tap(QStringLiteral("map-saved-views-close")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_controls->savedViewsSheet(), 5000);
+    }
+
+    // The Status tab's watchlist row over the simulator: the rules' readings load from the
+    // platform, "Refresh watchlist" asks again, a platform without watchlists says so, and
+    // "Clear watchlist" lets the whole fleet back.
+    void theWatchlistRowReadsThePlatform()
+    {
+        LiveMapScreenState& map = screen();
+        QVERIFY(fleetPanel());
+        const QString factsPath = QStringLiteral("/map-view/native-watchlist-facts/");
+        const auto restore = qScopeGuard([this, &map] {
+            m_sim->control().setWatchlistsEnabled(true);
+            map.clearWatchlist();
+        });
+        QVERIFY(tap(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().statsMode && visible(QStringLiteral("fleet-status-more-filters")), 5000);
+        if (!visible(QStringLiteral("fleet-status-power"))) {
+            QVERIFY(scrollIntoView(QStringLiteral("fleet-status-more-filters")));
+            QVERIFY(tap(QStringLiteral("fleet-status-more-filters")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-status-watchlist")), 5000);
+
+        const int before = requests(factsPath);
+        // Moving or not, every reporting asset has a current answer; silent ones are unknown.
+        map.applyWatchlistRules({MapWatchlistRule(MapWatchlistField::movement, MapWatchlistOperator::eq, Json(true))});
+        QTRY_VERIFY_WITH_TIMEOUT(map.watchlist().facts && !map.watchlist().loading, 15000);
+        QVERIFY(requests(factsPath) > before);
+        QCOMPARE(map.watchlist().facts->facts().size(), map.assets().size());
+        const int unknown = map.watchlistUndecidedCount();
+        QQuickItem* unknownText = m_harness->findInWindow(QStringLiteral("fleet-status-watchlist-unknown"));
+        QVERIFY(unknownText);
+        QTRY_COMPARE_WITH_TIMEOUT(unknownText->property("text").toString(),
+                                  unknown > 0 ? QStringLiteral("%1 unknown").arg(unknown) : QString(), 5000);
+        QVERIFY(!visible(QStringLiteral("fleet-status-watchlist-error")));
+
+        const int refreshed = requests(factsPath);
+        QVERIFY(scrollIntoView(QStringLiteral("fleet-status-watchlist-refresh")));
+        QVERIFY(tap(QStringLiteral("fleet-status-watchlist-refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(requests(factsPath) > refreshed && !map.watchlist().loading, 15000);
+        QVERIFY(map.watchlist().facts);
+
+        m_sim->control().setWatchlistsEnabled(false);
+        QVERIFY(tap(QStringLiteral("fleet-status-watchlist-refresh")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fleet-status-watchlist-error")), 15000);
+        QCOMPARE(m_harness->findInWindow(QStringLiteral("fleet-status-watchlist-error"))->property("text").toString(),
+                 QStringLiteral("Watchlists need the server update."));
+        QVERIFY(!map.filters().watchlistRules.isEmpty());
+        m_harness->saveScreenshot(QStringLiteral("e2e-watchlist-row-error"));
+
+        QVERIFY(tap(QStringLiteral("fleet-status-watchlist-clear")));
+        QTRY_VERIFY_WITH_TIMEOUT(map.filters().watchlistRules.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("fleet-status-watchlist-refresh")), 5000);
+        QCOMPARE(m_harness->findInWindow(QStringLiteral("fleet-status-watchlist"))->property("text").toString(),
+                 QStringLiteral("Watchlist"));
+        QVERIFY(tap(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY_WITH_TIMEOUT(!map.filters().statsMode, 5000);
     }
 
 private:

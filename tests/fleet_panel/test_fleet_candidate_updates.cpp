@@ -443,6 +443,66 @@ private slots:
                                 [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
     }
 
+    // Random stream updates, moves between sites and customers, and now and then another node
+    // or metadata: the kept scope, placing moved records alone, matches the built tree's answer
+    // each round, also while earlier answers are still held.
+    void randomTreeUpdatesMatchTheBuiltTree_data()
+    {
+        QTest::addColumn<bool>("repeatedId");
+        QTest::newRow("distinct ids") << false;
+        QTest::newRow("an id twice") << true;
+    }
+    void randomTreeUpdatesMatchTheBuiltTree()
+    {
+        QFETCH(bool, repeatedId);
+        QList<LiveMapAsset> fleet;
+        for (int i = 0; i < 12; ++i)
+            fleet.append(fleetAsset(QString::number(i), {{"site_id", 1 + i % 3}}));
+        if (repeatedId)
+            fleet[7] = fleetAsset(QStringLiteral("2"), {{"site_id", 2}});
+        Json metadata = treeMetadata();
+        metadata["sites"]["3"] = {{"customer_id", 6}};
+        const QStringList keys{"client:100", "client:200/customer:6", "client:100/customer:5/site:1", "client:none"};
+        QString key = keys.first();
+        FleetTreeScope scope;
+        QRandomGenerator random(20270116);
+        QList<QList<LiveMapAsset>> held;
+        int alone = 0;
+        for (int round = 0; round < 400; ++round) {
+            for (int change = random.bounded(4); change > 0; --change) {
+                const int at = random.bounded(int(fleet.size()));
+                switch (random.bounded(4)) {
+                case 0:
+                    fleet[at] = fleet[at].mergeLiveUpdate(seenAt(start + round * minute));
+                    break;
+                case 1:
+                    fleet[at] = fleet[at].merge({{"site_id", 1 + random.bounded(4)}});
+                    break;
+                case 2:
+                    fleet[at] = fleet[at].merge({{"customer_id", 5 + random.bounded(2)}, {"site_id", nullptr}});
+                    break;
+                default:
+                    fleet[at] = fleet[at].merge({{"client_id", 200 + random.bounded(2) * 100}});
+                }
+            }
+            if (round % 60 == 59)
+                key = keys[random.bounded(int(keys.size()))];
+            if (round % 90 == 89)
+                metadata["sites"]["1"]["customer_id"] = 5 + random.bounded(2);
+            const QList<LiveMapAsset> kept = scope.assetsIn(fleet, key, &metadata, std::nullopt);
+            QCOMPARE(idsOf(kept), inBuiltTree(fleet, key, &metadata, std::nullopt));
+            // The records of this round, not those of an earlier one.
+            for (const LiveMapAsset& asset : kept)
+                QVERIFY(std::any_of(fleet.cbegin(), fleet.cend(), [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
+            if (scope.lastReplaced() > 0)
+                ++alone;
+            if (random.bounded(3) == 0)
+                held.append(kept);
+        }
+        // Moved records are placed alone only while no id comes twice.
+        QCOMPARE(alone > 0, !repeatedId);
+    }
+
     void randomUpdatesMatchAFreshBuild_data()
     {
         QTest::addColumn<QString>("sort");

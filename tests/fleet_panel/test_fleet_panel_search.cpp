@@ -5,6 +5,10 @@
 
 #include "config.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/fleet/map_category_catalog.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
+#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "support/settle_posted_work.h"
 #include "native_hub/native_hub_api.h"
 
 #include <QSignalSpy>
@@ -197,6 +201,77 @@ private slots:
         QCOMPARE(f.opened.size(), opened ? 1 : 0);
         if (opened)
             QCOMPARE(f.opened.first(), (std::pair<QString, QString>(kind, QStringLiteral("Tipper 31"))));
+    }
+
+    // Each thing an asset's names are read from, changed between two keystrokes: the longer
+    // search, which skips the unchanged assets the shorter one missed, must look at them again.
+    void aLongerSearchSeesNamesChangedBetweenKeystrokes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("shorter");
+        QTest::addColumn<QString>("longer");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("a category named on the map") << "learnt" << "q" << "qz" << QStringList{"1"};
+        // The simulator's category 5 is "Trailers".
+        QTest::newRow("the category catalogue") << "catalogue" << "tr" << "tra" << QStringList{"3"};
+        QTest::newRow("the client names") << "client names" << "q" << "qz" << QStringList{"1", "2", "3"};
+        QTest::newRow("the selected client") << "selected client" << "q" << "qz" << QStringList{"2"};
+    }
+    void aLongerSearchSeesNamesChangedBetweenKeystrokes()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, shorter);
+        QFETCH(QString, longer);
+        QFETCH(QStringList, found);
+        ScreenHarness h;
+        const QList<LiveMapClient> clients{{"7", "Acme"}, {"8", "Qzar Cranes"}};
+        h.client.standingBootstrap = screenBootstrap(true, clients);
+        const qint64 now = h.clock.nowMs();
+        // Named by a category, by no client (so by the chosen one), by the catalogue.
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset(QStringLiteral("1"), now, -27.40, 153.0, {{"client_id", "7"}, {"categories", {4}}}),
+            screenAsset(QStringLiteral("2"), now, -27.45, 153.0, {{"client_id", nullptr}}),
+            screenAsset(QStringLiteral("3"), now, -27.50, 153.0, {{"client_id", "7"}, {"categories", {5}}})};
+        LiveMapApi& api = *m_client->api;
+        h.inputs.makeCategoryCatalog = [&api] { return std::make_unique<MapCategoryCatalog>(api); };
+        h.start();
+        h.show();
+        LiveMapScreenState& screen = *h.screen;
+        // The account opens on its favourites; a chosen client leaves them.
+        h.client.selections.push_back(FakeControllerClient::value(screenBootstrap(true, clients, QStringLiteral("7"))));
+        run(screen.chooseClient(QStringLiteral("7")));
+        QVERIFY(waitUntil([&] { return !screen.data().loading(); }));
+        settlePostedWork();
+        QVERIFY(!screen.allClientFavourites());
+        QCOMPARE(screen.data().selectedClientId(), std::optional(QStringLiteral("7")));
+        QCOMPARE(screen.filteredCandidates().size(), 3);
+        if (change == u"catalogue") {
+            QVERIFY(screen.categoryCatalog());
+            screen.categoryCatalog()->invalidate();
+        }
+        screen.setSearchText(shorter);
+        QCOMPARE(idsOf(screen.filteredCandidates()), QStringList());
+        if (change == u"learnt") {
+            screen.learnCategoryNames({{QStringLiteral("4"), QStringLiteral("Qzar tippers")}});
+        } else if (change == u"catalogue") {
+            const OneShot<> loaded = screen.categoryCatalog()->load(true);
+            QVERIFY(waitUntil([&] { return loaded.isSettled(); }));
+        } else if (change == u"client names") {
+            h.client.standingBootstrap = screenBootstrap(true, {{"7", "Qzar Acme"}, {"8", "Beta"}}, QStringLiteral("7"));
+            run(screen.data().refresh());
+        } else {
+            h.client.selections.push_back(
+                FakeControllerClient::value(screenBootstrap(true, clients, QStringLiteral("8"))));
+            h.client.standingBootstrap = screenBootstrap(true, clients, QStringLiteral("8"));
+            run(screen.chooseClient(QStringLiteral("8"), true));
+        }
+        QVERIFY(waitUntil([&] { return !screen.data().loading(); }));
+        settlePostedWork();
+        screen.setSearchText(longer);
+        const QStringList kept = idsOf(screen.filteredCandidates());
+        const FleetAssetLookups lookups = screen.fleetAssetLookups();
+        QCOMPARE(kept, idsOf(filterFleetCandidates(screen.assets(), screen.fleetCandidateRules(lookups))));
+        QCOMPARE(kept, found);
     }
 };
 

@@ -11,6 +11,7 @@ std::unique_ptr<QObject> makeFleetPanelScopeTest();
 std::unique_ptr<QObject> makeFleetPanelFavouritesTest();
 std::unique_ptr<QObject> makeFleetAssetMenuTest();
 std::unique_ptr<QObject> makeFleetPanelSearchTest();
+std::unique_ptr<QObject> makeFleetWatchlistTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     using namespace vantorel::testing;
     return runTestClasses(
         {makeFleetPanelModelTest, makeFleetCandidateUpdatesTest, makeFleetPanelStateTest, makeFleetStatsPanelTest,
-         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest, makeFleetAssetMenuTest, makeFleetPanelSearchTest},
+         makeFleetPanelScopeTest, makeFleetPanelFavouritesTest, makeFleetAssetMenuTest, makeFleetPanelSearchTest,
+         makeFleetWatchlistTest},
         argc, argv);
 }

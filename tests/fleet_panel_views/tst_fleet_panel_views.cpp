@@ -5,6 +5,8 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/fleet/map_watchlist_facts.h"
+#include "core/one_shot.h"
 #include "fleet/asset_control_harness.h"
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
@@ -97,6 +99,33 @@ struct ViewFixture
         return true;
     }
 };
+
+QCoro::Task<NativeWatchlistFactsSnapshot> awaitReadings(OneShot<NativeWatchlistFactsSnapshot> answer)
+{
+    co_return co_await answer;
+}
+
+/// Readings taken now in which asset 1 reads 13 V and the others of `ids` read nothing.
+NativeWatchlistFactsSnapshot voltageReadings(const Clock& clock, const QStringList& ids)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(clock.nowMs(), Qt::UTC);
+    QHash<QString, MapWatchlistFacts> facts;
+    for (const QString& id : ids) {
+        const bool one = id == u"1";
+        const Json json{{"asset_id", id.toStdString()},
+                        {"fresh", one},
+                        {"observed_at", now.toString(Qt::ISODateWithMs).toStdString()},
+                        {"ignition", true},
+                        {"movement", false},
+                        {"idling", false},
+                        {"idle_since", nullptr},
+                        {"speed", 0.0},
+                        {"voltage", one ? Json(13.0) : Json(nullptr)},
+                        {"fuel_percent", nullptr}};
+        facts.insert(id, MapWatchlistFacts::fromJson(json, 15));
+    }
+    return NativeWatchlistFactsSnapshot(mapWatchlistTime(now), facts, clock);
+}
 
 // Every text of ours drawn below `root` is plain text (the controls' own labels aside).
 void verifyPlainText(QQuickItem* root)
@@ -750,6 +779,87 @@ private slots:
                                       "No GPS position", "4"}));
         QVERIFY(!f.panel->previousLocationKept());
         controls.setScreen(nullptr);
+    }
+
+    // The Status tab's "More filters": the power drop-down chosen by a real click and set back
+    // from elsewhere, and the
+    // watchlist row through its readings (spinner, then the unknown count), which stays inside
+    // a narrow panel; on the Assets tab of the narrow layout the row shows under the filters and
+    // "Clear watchlist" lets every asset back.
+    void theWatchlistControlsShowTheReadings()
+    {
+        OneShot<NativeWatchlistFactsSnapshot> answer;
+        ViewFixture f(QSize(300, 900), [&answer](ScreenHarness& h) {
+            h.inputs.fetchWatchlistFacts = [answer](std::optional<QString>, std::function<bool()>,
+                                                    QList<LiveMapAsset>) { return awaitReadings(answer); };
+        });
+        QVERIFY(f.panel);
+        QVERIFY(f.click(QStringLiteral("map-fleet-stats-tab")));
+        QTRY_VERIFY(f.h.screen->filters().statsMode);
+        QVERIFY(f.qml.waitForFrame());
+        QVERIFY(f.click(QStringLiteral("fleet-status-more-filters")));
+        QTRY_VERIFY(f.item(QStringLiteral("fleet-status-power")) && f.item(QStringLiteral("fleet-status-power"))->isVisible());
+        QQuickItem* power = f.item(QStringLiteral("fleet-status-power"));
+        QCOMPARE(power->property("currentText").toString(), QStringLiteral("Any power"));
+        QVERIFY(f.click(QStringLiteral("fleet-status-power")));
+        QTRY_VERIFY(power->property("popup").value<QObject*>()->property("opened").toBool());
+        QVERIFY(f.qml.waitForFrame());
+        // The popup's third entry.
+        QObject* popup = power->property("popup").value<QObject*>();
+        auto* popupList = popup->property("contentItem").value<QQuickItem*>();
+        QVERIFY(popupList);
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(popupList, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 2));
+        QVERIFY(entry);
+        QTest::mouseClick(f.qml.window(), Qt::LeftButton, {},
+                          entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QTRY_COMPARE(f.h.screen->filters().powerFilter, QStringLiteral("externalLow"));
+        QTRY_COMPARE(power->property("currentText").toString(), QStringLiteral("External voltage below 12 V"));
+        // A change made elsewhere shows at once.
+        f.panel->setPowerFilter(QStringLiteral("all"));
+        QTRY_COMPARE(power->property("currentText").toString(), QStringLiteral("Any power"));
+
+        QCOMPARE(f.item(QStringLiteral("fleet-status-watchlist"))->property("text").toString(),
+                 QStringLiteral("Watchlist"));
+        QVERIFY(!f.item(QStringLiteral("fleet-status-watchlist-refresh"))->isVisible());
+        f.h.screen->applyWatchlistRules(
+            {MapWatchlistRule(MapWatchlistField::voltage, MapWatchlistOperator::gte, Json(12))});
+        QTRY_VERIFY(f.item(QStringLiteral("fleet-status-watchlist-loading"))->isVisible());
+        QVERIFY(!f.item(QStringLiteral("fleet-status-watchlist-refresh"))->isEnabled());
+        QCOMPARE(f.item(QStringLiteral("fleet-status-watchlist"))->property("text").toString(),
+                 QStringLiteral("Watchlist · 1 rules"));
+        // Assets 3 and 4 have no readings at all; 2 has no voltage.
+        answer.set(voltageReadings(f.h.clock, {QStringLiteral("1"), QStringLiteral("2")}));
+        QTRY_VERIFY(f.item(QStringLiteral("fleet-status-watchlist-unknown"))->isVisible());
+        QCOMPARE(f.item(QStringLiteral("fleet-status-watchlist-unknown"))->property("text").toString(),
+                 QStringLiteral("3 unknown"));
+        QVERIFY(!f.item(QStringLiteral("fleet-status-watchlist-loading"))->isVisible());
+        QVERIFY(f.item(QStringLiteral("fleet-status-watchlist-refresh"))->isEnabled());
+        QVERIFY(f.qml.waitForFrame());
+        // Every part of the row stays inside the panel's width.
+        QQuickItem* statsView = f.item(QStringLiteral("map-fleet-stats"));
+        for (const char* part : {"", "-unknown", "-refresh", "-clear"}) {
+            QQuickItem* item = f.item(QStringLiteral("fleet-status-watchlist") + QLatin1String(part));
+            const QRectF box = item->mapRectToItem(statsView, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.left() >= 0 && box.right() <= statsView->width(), part);
+        }
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-watchlist-controls"));
+
+        // The narrow layout's Assets tab.
+        f.h.screen->setMapSize(QSizeF(400, 800));
+        f.h.screen->setFleetOpen(true);
+        QVERIFY(f.click(QStringLiteral("map-mobile-assets-tab")) || f.click(QStringLiteral("map-fleet-assets-tab")));
+        QTRY_VERIFY(!f.h.screen->filters().statsMode);
+        QTRY_VERIFY(f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
+        QVERIFY(f.qml.root()->property("narrow").toBool());
+        QCOMPARE(f.panel->visibleCount(), 1);
+        QVERIFY(f.qml.waitForFrame());
+        f.qml.saveScreenshot(QStringLiteral("fleet-watchlist-controls-narrow"));
+        QVERIFY(f.click(QStringLiteral("fleet-watchlist-clear")));
+        QTRY_VERIFY(f.h.screen->filters().watchlistRules.isEmpty());
+        QTRY_VERIFY(!f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
+        QCOMPARE(f.panel->visibleCount(), 4);
     }
 
     // Typing searches the simulator's account in place of the list; a tapped client narrows

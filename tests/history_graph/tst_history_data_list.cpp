@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 Q_DECLARE_METATYPE(vantorel::HistoryDataPreferences)
 Q_DECLARE_METATYPE(vantorel::Json)
@@ -90,15 +91,18 @@ struct Namespace
 {
     std::shared_ptr<std::optional<QString>> value = std::make_shared<std::optional<QString>>(account);
     std::shared_ptr<OneShot<>> gate;
+    std::shared_ptr<int> answers = std::make_shared<int>(0);
     HistoryDataListState::NamespaceReader reader() const
     {
         auto held = value;
         auto waitFor = gate;
-        return [held, waitFor]() -> QCoro::Task<std::optional<QString>> {
+        auto answered = answers;
+        return [held, waitFor, answered]() -> QCoro::Task<std::optional<QString>> {
             if (waitFor) {
                 const OneShot<> turn = *waitFor;
                 co_await turn;
             }
+            ++*answered;
             // A copy: a returned lvalue would be moved from.
             co_return std::optional<QString>(*held);
         };
@@ -520,6 +524,56 @@ private slots:
             QCOMPARE(state.sortedRecords()[row].time, history.records()[state.sourceIndex(row)].time);
     }
 
+    // The keystroke search's block-wise find gives what the plain find gives: at the ends of the
+    // text, across the sixteen-byte blocks, over record separators and with near misses.
+    void findTextAgreesWithThePlainFind_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("needle");
+        const QByteArray block = "0123456789abcdef";
+        QTest::newRow("one byte") << QByteArray("xxyx") << QByteArray("y");
+        QTest::newRow("longer than the text") << QByteArray("2024") << QByteArray("2024-");
+        QTest::newRow("the whole text") << QByteArray("2024-05-01") << QByteArray("2024-05-01");
+        QTest::newRow("at the very end") << block + block + "2024-05" << QByteArray("2024-05");
+        QTest::newRow("across a block") << block.left(13) + "2024-05" + block << QByteArray("2024-05");
+        QTest::newRow("ends match, middle differs") << block + "2x24-05 2024-05" << QByteArray("2024-05");
+        QTest::newRow("a needle of sixteen") << block + block + block << block;
+        QTest::newRow("a needle of seventeen") << block + "g" + block + "g" << block + "g";
+        QTest::newRow("not over a separator") << QByteArray("2024-0\0" "5 2024-0", 15) << QByteArray("2024-05");
+        QTest::newRow("nowhere") << block + block + block << QByteArray("fa");
+    }
+
+    void findTextAgreesWithThePlainFind()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, needle);
+        const std::string_view whole(text.constData(), std::size_t(text.size()));
+        const std::string_view sought(needle.constData(), std::size_t(needle.size()));
+        for (std::size_t from = 0; from <= whole.size(); ++from)
+            QCOMPARE(history_data_text::findText(whole.substr(from), sought), whole.substr(from).find(sought));
+    }
+
+    void findTextAgreesOnRandomTexts()
+    {
+        // Few letters, so that first and last bytes match often and the middle decides.
+        std::mt19937 random(31);
+        const char letters[] = {'2', '0', '-', '5', '\0', ' '};
+        for (int round = 0; round < 3000; ++round) {
+            std::string text(random() % 120, ' ');
+            for (char& c : text)
+                c = letters[random() % 6];
+            std::string needle(1 + random() % 18, ' ');
+            if (!text.empty() && random() % 2 == 0) {
+                const std::size_t from = random() % text.size();
+                needle = text.substr(from, needle.size());
+            } else {
+                for (char& c : needle)
+                    c = letters[random() % 6];
+            }
+            QCOMPARE(history_data_text::findText(text, needle), std::string_view(text).find(needle));
+        }
+    }
+
     void aLongSearchFindsEveryMatchingRecord_data()
     {
         QTest::addColumn<QString>("query");
@@ -669,6 +723,36 @@ private slots:
         QVERIFY(waitUntil([&] { return saves.size() == 2; }, 5000));
         QVERIFY(!QDir(base.path() + "/history_data_preferences").exists()
                 || QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).isEmpty());
+    }
+
+    // A history tab's account check can outlive the tab: the list's load and its queued saves end
+    // with the list, and the answer that comes after reaches nothing.
+    void aListGoneBeforeItsAccountAnswersLeavesNothingRunning()
+    {
+        QTemporaryDir base;
+        run(HistoryDataPreferencesStore([&] { return base.path(); }).save(account, HistoryDataPreferences({"id"})));
+        const QByteArray stored = [&] {
+            QFile file(documentPath(base.path(), account));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!stored.isEmpty());
+        const int before = HistoryDataListState::runningSteps();
+        Namespace slow;
+        slow.gate = std::make_shared<OneShot<>>();
+        auto* state = new HistoryDataListState(tableHistory(), slow.reader(), [&] { return base.path(); });
+        state->start();
+        state->moveColumn("time", "event");
+        state->moveColumn("speed", "event");
+        // The load and both saves wait for the account.
+        QCOMPARE(HistoryDataListState::runningSteps(), before + 3);
+        delete state;
+        QVERIFY(QTest::qWaitFor([&] { return HistoryDataListState::runningSteps() == before; }, 5000));
+        slow.gate->set();
+        QVERIFY(QTest::qWaitFor([&] { return *slow.answers == 1; }, 5000));
+        QCOMPARE(HistoryDataListState::runningSteps(), before);
+        QFile file(documentPath(base.path(), account));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
     }
 
     void twoQuickChangesSaveInOrder()

@@ -4,6 +4,7 @@
 #include "live_map/history_graph/history_usage_graph_state.h"
 #include "support/qml/qml_harness.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -289,6 +290,82 @@ private slots:
         QVERIFY(harness.findInWindow("history-chart-statistics-0")->property("text").toString() != statistics);
         QCOMPARE(harness.findInWindow("history-chart-statistics-0")->property("text").toString(), state.statisticsText(0));
         QCOMPARE(state.controller()->history().size(), 5);
+    }
+
+    // What a screen reader finds: each plot as a chart named by its series, unit and gesture, the
+    // navigator's two ends and box as sliders with their times, stepped by their actions and
+    // reached in that order by Tab, and none of it focusable over a range too short to move.
+    void theNavigatorAndPlotsSpeakToAssistiveTechnology_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("an hour") << true;
+        QTest::newRow("one second: the strip is inert") << false;
+    }
+
+    void theNavigatorAndPlotsSpeakToAssistiveTechnology()
+    {
+        QFETCH(bool, live);
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(live ? graphHistory()
+                              : historyOf({feature(t0, northOf(0), Json{{"speed", 10}}),
+                                           feature(t0 + second, northOf(1), Json{{"speed", 20}})}));
+        state.setShowNavigator(true);
+        if (live)
+            state.controller()->setWindow({t0 + 20 * minute, t0 + 35 * minute});
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        const auto reader = [&](const QString& key) -> QAccessibleInterface* {
+            QQuickItem* item = harness.findInWindow(key);
+            return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        };
+
+        QAccessibleInterface* plot = reader(QStringLiteral("history-usage-chart"));
+        QVERIFY(plot);
+        QCOMPARE(plot->role(), QAccessible::Chart);
+        QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("GPS speed graph, km/h. Tap or drag to select a location."));
+        state.setZoomMode(true);
+        QCOMPARE(plot->text(QAccessible::Name),
+                 QStringLiteral("GPS speed graph, km/h. Drag to select a time interval and zoom."));
+
+        const QString start = live ? QStringLiteral("01/05/2024 10:20:00") : QStringLiteral("01/05/2024 10:00:00");
+        const QString end = live ? QStringLiteral("01/05/2024 10:35:00") : QStringLiteral("01/05/2024 10:00:01");
+        const QStringList keys{"history-chart-overview-start", "history-chart-overview-end",
+                               "history-chart-overview-selection"};
+        const QStringList names{"Visible interval start", "Visible interval end", "Move visible graph interval"};
+        const QStringList values{start, end, start + QStringLiteral(" to ") + end};
+        for (int i = 0; i < keys.size(); ++i) {
+            QAccessibleInterface* part = reader(keys[i]);
+            QVERIFY2(part, qPrintable(keys[i]));
+            QCOMPARE(part->role(), QAccessible::Slider);
+            QCOMPARE(part->text(QAccessible::Name), names[i]);
+            QCOMPARE(part->text(QAccessible::Description), values[i]);
+            QCOMPARE(bool(part->state().focusable), live);
+            QCOMPARE(harness.findInWindow(keys[i])->activeFocusOnTab(), live);
+        }
+
+        // The box's step: 1 % of the range (36 s of an hour); a range that cannot move stays.
+        const HistoryGraphWindow before = state.window();
+        QAccessibleActionInterface* box = reader(keys[2])->actionInterface();
+        QVERIFY(box);
+        QVERIFY(box->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+        box->doAction(QAccessibleActionInterface::increaseAction());
+        const HistoryGraphWindow stepped =
+            live ? HistoryGraphWindow{before.start + 36 * second, before.end + 36 * second} : before;
+        QCOMPARE(state.window(), stepped);
+        // The start a step back, where the box's step took it from.
+        reader(keys[0])->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+        QCOMPARE(state.window().start, before.start);
+        QCOMPARE(reader(keys[2])->text(QAccessible::Description), state.overview()->intervalText());
+        if (!live)
+            return;
+
+        harness.findInWindow(keys[0])->forceActiveFocus();
+        for (int i = 1; i < keys.size(); ++i) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            QVERIFY2(harness.findInWindow(keys[i])->hasActiveFocus(), qPrintable(keys[i]));
+        }
     }
 
     void aDragAcrossAPlotZooms()

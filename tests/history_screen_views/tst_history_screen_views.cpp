@@ -13,9 +13,11 @@
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trips_panel.h"
+#include "live_map/history/history_asset_details_panel.h"
 #include "live_map/history/history_analysis_panels.h"
 #include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/activity/asset_activity_locations.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences.h"
@@ -135,6 +137,35 @@ struct ReplayScreen
     }
 };
 
+/// "Truck 7"'s yesterday, a whole working day with its speeding, in the speeding view.
+struct SpeedingScreen
+{
+    WorkspaceFixture f;
+    NativeHistoryWorkspace workspace;
+    QmlHarness harness;
+    HistoryMapLink* map = nullptr;
+    HistoryReplayLink* link = nullptr;
+
+    explicit SpeedingScreen(SimulatorFixture& sim)
+        : f(sim)
+        , workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)))
+        , harness(QSize(1280, 800))
+    { }
+
+    /// Loads the screen and waits for its section and a replay over the history.
+    bool load()
+    {
+        if (!loadScreen(harness, workspace))
+            return false;
+        AssetHistoryScreenState& screen = *workspace.screen();
+        if (!waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000))
+            return false;
+        map = harness.root()->findChild<HistoryMapLink*>();
+        link = harness.root()->findChild<HistoryReplayLink*>();
+        return map && link && waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000);
+    }
+};
+
 /// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
 QList<QQuickItem*> drawnItems(QQuickItem* root)
 {
@@ -163,6 +194,10 @@ bool tap(QmlHarness& harness, const QString& name)
         return false;
     // Laid out first: a popup's rows and grids place their children when the frame is made.
     if (!harness.waitForFrame())
+        return false;
+    // A list rebuilt meanwhile has replaced its rows.
+    item = harness.findInWindow(name);
+    if (!item || !item->isVisible())
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
@@ -207,6 +242,15 @@ std::pair<int, QString> shownRow(HistoryTripsStopsPanelState& panel, const QStri
             return {item.value(QStringLiteral("row")).toInt(), item.value(QStringLiteral("key")).toString()};
     }
     return {-1, {}};
+}
+
+/// An analysis view's rows as "key=text", in order.
+QStringList panelItems(const QObject& state)
+{
+    QStringList out;
+    for (const QVariant& item : state.property("items").toList())
+        out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
+    return out;
 }
 
 const QString reverseLookups = QString::fromLatin1(asset_activity_locations::reversePath);
@@ -554,6 +598,63 @@ private slots:
         QCOMPARE(graphSlot->height(), graphHeight);
     }
 
+    // "Events" opens the filters in every wide view, the usage graph's too, which has no
+    // inspector column: there they sit between the toolbar and the dock.
+    void theEventFiltersShowInEveryWideView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::newRow("usage graph with the rail") << QSize(1280, 800) << HistoryPanelType::UsageGraph;
+        QTest::newRow("usage graph with the selector") << QSize(900, 800) << HistoryPanelType::UsageGraph;
+        QTest::newRow("gauges") << QSize(1280, 800) << HistoryPanelType::Gauges;
+        QTest::newRow("data list") << QSize(1280, 800) << HistoryPanelType::DataList;
+    }
+
+    void theEventFiltersShowInEveryWideView()
+    {
+        QFETCH(QSize, size);
+        QFETCH(HistoryPanelType, panel);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(size);
+        QVERIFY(loadScreen(harness, workspace));
+        QQuickItem* toggle = waitForItem(harness, QStringLiteral("history-events-toggle"));
+        QVERIFY(toggle);
+        QVERIFY(harness.waitForFrame());
+        const auto shownPanels = [&] {
+            QList<QQuickItem*> out;
+            const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == QStringLiteral("history-event-panel") && item->isVisible())
+                    out.append(item);
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(harness.window()->contentItem());
+            return out;
+        };
+        QVERIFY(shownPanels().isEmpty());
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QVERIFY(waitUntil([&] { return shownPanels().size() == 1; }, 5000));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* events = shownPanels().first();
+        QVERIFY(events->height() > 0);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("history-event-noGps")));
+        QQuickItem* toolbar = harness.findInWindow(QStringLiteral("history-workspace-toolbar"));
+        const double top = events->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(top >= toolbar->mapToScene(QPointF(0, toolbar->height())).y());
+        if (panel == HistoryPanelType::UsageGraph) {
+            QQuickItem* dock = harness.findInWindow(QStringLiteral("history-graph-dock"));
+            QVERIFY(dock && dock->isVisible());
+            QVERIFY(dock->mapToScene(QPointF(0, 0)).y() >= top + events->height() - 0.5);
+            if (size.width() == 1280)
+                harness.saveScreenshot(QStringLiteral("history-usage-graph-events"));
+        }
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QVERIFY(waitUntil([&] { return shownPanels().isEmpty(); }, 5000));
+    }
+
     void theUsageGraphReadsOnTheDarkFrame_data()
     {
         QTest::addColumn<bool>("expanded");
@@ -757,12 +858,7 @@ private slots:
         QVERIFY(shown);
         QObject* state = shown->property("panelState").value<QObject*>();
         QVERIFY(state);
-        const auto items = [&] {
-            QStringList out;
-            for (const QVariant& item : state->property("items").toList())
-                out.append(item.toMap().value("key").toString() + u'=' + item.toMap().value("text").toString());
-            return out;
-        };
+        const auto items = [&] { return panelItems(*state); };
         const auto holds = [&](const QString& part) {
             return items().join(u'\n').contains(part);
         };
@@ -784,6 +880,109 @@ private slots:
         } else {
             QVERIFY2(items().size() > 3, qPrintable(items().join(u'\n')));
         }
+    }
+
+    // What each analysis view shows when its section cannot be had, and that its retry asks again.
+    void anAnalysisViewShowsItsFailureAndRetries_data()
+    {
+        QTest::addColumn<int>("panelType");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("retry");
+        QTest::addColumn<QString>("ready");
+        const QString failed = live_map_text::couldNotLoadStatus(500);
+        const QString refused = live_map_text::requestNotPermitted.toString();
+        const QString outOfDate = QStringLiteral("The server needs an update before this view is available.");
+        const struct
+        {
+            const char* name;
+            HistoryPanelType panel;
+            const char* view;
+            const char* retry;
+            const char* ready;
+        } views[] = {
+            {"trips", HistoryPanelType::Trips, "history-trips", "history-trips-retry", "history-server-trip-"},
+            {"speeding", HistoryPanelType::Speeding, "history-report", "history-report-retry-button",
+             "history-speeding-summary"},
+            {"driver behaviour", HistoryPanelType::DriverBehaviour, "history-report", "history-report-retry-button",
+             "history-driver-summary"},
+        };
+        for (const auto& v : views) {
+            const auto row = [&](const char* fault, int status, const QString& shown, const QString& retry) {
+                QTest::addRow("%s, %s", v.name, fault)
+                    << int(v.panel) << QString::fromLatin1(v.view) << status << shown << retry << QString::fromLatin1(v.ready);
+            };
+            row("failing", 500, failed, QString::fromLatin1(v.retry));
+            row("refused", 403, refused, QString::fromLatin1(v.retry));
+            row("out of date", 404, outOfDate, QString::fromLatin1(v.retry));
+            // A section the platform cannot make: its sentence, or the report's own, and no retry.
+            row("unavailable", 0,
+                v.panel == HistoryPanelType::Speeding ? QStringLiteral("This report is unavailable for the selected asset or range.")
+                                                      : QStringLiteral("Not assessed for this tracker."),
+                QString());
+        }
+    }
+
+    void anAnalysisViewShowsItsFailureAndRetries()
+    {
+        QFETCH(int, panelType);
+        QFETCH(QString, view);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(QString, retry);
+        QFETCH(QString, ready);
+        const auto panel = HistoryPanelType(panelType);
+        const char* section = panel == HistoryPanelType::Trips        ? "trips"
+                              : panel == HistoryPanelType::Speeding ? "speeding"
+                                                                    : "driver_behaviour";
+        // No context, so the speeding view asks once (a default limit would make it ask again).
+        m_sim->control().failEndpoint(contextPath, 404);
+        if (status != 0) {
+            m_sim->control().failEndpoint(analysisPath, status, 20);
+        } else {
+            Json reply{{section, {{"state", "unavailable"}}}};
+            if (panel != HistoryPanelType::Speeding)
+                reply[section]["message"] = "Not assessed for this tracker.";
+            m_sim->control().answerRaw(analysisPath, rawJson(QByteArray::fromStdString(reply.dump())));
+        }
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QQuickItem* item = waitForItem(harness, view);
+        QVERIFY(item);
+        QObject* state = item->property("panelState").value<QObject*>();
+        QVERIFY(state);
+        const auto items = [&] { return panelItems(*state).join(u'\n'); };
+        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading() && items().contains(shown); }, 30000));
+        QVERIFY2(items().contains(u'=' + shown), qPrintable(items()));
+        QVERIFY2(!items().contains(ready), qPrintable(items()));
+        QVERIFY(!screen.sessionExpired());
+        QVERIFY(!screen.pollArmed());
+        // The sentence shows once on the screen, in the view.
+        int drawn = 0;
+        for (QQuickItem* each : drawnItems(harness.window()->contentItem()))
+            if (each->isVisible() && each->property("text").toString() == shown)
+                ++drawn;
+        QCOMPARE(drawn, 1);
+        if (retry.isEmpty()) {
+            QVERIFY(!items().contains(QStringLiteral("-retry=")));
+            QVERIFY(!items().contains(QStringLiteral("-refresh=")));
+            return;
+        }
+        QVERIFY(!items().contains(QStringLiteral("history-report-refresh")));
+
+        // The platform is back: the view's own retry asks again and the section shows.
+        m_sim->control().clearFaults();
+        const int asked = m_sim->control().requestCount(analysisPath);
+        QVERIFY(tap(harness, retry));
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(analysisPath) == asked + 1; }, 30000));
+        QVERIFY2(waitUntil([&] { return !screen.analysisLoading() && items().contains(ready); }, 30000),
+                 qPrintable(items()));
+        QVERIFY(!items().contains(shown));
+        QVERIFY(screen.analysisErrorText().isEmpty());
     }
 
     void theRailAndTheTripsInTheDarkTheme()
@@ -940,86 +1139,6 @@ private slots:
         events->clearFilters();
         QCOMPARE(link->pointCount(), 0);
         QCOMPARE(map->polylines().size(), keyLines);
-    }
-
-    // "Show only speeding" keeps the route and the speeding lines and drops the records' points
-    // and the record card; each thing that ends it brings them back.
-    void speedingOnlyKeepsTheRouteAndTheSpeeding_data()
-    {
-        QTest::addColumn<QString>("leave");
-        QTest::newRow("the button again") << "button";
-        QTest::newRow("another view") << "view";
-        QTest::newRow("a new limit") << "limit";
-        QTest::newRow("a reload") << "reload";
-    }
-
-    void speedingOnlyKeepsTheRouteAndTheSpeeding()
-    {
-        QFETCH(QString, leave);
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        auto* link = harness.root()->findChild<HistoryMapLink*>();
-        auto* replay = harness.root()->findChild<HistoryReplayLink*>();
-        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
-        QVERIFY(link && replay && map);
-        QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }, 30000));
-        screen.setAllMarkers(true);
-        const int points = link->pointCount();
-        const int routeLines = link->lineCount();
-        const int stretchLines = link->stretchLineCount();
-        QVERIFY(points > 0 && routeLines > 0);
-        const qsizetype located = screen.history()->positionedRecords().arrayIndex(0);
-        screen.selectRecord(located);
-        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
-        QVERIFY(card);
-        HistoryReplayController* controller = replay->replay()->controller();
-        QVERIFY(controller);
-        controller->play();
-
-        QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle")));
-        QVERIFY(screen.speedingOnly());
-        QVERIFY(link->onlySpeeding());
-        QVERIFY(!controller->isPlaying());
-        QCOMPARE(link->pointCount(), 0);
-        QCOMPARE(link->lineCount(), routeLines);
-        QCOMPARE(link->stretchLineCount(), stretchLines);
-        QCOMPARE(map->polylines().size(), routeLines + stretchLines);
-        QVERIFY(!card->isVisible());
-        auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
-        QVERIFY(panels);
-        const auto toggleText = [&] {
-            for (const QVariant& item : panels->speeding()->items())
-                if (item.toMap().value(QStringLiteral("key")).toString() == u"history-speeding-only-toggle")
-                    return item.toMap().value(QStringLiteral("text")).toString();
-            return QString();
-        };
-        QCOMPARE(toggleText(), QStringLiteral("Show everything"));
-        QVERIFY(harness.waitForFrame());
-        harness.saveScreenshot(QStringLiteral("history-speeding-only"));
-
-        if (leave == u"button") {
-            QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle")));
-        } else if (leave == u"view") {
-            QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
-        } else if (leave == u"limit") {
-            screen.editSpeedLimit(QStringLiteral("90"));
-            QVERIFY(screen.applySpeedLimit());
-        } else {
-            screen.reload();
-            QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
-        }
-        QVERIFY(!screen.speedingOnly());
-        QVERIFY(waitUntil([&] { return link->pointCount() == points; }));
-        if (leave == u"button")
-            QCOMPARE(toggleText(), QStringLiteral("Show only speeding"));
-        if (leave != u"reload") {
-            QCOMPARE(link->lineCount(), routeLines);
-            QVERIFY(card->isVisible());
-        }
     }
 
     // A tap on the map selects the drawn route's record within 14 px of it: the card and the data
@@ -1515,6 +1634,218 @@ private slots:
         QCOMPARE(&*link->overlay(), built);
     }
 
+    // The report's switch leaves only the route and the stretches on the map, fitted to the
+    // stretches with the replay paused: no records' points and no record card. Switching back,
+    // another view (also on coming back), an applied limit or a reload turn it off.
+    void speedingOnlyLeavesTheRouteAndTheStretches_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("switched back") << "toggle";
+        QTest::newRow("another view") << "view";
+        QTest::newRow("another view and back") << "view and back";
+        QTest::newRow("a limit applied") << "limit";
+        QTest::newRow("a reload") << "reload";
+    }
+
+    void speedingOnlyLeavesTheRouteAndTheStretches()
+    {
+        QFETCH(QString, leave);
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        HistoryMapLink* map = s.map;
+        HistoryReplayLink* link = s.link;
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(canvas);
+        QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0; }, 30000));
+        screen.setAllMarkers(true);
+        const int points = map->pointCount();
+        QVERIFY(points > 0);
+        const int lines = map->lineCount();
+        const int stretches = map->stretchLineCount();
+        QVERIFY(lines > 0);
+        const QString toggle = QStringLiteral("history-speeding-only-toggle");
+        QObject* report = waitForItem(harness, QStringLiteral("history-report"))->property("panelState").value<QObject*>();
+        QVERIFY(report);
+        const auto label = [&] {
+            for (const QVariant& item : report->property("items").toList())
+                if (item.toMap().value("key").toString() == toggle)
+                    return item.toMap().value("text").toString();
+            return QString();
+        };
+        QCOMPARE(label(), QStringLiteral("Show only speeding"));
+        // A located record selected, so the card shows until speeding only hides it.
+        link->replay()->select(screen.history()->positionedRecords().arrayIndex(0));
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        link->replay()->controller()->play();
+        QVERIFY(link->replay()->controller()->isPlaying());
+        QList<HistoryMapFit> fits;
+        const QMetaObject::Connection fitted = connect(link->replay(), &HistoryScreenReplay::fitRequested, this,
+                                                       [&](const HistoryMapFit& fit) { fits.append(fit); });
+
+        QVERIFY(tap(harness, toggle + QStringLiteral("-button")));
+        const bool on = waitUntil([&] { return map->onlySpeeding(); });
+        disconnect(fitted);
+        QVERIFY(on);
+        QVERIFY(screen.speedingOnly());
+        QVERIFY(!link->replay()->controller()->isPlaying());
+        QCOMPARE(map->pointCount(), 0);
+        QCOMPARE(map->lineCount(), lines);
+        QCOMPARE(map->stretchLineCount(), stretches);
+        QCOMPARE(canvas->polylines().size(), lines + stretches);
+        QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+        QCOMPARE(label(), QStringLiteral("Show everything"));
+        // Fitted to the stretches' points.
+        QCOMPARE(fits.size(), 1);
+        qsizetype stretchPoints = 0;
+        for (const HistorySpeedingStretch& stretch : map->overlay()->stretches())
+            stretchPoints += stretch.points.size();
+        QCOMPARE(fits.first().points.size(), stretchPoints);
+
+        if (leave == u"toggle") {
+            QVERIFY(tap(harness, toggle + QStringLiteral("-button")));
+        } else if (leave.startsWith(u"view")) {
+            QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
+            if (leave == u"view and back")
+                QVERIFY(tap(harness, QStringLiteral("history-tab-speeding")));
+        } else if (leave == u"limit") {
+            screen.editSpeedLimit(QStringLiteral("90"));
+            QVERIFY(screen.applySpeedLimit());
+        } else {
+            screen.reload();
+        }
+        QVERIFY(waitUntil([&] { return !screen.speedingOnly() && !screen.loading(); }, 30000));
+        QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() == points; }, 30000));
+        QVERIFY(map->lineCount() > 0);
+        // A reload drops the selection; otherwise its card is back.
+        if (leave != u"reload") {
+            QCOMPARE(map->lineCount(), lines);
+            QVERIFY(waitUntil([&] { return card->isVisible(); }));
+        }
+        // The report is kept up to date only while its view is chosen.
+        if (leave != u"view")
+            QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
+    }
+
+    // A report without speeding stretches: the switch changes nothing and the replay plays on.
+    void speedingOnlyWithoutStretchesDoesNothing()
+    {
+        m_sim->control().failEndpoint(contextPath, 404);
+        m_sim->control().answerRaw(
+            analysisPath, rawJson(R"({"speeding":{"state":"ready","limit_kmh":100,"trips":[{"start":"x","end":"y"}]}})"));
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        HistoryMapLink* map = s.map;
+        HistoryReplayLink* link = s.link;
+        QVERIFY(waitUntil([&] { return map->overlay().has_value(); }, 30000));
+        QVERIFY(map->overlay()->stretches().isEmpty());
+        link->replay()->controller()->play();
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-only-toggle-button")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!screen.speedingOnly());
+        QVERIFY(!map->onlySpeeding());
+        QVERIFY(link->replay()->controller()->isPlaying());
+    }
+
+    void theAssetDetailsDescribeTheAssetAndItsHistory_data()
+    {
+        QTest::addColumn<QByteArray>("asset");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("assetRows");
+        QTest::addColumn<QStringList>("historyRows");
+        QTest::newRow("described") << QByteArray(R"({"reference":" T7 ","name":"Truck 7","serial_number":"SN-1",)"
+                                                 R"("vin":12345,"make":"  ","model":"<b>Hilux</b>","imei":"3567",)"
+                                                 R"("site_name":"Depot","client_name":"Acme","manufacturer":null})")
+                                   << QStringLiteral("..")
+                                   << QStringList{"Reference=T7", "Name=Truck 7", "Serial number=SN-1", "Model=<b>Hilux</b>",
+                                                  "VIN=12345", "Tracker IMEI=3567", "Site=Depot", "Client=Acme"}
+                                   << QStringList{"Records=2", "Trips=1", "From=01/05/2024 10:00:00",
+                                                  "To=01/05/2024 10:01:00"};
+        QTest::newRow("unnamed, one record") << QByteArray(R"({"reference":"","name":"","registration_number":"ABC 123"})")
+                                             << QStringLiteral(".")
+                                             << QStringList{"Registration number=ABC 123"}
+                                             << QStringList{"Records=1", "Trips=1", "From=01/05/2024 10:00:00",
+                                                            "To=01/05/2024 10:00:00"};
+        QTest::newRow("no records") << QByteArray("{}") << QString() << QStringList()
+                                    << QStringList{"Records=0", "Trips=0"};
+    }
+
+    void theAssetDetailsDescribeTheAssetAndItsHistory()
+    {
+        QFETCH(QByteArray, asset);
+        QFETCH(QString, layout);
+        QFETCH(QStringList, assetRows);
+        QFETCH(QStringList, historyRows);
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(layout)));
+        HistoryHarness h(*m_sim);
+        h.screen.assetData = decodeJson(asset);
+        h.screen.initialPanel = HistoryPanelType::AssetDetails;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->history());
+        HistoryAssetDetailsPanel panel;
+        panel.setScreen(h.state.get());
+        const auto rows = [](const QVariantList& list) {
+            QStringList out;
+            for (const QVariant& row : list)
+                out.append(row.toMap().value("label").toString() + u'=' + row.toMap().value("value").toString());
+            return out;
+        };
+        QCOMPARE(rows(panel.assetRows()), assetRows);
+        QCOMPARE(rows(panel.historyRows()), historyRows);
+        QVERIFY(!panel.hasRecord());
+        QVERIFY(panel.locationRows().isEmpty());
+        if (layout.isEmpty())
+            return;
+        // A selected record adds where it was, and follows the selection.
+        QSignalSpy changed(&panel, &HistoryAssetDetailsPanel::changed);
+        h.state->selectRecord(0);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(panel.hasRecord());
+        const QStringList location = rows(panel.locationRows());
+        QVERIFY2(location.startsWith(QStringLiteral("Recorded=01/05/2024 10:00:00")), qPrintable(location.join(u'|')));
+        QVERIFY2(location.contains(QStringLiteral("Coordinates=-27.50000, 153.00000")), qPrintable(location.join(u'|')));
+    }
+
+    // The view over the screen: its headings, the asset's platform texts as plain text, and the
+    // selected location once a record is selected.
+    void theAssetDetailsViewShowsPlatformTextAsText()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("..."))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::AssetDetails));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QQuickItem* view = waitForItem(harness, QStringLiteral("history-asset-details"));
+        QVERIFY(view);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-asset-details-select")));
+        QVERIFY(gone(harness, QStringLiteral("history-asset-details-location")));
+        const auto texts = [&] {
+            QStringList out;
+            for (QQuickItem* item : drawnItems(view))
+                if (item->isVisible() && (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))) {
+                    if (item->property("textFormat").toInt() != int(Qt::PlainText))
+                        return QStringList{QStringLiteral("not plain: ") + item->property("text").toString()};
+                    out.append(item->property("text").toString());
+                }
+            return out;
+        };
+        QVERIFY2(texts().contains(QStringLiteral("Selected history")), qPrintable(texts().join(u'|')));
+        QVERIFY(texts().contains(QStringLiteral("3")));
+        screen.selectRecord(1);
+        QVERIFY(waitForItem(harness, QStringLiteral("history-asset-details-location")));
+        QVERIFY(gone(harness, QStringLiteral("history-asset-details-select")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY2(texts().contains(QStringLiteral("Selected location")), qPrintable(texts().join(u'|')));
+        QVERIFY2(texts().contains(QStringLiteral("01/05/2024 10:01:00")), qPrintable(texts().join(u'|')));
+        harness.saveScreenshot(QStringLiteral("history-asset-details"));
+    }
+
     void theDataPointShowsTrackerFieldsAsText()
     {
         // A record whose texts hold markup: the fields show it literally and nothing is fetched.
@@ -1889,6 +2220,141 @@ private slots:
         QVERIFY(content->addresses().isEmpty());
     }
 
+    // A refused lookup ends the lookups of the view that met it, not the other's: each view meets
+    // the refusal with a request of its own, and the sign-in stands throughout.
+    void aRefusedLookupEndsOnlyItsOwnViewsLookups()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("...ssssss..."))), 5);
+        m_sim->control().failEndpoint(analysisPath, 500, 20);
+        const QString mapPage = QStringLiteral("/map/");
+        m_sim->control().failEndpoint(mapPage, 403, 40);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        // The summaries have failed, so the calculated trips stay listed.
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && !screen.analysisErrorText().isEmpty(); }, 30000));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
+        auto* content = harness.root()->findChild<HistoryTripsStopsContent*>();
+        QVERIFY(panels && content);
+        const HistoryTripAddressLookups& trips = panels->tripLookups();
+        QString identity;
+        for (const QVariant& item : panels->trips()->items())
+            if (identity.isEmpty() && item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                identity = item.toMap().value(QStringLiteral("identity")).toString();
+        QVERIFY(!identity.isEmpty());
+
+        // The trips view's timeline meets the refusal.
+        QVERIFY(trips.active());
+        int pages = m_sim->control().requestCount(mapPage);
+        QVERIFY(tap(harness, identity));
+        QVERIFY(waitUntil([&] { return trips.denied(); }, 20000));
+        QVERIFY(m_sim->control().requestCount(mapPage) > pages);
+        QVERIFY(!trips.active());
+        QVERIFY(!screen.sessionExpired());
+
+        // The trips-and-stops view still looks up, and meets the refusal itself.
+        QVERIFY(tap(harness, QStringLiteral("history-tab-tripsAndStops")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-stops")));
+        QVERIFY(content->lookupsActive());
+        pages = m_sim->control().requestCount(mapPage);
+        const auto [stopRow, stopKey] = shownRow(*content->panel(), QStringLiteral("stop"));
+        QVERIFY(stopRow >= 0);
+        QVERIFY(tap(harness, stopKey + QStringLiteral("-toggle")));
+        QVERIFY(waitUntil([&] { return content->lookupsDenied(); }, 20000));
+        QVERIFY(m_sim->control().requestCount(mapPage) > pages);
+        QVERIFY(!screen.sessionExpired());
+
+        // Chosen again, the trips view starts afresh: its open timeline looks up once more and is
+        // refused again. The report's refusal stands for the screen's life.
+        bool resumed = false;
+        const QMetaObject::Connection watch = connect(&trips, &HistoryTripAddressLookups::lookupsChanged, this,
+                                                      [&] { resumed = resumed || trips.active(); });
+        QVERIFY(tap(harness, QStringLiteral("history-tab-trips")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        const bool refusedAgain = waitUntil([&] { return resumed && trips.denied(); }, 20000);
+        disconnect(watch);
+        QVERIFY(refusedAgain);
+        QVERIFY(content->lookupsDenied());
+        QVERIFY(!content->lookupsActive());
+        QVERIFY(!screen.sessionExpired());
+    }
+
+    // The trips view asks for its section again: the addresses found stay when only counts or
+    // messages changed, and the lookups start over when a trip's ends moved.
+    void aRefreshedTripsSectionKeepsOrRestartsTheLookups_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another total and message") << "total" << true;
+        QTest::newRow("an end moved") << "end" << false;
+    }
+
+    void aRefreshedTripsSectionKeepsOrRestartsTheLookups()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const Json summary{{"id", 1},           {"type", "ignition"},     {"start", "2024-05-01T00:00:00Z"},
+                           {"end", "2024-05-01T00:02:00Z"}, {"start_lat", -27.5}, {"start_lon", 153.0},
+                           {"end_lat", -27.5},  {"end_lon", 153.01}};
+        Json changed = summary;
+        if (change == u"end")
+            changed["end_lon"] = 153.02;
+        const auto reply = [](const Json& item, Json extra) {
+            Json trips{{"state", "ready"}, {"items", Json::array({item})}};
+            trips.update(extra);
+            return rawJson(QByteArray::fromStdString(Json{{"trips", trips}}.dump()));
+        };
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("..."))));
+        m_sim->control().answerRaw(analysisPath, reply(summary, Json::object()));
+        HistoryHarness h(*m_sim);
+        h.screen.initialDay = QDate(2024, 5, 1);
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        h.start();
+        QVERIFY(h.settled());
+        HistoryAnalysisPanels panels;
+        panels.setScreen(h.state.get());
+        HistoryTripsPanelState& trips = *panels.trips();
+        const HistoryTripAddressLookups& lookups = panels.tripLookups();
+        QVERIFY(lookups.active());
+        QString key;
+        QString identity;
+        for (const QVariant& item : trips.items())
+            if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip")) {
+                key = item.toMap().value(QStringLiteral("key")).toString();
+                identity = item.toMap().value(QStringLiteral("identity")).toString();
+            }
+        QVERIFY(!key.isEmpty());
+        trips.toggleTimeline(identity);
+        trips.itemShown(key);
+        // The lookups go one at a time, spaced on the client's clock.
+        const auto found = [&](int count) {
+            return waitUntil([&] {
+                const qint64 next = h.client.clock.msUntilNextTimer();
+                if (next > 0 && next <= 125)
+                    h.client.clock.advance(std::chrono::milliseconds(next));
+                return lookups.addresses().size() == count;
+            }, 30000);
+        };
+        QVERIFY(found(2));
+        const int generation = lookups.generation();
+        const int asked = m_sim->control().requestCount(reverseLookups);
+
+        m_sim->control().answerRaw(analysisPath, reply(changed, Json{{"total_items", 4}, {"message", "Refreshed"}}));
+        h.state->selectPanel(HistoryPanelType::Trips);
+        QVERIFY(h.settled());
+        QCOMPARE(lookups.generation() == generation, kept);
+        QCOMPARE(lookups.addresses().size(), kept ? 2 : 0);
+        if (kept)
+            return;
+        // Started over: the shown card asks for its places again, the moved end included.
+        trips.itemShown(key);
+        QVERIFY(found(2));
+        QVERIFY(m_sim->control().requestCount(reverseLookups) > asked);
+    }
+
     // The trips view's timeline places go through the same lookups as the trips-and-stops view.
     void theTripsViewLooksUpOnlyItsShownPlaces_data()
     {
@@ -1937,6 +2403,7 @@ private slots:
             return waitUntil([&] {
                 spaceLookups();
                 return !timelineLines().isEmpty() && !timelineLines().contains(QStringLiteral("Address unavailable"))
+                    && !timelineLines().contains(QStringLiteral("Loading address…"))
                     && m_sim->control().answeredCount(reverseLookups) == m_sim->control().requestCount(reverseLookups);
             }, 30000);
         };
@@ -1996,7 +2463,9 @@ private slots:
         QCOMPARE(asked, stale + places);
         for (const QString& address : lookups.addresses())
             QVERIFY2(timelineLines().contains(address), qPrintable(address));
-        QVERIFY(waitForItem(harness, QStringLiteral("history-trips-attribution")));
+        QQuickItem* attribution = waitForItem(harness, QStringLiteral("history-trips-attribution"));
+        QVERIFY(attribution);
+        QCOMPARE(attribution->property("text").toString(), QStringLiteral("Addresses © Mapbox"));
         QVERIFY(tap(harness, identity));
         QVERIFY(tap(harness, identity));
         QVERIFY(harness.waitForFrame());

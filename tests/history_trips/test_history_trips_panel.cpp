@@ -129,6 +129,48 @@ class HistoryTripsPanelTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Whether a refreshed analysis keeps the trips' looked-up addresses.
+    void tripLocationSignature_data()
+    {
+        QTest::addColumn<Json>("before");
+        QTest::addColumn<Json>("after");
+        QTest::addColumn<bool>("kept");
+        const Json a{{"id", 1}, {"type", "ignition"}, {"start", "2024-05-01T00:00:00Z"}, {"end", "2024-05-01T01:00:00Z"},
+                     {"start_lat", -27.5}, {"start_lon", 153.0}, {"distance_km", 12}};
+        const Json b{{"id", 2}, {"type", "ignition"}, {"start", "2024-05-01T02:00:00Z"}, {"end", "2024-05-01T03:00:00Z"}};
+        const auto section = [](Json items, Json extra = Json::object()) {
+            Json trips{{"state", "ready"}, {"items", std::move(items)}};
+            trips.update(extra);
+            return Json{{"trips", trips}};
+        };
+        const auto with = [](Json summary, const char* key, Json value) {
+            summary[key] = std::move(value);
+            return summary;
+        };
+        QTest::newRow("another total and message") << section({a, b}) << section({a, b}, {{"total_items", 9}, {"message", "Hi"}})
+                                                   << true;
+        QTest::newRow("the same trips in another order") << section({a, b}) << section({b, a}) << true;
+        QTest::newRow("another distance") << section({a}) << section({with(a, "distance_km", 13)}) << true;
+        QTest::newRow("another start") << section({a}) << section({with(a, "start", "2024-05-01T00:00:01Z")}) << false;
+        QTest::newRow("another end") << section({a}) << section({with(a, "end", "2024-05-01T01:00:01Z")}) << false;
+        QTest::newRow("an address") << section({a}) << section({with(a, "end_address", "Yard")}) << false;
+        QTest::newRow("another coordinate") << section({a}) << section({with(a, "start_lon", 153.1)}) << false;
+        QTest::newRow("a trip more") << section({a}) << section({a, b}) << false;
+        QTest::newRow("pending, then ready") << Json{{"trips", {{"state", "pending"}}}} << section(Json::array()) << false;
+        // Without a "trips" object the analysis itself is read, "state" or not.
+        QTest::newRow("the analysis itself") << Json{{"items", {a}}} << Json{{"items", {with(a, "end_lat", -27.6)}}}
+                                             << false;
+        QTest::newRow("items that are not summaries") << section({a}) << section({a, 7, "x"}) << true;
+    }
+
+    void tripLocationSignature()
+    {
+        QFETCH(Json, before);
+        QFETCH(Json, after);
+        QFETCH(bool, kept);
+        QCOMPARE(history_panels::tripLocationSignature(before) == history_panels::tripLocationSignature(after), kept);
+    }
+
     void groupedStops_data()
     {
         QTest::addColumn<QString>("layout");
@@ -482,8 +524,16 @@ private slots:
         panel.setLookups(true, 3);
         panel.itemShown(stop);
         QCOMPARE(asked, 3);
+        // Without an address yet: waiting while lookups run, unavailable once its lookup ended
+        // without one or lookups stopped.
+        const auto line = [&] { return item(panel, stop).value("lines").toString().split(u'\n').at(1); };
         panel.setResolvedAddresses({});
-        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), QStringLiteral("Address unavailable"));
+        QCOMPARE(line(), QStringLiteral("Loading address…"));
+        panel.setResolvedAddresses({}, {key});
+        QCOMPARE(line(), QStringLiteral("Address unavailable"));
+        panel.setResolvedAddresses({});
+        panel.setLookups(false, 3);
+        QCOMPARE(line(), QStringLiteral("Address unavailable"));
     }
 
     void timelinesAreMadeOncePerHistoryAndSection()

@@ -392,6 +392,22 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QCOMPARE(probe->requests.load(), 0);
         const QString card = QStringLiteral("history-operator-") + AssetHistory(inputs.history).operatorEvents().first().identity();
+        // The sign-in card titles the decoded name itself, as plain text: the entities decoded
+        // to an image tag, which stays characters.
+        QQuickItem* signIn = harness.findVisibleInWindow(card);
+        QVERIFY(signIn);
+        QStringList titles;
+        const std::function<void(QQuickItem*)> titled = [&](QQuickItem* item) {
+            const QString text = item->property("text").toString();
+            if (text.endsWith(QStringLiteral(" · ") + decodedName)) {
+                QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
+                titles.append(text);
+            }
+            for (QQuickItem* child : item->childItems())
+                titled(child);
+        };
+        titled(signIn);
+        QCOMPARE(titles.size(), 1);
         QVERIFY(harness.tap(card + "-answers"));
         QCOMPARE(opened, QStringList{QStringLiteral("12")});
     }

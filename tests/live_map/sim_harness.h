@@ -56,9 +56,19 @@ public:
 
     /// Replies on `path` that have finished, aborted ones included.
     int finished(const QString& path) const { return m_finished.value(path); }
+    /// Requests on `path` this client has sent.
+    int started(const QString& path) const { return m_started.value(path); }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
+    {
+        ++m_started[request.url().path()];
+        return QNetworkAccessManager::createRequest(op, request, body);
+    }
 
 private:
     QHash<QString, int> m_finished;
+    QHash<QString, int> m_started;
 };
 
 /// One platform client of a signed-in demo account, on the simulator, with virtual time for

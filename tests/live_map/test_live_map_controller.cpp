@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <random>
 
 namespace vantorel {
 
@@ -357,6 +359,100 @@ private slots:
             QCOMPARE_JSON(record.data(), expected[place].data());
             QCOMPARE(record.activityObservationTimes(), expected[place].activityObservationTimes());
             QCOMPARE(record.status().value(), expected[place].status().value());
+        }
+    }
+
+    // The list is written in place when nobody holds the last one and copied otherwise: either
+    // way it must read as the plain merge of every message, in the set's order, and a list held
+    // must never change. Random messages, reads, holds and reloads in another order.
+    void listsReadAsThePlainMergeHeldOrNot_data()
+    {
+        QTest::addColumn<int>("seed");
+        for (int seed = 1; seed <= 6; ++seed)
+            QTest::addRow("seed %d", seed) << seed;
+    }
+
+    void listsReadAsThePlainMergeHeldOrNot()
+    {
+        QFETCH(int, seed);
+        std::mt19937 dice{quint32(seed)};
+        auto chance = [&](int percent) { return int(dice() % 100) < percent; };
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        h.startLive({"1", "2", "3", "4", "5", "6", "7", "8"});
+        QStringList order{"1", "2", "3", "4", "5", "6", "7", "8"};
+        std::map<QString, LiveMapAsset> expected;
+        for (const QString& id : order)
+            expected.emplace(id, *h.controller->assetById(id));
+        struct Held
+        {
+            QList<LiveMapAsset> list;
+            std::vector<LiveMapAsset> records;
+        };
+        std::vector<Held> held;
+        int second = 0;
+        for (int round = 0; round < 300; ++round) {
+            const QString step = QStringLiteral("round %1").arg(round);
+            h.clock.advance(1s);
+            ++second;
+            if (chance(4)) {
+                // The stream drops and the set comes back shuffled, of the same size.
+                std::shuffle(order.begin(), order.end(), dice);
+                QList<LiveMapAsset> fleet;
+                for (const QString& id : std::as_const(order))
+                    fleet.append(assetAt(id, h.clock.nowMs()));
+                h.client.fleets.push_back(Client::value(fleet));
+                h.client.lastSocket()->end();
+                h.clock.advance(1s);
+                ++second;
+                QVERIFY2(h.controller->connected(), qPrintable(step));
+                for (const LiveMapAsset& asset : std::as_const(fleet))
+                    expected.insert_or_assign(asset.assetId(), asset.demoteStale(h.clock.nowMs()));
+            } else {
+                Json message = Json::object();
+                for (const QString& id : std::as_const(order)) {
+                    if (!chance(40))
+                        continue;
+                    const double latitude = -27.0 - double(dice() % 1000) / 1000.0;
+                    Json update;
+                    if (chance(20))
+                        update = Json{{"name", QStringLiteral("Asset %1 #%2").arg(id).arg(round).toStdString()}};
+                    else
+                        update = Json{{"status", chance(50) ? "active" : "idle"},
+                                  {"location",
+                                   {{"latitude", latitude},
+                                    {"longitude", 153.0},
+                                    {"heading", double(dice() % 360)},
+                                    {"record_time", second},
+                                    {"record_time_device", second},
+                                    {"receive_time", second}}}};
+                    message[id.toStdString()] = withTimes(update, startMs);
+                }
+                for (auto& [id, update] : message.items()) {
+                    LiveMapAsset& record = expected.at(QString::fromStdString(id));
+                    record = record.mergeLiveUpdate(update).demoteStale(h.clock.nowMs());
+                }
+                if (!message.empty())
+                    h.client.lastSocket()->send(message);
+            }
+            if (chance(50)) {
+                const QList<LiveMapAsset> list = h.controller->assets();
+                QCOMPARE(list.size(), order.size());
+                for (qsizetype place = 0; place < order.size(); ++place) {
+                    QVERIFY2(list[place].assetId() == order[place], qPrintable(step));
+                    QCOMPARE_JSON(list[place].data(), expected.at(order[place]).data());
+                    QVERIFY2(list[place].isSameRecord(*h.controller->assetById(order[place])), qPrintable(step));
+                }
+                if (chance(30))
+                    held.push_back({list, std::vector<LiveMapAsset>(list.cbegin(), list.cend())});
+            }
+            if (!held.empty() && chance(20))
+                held.erase(held.begin() + qsizetype(dice() % held.size()));
+            for (const Held& kept : held) {
+                QCOMPARE(std::size_t(kept.list.size()), kept.records.size());
+                for (std::size_t place = 0; place < kept.records.size(); ++place)
+                    QVERIFY2(kept.list[qsizetype(place)].isSameRecord(kept.records[place]), qPrintable(step));
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/devices/dashcam_support.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
@@ -712,12 +713,16 @@ private slots:
         settlePostedWork();
         const int afterLibrary = sim.control().requestCount(path);
 
-        // The tag has no camera: the tab goes at once and stays gone after the answer.
+        // The tag has no camera: the tab goes at once and stays gone after the answer. Its probe
+        // and the library read the tab in front started for it both run to their answers before
+        // anything more is counted.
+        QSignalSpy probed(f.details.cameras(), &NativeCameraSupport::settled);
         f.map.screen->select(tool);
         QVERIFY(!hasCameras());
         QVERIFY(waitUntil([&] {
-            return sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")) == tool;
+            return !probed.isEmpty() && client.network.started(path) == client.network.finished(path);
         }));
+        QCOMPARE(sim.control().lastRequest(path).query.queryItemValue(QStringLiteral("asset_id")), tool);
         QVERIFY(sim.control().requestCount(path) > afterLibrary);
         settlePostedWork();
         QVERIFY(!hasCameras());
@@ -1166,17 +1171,19 @@ private slots:
     }
 
     // A refresh forgets what the immobiliser said and asks again once the assets are back,
-    // unless the session ran out.
+    // unless the session ran out, which forgets it once more.
     void refreshChecksTheImmobiliserAgain_data()
     {
         QTest::addColumn<bool>("sessionExpired");
-        QTest::newRow("signed in") << false;
-        QTest::newRow("the session expired") << true;
+        QTest::addColumn<int>("resets");
+        QTest::newRow("signed in") << false << 1;
+        QTest::newRow("the session expired") << true << 2;
     }
 
     void refreshChecksTheImmobiliserAgain()
     {
         QFETCH(bool, sessionExpired);
+        QFETCH(int, resets);
         DetailsFixture f(QSizeF(1280, 800));
         QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
         MapScreenControls controls;
@@ -1191,10 +1198,54 @@ private slots:
         QSignalSpy reset(f.map.screen.get(), &LiveMapScreenState::immobilisationReset);
         run(controls.refresh());
         settlePostedWork();
-        QCOMPARE(reset.size(), 1);
+        QCOMPARE(reset.size(), resets);
         QCOMPARE(f.map.screen->data().needsSignIn(), sessionExpired);
         QCOMPARE(f.immobilisation->fetches, fetches + (sessionExpired ? 0 : 1));
         QCOMPARE(f.details.immobilisationOffered(), !sessionExpired);
+    }
+
+    // A session that runs out takes the immobiliser's answer already shown with it, also where
+    // the asset stays selected (the live fleet itself is emptied); nothing asks again.
+    void anExpiredSessionTakesTheShownImmobilisationAnswer_data()
+    {
+        QTest::addColumn<QString>("load");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the live stream") << "stream" << false;
+        QTest::newRow("the trail") << "trail" << true;
+    }
+
+    void anExpiredSessionTakesTheShownImmobilisationAnswer()
+    {
+        QFETCH(QString, load);
+        QFETCH(bool, kept);
+        const LiveMapException signedOut(QStringLiteral("Your session has expired. Sign in again."),
+                                         {.statusCode = 401, .needsSignIn = true});
+        auto trailSignedOut = std::make_shared<bool>(false);
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json::object(), [&](ScreenHarness& h) {
+            h.inputs.fetchTrail = [trailSignedOut, signedOut](LiveMapAsset, qint64,
+                                                              qint64) -> QCoro::Task<QList<QList<GeoPoint>>> {
+                if (*trailSignedOut)
+                    throw signedOut;
+                co_return QList<QList<GeoPoint>>{{GeoPoint{-27.4, 153.0}, GeoPoint{-27.41, 153.01}}};
+            };
+        });
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        const int fetches = f.immobilisation->fetches;
+        if (load == u"stream") {
+            f.map.client.socketFailure = [signedOut] { throw signedOut; };
+            run(f.map.screen->data().refresh());
+            QVERIFY(f.map.screen->data().needsSignIn());
+        } else {
+            *trailSignedOut = true;
+            f.map.screen->setTrailMinutes(30);
+            QVERIFY(waitUntil([&] { return f.map.screen->fleet().trailError.has_value(); }));
+        }
+        f.map.frame();
+        QCOMPARE(f.map.sessionExpiredCalls, 1);
+        QCOMPARE(f.map.screen->selection().selectedId.has_value(), kept);
+        QCOMPARE(f.details.assetId(), kept ? QStringLiteral("1") : QString());
+        QVERIFY(!f.details.immobilisationOffered());
+        QCOMPARE(f.immobilisation->fetches, fetches);
     }
 
     // An answer of the immobiliser counts only while nothing moved the screen's own count since
@@ -1374,7 +1425,7 @@ private slots:
     }
 
     // A tagged asset this map does not hold opens on a map of its own under the receiver's
-    // client; one it holds is selected and the map fits where the receiver heard it (the
+    // client; one it holds is selected and the map centres where the receiver heard it (the
     // asset's own fix is elsewhere); nothing opens while the screen is hidden or for a receiver
     // whose client is unknown.
     void taggedAssetNotOnThisMap_data()
@@ -1408,17 +1459,19 @@ private slots:
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         if (hidden)
             f.map.setApp(Qt::ApplicationHidden, false);
-        QSignalSpy fits(f.map.screen.get(), &LiveMapScreenState::fitRequested);
+        f.map.screen->mapLaidOut();
+        f.map.frame();
+        QSignalSpy centres(f.map.screen.get(), &LiveMapScreenState::centreRequested);
         const GeoPoint heardAt{-26.9, 152.4};
         f.details.openTaggedAsset(tagged, QStringLiteral("Drill case"),
                                   receiverFix ? std::optional(heardAt) : std::nullopt);
         QCOMPARE(f.openedOnMap, opened.isEmpty() ? QList<QStringList>() : QList<QStringList>{opened});
         QCOMPARE(f.map.screen->selection().selectedId.value_or(QString()), selectedAfter);
-        QCOMPARE(fits.size(), fitted ? 1 : 0);
-        if (fitted) {
-            QCOMPARE(fits.first().at(0).value<QList<GeoPoint>>(), QList<GeoPoint>{heardAt});
-            QCOMPARE(fits.first().at(1).toDouble(), 16.0);
-        }
+        // The selection centres after the frame, and a later centre on the asset's own fix
+        // would take the map away from the receiver.
+        f.map.frame();
+        const QList<QVariantList> toHeardAt{{heardAt.latitude, heardAt.longitude, 16.0}};
+        QCOMPARE(QList<QVariantList>(centres.cbegin(), centres.cend()) == toHeardAt, fitted);
     }
 
     // The Activity page reads today's timeline of the selected asset once its tab is in front and

@@ -1,6 +1,7 @@
 #include "live_map/devices/bluetooth_map_layers.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,6 +112,56 @@ QList<LiveMapAsset> cardFleet()
     };
 }
 
+
+// A record drawn at random for the memo walk: one of a few ids, often placed at one of a few
+// shared places (0 and -0 among them), with readers whose freshness runs out at varied times.
+LiveMapAsset randomTaggedRecord(QRandomGenerator& random)
+{
+    static const GeoPoint places[] = {yard, shed, gate, {-0.0, 153.0}, {0.0, 153.0}, {-27.7, 153.3}};
+    const auto place = [&]() -> std::optional<GeoPoint> {
+        const int at = int(random.bounded(7));
+        return at == 6 ? std::nullopt : std::optional(places[at]);
+    };
+    const auto time = [](int minute) {
+        return QStringLiteral("2024-03-05T09:%1:00Z").arg(minute, 2, 10, QLatin1Char('0')).toStdString();
+    };
+    const QString id = QString::number(1 + random.bounded(24));
+    Json tags = Json::array();
+    const int tagCount = 1 + int(random.bounded(2));
+    for (int t = 0; t < tagCount; ++t) {
+        Json readers = Json::array();
+        const int readerCount = int(random.bounded(3));
+        for (int r = 0; r < readerCount; ++r) {
+            Json seen{{"asset_id", 50 + random.bounded(4)},
+                      {"name", "Reader " + std::to_string(r)},
+                      {"observed_at", time(int(random.bounded(12)))}};
+            if (const std::optional<GeoPoint> at = place()) {
+                seen["latitude"] = at->latitude;
+                seen["longitude"] = at->longitude;
+            }
+            if (random.bounded(2)) {
+                seen["state"] = "recent";
+                // Off the minute, so the clock can pass it without moving any shown age.
+                seen["fresh_until"] = QStringLiteral("2024-03-05T09:%1:%2Z")
+                                          .arg(10 + int(random.bounded(30)), 2, 10, QLatin1Char('0'))
+                                          .arg(1 + int(random.bounded(59)), 2, 10, QLatin1Char('0'))
+                                          .toStdString();
+            }
+            if (random.bounded(2))
+                seen["rssi_dbm"] = -40 - int(random.bounded(50));
+            readers.push_back(std::move(seen));
+        }
+        Json value{{"id", 1 + random.bounded(40)}, {"name", "Tag"}, {"readers", std::move(readers)}};
+        if (const std::optional<GeoPoint> at = place())
+            value["position"] = {{"latitude", at->latitude},
+                                 {"longitude", at->longitude},
+                                 {"observed_at", time(int(random.bounded(12)))},
+                                 {"reader_asset_id", 50 + random.bounded(4)}};
+        tags.push_back(std::move(value));
+    }
+    const std::optional<GeoPoint> own = random.bounded(3) ? place() : std::nullopt;
+    return asset(id, std::move(tags), own, random.bounded(4) ? std::string() : "Renamed " + std::to_string(random.bounded(9)));
+}
 
 QVariantMap sightingAt(const QString& id, const QVariant& latitude)
 {
@@ -241,6 +292,62 @@ private slots:
         QCOMPARE(full(memo.markers(pick(kept, after), chosen(selectedAfter), later)), expected);
         // Asked again with nothing new, the memo still answers the same.
         QCOMPARE(full(memo.markers(pick(kept, after), chosen(selectedAfter), later)), expected);
+    }
+
+    // Over a long run of random revisions (records replaced, added, dropped and moved, the
+    // selection moved, the clock advanced past readers' freshness), the memo's regrouping gives
+    // what a build from scratch gives at every step.
+    void tagMarkersMemoFollowsRandomRevisions_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 7") << 7u;
+        QTest::newRow("seed 35") << 35u;
+    }
+
+    void tagMarkersMemoFollowsRandomRevisions()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const auto full = [](const QList<BluetoothTagMarker>& markers) {
+            QStringList lines = described(markers);
+            for (qsizetype i = 0; i < markers.size(); ++i)
+                lines[i] += QStringLiteral(" | ") + markers[i].tooltip;
+            return lines;
+        };
+        QList<LiveMapAsset> assets;
+        for (int i = 0; i < 30; ++i)
+            assets.append(randomTaggedRecord(random));
+        BluetoothTagMarkersMemo memo;
+        std::optional<QString> selected;
+        qint64 now = nowMs;
+        int cardsSeen = 0;
+        for (int step = 0; step < 300; ++step) {
+            const int change = int(random.bounded(10));
+            if (change < 4) {
+                for (int k = 0; k < 1 + int(random.bounded(3)); ++k)
+                    assets[qsizetype(random.bounded(int(assets.size())))] = randomTaggedRecord(random);
+            } else if (change == 5) {
+                selected = random.bounded(4) ? std::optional(QString::number(1 + random.bounded(24))) : std::nullopt;
+            } else if (change == 6 || change == 4) {
+                now += 1000 * qint64(1 + random.bounded(40));
+            } else if (change == 7 && assets.size() > 5) {
+                assets.removeAt(qsizetype(random.bounded(int(assets.size()))));
+            } else if (change == 8) {
+                assets.insert(qsizetype(random.bounded(int(assets.size()) + 1)), randomTaggedRecord(random));
+            } else {
+                const qsizetype a = qsizetype(random.bounded(int(assets.size())));
+                const qsizetype b = qsizetype(random.bounded(int(assets.size())));
+                std::swap(assets[a], assets[b]);
+            }
+            if (now > nowMs + 30 * 60'000)
+                now = nowMs;
+            const QStringList expected = full(bluetoothTagMarkers(assets, selected, now));
+            QCOMPARE(full(memo.markers(assets, selected, now)), expected);
+            cardsSeen += int(expected.size());
+        }
+        // The walk drew cards at all, shared and selected ones among them.
+        QVERIFY(cardsSeen > 300);
     }
 
     // The card's tooltip: title, the reader line, then the signal when the reading has one.

@@ -239,18 +239,63 @@ private slots:
         h.client.standingFleet = QList<LiveMapAsset>{tagged("1"), tagged("2"), screenAsset("3", now)};
         h.start();
         h.show();
-        h.screen->tagMarkerTapped({"3", "9"});
+        h.screen->tagMarkerTapped({"3", "9"}, {-27.4, 153.0});
         QVERIFY(!h.screen->selection().selectedId);
         QVERIFY(!h.screen->selection().listedAssetIds);
-        h.screen->tagMarkerTapped({"1", "3"});
+        h.screen->tagMarkerTapped({"1", "3"}, {-27.4, 153.0});
         QCOMPARE(h.screen->selection().selectedId, std::optional<QString>("1"));
-        h.screen->tagMarkerTapped({"1", "2"});
+        h.screen->tagMarkerTapped({"1", "2"}, {-27.4, 153.0});
         QCOMPARE(h.screen->selection().listedAssetIds, std::optional(QSet<QString>{"1", "2"}));
         QVERIFY(h.screen->selection().fleetOpen);
         QCOMPARE(h.screen->filteredCandidates().size(), 2);
         // Closing the list shows the whole fleet again.
         h.screen->closeSearch();
         QCOMPARE(h.screen->filteredCandidates().size(), 3);
+    }
+
+    // The asset of a tapped card is centred where its tag was heard, not at its own last fix;
+    // a followed asset keeps the camera.
+    void aTappedCardCentresOnItsPlace_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("followed");
+        QTest::addColumn<QVariantList>("centre");
+        QTest::newRow("the card's place at 16") << QStringList{"4"} << QString() << QVariantList{-26.5, 151.5, 16.0};
+        QTest::newRow("an untagged id beside it") << QStringList{"3", "4"} << QString()
+                                                  << QVariantList{-26.5, 151.5, 16.0};
+        QTest::newRow("a followed asset at the camera's zoom")
+            << QStringList{"4"} << QStringLiteral("3") << QVariantList{-27.4, 153.0, 11.0};
+    }
+
+    void aTappedCardCentresOnItsPlace()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, followed);
+        QFETCH(QVariantList, centre);
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        const Json tag{
+            {"id", 5},
+            {"asset_id", "4"},
+            {"name", "Tag"},
+            {"position", {{"latitude", -26.5}, {"longitude", 151.5}, {"observed_at", "2024-03-05T09:00:00Z"}}}};
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset("3", now), screenAsset("4", now, -27.0, 152.0, Json{{"bluetooth_beacons", Json::array({tag})}})};
+        h.start();
+        h.show();
+        h.screen->mapLaidOut();
+        h.frame();
+        h.screen->cameraMoved(-27.0, 152.0, 11, true);
+        if (!followed.isEmpty()) {
+            h.screen->toggleFollow(followed);
+            h.frame();
+        }
+        QSignalSpy centres(h.screen.get(), &LiveMapScreenState::centreRequested);
+        h.screen->tagMarkerTapped(ids, {-26.5, 151.5});
+        QCOMPARE(h.screen->selection().selectedId, std::optional<QString>("4"));
+        h.frame();
+        QCOMPARE(centres.size(), 1);
+        QCOMPARE(centres.first(), centre);
     }
 
     void theSearchOfAMapOfOneAssetSearchesTheFleet()

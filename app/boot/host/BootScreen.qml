@@ -3,7 +3,8 @@ import Vantorel.Boot
 import Vantorel.BootHost
 
 // The root's home: makes the boot screen's state with the app's services and shows it. The
-// root hands over its route stack, message bar and deep links and follows the unread count.
+// root hands over its route stack, message bar, deep links and tracker link and follows the
+// unread count.
 Item {
     id: screen
 
@@ -15,6 +16,7 @@ Item {
         messageBar: screen.appState.messageBar
         deepLinks: screen.appState.deepLinks
         window: screen.Window.window
+        trackerSession: screen.appState.trackerLink
     }
     Binding {
         target: screen.appState

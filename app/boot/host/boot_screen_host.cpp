@@ -2,6 +2,7 @@
 
 #include "boot/host/boot_app_wiring.h"
 #include "kiosk/kiosk_session.h"
+#include "live_map/devices/ruptela_session.h"
 #include "platform/application_secure_store.h"
 #include "prestart/ui/themed_activity.h"
 #include "transport/app_network.h"
@@ -68,6 +69,12 @@ void BootScreenHost::setWindow(QQuickWindow* window)
     emit changed();
 }
 
+void BootScreenHost::setTrackerSession(QObject* session)
+{
+    m_trackerSession = session;
+    emit changed();
+}
+
 void BootScreenHost::componentComplete()
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BootScreenHost::stop);
@@ -85,12 +92,14 @@ void BootScreenHost::componentComplete()
     inputs.deepLinks = m_deepLinks;
     inputs.window = m_window;
     m_wiring = std::make_unique<BootAppWiring>(std::move(inputs));
-    m_state = std::make_unique<BootScreenState>(m_wiring->services([this](int count) {
+    BootScreenServices services = m_wiring->services([this](int count) {
         if (m_unreadCount == count)
             return;
         m_unreadCount = count;
         emit unreadCountChanged();
-    }));
+    });
+    services.trackerSession = qobject_cast<RuptelaSession*>(m_trackerSession.data());
+    m_state = std::make_unique<BootScreenState>(std::move(services));
     emit changed();
     m_state->start();
 }

@@ -29,6 +29,7 @@ class BootScreenHost : public QObject, public QQmlParserStatus
     Q_PROPERTY(vantorel::MessageBarHost* messageBar READ messageBar WRITE setMessageBar NOTIFY changed)
     Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks WRITE setDeepLinks NOTIFY changed)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(QObject* trackerSession READ trackerSession WRITE setTrackerSession NOTIFY changed)
     Q_PROPERTY(vantorel::BootScreenState* bootState READ bootState NOTIFY changed)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
 
@@ -44,6 +45,10 @@ public:
     void setDeepLinks(DeepLinkSource* links);
     QQuickWindow* window() const { return m_window; }
     void setWindow(QQuickWindow* window);
+    /// The root's tracker link (a RuptelaSession), which the boot screen drives; read once, as
+    /// the screen is made.
+    QObject* trackerSession() const { return m_trackerSession; }
+    void setTrackerSession(QObject* session);
     BootScreenState* bootState() const { return m_state.get(); }
     int unreadCount() const { return m_unreadCount; }
 
@@ -66,6 +71,7 @@ private:
     QPointer<MessageBarHost> m_messageBar;
     QPointer<DeepLinkSource> m_deepLinks;
     QPointer<QQuickWindow> m_window;
+    QPointer<QObject> m_trackerSession;
     int m_unreadCount = 0;
     bool m_stopped = false;
     std::unique_ptr<BootAppWiring> m_wiring;

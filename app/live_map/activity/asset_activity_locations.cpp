@@ -314,8 +314,7 @@ struct NativeAssetActivityLocationRepository::State
         }
         if (reply) {
             state->inFlight.removeAll(reply);
-            abortRunningReply(reply);
-            reply->deleteLater();
+            endReply(reply);
         }
         mine.set();
 
@@ -446,7 +445,7 @@ void NativeAssetActivityLocationRepository::dispose()
     s.disposed = true;
     const QList<QPointer<QNetworkReply>> running = std::exchange(s.inFlight, {});
     for (const QPointer<QNetworkReply>& reply : running)
-        abortRunningReply(reply);
+        endReply(reply);
     s.addresses.clear();
     s.stations.clear();
     if (s.ownNetwork)

@@ -101,7 +101,7 @@ void AssetAddressState::invalidate()
     ++m_generation;
     if (QNetworkReply* reply = m_reply.data()) {
         m_reply = nullptr;
-        abortRunningReply(reply);
+        endReply(reply);
     }
     m_address.reset();
     m_loading = false;
@@ -156,10 +156,8 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
                 }
             }
         }
-        if (reply) {
-            abortRunningReply(reply);
-            reply->deleteLater();
-        }
+        if (reply)
+            endReply(reply);
         if (self && m_reply == reply)
             m_reply = nullptr;
     }

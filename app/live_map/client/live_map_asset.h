@@ -145,6 +145,8 @@ public:
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
+    /// True when no other handle shares the record: letting go of this one frees it.
+    bool isOnlyHandle() const { return m_record.use_count() == 1; }
     /// True when every member but the live location and status is shared with `other`: one
     /// was merged from the other by live updates of those alone. Never true for records that
     /// differ elsewhere; records of equal members made apart may still answer false.

@@ -129,9 +129,25 @@ QList<LiveMapAsset> LiveMapController::assets() const
 {
     if (m_assetListRevision != m_revision) {
         settle();
-        // A copy element by element: sharing the set itself would make the next merge copy it.
-        // The list of the last revision may hold the only handles of the records merges replaced.
-        releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
+        if (m_assetList.isDetached() && m_assetList.size() == m_assets.size()) {
+            // Nobody holds the last list any more: only the records that changed are written
+            // into it, with no fleet-sized copy (whose allocation alone costs more than the merge).
+            std::vector<LiveMapAsset> replaced;
+            LiveMapAsset* rows = m_assetList.data();
+            for (qsizetype place = 0; place < m_assets.size(); ++place) {
+                if (rows[place].isSameRecord(m_assets[place]))
+                    continue;
+                LiveMapAsset old = std::exchange(rows[place], m_assets[place]);
+                if (old.isOnlyHandle())
+                    replaced.push_back(std::move(old));
+            }
+            releaseOffThread(std::move(replaced));
+        } else {
+            // A copy element by element: sharing the set itself would make the next merge copy
+            // it. The list of the last revision may hold the only handles of the records merges
+            // replaced.
+            releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
+        }
         m_assetListRevision = m_revision;
     }
     return m_assetList;
@@ -644,8 +660,10 @@ void LiveMapController::settle() const
 {
     if (m_deferred.empty())
         return;
+    // Only the records nobody else holds are kept to be freed elsewhere: the list handed out
+    // last usually still holds the rest, and a fleet-sized vector would be one more large
+    // allocation.
     std::vector<LiveMapAsset> replaced;
-    replaced.reserve(m_deferred.size());
     for (const Deferred& deferred : m_deferred) {
         if (deferred.place >= 0)
             settleAt(deferred.place, &replaced);
@@ -676,6 +694,8 @@ void LiveMapController::settleAt(qsizetype place, std::vector<LiveMapAsset>* rep
     LiveMapAsset& stored = m_assets[place];
     LiveMapAsset merged = stored.mergeLiveUpdate(deferred.update).demoteStale(deferred.nowMs);
     LiveMapAsset old = std::exchange(stored, std::move(merged));
+    if (!old.isOnlyHandle())
+        return;
     if (replaced)
         replaced->push_back(std::move(old));
     else

@@ -54,7 +54,7 @@ QCoro::Task<QString> NativeHistorySession::read()
         throw LiveMapException(live_map_text::accountChanged.toString());
     if (!m_pinned)
         m_pinned = value;
-    co_return *value;
+    co_return std::move(*value);
 }
 
 LiveMapApi::SessionReader NativeHistorySession::reader()

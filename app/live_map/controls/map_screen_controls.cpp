@@ -1019,10 +1019,7 @@ QCoro::Task<> MapScreenControls::editWatchlist()
     m_editingWatchlist = false;
     if (!result || !screen)
         co_return;
-    const QList<MapWatchlistRule> rules = result->rules;
-    screen->changeFleetFilters(
-        [&rules](LiveMapScreenFilters& filters, LiveMapScreenSelection&) { filters.watchlistRules = rules; });
-    emit screen->statsRefreshRequested(false);
+    screen->applyWatchlistRules(result->rules);
     const std::optional<MapViewScope> account = screen->scope().viewScope;
     MapViewPreferencesStore* store = screen->inputs().viewStore;
     if (!result->name || !account || !store)

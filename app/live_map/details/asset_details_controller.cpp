@@ -621,11 +621,12 @@ void AssetDetailsController::openTaggedAsset(const QString& assetId, const QStri
         return;
     if (screen->selection().followedId)
         screen->stopFollowing();
-    screen->select(assetId);
     // The tag was last heard where the receiver is, which may be far from the tagged asset's
     // own last fix.
-    if (receiverPosition && screen->selection().selectedId == assetId)
-        emit screen->fitRequested({*receiverPosition}, 16);
+    if (receiverPosition)
+        screen->selectAt(assetId, *receiverPosition);
+    else
+        screen->select(assetId);
 }
 
 void AssetDetailsController::makePanels()

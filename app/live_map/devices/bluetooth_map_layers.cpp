@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace vantorel {
 
@@ -69,6 +70,19 @@ struct Card
     const LiveMapAsset* last = nullptr;
 };
 
+// The next entry at a card's place.
+void foldInto(Card& card, const QString& assetId, const TagEntry& entry, bool selected)
+{
+    // An asset's entries come together, so a repeat is always the last one added.
+    if (card.last != entry.asset) {
+        card.assetIds.append(assetId);
+        card.last = entry.asset;
+    }
+    card.selected = card.selected || selected;
+    if (leadsOver(entry, card.lead))
+        card.lead = entry;
+}
+
 class CardCollector
 {
 public:
@@ -87,15 +101,7 @@ public:
             m_cards.append({point, {assetId}, entry, selected, entry.asset});
             return;
         }
-        Card& card = m_cards[*at];
-        // An asset's entries come together, so a repeat is always the last one added.
-        if (card.last != entry.asset) {
-            card.assetIds.append(assetId);
-            card.last = entry.asset;
-        }
-        card.selected = card.selected || selected;
-        if (leadsOver(entry, card.lead))
-            card.lead = entry;
+        foldInto(m_cards[*at], assetId, entry, selected);
     }
 
     QList<Card> take() { return std::move(m_cards); }
@@ -104,6 +110,11 @@ private:
     QList<Card> m_cards;
     QHash<tag_cards::PlaceKey, qsizetype> m_index;
 };
+
+bool isSelected(const LiveMapAsset& asset, const std::optional<QString>& selectedId)
+{
+    return selectedId && selectedId->size() == asset.assetId().size() && *selectedId == asset.assetId();
+}
 
 std::optional<GeoPoint> ownPoint(const LiveMapAsset& asset)
 {
@@ -145,17 +156,25 @@ tag_cards::Placement placementOf(const LiveMapAsset& asset)
     return tag ? placementOf(asset, *tag, ownPoint(asset)) : tag_cards::Placement{};
 }
 
+// The entry of a placed tag at `nowMs`.
+TagEntry placedEntry(const LiveMapAsset& asset, const tag_cards::Placement& placed, qint64 nowMs)
+{
+    // As ToolReader::recent(): fresh while its time is still ahead.
+    const bool current = placed.foundFreshUntilUs && *placed.foundFreshUntilUs > nowMs * 1000;
+    return {&asset, current, placed.reader, placed.timeUs, placed.rssi};
+}
+
 void addPlacement(CardCollector& cards, const LiveMapAsset& asset, const tag_cards::Placement& placed, qint64 nowMs,
                   bool selected)
 {
-    if (!placed.point)
-        return;
-    // As ToolReader::recent(): fresh while its time is still ahead.
-    const bool current = placed.foundFreshUntilUs && *placed.foundFreshUntilUs > nowMs * 1000;
-    cards.add(*placed.point, placed.assetId, {&asset, current, placed.reader, placed.timeUs, placed.rssi}, selected);
+    if (placed.point)
+        cards.add(*placed.point, placed.assetId, placedEntry(asset, placed, nowMs), selected);
 }
 
-void collectSelected(CardCollector& cards, const LiveMapAsset& asset, qint64 nowMs)
+// The selected asset's entries in order: each tag at every reader with a place that sees it
+// now, else at its last position; never at the asset's own position.
+template <typename Sink>
+void forEachSelectedEntry(const LiveMapAsset& asset, qint64 nowMs, Sink&& sink)
 {
     const std::optional<GeoPoint> own = ownPoint(asset);
     for (const TaggedTool& tag : asset.bluetoothBeacons()) {
@@ -164,11 +183,19 @@ void collectSelected(CardCollector& cards, const LiveMapAsset& asset, qint64 now
             if (reader.recent(nowMs) && reader.position()) {
                 seenNow = true;
                 if (reader.position() != own)
-                    cards.add(*reader.position(), asset.assetId(), entryOf(asset, true, &reader), true);
+                    sink(*reader.position(), entryOf(asset, true, &reader));
             }
         if (!seenNow)
-            addPlacement(cards, asset, placementOf(asset, tag, own), nowMs, true);
+            if (const tag_cards::Placement placed = placementOf(asset, tag, own); placed.point)
+                sink(*placed.point, placedEntry(asset, placed, nowMs));
     }
+}
+
+void collectSelected(CardCollector& cards, const LiveMapAsset& asset, qint64 nowMs)
+{
+    forEachSelectedEntry(asset, nowMs, [&](const GeoPoint& point, const TagEntry& entry) {
+        cards.add(point, asset.assetId(), entry, true);
+    });
 }
 
 // The age a card shows changes only when this does.
@@ -226,62 +253,250 @@ size_t tag_cards::qHash(const PlaceKey& key, size_t seed)
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
                                               const std::optional<QString>& selectedId, qint64 nowMs)
 {
-    BluetoothTagMarkersMemo fresh;
-    return fresh.markers(assets, selectedId, nowMs);
+    CardCollector cards(assets.size());
+    for (const LiveMapAsset& asset : assets) {
+        if (isSelected(asset, selectedId))
+            collectSelected(cards, asset, nowMs);
+        else
+            addPlacement(cards, asset, placementOf(asset), nowMs, false);
+    }
+    QList<BluetoothTagMarker> markers;
+    QList<Card> collected = cards.take();
+    markers.reserve(collected.size());
+    for (Card& card : collected)
+        markers.append(cardOf(std::move(card), nowMs));
+    return markers;
+}
+
+void BluetoothTagMarkersMemo::reset(qsizetype size)
+{
+    m_placements.assign(std::size_t(size), tag_cards::Placement{});
+    m_selected.clear();
+    m_selectedId.reset();
+    m_groups.clear();
+    m_groupAt.clear();
+    m_order.clear();
+    m_orderDirty = true;
+    m_shownGroups.clear();
+    m_markers.clear();
+}
+
+qsizetype BluetoothTagMarkersMemo::groupAt(const GeoPoint& point)
+{
+    const tag_cards::PlaceKey key{point.latitude, point.longitude};
+    const auto found = m_groupAt.constFind(key);
+    if (found != m_groupAt.cend())
+        return *found;
+    m_groups.emplace_back();
+    m_groupAt.insert(key, qsizetype(m_groups.size()) - 1);
+    return qsizetype(m_groups.size()) - 1;
+}
+
+void BluetoothTagMarkersMemo::join(qsizetype position)
+{
+    const tag_cards::Placement& placed = m_placements[std::size_t(position)];
+    if (!placed.point)
+        return;
+    tag_cards::Group& group = m_groups[std::size_t(groupAt(*placed.point))];
+    const auto at = std::lower_bound(group.members.begin(), group.members.end(), position);
+    m_orderDirty = m_orderDirty || at == group.members.begin();
+    group.members.insert(at, position);
+    group.dirty = true;
+}
+
+void BluetoothTagMarkersMemo::leave(qsizetype position)
+{
+    const tag_cards::Placement& placed = m_placements[std::size_t(position)];
+    if (!placed.point)
+        return;
+    tag_cards::Group& group = m_groups[std::size_t(groupAt(*placed.point))];
+    const auto at = std::lower_bound(group.members.begin(), group.members.end(), position);
+    if (at == group.members.end() || *at != position)
+        return;
+    m_orderDirty = m_orderDirty || at == group.members.begin();
+    group.members.erase(at);
+    group.dirty = true;
 }
 
 const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<LiveMapAsset>& assets,
                                                                   const std::optional<QString>& selectedId,
                                                                   qint64 nowMs)
 {
-    // A revision replaces few records: the others keep what was read of them, found by
-    // identity in the same place of the list without reading the record.
-    m_placements.resize(std::size_t(assets.size()));
-    CardCollector cards(assets.size());
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        const LiveMapAsset& asset = assets.at(i);
-        tag_cards::Placement& placed = m_placements[std::size_t(i)];
-        if (i >= m_assets.size() || !asset.isSameRecord(m_assets.at(i)))
-            placed = placementOf(asset);
-        if (selectedId && selectedId->size() == asset.assetId().size() && *selectedId == asset.assetId())
-            collectSelected(cards, asset, nowMs);
-        else
-            addPlacement(cards, asset, placed, nowMs, false);
+    const qsizetype size = assets.size();
+    // Records kept in the same place of the list are found by identity, without reading them.
+    std::vector<qsizetype> changed;
+    if (size != m_assets.size() || nowMs < m_nowMs || qsizetype(m_placements.size()) != size) {
+        reset(size);
+        changed.resize(std::size_t(size));
+        std::iota(changed.begin(), changed.end(), qsizetype(0));
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            if (!assets.at(i).isSameRecord(m_assets.at(i)))
+                changed.push_back(i);
+    }
+    const auto changedAt = [&](qsizetype i) { return std::binary_search(changed.cbegin(), changed.cend(), i); };
+
+    // The selected asset's records: a kept record keeps its id.
+    std::vector<qsizetype> selected;
+    if (selectedId != m_selectedId) {
+        if (selectedId)
+            for (qsizetype i = 0; i < size; ++i)
+                if (isSelected(assets.at(i), selectedId))
+                    selected.push_back(i);
+    } else if (selectedId) {
+        for (const qsizetype i : m_selected)
+            if (!changedAt(i))
+                selected.push_back(i);
+        for (const qsizetype i : changed)
+            if (isSelected(assets.at(i), selectedId))
+                selected.push_back(i);
+        std::sort(selected.begin(), selected.end());
     }
 
-    // A card whose lead, ids, state and shown age are those of the last build is kept as built.
-    QList<BluetoothTagMarker> markers;
-    std::vector<tag_cards::Built> built;
-    QHash<tag_cards::PlaceKey, qsizetype> builtAt;
-    QList<Card> collected = cards.take();
-    markers.reserve(collected.size());
-    built.reserve(collected.size());
-    builtAt.reserve(collected.size());
-    for (Card& card : collected) {
-        const tag_cards::PlaceKey key{card.point.latitude, card.point.longitude};
-        tag_cards::Built made{*card.lead.asset, card.lead.reader, card.lead.current, card.selected,
-                              ageMinutes(card.lead.reader, nowMs)};
-        const auto before = m_builtAt.constFind(key);
-        if (before != m_builtAt.cend()) {
-            const tag_cards::Built& old = m_built[std::size_t(*before)];
-            const BluetoothTagMarker& oldMarker = m_markers.at(*before);
-            if (old.reader == made.reader && old.current == made.current && old.selected == made.selected
-                && old.ageMinutes == made.ageMinutes && old.lead.isSameRecord(made.lead)
-                && oldMarker.assetIds == card.assetIds) {
-                builtAt.insert(key, markers.size());
-                markers.append(oldMarker);
-                built.push_back(std::move(made));
-                continue;
-            }
-        }
-        builtAt.insert(key, markers.size());
-        markers.append(cardOf(std::move(card), nowMs));
-        built.push_back(std::move(made));
-    }
-    m_markers = std::move(markers);
-    m_built = std::move(built);
-    m_builtAt = std::move(builtAt);
+    // Regroup what was replaced or moved into or out of the selection.
+    std::vector<qsizetype> touched = changed;
+    std::set_symmetric_difference(m_selected.cbegin(), m_selected.cend(), selected.cbegin(), selected.cend(),
+                                  std::back_inserter(touched));
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    const auto selectedAt = [](const std::vector<qsizetype>& list, qsizetype i) {
+        return std::binary_search(list.cbegin(), list.cend(), i);
+    };
+    for (const qsizetype i : touched)
+        if (!selectedAt(m_selected, i))
+            leave(i);
     m_assets = assets;
+    for (const qsizetype i : touched) {
+        if (changedAt(i))
+            m_placements[std::size_t(i)] = placementOf(m_assets.at(i));
+        if (!selectedAt(selected, i))
+            join(i);
+    }
+    m_selected = std::move(selected);
+    m_selectedId = selectedId;
+    m_nowMs = nowMs;
+
+    // The selected asset's entries, each with its place in the order of the whole list.
+    struct SelectedEntry
+    {
+        qsizetype position;
+        int rank;
+        GeoPoint point;
+        TagEntry entry;
+    };
+    std::vector<SelectedEntry> chosen;
+    int rank = 0;
+    for (const qsizetype i : m_selected)
+        forEachSelectedEntry(m_assets.at(i), nowMs, [&](const GeoPoint& point, const TagEntry& entry) {
+            chosen.push_back({i, rank++, point, entry});
+        });
+    QHash<qsizetype, std::vector<const SelectedEntry*>> chosenAt;
+    std::vector<qsizetype> chosenGroups; // in the order their first selected entry comes
+    for (const SelectedEntry& entry : chosen) {
+        const qsizetype g = groupAt(entry.point);
+        auto& list = chosenAt[g];
+        if (list.empty())
+            chosenGroups.push_back(g);
+        list.push_back(&entry);
+    }
+
+    // A group is built again when its records moved, the selection touches it now or did last
+    // time, a member's freshness ran out, or the age its card shows moved.
+    const qint64 nowUs = nowMs * 1000;
+    const auto rebuild = [&](qsizetype g) {
+        tag_cards::Group& group = m_groups[std::size_t(g)];
+        const std::vector<const SelectedEntry*>* extra = nullptr;
+        if (const auto found = chosenAt.constFind(g); found != chosenAt.cend())
+            extra = &*found;
+        std::optional<Card> card;
+        const auto add = [&](const GeoPoint& point, const TagEntry& entry, bool isChosen) {
+            if (card)
+                foldInto(*card, entry.asset->assetId(), entry, isChosen);
+            else
+                card = Card{point, {entry.asset->assetId()}, entry, isChosen, entry.asset};
+        };
+        group.nextFlipUs.reset();
+        std::size_t next = 0;
+        const auto addChosenBefore = [&](qsizetype position) {
+            while (extra && next < extra->size() && (*extra)[next]->position < position) {
+                add((*extra)[next]->point, (*extra)[next]->entry, true);
+                ++next;
+            }
+        };
+        for (const qsizetype m : group.members) {
+            addChosenBefore(m);
+            const tag_cards::Placement& placed = m_placements[std::size_t(m)];
+            const TagEntry entry = placedEntry(m_assets.at(m), placed, nowMs);
+            if (entry.current && (!group.nextFlipUs || *placed.foundFreshUntilUs < *group.nextFlipUs))
+                group.nextFlipUs = placed.foundFreshUntilUs;
+            add(*placed.point, entry, false);
+        }
+        addChosenBefore(std::numeric_limits<qsizetype>::max());
+        group.withSelected = extra != nullptr;
+        group.dirty = false;
+        group.leadReader = card->lead.reader;
+        group.ageMinutes = ageMinutes(card->lead.reader, nowMs);
+        group.marker = cardOf(std::move(*card), nowMs);
+    };
+
+    if (m_orderDirty) {
+        m_order.clear();
+        for (qsizetype g = 0; g < qsizetype(m_groups.size()); ++g)
+            if (!m_groups[std::size_t(g)].members.empty())
+                m_order.push_back(g);
+        std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) {
+            return m_groups[std::size_t(a)].members.front() < m_groups[std::size_t(b)].members.front();
+        });
+        m_orderDirty = false;
+    }
+
+    // The cards in the order of their places' first entries: a group's first member, or the
+    // selected asset's first entry there when that comes earlier.
+    using Key = std::pair<qsizetype, int>;
+    const auto keyOf = [&](qsizetype g) {
+        const tag_cards::Group& group = m_groups[std::size_t(g)];
+        Key key{std::numeric_limits<qsizetype>::max(), 0};
+        if (!group.members.empty())
+            key = {group.members.front(), -1};
+        if (const auto found = chosenAt.constFind(g); found != chosenAt.cend())
+            key = std::min(key, Key{found->front()->position, found->front()->rank});
+        return key;
+    };
+    std::vector<std::pair<Key, qsizetype>> chosenOrder;
+    for (const qsizetype g : chosenGroups)
+        chosenOrder.emplace_back(keyOf(g), g);
+    std::sort(chosenOrder.begin(), chosenOrder.end());
+    std::vector<qsizetype> shown;
+    shown.reserve(m_order.size() + chosenOrder.size());
+    std::size_t c = 0;
+    for (const qsizetype g : m_order) {
+        if (chosenAt.contains(g))
+            continue;
+        const Key key{m_groups[std::size_t(g)].members.front(), -1};
+        while (c < chosenOrder.size() && chosenOrder[c].first < key)
+            shown.push_back(chosenOrder[c++].second);
+        shown.push_back(g);
+    }
+    while (c < chosenOrder.size())
+        shown.push_back(chosenOrder[c++].second);
+
+    bool same = shown == m_shownGroups;
+    if (!same)
+        m_markers.clear();
+    for (qsizetype k = 0; k < qsizetype(shown.size()); ++k) {
+        const qsizetype g = shown[std::size_t(k)];
+        tag_cards::Group& group = m_groups[std::size_t(g)];
+        const bool stale = group.dirty || group.withSelected || chosenAt.contains(g)
+            || (group.nextFlipUs && *group.nextFlipUs <= nowUs)
+            || ageMinutes(group.leadReader, nowMs) != group.ageMinutes;
+        if (stale)
+            rebuild(g);
+        if (!same)
+            m_markers.append(group.marker);
+        else if (stale)
+            m_markers[k] = group.marker;
+    }
+    m_shownGroups = std::move(shown);
     return m_markers;
 }
 

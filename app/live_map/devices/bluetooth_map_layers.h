@@ -59,21 +59,24 @@ struct Placement
     std::optional<qint64> foundFreshUntilUs;  // the reporting reader's, while it saw the fix
 };
 
-// A card as last built, with what decides whether it can be kept.
-struct Built
+// The records placed at one place, kept between revisions with the card they gave.
+struct Group
 {
-    LiveMapAsset lead;
-    const ToolReader* reader = nullptr;
-    bool current = false;
-    bool selected = false;
+    std::vector<qsizetype> members; // list positions of unselected records placed here, ascending
+    bool dirty = true;
+    bool withSelected = false;      // the selected asset's entries took part in the last build
+    std::optional<qint64> nextFlipUs; // when the earliest current member stops being current
+    const ToolReader* leadReader = nullptr;
     qint64 ageMinutes = 0;
+    BluetoothTagMarker marker;
 };
 
 } // namespace tag_cards
 
-/// bluetoothTagMarkers() over the lists of successive live revisions: a record kept in the
-/// same place of the list is not read again, and a card whose inputs and shown age are
-/// unchanged is not built again.
+/// bluetoothTagMarkers() over the lists of successive live revisions: the records are kept
+/// grouped by place, so a revision that replaces a few records regroups only those, and only
+/// the cards whose records, readers' freshness, selection or shown age moved are built again.
+/// A list of another length, or a clock that went back, is grouped afresh.
 class BluetoothTagMarkersMemo
 {
 public:
@@ -81,11 +84,22 @@ public:
                                              qint64 nowMs);
 
 private:
+    void reset(qsizetype size);
+    void join(qsizetype position);
+    void leave(qsizetype position);
+    qsizetype groupAt(const GeoPoint& point);
+
     QList<LiveMapAsset> m_assets; // the list last read, shared with its owner
     std::vector<tag_cards::Placement> m_placements;
+    std::optional<QString> m_selectedId;
+    std::vector<qsizetype> m_selected; // positions of the selected asset's records, ascending
+    qint64 m_nowMs = 0;
+    std::vector<tag_cards::Group> m_groups;
+    QHash<tag_cards::PlaceKey, qsizetype> m_groupAt;
+    std::vector<qsizetype> m_order; // groups with members, by their first member
+    bool m_orderDirty = true;
+    std::vector<qsizetype> m_shownGroups; // the group of each card of m_markers
     QList<BluetoothTagMarker> m_markers;
-    std::vector<tag_cards::Built> m_built;
-    QHash<tag_cards::PlaceKey, qsizetype> m_builtAt;
 };
 
 /// The sightings drawn: all of them when all are shown, else only the chosen one; in drawing

@@ -25,6 +25,11 @@ Rectangle {
         Component.onCompleted: setPickerHost(panel)
     }
 
+    FleetWatchlistControls {
+        id: watchlistControls
+        panel: fleetState
+    }
+
     // Where the prepared asset menu shows, once its settings lookup (if any) is over.
     property point assetMenuPoint: Qt.point(0, 0)
 
@@ -812,6 +817,16 @@ Rectangle {
                 text: "Clear all"
                 onClicked: fleetState.clearAll()
             }
+        }
+
+        // The rules in force and their readings, under the other filters of the Assets tab.
+        FleetWatchlistRow {
+            objectName: "fleetWatchlistControls"
+            visible: !fleetState.statsMode && watchlistControls.hasRules
+            width: parent.width
+            controls: watchlistControls
+            key: "fleet-watchlist"
+            controlSize: fleetState.selectedActionsHeight
         }
     }
 

@@ -22,6 +22,10 @@ Flickable {
         id: statsState
         panel: stats.panel
     }
+    FleetWatchlistControls {
+        id: watchlist
+        panel: stats.panel
+    }
 
     component Heading: Text {
         textFormat: Text.PlainText
@@ -184,26 +188,38 @@ Flickable {
             width: parent.width
             text: "Status, power and watchlist filters apply to the map and the list."
         }
-        Button {
-            objectName: "fleet-status-watchlist"
+        Column {
+            objectName: "fleet-status-advanced-filters"
             visible: statsState.revision >= 0 && statsState.isExpanded("fleet-status-more-filters")
-            flat: true
-            text: stats.panel.watchlistButtonText
-            onClicked: stats.panel.editWatchlist()
-            contentItem: Row {
-                spacing: 6
-                VNIcon {
-                    name: "filter_alt"
-                    size: 18
-                    color: stats.VN.ink
-                    anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            spacing: 4
+
+            Text {
+                text: "Power supply"
+                textFormat: Text.PlainText
+                color: stats.VN.muted
+                font.pixelSize: stats.VN.small.pixelSize
+            }
+            ComboBox {
+                id: power
+                objectName: "fleet-status-power"
+                width: parent.width
+                model: watchlist.powerOptions
+                textRole: "label"
+                valueRole: "name"
+                currentIndex: watchlist.powerIndex
+                Accessible.name: "Power supply"
+                // The state decides what shows: a choice it drops (the map is not live) springs back.
+                onActivated: index => {
+                    watchlist.setPowerFilter(power.valueAt(index))
+                    power.currentIndex = Qt.binding(() => watchlist.powerIndex)
                 }
-                Text {
-                    text: stats.panel.watchlistButtonText
-                    textFormat: Text.PlainText
-                    color: stats.VN.ink
-                    anchors.verticalCenter: parent.verticalCenter
-                }
+            }
+            FleetWatchlistRow {
+                width: parent.width
+                controls: watchlist
+                key: "fleet-status-watchlist"
+                controlSize: stats.panel.selectedActionsHeight
             }
         }
 

@@ -251,25 +251,9 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
 {
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
-    // A list someone still holds would be copied whole by the first write.
-    if (!built.isDetached())
-        built = QList<LiveMapAsset>();
-    LiveMapAsset* rows = built.data();
-    qsizetype at = 0;
-    for (const qsizetype i : std::as_const(m_order)) {
-        if (!passing.empty() && !passing[std::size_t(i)])
-            continue;
-        if (at == built.size()) {
-            built.append(source[i]);
-            rows = built.data();
-        } else if (!rows[at].isSameRecord(source[i])) {
-            m_released.push_back(std::exchange(rows[at], source[i]));
-        }
-        ++at;
-    }
-    for (qsizetype rest = at; rest < built.size(); ++rest)
-        m_released.push_back(std::move(rows[rest]));
-    built.erase(built.begin() + at, built.end());
+    rewriteFleetRows(
+        built, source, std::as_const(m_order),
+        [&passing](qsizetype i) { return passing.empty() || passing[std::size_t(i)]; }, m_released);
     releaseOffThread(std::exchange(m_released, {}));
     return built;
 }

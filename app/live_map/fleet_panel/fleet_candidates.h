@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantorel {
@@ -68,6 +69,34 @@ struct FleetCandidateRules
     FleetAssetNames names;
     qint64 nowMs = 0;
 };
+
+/// Makes `built` hold `source[i]` for each position i of `positions` that `keep` takes, in
+/// order, writing only the rows whose record changed: taking and letting go of a record reaches
+/// into its memory. What it lets go of joins `released`. A list someone still holds is started
+/// afresh, since its first write would copy it whole.
+template <typename Positions, typename Keep>
+void rewriteFleetRows(QList<LiveMapAsset>& built, const QList<LiveMapAsset>& source, const Positions& positions,
+                      Keep keep, std::vector<LiveMapAsset>& released)
+{
+    if (!built.isDetached())
+        built = QList<LiveMapAsset>();
+    LiveMapAsset* rows = built.data();
+    qsizetype at = 0;
+    for (const qsizetype i : positions) {
+        if (!keep(i))
+            continue;
+        if (at == built.size()) {
+            built.append(source[i]);
+            rows = built.data();
+        } else if (!rows[at].isSameRecord(source[i])) {
+            released.push_back(std::exchange(rows[at], source[i]));
+        }
+        ++at;
+    }
+    for (qsizetype rest = at; rest < built.size(); ++rest)
+        released.push_back(std::move(rows[rest]));
+    built.erase(built.begin() + at, built.end());
+}
 
 /// The list order of a fleet, kept from one build to the next: a build over the same assets in
 /// the same places reads the sort values of the records a live update replaced (of every asset

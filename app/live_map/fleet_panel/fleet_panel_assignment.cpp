@@ -111,18 +111,6 @@ void FleetPanelState::chooseSelectedAssetAction(const QString& value)
     Q_UNUSED(running);
 }
 
-QString FleetPanelState::watchlistButtonText() const
-{
-    const qsizetype rules = m_screen ? m_screen->filters().watchlistRules.size() : 0;
-    return rules > 0 ? QStringLiteral("Watchlist · %1 rules").arg(rules) : QStringLiteral("Watchlist");
-}
-
-void FleetPanelState::editWatchlist()
-{
-    if (m_screen)
-        m_screen->requestWatchlistEditor();
-}
-
 QString FleetPanelState::dragScopeKey() const
 {
     return m_screen ? m_screen->categoryScopeKey() : QString();

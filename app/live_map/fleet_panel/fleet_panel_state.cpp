@@ -666,6 +666,11 @@ void FleetPanelState::setStatusCodes(const QSet<QString>& codes)
     updateStatusFilters([&codes](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.statusFilter = codes; });
 }
 
+void FleetPanelState::setPowerFilter(const QString& name)
+{
+    updateStatusFilters([&name](LiveMapScreenFilters& f, LiveMapScreenSelection&) { f.powerFilter = name; });
+}
+
 bool FleetPanelState::statsMode() const
 {
     return m_screen && m_screen->filters().statsMode;

@@ -107,9 +107,6 @@ class FleetPanelState : public QObject
     Q_PROPERTY(bool selectedActionsEnabled READ selectedActionsEnabled NOTIFY changed)
     Q_PROPERTY(QString selectedActionsTooltip READ selectedActionsTooltip NOTIFY changed)
     Q_PROPERTY(bool categoryBusy READ categoryBusy NOTIFY changed)
-    /// The watchlist button: "Watchlist · N rules", else "Watchlist".
-    Q_PROPERTY(QString watchlistButtonText READ watchlistButtonText NOTIFY changed)
-    Q_PROPERTY(bool hasWatchlistRules READ hasWatchlistRules NOTIFY changed)
     /// The menu's least height: 36 at the compact density, else 44.
     Q_PROPERTY(double selectedActionsHeight READ selectedActionsHeight NOTIFY changed)
 
@@ -193,10 +190,6 @@ public:
     QString selectedActionsTooltip() const;
     bool categoryBusy() const;
     double selectedActionsHeight() const { return m_screen ? m_screen->panelHeaderHeight() : 44; }
-    QString watchlistButtonText() const;
-    bool hasWatchlistRules() const { return m_screen && !m_screen->filters().watchlistRules.isEmpty(); }
-    /// Opens the watchlist editor through the map's controls.
-    Q_INVOKABLE void editWatchlist();
     /// A "Set…" entry chosen: "site" opens the site picker for the selected assets, anything
     /// else the category picker.
     Q_INVOKABLE void chooseSelectedAssetAction(const QString& value);
@@ -269,6 +262,8 @@ public:
     Q_INVOKABLE void toggleQuickStatus(const QString& id);
     /// Replaces the status filter (dropped while the map is not live or switches client).
     void setStatusCodes(const QSet<QString>& codes);
+    /// The power filter by its name, on the same path.
+    void setPowerFilter(const QString& name);
     /// The Status tab (true) or the Assets tab; pressing the shown tab again still reports.
     Q_INVOKABLE void setStatsMode(bool on);
     /// Filters the map to `ids` under `label`, back on the Assets tab, and fits them.

@@ -1,11 +1,13 @@
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 
 #include "core/validation.h"
+#include "live_map/client/release_off_thread.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet/map_asset_ids.h"
 
 #include <QSet>
 
-#include <unordered_map>
+#include <ranges>
 
 namespace vantorel {
 
@@ -52,48 +54,43 @@ bool FleetTreeScope::sameInputs(const QString& key, const Json* metadata,
     return !metadata || *metadata == *m_metadata;
 }
 
-void FleetTreeScope::place(const QList<LiveMapAsset>& assets, const Json* metadata,
-                           const std::optional<QString>& loadedClientId)
+std::size_t FleetTreeScope::IdsHash::operator()(const Ids& ids) const noexcept
 {
-    const Json* sites = metadata ? jsonMember(*metadata, "sites") : nullptr;
-    const Json* customers = metadata ? jsonMember(*metadata, "customers") : nullptr;
-    const std::optional<QString> loaded =
-        loadedClientId && validation::isEntityId(*loadedClientId, 2147483647) ? loadedClientId : std::nullopt;
-    const QString below = m_key + u'/';
+    return qHashMulti(0, ids.site, ids.customer, ids.client);
+}
 
-    // Records with the same ids fall under the same site node.
-    struct Ids
-    {
-        qint32 site, customer, client;
-        bool operator==(const Ids&) const = default;
-    };
-    struct IdsHash
-    {
-        std::size_t operator()(const Ids& ids) const noexcept
-        {
-            return qHashMulti(0, ids.site, ids.customer, ids.client);
-        }
-    };
-    std::unordered_map<Ids, bool, IdsHash> under;
+bool FleetTreeScope::under(const MapAssetPlacement& fields)
+{
+    const Ids ids{fields.siteNumber, fields.customerNumber, fields.clientNumber};
+    auto known = m_under.find(ids);
+    if (known == m_under.end()) {
+        const Json* sites = m_metadata ? jsonMember(*m_metadata, "sites") : nullptr;
+        const Json* customers = m_metadata ? jsonMember(*m_metadata, "customers") : nullptr;
+        const std::optional<QString> loaded = m_loadedClientId && validation::isEntityId(*m_loadedClientId, 2147483647)
+            ? m_loadedClientId
+            : std::nullopt;
+        const QString siteKey = MapFleetTreeBranch(fields, sites, customers, loaded).siteKey(fields.siteId);
+        known = m_under.emplace(ids, siteKey == m_key || siteKey.startsWith(m_key + u'/')).first;
+    }
+    return known->second;
+}
+
+void FleetTreeScope::place(const QList<LiveMapAsset>& assets)
+{
+    m_under.clear();
     MapAssetFirstIds firstIds(assets);
     // The tree places the first asset of an id; a later one of that id goes with it.
     m_inside.assign(std::size_t(assets.size()), false);
-    bool repeatedIds = false;
+    m_repeatedIds = false;
     for (qsizetype i = 0; i < assets.size(); ++i) {
         const MapAssetPlacement& fields = mapAssetPlacement(assets[i]);
         if (!firstIds.isFirst(i, fields.idHash)) {
-            repeatedIds = true;
+            m_repeatedIds = true;
             continue;
         }
-        const Ids ids{fields.siteNumber, fields.customerNumber, fields.clientNumber};
-        auto known = under.find(ids);
-        if (known == under.end()) {
-            const QString siteKey = MapFleetTreeBranch(fields, sites, customers, loaded).siteKey(fields.siteId);
-            known = under.emplace(ids, siteKey == m_key || siteKey.startsWith(below)).first;
-        }
-        m_inside[std::size_t(i)] = known->second;
+        m_inside[std::size_t(i)] = under(fields);
     }
-    if (repeatedIds) {
+    if (m_repeatedIds) {
         QSet<QString> insideIds;
         for (qsizetype i = 0; i < assets.size(); ++i) {
             if (m_inside[std::size_t(i)])
@@ -109,19 +106,27 @@ QList<LiveMapAsset> FleetTreeScope::assetsIn(const QList<LiveMapAsset>& assets, 
 {
     const bool same = sameInputs(key, metadata, loadedClientId) && assets.size() == m_assets.size();
     // The places hold while every record is the one placed, or was merged from it by live
-    // updates alone: its ids and names, and so its place, are as they were.
+    // updates alone: its ids and names, and so its place, are as they were. Without repeated
+    // ids, a record of the same asset in the same place is placed again alone.
     bool sameRecords = same;
     bool samePlaces = same;
+    std::vector<qsizetype> replaced;
     if (same && assets.constData() != m_assets.constData()) {
+        // Read through a const list: m_assets shares the caller's list, which a write would copy.
+        const QList<LiveMapAsset>& before = m_assets;
         for (qsizetype i = 0; samePlaces && i < assets.size(); ++i) {
-            if (assets[i].isSameRecord(m_assets[i]))
+            if (assets[i].isSameRecord(before[i]))
                 continue;
             sameRecords = false;
-            samePlaces = assets[i].sharesMembersBesideLive(m_assets[i]);
+            if (assets[i].sharesMembersBesideLive(before[i]))
+                continue;
+            samePlaces = !m_repeatedIds && assets[i].assetId() == before[i].assetId();
+            replaced.push_back(i);
         }
     }
     m_lastKept = sameRecords;
     m_lastPlaced = !samePlaces;
+    m_lastReplaced = 0;
     if (sameRecords)
         return m_scoped;
     if (!samePlaces) {
@@ -131,17 +136,29 @@ QList<LiveMapAsset> FleetTreeScope::assetsIn(const QList<LiveMapAsset>& assets, 
         else if (!m_metadata || *m_metadata != *metadata)
             m_metadata = *metadata;
         m_loadedClientId = loadedClientId;
-        place(assets, metadata, loadedClientId);
+        place(assets);
         m_filled = true;
-    }
-    QList<LiveMapAsset> scoped;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (m_inside[std::size_t(i)])
-            scoped.append(assets[i]);
+    } else {
+        for (const qsizetype i : replaced)
+            m_inside[std::size_t(i)] = under(mapAssetPlacement(assets[i]));
+        m_lastReplaced = qsizetype(replaced.size());
     }
     m_assets = assets;
-    m_scoped = scoped;
-    return scoped;
+    m_scoped = collect(assets);
+    return m_scoped;
+}
+
+QList<LiveMapAsset> FleetTreeScope::collect(const QList<LiveMapAsset>& assets)
+{
+    // Written into the list of two answers ago, so that the rows whose record stayed are not
+    // touched.
+    QList<LiveMapAsset>& built = m_built[m_nextBuilt];
+    m_nextBuilt = 1 - m_nextBuilt;
+    std::vector<LiveMapAsset> released;
+    rewriteFleetRows(
+        built, assets, std::views::iota(qsizetype(0), assets.size()), [this](qsizetype i) { return bool(m_inside[std::size_t(i)]); }, released);
+    releaseOffThread(std::move(released));
+    return built;
 }
 
 } // namespace vantorel

@@ -332,7 +332,7 @@ Rectangle {
                 Loader {
                     id: wideEvents
 
-                    active: layout.wide && eventControls.shown
+                    active: layout.wide && !layout.usageDock && eventControls.shown
                     anchors { left: parent.left; right: parent.right; top: selectorLoader.bottom; margins: active ? 8 : 0 }
                     height: active ? implicitHeight : 0
                     sourceComponent: HistoryEventPanel {
@@ -450,11 +450,22 @@ Rectangle {
                     height: active ? 40 : 0
                     sourceComponent: viewSelector
                 }
+                // The usage graph has no inspector column: its event filters sit over the dock.
+                Loader {
+                    id: usageEvents
+
+                    active: layout.wide && layout.usageDock && eventControls.shown
+                    anchors { left: parent.left; right: parent.right; top: usageSelector.bottom; margins: active ? 8 : 0 }
+                    height: active ? implicitHeight : 0
+                    sourceComponent: HistoryEventPanel {
+                        controls: eventControls
+                    }
+                }
                 Flickable {
                     id: usageScroll
 
                     objectName: "history-map-workspace-scroll"
-                    anchors { left: parent.left; right: parent.right; top: usageSelector.bottom; bottom: parent.bottom }
+                    anchors { left: parent.left; right: parent.right; top: usageEvents.bottom; bottom: parent.bottom }
                     contentWidth: width
                     contentHeight: Math.max(height, layout.usageWorkspaceMinHeight)
                     interactive: contentHeight > height

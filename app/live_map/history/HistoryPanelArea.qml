@@ -18,6 +18,8 @@ Item {
     property var prestart: null
     // The trips-and-stops content, whose report an export from that view sends.
     readonly property alias tripsStops: tripsStops
+    // The trips and report views say themselves that their section is loading or failed.
+    readonly property bool viewShowsAnalysis: ["trips", "speeding", "driverBehaviour"].indexOf(area.screen.panelName) >= 0
 
     objectName: "history-panel-area"
     clip: true
@@ -57,7 +59,7 @@ Item {
         Text {
             objectName: "history-analysis-error"
             width: parent.width
-            visible: text !== ""
+            visible: text !== "" && !area.viewShowsAnalysis
             text: area.screen.analysisError
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -67,7 +69,7 @@ Item {
         ProgressBar {
             objectName: "history-analysis-progress"
             width: parent.width
-            visible: area.screen.analysisLoading
+            visible: area.screen.analysisLoading && !area.viewShowsAnalysis
             indeterminate: true
         }
     }
@@ -192,6 +194,13 @@ Item {
         active: area.screen.loaded && area.screen.panelName === "dataList" && graphPanels.dataList !== null
         sourceComponent: HistoryDataList {
             listState: graphPanels.dataList
+        }
+    }
+    Loader {
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
+        active: area.screen.loaded && area.screen.panelName === "assetDetails"
+        sourceComponent: HistoryAssetDetailsView {
+            screen: area.screen
         }
     }
     Loader {

@@ -137,6 +137,7 @@ Item {
             implicitHeight: 34
 
             Rectangle {
+                objectName: button.entry.key + "-button"
                 width: buttonText.implicitWidth + 28
                 height: 32
                 radius: 16

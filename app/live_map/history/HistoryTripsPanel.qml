@@ -177,7 +177,7 @@ Item {
         objectName: "history-trips-attribution"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 12; topMargin: 4 }
         visible: panel.panelState.attributionShown
-        text: "Search results © Mapbox"
+        text: "Addresses © Mapbox"
         textFormat: Text.PlainText
         color: panel.VN.muted
         font.pixelSize: panel.VN.small.pixelSize

@@ -501,6 +501,7 @@ void AssetHistoryScreenState::showTappedRecord()
         return;
     clearReportLocations();
     m_panel = HistoryPanelType::DataPoint;
+    m_speedingOnly = false;
     m_dataListExpanded = false;
     emit changed();
     if (m_screen.onPanelChanged)
@@ -533,19 +534,19 @@ void AssetHistoryScreenState::setDataListShare(double share)
     emit changed();
 }
 
-void AssetHistoryScreenState::setAllMarkers(bool on)
-{
-    if (!m_mounted || on == m_allMarkers)
-        return;
-    m_allMarkers = on;
-    emit changed();
-}
-
 void AssetHistoryScreenState::setSpeedingOnly(bool on)
 {
     if (!m_mounted || on == m_speedingOnly)
         return;
     m_speedingOnly = on;
+    emit changed();
+}
+
+void AssetHistoryScreenState::setAllMarkers(bool on)
+{
+    if (!m_mounted || on == m_allMarkers)
+        return;
+    m_allMarkers = on;
     emit changed();
 }
 

@@ -224,8 +224,8 @@ public:
     /// The map draws every located record as a point, not only the key points; a reload keeps it.
     bool allMarkers() const { return m_allMarkers; }
     Q_INVOKABLE void setAllMarkers(bool on);
-    /// The speeding view's switch: the map keeps its route and speeding lines and drops the
-    /// rest. A load, another view and a new limit turn it off; the map decides when it may be on.
+    /// The speeding-only switch as set; the map and the report take it only while the speeding
+    /// overlay has a stretch. Every load, another view and an applied limit turn it off.
     bool speedingOnly() const { return m_speedingOnly; }
     void setSpeedingOnly(bool on);
     /// The graph dock's share as it reports it; kept for the screen's life, never saved.

@@ -39,7 +39,7 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
         [this](const AssetActivityLocation& location) { m_tripLookups->resolve(location); },
     });
     connect(m_tripLookups, &HistoryTripAddressLookups::addressesChanged, this,
-            [this] { m_trips->setResolvedAddresses(m_tripLookups->addresses()); });
+            [this] { m_trips->setResolvedAddresses(m_tripLookups->addresses(), m_tripLookups->unresolved()); });
     connect(m_tripLookups, &HistoryTripAddressLookups::lookupsChanged, this,
             [this] { m_trips->setLookups(m_tripLookups->active(), m_tripLookups->generation()); });
     const HistoryReportPanelState::Callbacks report{
@@ -59,8 +59,8 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
                 r->showSpeedingStretch(*o, stretch);
         },
         [this] {
-            if (HistoryMapLink* map = m_link ? m_link->mapLink() : nullptr)
-                map->toggleSpeedingOnly();
+            if (HistoryScreenReplay* r = replay())
+                r->toggleSpeedingOnly(overlay());
         },
     };
     m_speeding->setCallbacks(report);
@@ -137,10 +137,23 @@ void HistoryAnalysisPanels::sync()
         return;
     const AssetHistory& history = *m_screen->history();
     switch (m_screen->panel()) {
-    case HistoryPanelType::Trips:
+    case HistoryPanelType::Trips: {
+        // A refreshed analysis that moves a trip's ends, addresses or coordinates starts the
+        // lookups over; one that changes only counts or messages keeps what was found.
+        // The signature is worked out only when the analysis changed, not on every screen change.
+        const bool sameHistory = m_tripsHistory && m_tripsHistory->sameAs(history);
+        if (!sameHistory || m_screen->analysis() != m_tripsAnalysis) {
+            std::string signature = history_panels::tripLocationSignature(m_screen->analysis());
+            if (sameHistory && signature != m_tripsSignature)
+                m_tripLookups->restart();
+            m_tripsHistory = history;
+            m_tripsAnalysis = m_screen->analysis();
+            m_tripsSignature = std::move(signature);
+        }
         m_trips->setInputs({history, m_screen->window(), m_screen->analysis(), m_screen->analysisLoading(),
                             m_screen->analysisErrorText(), m_screen->selectedRecord(), m_screen->zone()});
         break;
+    }
     case HistoryPanelType::Speeding:
     case HistoryPanelType::DriverBehaviour: {
         const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;

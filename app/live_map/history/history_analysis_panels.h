@@ -71,6 +71,10 @@ private:
     HistoryCanLogsPanelState* m_canLogs = nullptr;
     HistoryGaugesPanel* m_gauges = nullptr;
     std::optional<AssetHistory> m_canHistory;
+    // The trips' addresses last looked up for: this history and this location signature.
+    std::optional<AssetHistory> m_tripsHistory;
+    Json m_tripsAnalysis;
+    std::string m_tripsSignature;
 };
 
 } // namespace vantorel

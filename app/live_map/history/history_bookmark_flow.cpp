@@ -137,7 +137,7 @@ QCoro::Task<QString> HistoryBookmarkFlow::verifiedAccount()
         throw HistoryBookmarksStorageException(QString::fromLatin1(accountChanged));
     if (!m_pinned)
         m_pinned = *account;
-    co_return *account;
+    co_return std::move(*account);
 }
 
 QCoro::Task<QList<HistoryBookmark>> HistoryBookmarkFlow::load(const QString& account)

@@ -272,14 +272,8 @@ void HistoryMapLink::connectBoth()
 
 bool HistoryMapLink::onlySpeeding() const
 {
-    return m_screen && m_screen->speedingOnly() && m_screen->panel() == HistoryPanelType::Speeding && m_overlay
-        && !m_overlay->stretches().isEmpty();
-}
-
-void HistoryMapLink::toggleSpeedingOnly()
-{
-    if (HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr)
-        replay->toggleSpeedingOnly(m_overlay ? &*m_overlay : nullptr);
+    // The screen turns its switch off whenever it leaves the speeding view.
+    return m_screen && m_screen->speedingOnly() && m_overlay && !m_overlay->stretches().isEmpty();
 }
 
 bool HistoryMapLink::recordCardShown(qsizetype index) const

@@ -169,11 +169,9 @@ public:
     const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
     /// The route's runs as drawn, which taps look along (indices into the history's records).
     const QList<QList<qsizetype>>& runs() const { return m_runs; }
-    /// Only the route and the speeding lines are drawn: the screen's switch is on in the speeding
-    /// view and the drawn overlay has a stretch.
+    /// Only the route and the speeding lines are drawn: the screen's switch is on and the drawn
+    /// overlay has a stretch.
     bool onlySpeeding() const;
-    /// The speeding view's switch, over the drawn overlay.
-    Q_INVOKABLE void toggleSpeedingOnly();
     /// The selected record's card may show: the record matches the filters, no speeding stretch
     /// is focused and the map does not draw only the speeding.
     bool recordCardShown(qsizetype index) const;

@@ -11,6 +11,15 @@ const AssetHistoryRecord* selectedHistoryRecord(const AssetHistoryScreenState* s
     return index >= 0 && index < records.size() ? &records.at(index) : nullptr;
 }
 
+QVariantList HistorySelectedRecordView::rowList(const HistoryFieldRows& rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const auto& [label, value] : rows)
+        out.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}});
+    return out;
+}
+
 HistorySelectedRecordView::HistorySelectedRecordView(QObject* parent)
     : QObject(parent)
 { }

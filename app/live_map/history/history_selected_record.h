@@ -1,8 +1,10 @@
 #pragma once
 
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_record_fields.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +32,8 @@ protected:
     explicit HistorySelectedRecordView(QObject* parent = nullptr);
 
     const AssetHistoryRecord* record() const { return selectedHistoryRecord(m_screen); }
+    /// Rows as {label, value} for a field card.
+    static QVariantList rowList(const HistoryFieldRows& rows);
 
     QPointer<AssetHistoryScreenState> m_screen;
 

@@ -33,6 +33,10 @@ void HistoryTripAddressLookups::setScreen(AssetHistoryScreenState* screen)
 
 void HistoryTripAddressLookups::sync()
 {
+    // The trips view's refusal is its own state, gone once another view is chosen; the
+    // trips-and-stops report's lasts for the screen's life.
+    if (m_denied && m_panel == HistoryPanelType::Trips && m_screen && m_screen->panel() != m_panel)
+        m_denied = false;
     if (m_screen && m_screen->locationGeneration() != m_screenGeneration) {
         m_screenGeneration = m_screen->locationGeneration();
         clear();
@@ -54,10 +58,17 @@ void HistoryTripAddressLookups::clear()
         m_repository.reset();
     }
     m_requests.clear();
-    if (!m_addresses.isEmpty()) {
+    if (!m_addresses.isEmpty() || !m_unresolved.isEmpty()) {
         m_addresses.clear();
+        m_unresolved.clear();
         emit addressesChanged();
     }
+}
+
+void HistoryTripAddressLookups::restart()
+{
+    clear();
+    emit lookupsChanged();
 }
 
 void HistoryTripAddressLookups::resolve(const AssetActivityLocation& location)
@@ -100,13 +111,14 @@ QCoro::Task<> HistoryTripAddressLookups::lookUp(AssetActivityLocation location, 
     const std::shared_ptr<bool> alive = m_alive;
     std::optional<QString> address;
     std::optional<LiveMapException> failure;
+    bool failed = false;
     try {
         auto resolving = m_repository->resolve(std::move(location));
         address = co_await resolving;
     } catch (const LiveMapException& error) {
         failure = error;
     } catch (...) {
-        co_return;
+        failed = true;
     }
     // A lookup of an earlier generation, or one finishing after the view went, is dropped.
     if (!*alive || generation != m_generation || !active())
@@ -116,16 +128,19 @@ QCoro::Task<> HistoryTripAddressLookups::lookUp(AssetActivityLocation location, 
             if (m_screen)
                 m_screen->reportAuthExpired();
         } else if (failure->statusCode() == 403) {
-            // Refused once: no more lookups while this screen lives.
+            // Refused once: no more lookups of this view (see sync for how long).
             m_denied = true;
             clear();
             emit lookupsChanged();
+            co_return;
         }
-        co_return;
     }
     const QString trimmed = address.value_or(QString()).trimmed();
-    if (trimmed.isEmpty())
+    if (failure || failed || trimmed.isEmpty()) {
+        m_unresolved.insert(key);
+        emit addressesChanged();
         co_return;
+    }
     m_addresses.insert(key, trimmed);
     emit addressesChanged();
 }

@@ -61,8 +61,9 @@ class HistoryTripLocationRepository;
 
 /// The address lookups of one history view's trip and stop places: each place once per
 /// generation, only while the view is chosen and the screen in the foreground and signed in,
-/// through a repository made on the first lookup. A refusal (403) ends them for the screen's
-/// life; another location generation of the screen drops the repository and the addresses.
+/// through a repository made on the first lookup. A refusal (403) ends this view's lookups only:
+/// the trips-and-stops report's for the screen's life, the trips view's while it stays chosen.
+/// Another location generation of the screen drops the repository and the addresses.
 class HistoryTripAddressLookups : public QObject
 {
     Q_OBJECT
@@ -80,7 +81,11 @@ public:
     int generation() const { return m_generation; }
     /// Looked-up addresses by `historyTripsStopsLocationKey`.
     const QHash<QString, QString>& addresses() const { return m_addresses; }
+    /// Places whose lookup ended without an address.
+    const QSet<QString>& unresolved() const { return m_unresolved; }
 
+    /// Drops the repository and the addresses found: the places they answered may have changed.
+    void restart();
     /// Looks up a place that has a position and no recorded address, unless known or asked.
     void resolve(const AssetActivityLocation& location);
 
@@ -97,6 +102,7 @@ private:
     QPointer<AssetHistoryScreenState> m_screen;
     QHash<QString, QString> m_addresses;
     QSet<QString> m_requests;
+    QSet<QString> m_unresolved;
     int m_generation = 0;
     quint64 m_screenGeneration = 0;
     bool m_denied = false;

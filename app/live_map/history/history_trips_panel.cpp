@@ -6,6 +6,9 @@
 #include "live_map/history/history_trip_metrics.h"
 #include "live_map/history/history_trips_stops_report.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vantorel {
 
 namespace hp = history_panels;
@@ -20,6 +23,33 @@ Json tripsSection(const Json& analysis)
     if (trips != analysis.end() && trips->is_object())
         return *trips;
     return analysis.contains("state") ? analysis : Json::object();
+}
+
+std::string tripLocationSignature(const Json& analysis)
+{
+    // Unlike the section shown, the analysis itself counts here even without a "state".
+    const Json empty = Json::object();
+    const auto trips = analysis.is_object() ? analysis.find("trips") : analysis.end();
+    const Json& section = analysis.is_object() && trips != analysis.end() && trips->is_object() ? *trips
+                          : analysis.is_object()                                             ? analysis
+                                                                                             : empty;
+    static constexpr const char* keys[] = {"id",          "type",      "start",     "end",     "start_address",
+                                           "end_address", "start_lat", "start_lon", "end_lat", "end_lon"};
+    std::vector<std::string> summaries;
+    if (const auto items = section.find("items"); items != section.end() && items->is_array())
+        for (const Json& summary : *items) {
+            if (!summary.is_object())
+                continue;
+            Json values = Json::array();
+            for (const char* key : keys) {
+                const auto value = summary.find(key);
+                values.push_back(value == summary.end() ? Json() : *value);
+            }
+            summaries.push_back(values.dump());
+        }
+    std::sort(summaries.begin(), summaries.end());
+    const auto state = section.find("state");
+    return Json::array({state == section.end() ? Json() : *state, summaries}).dump();
 }
 
 QString stopDuration(HistoryTimeUs durationUs)
@@ -109,20 +139,25 @@ void HistoryTripsPanelState::setInputs(Inputs inputs)
     rebuild();
 }
 
-void HistoryTripsPanelState::setResolvedAddresses(QHash<QString, QString> addresses)
+void HistoryTripsPanelState::setResolvedAddresses(QHash<QString, QString> addresses, QSet<QString> unresolved)
 {
-    if (addresses == m_addresses)
+    if (addresses == m_addresses && unresolved == m_unresolved)
         return;
     m_addresses = std::move(addresses);
+    m_unresolved = std::move(unresolved);
     if (m_timeline)
         rebuild();
 }
 
 void HistoryTripsPanelState::setLookups(bool resolveLocations, int generation)
 {
-    const bool resumed = resolveLocations && (!m_requests.active() || generation != m_lookupGeneration);
+    const bool wasActive = m_requests.active();
+    const bool resumed = resolveLocations && (!wasActive || generation != m_lookupGeneration);
     m_requests.setLookups(resolveLocations, generation);
     m_lookupGeneration = generation;
+    // The lines waiting for an address read otherwise once lookups stop or start.
+    if (wasActive != resolveLocations && m_timeline)
+        rebuild();
     if (resumed)
         emit lookupsChanged();
 }
@@ -140,8 +175,10 @@ QString HistoryTripsPanelState::addressLine(const QString& owner, const AssetAct
         return *recorded;
     m_places[owner].append(place);
     if (place.hasPosition())
-        if (const auto found = m_addresses.constFind(historyTripsStopsLocationKey(place)); found != m_addresses.cend())
-            return *found;
+        if (const QString key = historyTripsStopsLocationKey(place); m_addresses.contains(key))
+            return m_addresses.value(key);
+        else if (m_requests.active() && !m_unresolved.contains(key))
+            return QStringLiteral("Loading address…");
     return QStringLiteral("Address unavailable");
 }
 

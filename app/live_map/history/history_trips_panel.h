@@ -23,6 +23,9 @@ namespace history_panels {
 /// The "trips" section a trips list reads: the analysis's "trips" object, else the analysis
 /// itself when it has a "state", else an empty object.
 Json tripsSection(const Json& analysis);
+/// What decides the trips' addresses in an analysis: its trips section's state and, sorted, each
+/// summary's id, type, start, end, addresses and coordinates. Lookups start over when it changes.
+std::string tripLocationSignature(const Json& analysis);
 /// The text of a stop part's duration: as duration(), whole minutes without " 0s".
 QString stopDuration(HistoryTimeUs durationUs);
 /// "server-trip-" and the summary's id, type, start and end joined by "-".
@@ -76,8 +79,9 @@ public:
 
     QVariantList items() const { return m_items; }
     bool attributionShown() const { return !m_addresses.isEmpty(); }
-    /// Looked-up addresses by `historyTripsStopsLocationKey`.
-    void setResolvedAddresses(QHash<QString, QString> addresses);
+    /// Looked-up addresses by `historyTripsStopsLocationKey`, and the places whose lookup ended
+    /// without one; a place with a position reads "Loading address…" meanwhile while lookups run.
+    void setResolvedAddresses(QHash<QString, QString> addresses, QSet<QString> unresolved = {});
     /// Turning lookups off or on, or a new generation, lets items ask again.
     void setLookups(bool resolveLocations, int generation);
     /// How many times the timelines were made.
@@ -122,6 +126,7 @@ private:
     QList<Action> m_actions;
     QSet<QString> m_expanded;
     QHash<QString, QString> m_addresses;
+    QSet<QString> m_unresolved;
     QHash<QString, QList<AssetActivityLocation>> m_places;
     HistoryTripAddressRequests<QString> m_requests;
     int m_lookupGeneration = 0;

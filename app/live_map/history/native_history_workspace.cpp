@@ -65,6 +65,7 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig conf
     screen.onClose = m_config.onClose;
     screen.bookmarkStore = m_config.bookmarkStore;
     screen.bookmarkAccount = m_config.bookmarkAccount;
+    screen.documentAccount = m_config.bookmarkAccount;
     screen.comparisonCandidates = [this] { return comparisonCandidates(); };
     m_screen = std::make_unique<AssetHistoryScreenState>(std::move(screen), m_config.services);
     m_screen->start();

@@ -345,9 +345,10 @@ Item {
                 plot: plot.index
                 lineColour: usage.colours[plot.index]
                 gridColour: VN.border
-                Accessible.name: plot.modelData + " graph. "
-                    + (usage.graphState.zoomMode ? "Drag to select a time interval and zoom." : "Tap or drag to select a location.")
+                Accessible.role: Accessible.Chart
+                Accessible.name: { usage.graphState.seriesNames; usage.graphState.zoomMode; return usage.graphState.plotLabel(plot.modelData) }
                 HoverHandler {
+                    cursorShape: usage.graphState.zoomMode ? Qt.CrossCursor : Qt.PointingHandCursor
                     onPointChanged: if (hovered) usage.graphState.hover(point.position.x, parent.width)
                     onHoveredChanged: if (!hovered) usage.graphState.leave()
                 }

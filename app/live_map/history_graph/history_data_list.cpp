@@ -12,11 +12,17 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantorel {
 
@@ -147,6 +153,37 @@ QString recordJson(const AssetHistoryRecord& record)
     return QString::fromStdString(recordJsonText(record));
 }
 
+std::size_t findText(std::string_view text, std::string_view needle)
+{
+    const std::size_t k = needle.size();
+    if (k < 2 || text.size() < k)
+        return text.find(needle);
+#ifdef __SSE2__
+    // Sixteen places are tested at once for the needle's first and last byte; only where both
+    // match are the bytes between compared.
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const char* const base = text.data();
+    std::size_t at = 0;
+    for (; at + k - 1 + 16 <= text.size(); at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first),
+                                                                 _mm_cmpeq_epi8(ends, last))));
+        while (mask != 0) {
+            const std::size_t place = at + std::size_t(std::countr_zero(mask));
+            if (std::memcmp(base + place + 1, needle.data() + 1, k - 2) == 0)
+                return place;
+            mask &= mask - 1;
+        }
+    }
+    const std::size_t rest = text.substr(at).find(needle);
+    return rest == std::string_view::npos ? rest : at + rest;
+#else
+    return text.find(needle);
+#endif
+}
+
 QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone)
 {
     const std::string json = recordJsonText(record);
@@ -228,22 +265,52 @@ void HistoryDataRowsModel::selectionChanged()
 
 // ---- State ---------------------------------------------------------------------------------
 
+namespace {
+
+int runningListSteps = 0;
+
+/// Counts one load or save of a list while its coroutine runs.
+struct RunningStep
+{
+    RunningStep() { ++runningListSteps; }
+    ~RunningStep() { --runningListSteps; }
+    RunningStep(const RunningStep&) = delete;
+    RunningStep& operator=(const RunningStep&) = delete;
+};
+
+} // namespace
+
 HistoryDataListState::HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                                            HistoryDataPreferencesStore::SupportDirectory supportDirectory,
                                            QObject* parent)
     : QObject(parent), m_history(std::move(history)), m_readNamespace(std::move(readNamespace)),
-      m_store(std::move(supportDirectory)), m_rows(nullptr)
+      m_store(std::make_shared<const HistoryDataPreferencesStore>(std::move(supportDirectory))), m_rows(nullptr)
 {
     m_rows = new HistoryDataRowsModel(*this);
     updateColumns();
 }
 
-void HistoryDataListState::start()
+HistoryDataListState::~HistoryDataListState()
 {
-    if (m_namespace)
-        return;
-    m_namespace.emplace(this);
-    // Read once; a reader that fails gives none.
+    // A host's reader may answer late or never (a history tab's account check can outlive the
+    // tab). The loads and saves waiting for it resume from the event loop, find the list gone
+    // and end; the reader's own answer, whenever it comes, is then ignored.
+    for (const OneShot<std::optional<QString>>& read : m_reads)
+        read.set(std::nullopt);
+}
+
+int HistoryDataListState::runningSteps()
+{
+    return runningListSteps;
+}
+
+OneShot<std::optional<QString>> HistoryDataListState::readNamespace()
+{
+    std::erase_if(m_reads, [](const OneShot<std::optional<QString>>& read) { return read.isSettled(); });
+    // No context: its waiters must still resume, and end, once the list is gone.
+    const OneShot<std::optional<QString>> read;
+    m_reads.push_back(read);
+    // A reader that fails gives none.
     [](NamespaceReader reader, OneShot<std::optional<QString>> result) -> QCoro::Task<> {
         std::optional<QString> value;
         try {
@@ -255,7 +322,16 @@ void HistoryDataListState::start()
             value.reset();
         }
         result.set(value);
-    }(m_readNamespace, *m_namespace);
+    }(m_readNamespace, read);
+    return read;
+}
+
+void HistoryDataListState::start()
+{
+    if (m_namespace)
+        return;
+    // Read once for the loads; each save reads it again.
+    m_namespace = readNamespace();
     loadPreferences();
 }
 
@@ -363,14 +439,16 @@ QVariantList HistoryDataListState::columnsForView() const
 
 QCoro::Task<> HistoryDataListState::loadPreferences()
 {
+    const RunningStep running;
     const int generation = m_generation;
     QPointer<HistoryDataListState> self(this);
+    const std::shared_ptr<const HistoryDataPreferencesStore> store = m_store;
     const OneShot<std::optional<QString>> pending = *m_namespace;
     try {
         const std::optional<QString> accountNamespace = co_await pending;
         if (!self || !accountNamespace)
             co_return;
-        auto loading = m_store.load(*accountNamespace);
+        auto loading = store->load(*accountNamespace);
         const std::optional<HistoryDataPreferences> loaded = co_await loading;
         // A change the user made meanwhile wins.
         if (!self || m_generation != generation || !loaded)
@@ -396,7 +474,9 @@ void HistoryDataListState::changePreferences(const HistoryDataPreferences& prefe
 
 void HistoryDataListState::queueSave()
 {
-    auto done = std::make_shared<OneShot<>>(this);
+    // No context: a save queued behind this one must still get its turn, and end, once the
+    // list is gone.
+    auto done = std::make_shared<OneShot<>>();
     saveAfter(m_saveTail, done, m_preferences);
     m_saveTail = done;
 }
@@ -404,7 +484,9 @@ void HistoryDataListState::queueSave()
 QCoro::Task<> HistoryDataListState::saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
                                               HistoryDataPreferences preferences)
 {
+    const RunningStep running;
     QPointer<HistoryDataListState> self(this);
+    const std::shared_ptr<const HistoryDataPreferencesStore> store = m_store;
     // Saves go one after another in the order made; each only for the account the table opened
     // under, asked again now.
     if (previous) {
@@ -416,17 +498,12 @@ QCoro::Task<> HistoryDataListState::saveAfter(std::shared_ptr<OneShot<>> previou
             throw std::runtime_error("closed");
         const OneShot<std::optional<QString>> pending = *m_namespace;
         const std::optional<QString> opened = co_await pending;
-        std::optional<QString> now;
-        try {
-            if (self && m_readNamespace) {
-                auto reading = m_readNamespace();
-                now = co_await reading;
-            }
-        } catch (...) {
-            now.reset();
-        }
+        if (!self)
+            throw std::runtime_error("closed");
+        const OneShot<std::optional<QString>> again = readNamespace();
+        const std::optional<QString> now = co_await again;
         if (self && opened && now && *opened == *now) {
-            auto saving = m_store.save(*opened, preferences);
+            auto saving = store->save(*opened, preferences);
             co_await saving;
         }
     } catch (const HistoryDataPreferencesStorageException& error) {
@@ -515,14 +592,20 @@ HistoryDataRows HistoryDataListState::sortedRecords()
             const char* base = m_searchText.constData();
             const std::string_view haystack(base + m_searchStarts[first],
                                             std::size_t(m_searchStarts[end] - m_searchStarts[first]));
-            const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-            auto at = haystack.begin();
+            const std::string_view sought(needle.constData(), std::size_t(needle.size()));
+            std::size_t at = 0;
             std::size_t next = first; // the first record the search has not passed
             while (true) {
-                const auto found = std::search(at, haystack.end(), searcher);
-                if (found == haystack.end())
+                // Most records a query finds start with it (the record time comes first): that
+                // is told here, with no call, record after record.
+                const std::string_view rest = haystack.substr(at);
+                bool starts = rest.size() >= sought.size();
+                for (std::size_t i = 0; starts && i < sought.size(); ++i)
+                    starts = rest[i] == sought[i];
+                const std::size_t found = starts ? 0 : history_data_text::findText(rest, sought);
+                if (found == std::string_view::npos)
                     break;
-                const qsizetype offset = m_searchStarts[first] + (found - haystack.begin());
+                const qsizetype offset = m_searchStarts[first] + qsizetype(at + found);
                 // Most queries hit record after record: the next one is then the one found.
                 std::size_t index = next;
                 if (m_searchStarts[index + 1] <= offset)
@@ -532,7 +615,7 @@ HistoryDataRows HistoryDataListState::sortedRecords()
                         - 1;
                 hit[index] = 1;
                 next = index + 1;
-                at = haystack.begin() + (m_searchStarts[next] - m_searchStarts[first]);
+                at = std::size_t(m_searchStarts[next] - m_searchStarts[first]);
             }
         });
     }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vantorel {
@@ -40,6 +41,9 @@ QString recordJson(const AssetHistoryRecord& record);
 QString searchable(const AssetHistoryRecord& record, const QTimeZone& zone);
 /// searchable() as UTF-8.
 QByteArray searchableUtf8(const AssetHistoryRecord& record, const QTimeZone& zone);
+/// Where `needle` first occurs in `text`, as std::string_view::find gives it, sixteen places at a
+/// time: the search of every keystroke.
+std::size_t findText(std::string_view text, std::string_view needle);
 } // namespace history_data_text
 
 class HistoryDataListState;
@@ -110,6 +114,12 @@ public:
 
     HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                          HistoryDataPreferencesStore::SupportDirectory supportDirectory, QObject* parent = nullptr);
+    /// Ends the list's loads and saves however long the account reader takes: their waits for it
+    /// end with none, and its late answer reaches nothing.
+    ~HistoryDataListState() override;
+
+    /// The loads and saves of every list that have not ended yet.
+    static int runningSteps();
 
     /// Reads the namespace once and starts loading the preferences.
     void start();
@@ -187,6 +197,9 @@ signals:
 private:
     void updateColumns();
     HistoryDataPreferences normalisedPreferences(const HistoryDataPreferences& preferences) const;
+    /// One read of the account namespace through the reader, settled with none when the list goes
+    /// first.
+    OneShot<std::optional<QString>> readNamespace();
     QCoro::Task<> loadPreferences();
     void queueSave();
     QCoro::Task<> saveAfter(std::shared_ptr<OneShot<>> previous, std::shared_ptr<OneShot<>> done,
@@ -199,7 +212,8 @@ private:
     AssetHistory m_history;
     std::optional<QList<AssetHistoryRecord>> m_records;
     NamespaceReader m_readNamespace;
-    HistoryDataPreferencesStore m_store;
+    // Shared with the loads and saves, which may end after the list.
+    std::shared_ptr<const HistoryDataPreferencesStore> m_store;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     HistoryDataPreferences m_preferences;
     QList<HistoryDataColumn> m_available;
@@ -209,6 +223,7 @@ private:
     bool m_expanded = false;
     int m_generation = 0;
     std::optional<OneShot<std::optional<QString>>> m_namespace;
+    std::vector<OneShot<std::optional<QString>>> m_reads; // the reads not answered yet
     std::shared_ptr<OneShot<>> m_saveTail;
     std::optional<AssetHistoryRecord> m_selected;
 

@@ -109,6 +109,19 @@ QStringList HistoryUsageGraphState::seriesNames() const
     return out;
 }
 
+QString HistoryUsageGraphState::plotLabel(const QString& name) const
+{
+    QString unit;
+    for (const auto& series : m_series)
+        if (series->name() == name) {
+            unit = series->unit();
+            break;
+        }
+    return name + QStringLiteral(" graph, ") + unit
+        + (m_zoomMode ? QStringLiteral(". Drag to select a time interval and zoom.")
+                      : QStringLiteral(". Tap or drag to select a location."));
+}
+
 void HistoryUsageGraphState::setSelectedSeries(const QStringList& names)
 {
     QStringList kept;

@@ -72,6 +72,9 @@ public:
     bool hasSeries() const { return !m_series.isEmpty(); }
     const HistoryChartSeriesList& series() const { return m_series; }
     QStringList seriesNames() const;
+    /// What a screen reader says of a plot of the named series in the current mode:
+    /// "GPS speed graph, km/h. Tap or drag to select a location."
+    Q_INVOKABLE QString plotLabel(const QString& name) const;
     QStringList selectedSeries() const { return m_selected; }
     Q_INVOKABLE void setSelectedSeries(const QStringList& names);
     /// The series of plot `index`, or null.

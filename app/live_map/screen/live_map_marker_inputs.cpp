@@ -13,10 +13,12 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
     m_lastWritten = 0;
     m_lastSlots.clear();
     m_lastRebuilt = false;
-    bool sameShape = shown.size() == m_shown.size();
+    // Read only: the list drawn is shared with the screen's, and a write would copy it whole.
+    const QList<LiveMapAsset>& drawn = m_shown;
+    bool sameShape = shown.size() == drawn.size();
     // Most records are the very ones drawn: only the others need their ids compared.
     for (qsizetype n = 0; sameShape && n < shown.size(); ++n)
-        sameShape = shown[n].isSameRecord(m_shown[n]) || shown[n].assetId() == m_shown[n].assetId();
+        sameShape = shown[n].isSameRecord(drawn[n]) || shown[n].assetId() == drawn[n].assetId();
     if (!sameShape) {
         rebuild(shown);
         return true;
@@ -24,7 +26,7 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
     // The same assets: a record that is not the one drawn is written in its slot, unless it
     // gained or lost its position, which changes the drawing order.
     for (qsizetype n = 0; n < shown.size(); ++n) {
-        if (shown[n].isSameRecord(m_shown[n]))
+        if (shown[n].isSameRecord(drawn[n]))
             continue;
         const std::optional<GeoPoint> position = shown[n].mapPosition();
         if (position.has_value() != (m_slots[std::size_t(n)] >= 0)) {
@@ -32,7 +34,7 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
             return true;
         }
         if (position) {
-            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position, &m_shown[n]);
+            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position, &drawn[n]);
             m_lastSlots.push_back(std::size_t(m_slots[std::size_t(n)]));
         }
     }

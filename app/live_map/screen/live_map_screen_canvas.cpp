@@ -127,7 +127,7 @@ void LiveMapScreenState::circleSelectionFinished(const std::function<bool(GeoPoi
     emit statsRefreshRequested(false);
 }
 
-void LiveMapScreenState::tagMarkerTapped(const QStringList& assetIds)
+void LiveMapScreenState::tagMarkerTapped(const QStringList& assetIds, GeoPoint place)
 {
     if (m_released)
         return;
@@ -136,7 +136,7 @@ void LiveMapScreenState::tagMarkerTapped(const QStringList& assetIds)
         if (const std::optional<LiveMapAsset> asset = assetById(assetId); asset && asset->locatedBeacon())
             placed.insert(assetId);
     if (placed.size() == 1) {
-        select(*placed.cbegin());
+        selectAt(*placed.cbegin(), place);
     } else if (placed.size() > 1) {
         m_selection.listedAssetIds = placed;
         m_filters.fleetFilterGeneration.next();

@@ -67,6 +67,7 @@ QCoro::Task<> LiveMapScreenState::showNormalFleet()
     m_filters.statusFilter.clear();
     m_filters.powerFilter = QStringLiteral("all");
     m_filters.watchlistRules.clear();
+    invalidateWatchlist();
     m_fleet.trailKey.reset();
     m_fleet.trailError.reset();
     m_fleet.trail.clear();

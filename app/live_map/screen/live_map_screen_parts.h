@@ -6,11 +6,13 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/client/tagged_tool.h"
+#include "live_map/fleet/map_watchlist_facts_client.h"
 #include "live_map/fleet/map_watchlist_rule.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/sync/map_floating_panel_layout.h"
 #include "live_map/sync/map_view_preferences.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -240,6 +242,39 @@ struct LiveMapScreenFleet
     qint64 candidatesMinute = 0;
     QList<LiveMapAsset> candidates;
     FleetCandidateOrder candidateOrder;
+
+    // Moves whenever an asset's names could read differently (the tools' metadata, the category
+    // catalogue, the favourites, or the controller's values below): a longer search then looks
+    // at every asset again instead of skipping those the shorter one missed.
+    Generation namesGeneration;
+    // The client names, selected client and favourites scope of the last build.
+    QHash<QString, QString> namesClientNames;
+    std::optional<QString> namesSelectedClientId;
+    bool namesFavouritesScope = false;
+};
+
+/// The watchlist readings of the fleet shown and their load.
+struct LiveMapScreenWatchlist
+{
+    std::optional<NativeWatchlistFactsSnapshot> facts;
+    /// What the shown (or loading) readings were asked for: account, scope and the paired ids.
+    std::optional<QString> factsKey;
+    // What factsKey was built from, told apart cheaply: the fleet's size and an order-free sum of
+    // its ids with their own clients, the scope flags and account. The screen changes with every
+    // live message; the key's sorted text is only built again when these move.
+    struct KeyInputs
+    {
+        qsizetype count = 0;
+        quint64 idSum = 0;
+        bool favouritesOnly = false;
+        bool allClients = false;
+        std::optional<QString> account;
+        bool operator==(const KeyInputs&) const = default;
+    };
+    std::optional<KeyInputs> keyInputs;
+    std::optional<QString> error;
+    Generation generation;
+    bool loading = false;
 };
 
 } // namespace vantorel

@@ -82,6 +82,7 @@ void LiveMapScreenState::start()
         }
         // The metadata may have been replaced in place: the candidates read its names.
         m_fleet.candidatesRevision.reset();
+        m_fleet.namesGeneration.invalidate();
         emitChanged();
         // A context that just arrived brings the statistics; a load under way is not repeated.
         if (m_filters.statsMode && !m_mapTools->contextLoading())
@@ -94,6 +95,7 @@ void LiveMapScreenState::start()
             reportSessionExpired();
         // The favourites scope's fleet is the controller's: its candidates are built again.
         m_fleet.candidatesRevision.reset();
+        m_fleet.namesGeneration.invalidate();
         emitChanged();
     });
     if (m_categories)
@@ -102,6 +104,7 @@ void LiveMapScreenState::start()
                 return;
             // The candidates and their texts were built with the old names.
             m_fleet.candidatesRevision.reset();
+            m_fleet.namesGeneration.invalidate();
             if (!m_scope.active)
                 return;
             refreshStats(false);
@@ -117,6 +120,7 @@ QStringList LiveMapScreenState::runningTimers() const
     const std::pair<const char*, Timer*> timers[] = {{"age", m_ageTimer},
                                                      {"stats", m_statsTimer},
                                                      {"trail", m_trailTimer},
+                                                     {"watchlist", m_watchlistTimer},
                                                      {"blink", m_blinkTimer},
                                                      {"save", m_saveTimer}};
     for (const auto& [name, timer] : timers)
@@ -169,6 +173,7 @@ void LiveMapScreenState::syncActivity()
             m_data->resume();
         syncFavouritesController();
         loadTrail();
+        loadWatchlistFacts();
     } else {
         m_circle->close();
         m_tools.circlePlacing = false;
@@ -181,6 +186,7 @@ void LiveMapScreenState::syncActivity()
         m_fleet.trailGeneration.next();
         m_fleet.trailKey.reset();
         m_fleet.trailLoading = false;
+        invalidateWatchlist();
         m_data->pause();
         m_favouritesController->pause();
         if (m_categories)
@@ -212,6 +218,14 @@ void LiveMapScreenState::startTimers()
         connect(m_trailTimer, &Timer::timeout, this, [this] { loadTrail(true); });
         m_trailTimer->start(trailInterval);
     }
+    if (!m_watchlistTimer) {
+        m_watchlistTimer = clock.createTimer(this);
+        connect(m_watchlistTimer, &Timer::timeout, this, [this] {
+            if (!m_filters.watchlistRules.isEmpty())
+                loadWatchlistFacts(true);
+        });
+        m_watchlistTimer->start(watchlistInterval);
+    }
 }
 
 static void dropTimer(Timer*& timer)
@@ -228,6 +242,7 @@ void LiveMapScreenState::stopTimers()
     dropTimer(m_ageTimer);
     dropTimer(m_statsTimer);
     dropTimer(m_trailTimer);
+    dropTimer(m_watchlistTimer);
 }
 
 void LiveMapScreenState::setBlinkWanted(bool wanted)
@@ -334,7 +349,8 @@ void LiveMapScreenState::reportSessionExpired()
     if (m_scope.sessionExpiredReported)
         return;
     m_scope.sessionExpiredReported = true;
-    m_selection.immobilisationGeneration.next();
+    // The immobiliser's answer came under the old session: it is no longer offered.
+    resetImmobilisation();
     afterFrame([this] {
         if (!m_released && m_inputs.onSessionExpired)
             m_inputs.onSessionExpired();
@@ -377,6 +393,7 @@ void LiveMapScreenState::onControllerChanged()
         m_fleet.trail.clear();
         m_fleet.trailError.reset();
         m_fleet.trailLoading = false;
+        invalidateWatchlist();
     }
     restorePendingView();
     // A map laid out before the fleet came is placed once the view is settled and assets are known.
@@ -406,6 +423,7 @@ void LiveMapScreenState::onControllerChanged()
     }
     startFavouritesLoad();
     loadTrail();
+    loadWatchlistFacts();
     emitChanged();
     afterFrame([this] {
         if (m_released || !m_view.mapReady || m_selection.fleetOpen || m_view.applyingView)
@@ -523,7 +541,18 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
         && m_fleet.candidatesMinute == minute)
         return m_fleet.candidates;
     const FleetAssetLookups lookups = fleetAssetLookups();
-    m_fleet.candidates = filterFleetCandidates(assets(), fleetCandidateRules(lookups), &m_fleet.candidateOrder);
+    // The controller's names are compared here: its changes are mostly stream messages.
+    const FleetAssetSources& sources = lookups.sources();
+    if (sources.clientNames != m_fleet.namesClientNames || sources.selectedClientId != m_fleet.namesSelectedClientId
+        || sources.favouritesScope != m_fleet.namesFavouritesScope) {
+        m_fleet.namesClientNames = sources.clientNames;
+        m_fleet.namesSelectedClientId = sources.selectedClientId;
+        m_fleet.namesFavouritesScope = sources.favouritesScope;
+        m_fleet.namesGeneration.invalidate();
+    }
+    FleetCandidateRules rules = fleetCandidateRules(lookups);
+    rules.namesGeneration = m_fleet.namesGeneration.value();
+    m_fleet.candidates = filterFleetCandidates(assets(), rules, &m_fleet.candidateOrder);
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
@@ -575,7 +604,9 @@ FleetCandidateRules LiveMapScreenState::fleetCandidateRules(const FleetAssetLook
     if (m_favourites.favouritesOnly && !accountFavouritesAvailable())
         rules.favouriteIds = m_favourites.favouriteIds;
     rules.watchlistRules = m_filters.watchlistRules;
-    rules.watchlistNow = MapWatchlistTime(std::chrono::milliseconds(m_services.clock->nowMs()));
+    rules.watchlistNow = watchlistNow();
+    if (m_watchlist.facts)
+        rules.watchlistFacts = [facts = *m_watchlist.facts](const QString& id) { return facts.factsFor(id); };
     if (m_selection.selectionOnly)
         rules.onlySelected = m_selection.selection;
     MapStatusSet statuses;
@@ -608,8 +639,13 @@ void LiveMapScreenState::changeFleetFilters(
 {
     if (m_released)
         return;
+    const QList<MapWatchlistRule> rules = m_filters.watchlistRules;
     change(m_filters, m_selection);
     m_filters.fleetFilterGeneration.next();
+    // Readings taken for other rules say nothing about these.
+    const bool rulesChanged = rules != m_filters.watchlistRules;
+    if (rulesChanged)
+        invalidateWatchlist();
     const QList<LiveMapAsset>& candidates = filteredCandidates();
     const auto listed = [&candidates](const QString& id) {
         return std::any_of(candidates.begin(), candidates.end(),
@@ -624,6 +660,8 @@ void LiveMapScreenState::changeFleetFilters(
         m_selection.followedId.reset();
     }
     loadTrail();
+    if (rulesChanged)
+        loadWatchlistFacts();
     viewChanged();
     emitChanged();
 }
@@ -694,7 +732,14 @@ void LiveMapScreenState::select(const QString& assetId)
     selectFrom(assetId, m_selection.selectedId ? m_selection.fleetOrigin : std::function<QCoro::Task<>()>());
 }
 
-void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin)
+void LiveMapScreenState::selectAt(const QString& assetId, GeoPoint receiverFix)
+{
+    selectFrom(assetId, m_selection.selectedId ? m_selection.fleetOrigin : std::function<QCoro::Task<>()>(),
+               receiverFix);
+}
+
+void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin,
+                                    std::optional<GeoPoint> receiverFix)
 {
     if (m_released || !assetById(assetId))
         return;
@@ -708,13 +753,16 @@ void LiveMapScreenState::selectFrom(const QString& assetId, std::function<QCoro:
     loadTrail();
     viewChanged();
     emitChanged();
-    // After the frame the map centres on the followed asset at its zoom, else on this one at 16.
-    afterFrame([this, assetId] {
+    // After the frame the map centres on the followed asset at its zoom, else on this one at 16:
+    // where a receiver heard its tag when that is known, which may be far from its own fix.
+    afterFrame([this, assetId, receiverFix] {
         if (m_released || !m_view.mapReady || m_selection.selectedId != assetId)
             return;
         const std::optional<LiveMapAsset> following = followed();
         const std::optional<LiveMapAsset> target = following ? following : assetById(assetId);
-        const std::optional<GeoPoint> point = target ? target->mapPosition() : std::nullopt;
+        std::optional<GeoPoint> point = target ? target->mapPosition() : std::nullopt;
+        if (!following && receiverFix)
+            point = receiverFix;
         if (!point)
             return;
         emit centreRequested(point->latitude, point->longitude,
@@ -830,7 +878,9 @@ void LiveMapScreenState::release()
             QMetaObject::invokeMethod(QCoreApplication::instance(), forget, Qt::QueuedConnection);
     }
     m_fleet.trailGeneration.next();
+    m_watchlist.generation.next();
     dropTimer(m_trailTimer);
+    dropTimer(m_watchlistTimer);
     dropTimer(m_saveTimer);
     m_favourites.favouritesGeneration.next();
     // A change still waiting for its save is written once.

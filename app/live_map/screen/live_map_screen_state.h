@@ -67,6 +67,11 @@ struct LiveMapScreenInputs
     std::optional<MapFavouriteRef> focusedAsset;
     /// Reads the recent movement of an asset; none draws no trail.
     TrailFetch fetchTrail;
+    /// Reads the watchlist readings of `assets` (each with its client) for the account
+    /// `websiteUserId` while `isCurrent` holds; none loads no readings.
+    using WatchlistFactsFetch = std::function<QCoro::Task<NativeWatchlistFactsSnapshot>(
+        std::optional<QString> websiteUserId, std::function<bool()> isCurrent, QList<LiveMapAsset> assets)>;
+    WatchlistFactsFetch fetchWatchlistFacts;
     /// Makes the account's category catalogue over the tab's client; none keeps no catalogue.
     std::function<std::unique_ptr<MapCategoryCatalog>()> makeCategoryCatalog;
     /// Opens an asset-control client for category and site assignment; none where the account
@@ -169,6 +174,7 @@ public:
     static constexpr std::chrono::seconds ageInterval{15};
     static constexpr std::chrono::seconds statsInterval{120};
     static constexpr std::chrono::seconds trailInterval{60};
+    static constexpr std::chrono::seconds watchlistInterval{60};
     static constexpr std::chrono::milliseconds blinkInterval{500};
     static constexpr std::chrono::milliseconds saveDelay{500};
 
@@ -191,6 +197,7 @@ public:
     const LiveMapScreenSelection& selection() const { return m_selection; }
     const LiveMapScreenTools& tools() const { return m_tools; }
     const LiveMapScreenFleet& fleet() const { return m_fleet; }
+    const LiveMapScreenWatchlist& watchlist() const { return m_watchlist; }
     LiveMapController& data() const { return *m_data; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
@@ -212,7 +219,7 @@ public:
     bool tileFailureShown() const { return m_view.tileFailureShown; }
     QString preferencesErrorText() const { return m_view.preferencesError.value_or(QString()); }
     QString keepAwakeError() const { return m_keepAwakeError.value_or(QString()); }
-    /// Timers that run now, by name: "age", "stats", "trail", "blink", "save".
+    /// Timers that run now, by name: "age", "stats", "trail", "watchlist", "blink", "save".
     QStringList runningTimers() const;
 
     // ---- derived scope values -------------------------------------------------------------
@@ -241,6 +248,24 @@ public:
     QCoro::Task<> refreshCategoryAssets();
     /// Copies an asset's position as "latitude, longitude" with six decimals; false without one.
     bool copyAssetLocation(const QString& assetId);
+
+    // ---- watchlist readings (live_map_screen_watchlist.cpp) ------------------------------------
+    /// Loads the readings of the fleet shown while rules are in force and the map is live and
+    /// settled; nothing when the same fleet's readings are loading, or are loaded and `force`
+    /// is not set. A forced reload of the same fleet keeps the old readings shown until then.
+    void loadWatchlistFacts(bool force = false);
+    /// Drops the readings and any load of them.
+    void invalidateWatchlist();
+    /// The readings' own clock while there are readings, else now.
+    MapWatchlistTime watchlistNow() const;
+    /// How many loaded assets the rules cannot decide on (missing, stale or unsupported readings).
+    int watchlistUndecidedCount() const;
+    /// New rules in force (the editor's): the readings go, the view counts as changed, and the
+    /// readings and statistics load again.
+    void applyWatchlistRules(QList<MapWatchlistRule> rules);
+    /// "Clear watchlist": no rules and no readings, the view changed and the statistics
+    /// refreshed; the trail and the camera stay.
+    void clearWatchlist();
 
     // ---- the account search hand-off (live_map_screen_search.cpp) -----------------------------
     /// The fleet panel shows the account search in place of its list: a searchable map (not an
@@ -291,7 +316,11 @@ public:
     QCoro::Task<> releaseFocusedAsset();
     /// Shows the details of one asset; `origin` restores the list it was opened from.
     Q_INVOKABLE void select(const QString& assetId);
-    void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin);
+    /// As select(), with the map centred on `receiverFix` (where a receiver heard the asset's
+    /// tag) unless a known asset is followed.
+    void selectAt(const QString& assetId, GeoPoint receiverFix);
+    void selectFrom(const QString& assetId, std::function<QCoro::Task<>()> origin,
+                    std::optional<GeoPoint> receiverFix = std::nullopt);
     void setStatusFilter(QSet<QString> codes);
     /// Loads the statistics of the visible assets while the Status tab of a plain, settled map
     /// is shown; forced, it also loads the tools' context when it has none.
@@ -469,9 +498,9 @@ public:
     /// The circle selection was finished: the fleet list's assets inside it join the selection.
     void circleSelectionFinished(const std::function<bool(GeoPoint)>& contains);
     int circleHits() const { return m_tools.circleHits; }
-    /// A tap on a tag marker: one tag-placed asset among `assetIds` is selected; several are
-    /// listed in the fleet list.
-    Q_INVOKABLE void tagMarkerTapped(const QStringList& assetIds);
+    /// A tap on a tag marker at `place`: one tag-placed asset among `assetIds` is selected with
+    /// the place as its receiver fix; several are listed in the fleet list.
+    void tagMarkerTapped(const QStringList& assetIds, GeoPoint place);
     /// Selects the asset `offset` places after (or before) the selected one in the fleet list.
     Q_INVOKABLE void adjacentAsset(int offset);
     /// Opens the fleet list with its search field expanded; focused after the frame.
@@ -584,6 +613,7 @@ private:
     void publishWorkspaceView(const std::optional<MapViewPreferences>& view = std::nullopt);
     bool restoreCamera();
     void loadTrail(bool force = false);
+    QCoro::Task<> fetchWatchlistFacts(Generation::Token token, QList<LiveMapAsset> assets);
     /// After the frame, centres the map on the followed asset at the current zoom.
     void recentreFollowed();
     QCoro::Task<> fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs);
@@ -636,6 +666,7 @@ private:
     LiveMapScreenSelection m_selection;
     LiveMapScreenTools m_tools;
     LiveMapScreenFleet m_fleet;
+    LiveMapScreenWatchlist m_watchlist;
 
     QMetaObject::Connection m_syncConnection;
     std::optional<QString> m_keepAwakeError;
@@ -645,6 +676,7 @@ private:
     Timer* m_ageTimer = nullptr;
     Timer* m_statsTimer = nullptr;
     Timer* m_trailTimer = nullptr;
+    Timer* m_watchlistTimer = nullptr;
     Timer* m_blinkTimer = nullptr;
     Timer* m_saveTimer = nullptr;
     // The owner's identity at the keep-awake arbiter.

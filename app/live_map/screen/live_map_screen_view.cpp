@@ -270,6 +270,7 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
         m_filters.fleetColumnWidths = fields.fleetColumnWidths;
         m_view.density = fields.mapDensity;
         m_filters.watchlistRules = fields.watchlistRules;
+        invalidateWatchlist();
         m_view.trailMinutes = fields.trailMinutes;
         m_view.tileFailureShown = false;
         m_view.noPositionNoticeDismissed = false;
@@ -301,6 +302,7 @@ QCoro::Task<> LiveMapScreenState::applyView(MapViewPreferences view, std::option
             }
         }
         loadTrail();
+        loadWatchlistFacts();
         if (fellBack)
             emit mapMessage(QString::fromLatin1(mapProviderUnavailableMessage));
     } catch (...) {

@@ -35,7 +35,9 @@ void LiveMapTagMarkersLink::connectBoth()
     m_connections << connect(screen, &LiveMapScreenState::changed, this, [this] { sync(false); });
     m_connections << connect(screen, &LiveMapScreenState::ageTickChanged, this, [this] { sync(false); });
     m_connections << connect(m_markers, &BluetoothAssetMarkers::tapped, screen,
-                             [screen](const QStringList& assetIds) { screen->tagMarkerTapped(assetIds); });
+                             [screen](const QStringList& assetIds, double latitude, double longitude) {
+                                 screen->tagMarkerTapped(assetIds, {latitude, longitude});
+                             });
     sync(true);
 }
 

@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_category_catalog.h"
+#include "live_map/fleet/map_watchlist_facts_client.h"
 #include "live_map/screen/live_map_recent_trail.h"
 
 #include <QQmlComponent>
@@ -54,6 +55,11 @@ LiveMapWorkspace::LiveMapWorkspace(LiveMapWorkspaceConfig config, QObject* paren
     inputs.viewStore = m_config.viewStore;
     inputs.fetchTrail = [api = m_api.get()](LiveMapAsset asset, qint64 fromMs, qint64 toMs) {
         return fetchRecentTrail(*api, std::move(asset), fromMs, toMs);
+    };
+    inputs.fetchWatchlistFacts = [api = m_api.get()](std::optional<QString> websiteUserId,
+                                                     std::function<bool()> isCurrent, QList<LiveMapAsset> assets) {
+        return NativeWatchlistFactsApi(*api, std::move(websiteUserId), std::move(isCurrent))
+            .fetch(RequestContext(), std::move(assets));
     };
     inputs.makeCategoryCatalog = [api = m_api.get()] { return std::make_unique<MapCategoryCatalog>(*api); };
     LiveMapScreenServices services = m_config.services;

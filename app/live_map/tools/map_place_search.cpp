@@ -90,7 +90,7 @@ void MapPlaceSearch::cancel()
 {
     if (QNetworkReply* reply = m_inFlight.data()) {
         m_inFlight.clear();
-        abortRunningReply(reply);
+        endReply(reply);
     }
 }
 
@@ -132,10 +132,8 @@ QCoro::Task<QList<MapPlace>> MapPlaceSearch::search(QString query, QString acces
     // However the search ends, a request still running is aborted.
     const QPointer<QNetworkReply> guarded(reply);
     const auto done = qScopeGuard([guarded] {
-        if (guarded) {
-            abortRunningReply(guarded);
-            guarded->deleteLater();
-        }
+        if (guarded)
+            endReply(guarded);
     });
     m_inFlight = reply;
     const std::shared_ptr<bool> alive = m_alive;

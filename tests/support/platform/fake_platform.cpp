@@ -6,7 +6,7 @@ namespace vantorel {
 
 QCoro::Task<bool> FakeLocalAuthentication::isDeviceSupported()
 {
-    co_return m_supported;
+    co_return bool(m_supported);
 }
 
 QCoro::Task<QStringList> FakeLocalAuthentication::enrolledBiometrics()
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QUrl>> FakeDeepLinkSource::initialLink()
     if (m_taken)
         co_return std::nullopt;
     m_taken = true;
-    co_return m_initial;
+    co_return std::move(m_initial); // handed out once, like the real source
 }
 
 bool FakeUrlLauncher::launch(const QUrl& address)

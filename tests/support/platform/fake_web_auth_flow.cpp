@@ -55,7 +55,7 @@ QCoro::Task<QUrl> FakeWebAuthFlow::authenticate(WebAuthRequest request)
     m_outcome.reset();
     co_await Ending{m_waiter};
     if (m_outcome)
-        co_return *m_outcome;
+        co_return QUrl(*m_outcome);
     throw PlatformException(cancelledMessage(), PlatformException::Kind::cancelled);
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "live_map/history/history_selected_record.h"
+
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+/// The asset details view: what the asset is, what the loaded history holds and where the
+/// selected record was. Rows are {label, value}, in the order shown.
+class HistoryAssetDetailsPanel : public HistorySelectedRecordView
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList assetRows READ assetRows NOTIFY changed)
+    Q_PROPERTY(QVariantList historyRows READ historyRows NOTIFY changed)
+    Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed)
+    Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY changed)
+
+public:
+    explicit HistoryAssetDetailsPanel(QObject* parent = nullptr);
+
+    QVariantList assetRows() const;
+    QVariantList historyRows() const;
+    bool hasRecord() const { return record() != nullptr; }
+    QVariantList locationRows() const;
+};
+
+} // namespace vantorel

@@ -1,0 +1,140 @@
+// Camera media against the UI thread, in an offscreen window whose content moves every frame:
+// a 12-megapixel photo decoded at the preview's width by an asynchronous image, as the asset
+// photo's preview does, and dashcam clips downloaded one after another from the simulator over
+// TLS into their camera folders. Each run is 600 frames; per run one line with the UI thread's
+// processor time a frame (p50, p99, the maximum and the frames over the 4 ms goal) and the
+// frame times, with the load average before and after.
+
+#include "camera_photo.h"
+#include "frame_times.h"
+
+#include "live_map/client/live_map_api.h"
+#include "live_map/sim_harness.h"
+#include "support/qml/qml_harness.h"
+#include "support/sim/simulator_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace vantorel;
+
+namespace {
+
+constexpr double goalMs = 4.0;
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + ' ' + five + ' ' + fifteen;
+}
+
+void printRun(const char* what, const std::vector<double>& frames, const std::vector<double>& ui, const QString& note)
+{
+    const long over = long(std::count_if(ui.begin(), ui.end(), [](double ms) { return ms > goalMs; }));
+    std::printf("%s: ui thread p50 %.2f ms  p99 %.2f ms  max %.2f ms  over %.0f ms: %ld (goal 0) | ", what,
+                bench::percentile(ui, 0.50), bench::percentile(ui, 0.99), ui.back(), goalMs, over);
+    bench::printFrameTimes(frames);
+    std::printf(" | %s\n", qPrintable(note));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    QFile file(photo);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bench::twelveMegapixelJpeg()) < 0 || !file.flush()) {
+        std::fprintf(stderr, "could not write the photo\n");
+        return 1;
+    }
+    testing::QmlHarness harness(QSize(1280, 800));
+    if (!harness.loadInline("import QtQuick\n"
+                            "Item {\n"
+                            "  Rectangle { objectName: \"mover\"; width: 40; height: 40; color: \"teal\" }\n"
+                            "  Image { objectName: \"photo\"; anchors.fill: parent; asynchronous: true;\n"
+                            "          fillMode: Image.PreserveAspectFit; sourceSize.width: 1280 }\n"
+                            "}")) {
+        std::fprintf(stderr, "the view did not load: %s\n", qPrintable(harness.problems().join(u'\n')));
+        return 1;
+    }
+    QQuickItem* mover = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("mover")));
+    QObject* image = harness.find(QStringLiteral("photo"));
+    if (!mover || !image || !harness.waitForFrame()) {
+        std::fprintf(stderr, "the view drew no frame\n");
+        return 1;
+    }
+    const auto move = [mover](int frame) { mover->setX(frame % 600); };
+
+    // The photo, asked for on the first timed frame; its decode runs off the UI thread, its
+    // upload is the frame's.
+    int readyAt = -1;
+    std::vector<double> ui;
+    std::vector<double> frames = bench::timedFrames(*harness.window(), [&](int frame) {
+        move(frame);
+        if (frame == 20)
+            image->setProperty("source", QUrl::fromLocalFile(photo));
+        if (readyAt < 0 && image->property("status").toInt() == 1)
+            readyAt = frame;
+    }, &ui);
+    printRun("12-megapixel photo decoded at 1280 px", frames, ui,
+             readyAt < 0 ? QStringLiteral("not shown within the run")
+                         : QStringLiteral("shown at frame %1").arg(readyAt - 20));
+
+    // Dashcam clips from the simulator, the next asked for as soon as one is in its folder.
+    testing::SimulatorFixture sim;
+    sim.useAsAppPlatform();
+    testing::SimClient client(sim, QStringLiteral("dispatch"));
+    const QString asset = QString::number(sim.control().assetIdsOfClient(1).at(0));
+    const QString clip = QString::number(asset.toLongLong() * 100 + 2);
+    int done = 0;
+    int failed = 0;
+    qint64 bytes = 0;
+    bool running = false;
+    const auto next = [&]() -> QCoro::Task<> {
+        running = true;
+        try {
+            auto downloading = client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                                QStringLiteral("2"), {}, clip);
+            const QString path = co_await downloading;
+            bytes += QFileInfo(path).size();
+            QDir(QFileInfo(path).path()).removeRecursively();
+            ++done;
+        } catch (...) {
+            ++failed;
+        }
+        running = false;
+    };
+    ui.clear();
+    frames = bench::timedFrames(*harness.window(), [&](int frame) {
+        move(frame);
+        if (frame >= 20 && !running) {
+            auto started = next();
+            Q_UNUSED(started)
+        }
+    }, &ui);
+    printRun("dashcam clips downloaded one after another", frames, ui,
+             QStringLiteral("%1 clips, %2 KiB each, %3 failed").arg(done).arg(done ? bytes / done / 1024 : 0).arg(failed));
+
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    const QStringList problems = harness.problems();
+    for (const QString& problem : problems)
+        std::fprintf(stderr, "QML: %s\n", qPrintable(problem));
+    return problems.isEmpty() && failed == 0 ? 0 : 1;
+}
