@@ -383,6 +383,65 @@ private slots:
         QVERIFY(h.state->analysis()["speeding"]["limit_kmh"] == Json(60));
     }
 
+    // The field takes a whole number of km/h from 1 to 300; anything else shows the message and
+    // changes nothing: no request, the limit, the switch and the typed text stay.
+    void aLimitIsAWholeNumberFrom1To300_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("asked"); // empty: refused
+        QTest::newRow("whole") << "80" << "80";
+        QTest::newRow("blanks around") << "  80 " << "80";
+        QTest::newRow("a zero fraction") << "80.0" << "80";
+        QTest::newRow("the lowest") << "1" << "1";
+        QTest::newRow("the highest") << "300" << "300";
+        QTest::newRow("a fraction") << "80.5" << "";
+        QTest::newRow("a small fraction above the highest") << "300.01" << "";
+        QTest::newRow("zero") << "0" << "";
+        QTest::newRow("below zero") << "-60" << "";
+        QTest::newRow("above the highest") << "301" << "";
+        QTest::newRow("a word") << "fast" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("not finite") << "inf" << "";
+        QTest::newRow("not a number") << "nan" << "";
+    }
+
+    void aLimitIsAWholeNumberFrom1To300()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, asked);
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(70);
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"; }));
+        QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(70));
+        h.state->setSpeedingOnly(true);
+        const int requests = h.requests(analysisPath);
+        HistoryMessageBar& bar = *h.state->messageBar();
+        h.state->editSpeedLimit(typed);
+
+        const bool applied = h.state->applySpeedLimit();
+        QCOMPARE(applied, !asked.isEmpty());
+        if (!applied) {
+            QVERIFY(bar.shown());
+            QCOMPARE(bar.text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+            QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(70));
+            QVERIFY(h.state->speedingOnly());
+            QCOMPARE(h.state->speedLimitText(), typed);
+            QVERIFY(h.state->analysis().contains("speeding"));
+            QVERIFY(!h.state->analysisLoading());
+            QCOMPARE(h.requests(analysisPath), requests);
+            return;
+        }
+        QVERIFY(!bar.shown());
+        QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(asked.toDouble()));
+        QVERIFY(!h.state->speedingOnly());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+        QCOMPARE(h.requests(analysisPath), requests + 1);
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), asked);
+    }
+
     void analysisRecordIdsNameTheRepliesRecords_data()
     {
         QTest::addColumn<QString>("section");

@@ -601,8 +601,13 @@ bool AssetHistoryScreenState::applySpeedLimit()
 {
     bool ok = false;
     const double limit = m_speedLimitText.trimmed().toDouble(&ok);
-    if (!m_mounted || !ok || !std::isfinite(limit))
+    if (!m_mounted)
         return false;
+    // Only whole km/h from 1 to 300 are asked for; anything else is refused before a request.
+    if (!ok || !std::isfinite(limit) || limit < 1 || limit > 300 || limit != std::floor(limit)) {
+        historyMessage(QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+        return false;
+    }
     m_speedLimitEdited = true;
     m_defaultLimitKmh = limit;
     m_speedingOnly = false;
