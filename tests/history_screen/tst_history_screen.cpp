@@ -414,8 +414,13 @@ private slots:
         h.screen.initialPanel = HistoryPanelType::Speeding;
         h.start();
         QVERIFY(h.settled());
-        QVERIFY(waitUntil([&] { return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"; }));
+        // The platform's default comes with the context, which may follow the first section.
+        QVERIFY(waitUntil([&] {
+            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
+                && h.lastQuery(analysisPath, "speed_limit") == u"70";
+        }));
         QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(70));
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("70"));
         h.state->setSpeedingOnly(true);
         const int requests = h.requests(analysisPath);
         HistoryMessageBar& bar = *h.state->messageBar();

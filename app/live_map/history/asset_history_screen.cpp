@@ -612,6 +612,7 @@ bool AssetHistoryScreenState::applySpeedLimit()
     m_defaultLimitKmh = limit;
     m_speedingOnly = false;
     m_analysis.erase("speeding");
+    emit speedingFocusDropped();
     emit changed();
     loadAnalysis();
     return true;

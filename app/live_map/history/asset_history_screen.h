@@ -289,6 +289,8 @@ signals:
     void fitRequested();
     /// The replay pauses: the graph is about to fill the screen or give it back.
     void replayPauseRequested();
+    /// A new speed limit is applied: the focused speeding stretch belongs to the old report.
+    void speedingFocusDropped();
     /// The view takes the keyboard focus away from whatever holds it: the data list is about to
     /// fill the width or give it back.
     void focusReleaseRequested();

@@ -48,6 +48,7 @@ HistoryScreenReplay::HistoryScreenReplay(AssetHistoryScreenState* screen, Clock*
 {
     connect(screen, &AssetHistoryScreenState::changed, this, &HistoryScreenReplay::screenChanged);
     connect(screen, &AssetHistoryScreenState::replayPauseRequested, this, &HistoryScreenReplay::pause);
+    connect(screen, &AssetHistoryScreenState::speedingFocusDropped, this, &HistoryScreenReplay::closeSpeeding);
     m_wasActive = screen->active();
     screenChanged();
 }
