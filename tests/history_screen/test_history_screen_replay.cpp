@@ -632,7 +632,16 @@ private slots:
         // A stretch the overlay does not hold changes nothing.
         r.replay->showSpeedingStretch(overlay, Json{{"start_record_id", "1"}, {"end_record_id", "2"}});
         QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        // A refused limit keeps the focus; an applied one drops it with the old report.
+        r.h.state->editSpeedLimit(QStringLiteral("90.5"));
+        QVERIFY(!r.h.state->applySpeedLimit());
+        QCOMPARE(r.replay->focusedSpeedingKey().value_or(QString()), overlay.stretches().at(2).key);
+        r.h.state->editSpeedLimit(QStringLiteral("90"));
+        QVERIFY(r.h.state->applySpeedLimit());
+        QVERIFY(!r.replay->focusedSpeedingKey());
         // A refuel and a focused stretch exclude each other.
+        r.replay->showSpeedingStretch(overlay, stretches.at(2));
+        QVERIFY(r.replay->focusedSpeedingKey());
         r.replay->showRefuel(someRefuel(r.history()));
         QVERIFY(!r.replay->focusedSpeedingKey());
     }

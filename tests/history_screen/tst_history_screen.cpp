@@ -1,6 +1,7 @@
 #include "desktop/workspace_format_exception.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_route_geometry.h"
+#include "live_map/canvas/map_camera.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/native_history_workspace.h"
 
@@ -29,6 +30,42 @@ bool loadAgain(HistoryHarness& h, const QString& action)
     else
         h.state->load(h.today().addDays(-1));
     return h.settled() && h.state->loaded();
+}
+
+
+/// A history whose records are given as (seconds after 2024-05-01 00:00 UTC, located, ignition
+/// on); each located record lies 500 m east of the one before.
+AssetHistory historyOf(const QList<std::tuple<int, bool, bool>>& records)
+{
+    Json features = Json::array();
+    const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T00:00:00Z"), Qt::ISODate);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto [seconds, located, ignition] = records.at(i);
+        const double lon = 153.0 + 500.0 * double(i) / (111195.0 * std::cos(27.5 * M_PI / 180));
+        features.push_back(
+            {{"type", "Feature"},
+             {"id", i},
+             {"geometry", located ? Json{{"type", "Point"}, {"coordinates", {lon, -27.5}}} : Json()},
+             {"properties",
+              {{"record_time", base.addSecs(seconds).toString(Qt::ISODate).toStdString()},
+               {"ignition_input_status", ignition}}}});
+    }
+    return AssetHistory::fromJson(
+        Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}});
+}
+
+/// Eight records: a drive with an unlocated record at 120 s, a record 300 s and one 301 s after
+/// the one before, then two parked.
+AssetHistory runsFixture()
+{
+    return historyOf({{0, true, true},
+                      {60, true, true},
+                      {120, false, true},
+                      {180, true, true},
+                      {480, true, true},
+                      {781, true, true},
+                      {840, true, false},
+                      {900, true, false}});
 }
 
 /// A test class with a simulator of its own, started for its first test and stopped with it.
@@ -365,57 +402,6 @@ private slots:
         QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
     }
 
-    void speedLimitEntries_data()
-    {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("sent"); // empty: refused
-        const auto row = [](const char* name, const char* entry, const char* sent) {
-            QTest::newRow(name) << QString::fromLatin1(entry) << QString::fromLatin1(sent);
-        };
-        row("a whole number", "80", "80");
-        row("with blanks around it", " 80 ", "80");
-        row("with a zero decimal", "80.0", "80");
-        row("the lowest", "1", "1");
-        row("the highest", "300", "300");
-        row("a fraction", "80.5", "");
-        row("zero", "0", "");
-        row("above 300", "301", "");
-        row("a word", "fast", "");
-        row("empty", "", "");
-    }
-
-    void speedLimitEntries()
-    {
-        QFETCH(QString, entry);
-        QFETCH(QString, sent);
-        HistoryHarness h(sim());
-        h.screen.initialPanel = HistoryPanelType::Speeding;
-        h.start();
-        QVERIFY(h.settled());
-        QVERIFY(waitUntil([&] {
-            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
-                && h.lastQuery(analysisPath, "speed_limit") == u"100";
-        }));
-        const int asked = h.requests(analysisPath);
-        h.state->editSpeedLimit(entry);
-        QCOMPARE(h.state->applySpeedLimit(), !sent.isEmpty());
-        if (sent.isEmpty()) {
-            QCOMPARE(h.state->messageBar()->text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
-            QCOMPARE(h.state->speedLimitText(), entry); // the field keeps the text
-            QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
-            QCOMPARE(h.state->analysisErrorText(), QString());
-            QCOMPARE(*h.state->defaultLimitKmh(), 100.0);
-            settlePostedWork();
-            QCOMPARE(h.requests(analysisPath), asked);
-            return;
-        }
-        QVERIFY(!h.state->messageBar()->shown());
-        QVERIFY(waitUntil([&] { return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"; }));
-        QCOMPARE(h.requests(analysisPath), asked + 1);
-        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), sent);
-        QCOMPARE(h.state->analysisErrorText(), QString());
-    }
-
     void theUsersLimitOutlivesALateContext_data()
     {
         QTest::addColumn<bool>("applied");
@@ -495,6 +481,75 @@ private slots:
         QCOMPARE(h.state->analysisErrorText(), QStringLiteral("Your session has expired. Sign in again."));
         settlePostedWork();
         QCOMPARE(h.expiries, 1);
+    }
+
+    // The field takes a whole number of km/h from 1 to 300; anything else shows the message and
+    // changes nothing: no request, the limit, the switch and the typed text stay.
+    void aLimitIsAWholeNumberFrom1To300_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("asked"); // empty: refused
+        QTest::newRow("whole") << "80" << "80";
+        QTest::newRow("blanks around") << "  80 " << "80";
+        QTest::newRow("a zero fraction") << "80.0" << "80";
+        QTest::newRow("the lowest") << "1" << "1";
+        QTest::newRow("the highest") << "300" << "300";
+        QTest::newRow("a fraction") << "80.5" << "";
+        QTest::newRow("a small fraction above the highest") << "300.01" << "";
+        QTest::newRow("zero") << "0" << "";
+        QTest::newRow("below zero") << "-60" << "";
+        QTest::newRow("above the highest") << "301" << "";
+        QTest::newRow("a word") << "fast" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("not finite") << "inf" << "";
+        QTest::newRow("not a number") << "nan" << "";
+    }
+
+    void aLimitIsAWholeNumberFrom1To300()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, asked);
+        HistoryHarness h(sim());
+        sim().control().setDefaultSpeedLimit(70);
+        h.screen.initialPanel = HistoryPanelType::Speeding;
+        h.start();
+        QVERIFY(h.settled());
+        // The platform's default comes with the context, which may follow the first section.
+        QVERIFY(waitUntil([&] {
+            return !h.state->analysisLoading() && h.sectionState("speeding") == u"ready"
+                && h.lastQuery(analysisPath, "speed_limit") == u"70";
+        }));
+        QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(70));
+        QCOMPARE(h.state->speedLimitText(), QStringLiteral("70"));
+        h.state->setSpeedingOnly(true);
+        const int requests = h.requests(analysisPath);
+        HistoryMessageBar& bar = *h.state->messageBar();
+        h.state->editSpeedLimit(typed);
+
+        const bool applied = h.state->applySpeedLimit();
+        QCOMPARE(applied, !asked.isEmpty());
+        if (!applied) {
+            QVERIFY(bar.shown());
+            QCOMPARE(bar.text(), QStringLiteral("Enter a whole-number limit from 1 to 300 km/h."));
+            QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(70));
+            QVERIFY(h.state->speedingOnly());
+            QCOMPARE(h.state->speedLimitText(), typed);
+            QVERIFY(h.state->analysis().contains("speeding"));
+            QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+            QCOMPARE(h.state->analysisErrorText(), QString());
+            QVERIFY(!h.state->analysisLoading());
+            settlePostedWork();
+            QCOMPARE(h.requests(analysisPath), requests);
+            return;
+        }
+        QVERIFY(!bar.shown());
+        QCOMPARE(h.state->defaultLimitKmh(), std::optional<double>(asked.toDouble()));
+        QVERIFY(!h.state->speedingOnly());
+        QVERIFY(waitUntil([&] { return !h.state->analysisLoading(); }));
+        QCOMPARE(h.requests(analysisPath), requests + 1);
+        QCOMPARE(h.lastQuery(analysisPath, "speed_limit"), asked);
+        QCOMPARE(h.sectionState("speeding"), QStringLiteral("ready"));
+        QCOMPARE(h.state->analysisErrorText(), QString());
     }
 
     void analysisRecordIdsNameTheRepliesRecords_data()
@@ -963,6 +1018,101 @@ private slots:
         records[0].ignition = true;
         records[2].movement = true;
         QCOMPARE(historyRecordPoints(records, shown, allMarkers, filtering), points);
+    }
+
+    // The route's runs as taps and the filtered lines follow them, over the eight records of
+    // runsFixture(): `trip` picks the selected trip by its first and last record, -1 for none.
+    void routeRuns_data()
+    {
+        using Runs = QList<QList<qsizetype>>;
+        QTest::addColumn<int>("tripFrom");
+        QTest::addColumn<int>("tripTo");
+        QTest::addColumn<bool>("filtering");
+        QTest::addColumn<QList<qsizetype>>("matching");
+        QTest::addColumn<Runs>("runs");
+        QTest::newRow("a trip without filters: its located records") << 0 << 7 << false << QList<qsizetype>{}
+                                                                    << Runs{{0, 1, 3, 4, 5, 6, 7}};
+        QTest::newRow("a shorter trip") << 3 << 5 << false << QList<qsizetype>{} << Runs{{3, 4, 5}};
+        QTest::newRow("next records share a run") << 0 << 7 << true << QList<qsizetype>{0, 1} << Runs{{0, 1}};
+        QTest::newRow("a match between misses is a run of one") << 0 << 7 << true << QList<qsizetype>{1}
+                                                                << Runs{{1}};
+        QTest::newRow("an unlocated record between cuts the run") << 0 << 7 << true << QList<qsizetype>{1, 2, 3}
+                                                                 << Runs{{1}, {3}};
+        QTest::newRow("300 s apart share a run") << 0 << 7 << true << QList<qsizetype>{3, 4} << Runs{{3, 4}};
+        QTest::newRow("301 s apart fall apart") << 0 << 7 << true << QList<qsizetype>{4, 5} << Runs{{4}, {5}};
+        QTest::newRow("a miss in the middle") << 0 << 7 << true << QList<qsizetype>{0, 1, 4, 6, 7}
+                                              << Runs{{0, 1}, {4}, {6, 7}};
+        QTest::newRow("nothing matches") << 0 << 7 << true << QList<qsizetype>{} << Runs{};
+        QTest::newRow("a parked match outside every trip runs alone") << -1 << -1 << true
+                                                                      << QList<qsizetype>{1, 7} << Runs{{1}, {7}};
+    }
+
+    void routeRuns()
+    {
+        QFETCH(int, tripFrom);
+        QFETCH(int, tripTo);
+        QFETCH(bool, filtering);
+        QFETCH(QList<qsizetype>, matching);
+        QFETCH(QList<QList<qsizetype>>, runs);
+        const AssetHistory history = runsFixture();
+        QCOMPARE(history.records().size(), 8);
+        std::optional<AssetHistoryTrip> trip;
+        if (tripFrom >= 0)
+            trip = AssetHistoryTrip(QList<AssetHistoryRecord>{history.records().at(tripFrom), history.records().at(tripTo)});
+        // The parked records lie outside the history's trips, which the last row leans on.
+        for (const AssetHistoryTrip& each : history.trips())
+            QVERIFY(each.endTime() < history.records().at(7).time);
+        QCOMPARE(historyRouteRuns(history, trip, filtering ? &matching : nullptr), runs);
+    }
+
+    void routeRunsWithoutAFilterAreTheTrips()
+    {
+        const AssetHistory history = runsFixture();
+        QVERIFY(!history.trips().isEmpty());
+        const QList<QList<qsizetype>> runs = historyRouteRuns(history, std::nullopt, nullptr);
+        QCOMPARE(runs.size(), history.trips().size());
+        for (qsizetype n = 0; n < runs.size(); ++n) {
+            const AssetHistoryRecordSpan& records = history.trips().at(n).records();
+            QCOMPARE(runs.at(n).size(), records.size());
+            for (qsizetype i = 0; i < records.size(); ++i)
+                QCOMPARE(&history.records().at(runs.at(n).at(i)), &records.at(i));
+        }
+    }
+
+    // Filtered runs draw blue lines of two records or more; a selected trip draws one line in
+    // the colour of the first of the history's trips inside it.
+    void routeRunLines()
+    {
+        // Two drives split by an hour's park.
+        const AssetHistory history = historyOf({{0, true, true},
+                                                {60, true, true},
+                                                {120, true, true},
+                                                {180, true, false},
+                                                {3780, true, false},
+                                                {3840, true, true},
+                                                {3900, true, true},
+                                                {3960, true, true}});
+        QCOMPARE(history.trips().size(), 2);
+        const QList<MapPolyline> filtered = historyRouteRunLines(history, {{0}, {1, 2}, {5, 6, 7}}, std::nullopt, true);
+        QCOMPARE(filtered.size(), 2);
+        for (const MapPolyline& line : filtered) {
+            QCOMPARE(line.colour, QColor(0x00, 0xA2, 0xFF));
+            QCOMPARE(line.width, 4.0);
+            QCOMPARE(line.needed.size(), line.square.size());
+        }
+        QCOMPARE(filtered.at(1).square.size(), 3);
+        QCOMPARE(filtered.at(1).square.first(),
+                 MapCamera::mercator({*history.records().at(5).latitude, *history.records().at(5).longitude}));
+
+        const AssetHistoryTrip second = history.trips().at(1);
+        const QList<QList<qsizetype>> runs = historyRouteRuns(history, second, nullptr);
+        const QList<MapPolyline> tripLine = historyRouteRunLines(history, runs, second, false);
+        QCOMPARE(tripLine.size(), 1);
+        QCOMPARE(tripLine.first().colour, history.route().lines().at(1).colour);
+        QVERIFY(tripLine.first().colour != QColor(0x00, 0xA2, 0xFF));
+        // A selected trip with one located record draws no line.
+        const AssetHistoryTrip one(QList<AssetHistoryRecord>{history.records().at(4)});
+        QVERIFY(historyRouteRunLines(history, historyRouteRuns(history, one, nullptr), one, false).isEmpty());
     }
 
     // A point is a dot: blue while the ignition or movement is on, else white.

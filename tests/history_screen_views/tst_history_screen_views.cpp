@@ -1171,15 +1171,181 @@ private slots:
         QCOMPARE(map->polylines().size(), keyLines);
 
         // A filter marks its matching records with the switch off: the ignition turned off once.
+        // That record alone is a run of one, which draws its point and no line.
         auto* events = harness.root()->findChild<HistoryEventControls*>();
         QVERIFY(events);
         events->toggle(QStringLiteral("ignition"));
         QCOMPARE(link->points(), (QList<qsizetype>{4}));
-        QCOMPARE(map->polylines().size(), keyLines + 1);
+        QCOMPARE(link->lineCount(), 0);
+        QCOMPARE(map->polylines().size(), 1);
         QCOMPARE(map->polylines().last().colour, QColor(Qt::white));
         events->clearFilters();
         QCOMPARE(link->pointCount(), 0);
         QCOMPARE(map->polylines().size(), keyLines);
+    }
+
+    // A tap on the map selects the drawn route's record within 14 px of it: the card and the data
+    // point view show that record. Five records a minute apart, 500 m apart, the last parked.
+    void tappingTheRouteInspectsItsRecord_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<qsizetype>("record");
+        QTest::addColumn<QPointF>("off");
+        QTest::addColumn<qsizetype>("selected");
+        QTest::newRow("on a record") << "" << qsizetype(2) << QPointF(0, 0) << qsizetype(2);
+        QTest::newRow("beside the line, nearer the next record") << "" << qsizetype(2) << QPointF(2, 10)
+                                                                 << qsizetype(2);
+        QTest::newRow("a filtered run of one") << "ignition" << qsizetype(4) << QPointF(3, 3) << qsizetype(4);
+        QTest::newRow("a record the filter leaves out") << "ignition" << qsizetype(1) << QPointF(0, 0)
+                                                        << qsizetype(-1);
+        QTest::newRow("away from the route") << "" << qsizetype(2) << QPointF(0, 40) << qsizetype(-1);
+    }
+
+    void tappingTheRouteInspectsItsRecord()
+    {
+        QFETCH(QString, filter);
+        QFETCH(qsizetype, record);
+        QFETCH(QPointF, off);
+        QFETCH(qsizetype, selected);
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("....p"))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
+        f.h.frame(); // the camera fits the route after the frame
+        auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(map);
+        if (!filter.isEmpty())
+            harness.root()->findChild<HistoryEventControls*>()->toggle(filter);
+        screen.selectPanel(HistoryPanelType::Gauges);
+        screen.clearSelection();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+        const AssetHistoryRecord& target = screen.history()->records().at(record);
+        // Drawn well apart: 500 m is many pixels at the fitted zoom.
+        const QPointF at = map->project(*target.latitude, *target.longitude);
+        const QPointF next = map->project(*screen.history()->records().at(1).latitude,
+                                          *screen.history()->records().at(1).longitude);
+        const QPointF first = map->project(*screen.history()->records().at(0).latitude,
+                                           *screen.history()->records().at(0).longitude);
+        QVERIFY2(QLineF(first, next).length() > 60, qPrintable(QString::number(QLineF(first, next).length())));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, map->mapToScene(at + off).toPoint());
+
+        if (selected < 0) {
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!screen.selectedRecord());
+            QCOMPARE(screen.panel(), HistoryPanelType::Gauges);
+            QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
+            return;
+        }
+        QVERIFY(waitUntil([&] { return screen.selectedRecord() == selected; }));
+        QCOMPARE(screen.panel(), HistoryPanelType::DataPoint);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        auto* inspector = harness.root()->findChild<HistoryRouteInspector*>();
+        QVERIFY(inspector);
+        const QDateTime local = historyDateTime(screen.history()->records().at(selected).time).toTimeZone(screen.zone());
+        QCOMPARE(inspector->timeText(), enau::mediumDate(local.date()) + u' ' + enau::time24(local.time(), true));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-route-inspector-time"))->property("text").toString(),
+                 inspector->timeText());
+    }
+
+    // The record card stands for a record the map shows: it hides while the filters leave the
+    // selected record out, and while a speeding stretch is focused.
+    void theRecordCardShowsOnlyAShownRecord_data()
+    {
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("a record the filters leave out") << "filter";
+        QTest::newRow("a focused speeding stretch") << "stretch";
+    }
+
+    void theRecordCardShowsOnlyAShownRecord()
+    {
+        QFETCH(QString, hide);
+        const bool filter = hide == u"filter";
+        if (filter)
+            m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("....p"))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"),
+                                                  filter ? HistoryPanelType::Gauges : HistoryPanelType::Speeding,
+                                                  filter ? f.h.today() : f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* link = harness.root()->findChild<HistoryMapLink*>();
+        auto* replay = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link && replay);
+        if (!filter)
+            QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }, 30000));
+        screen.selectRecord(1);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
+        if (filter) {
+            // The ignition turned off once, at the last record: the filter leaves record 1 out.
+            harness.root()->findChild<HistoryEventControls*>()->toggle(QStringLiteral("ignition"));
+            screen.selectRecord(1);
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!card->isVisible());
+            screen.selectRecord(4);
+        } else {
+            const HistorySpeedingStretch& stretch = link->overlay()->stretches().first();
+            replay->replay()->showSpeedingStretch(*link->overlay(), stretch.stretch);
+            QCOMPARE(replay->replay()->focusedSpeedingKey(), std::optional(stretch.key));
+            QVERIFY(screen.selectedRecord());
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!card->isVisible());
+            replay->replay()->closeSpeeding();
+        }
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    // The narrow header's action rows scroll sideways when they are wider than the screen, and
+    // stand still where they fit.
+    void theNarrowActionRowsScrollSideways_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("history actions, 300 wide") << 300 << "history-actions" << true;
+        QTest::newRow("investigation actions, 180 wide") << 180 << "history-investigation-actions" << true;
+        QTest::newRow("history actions, 700 wide") << 700 << "history-actions" << false;
+    }
+
+    void theNarrowActionRowsScrollSideways()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, row);
+        QFETCH(bool, scrolls);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(QSize(width, 760));
+        QVERIFY(loadScreen(harness, workspace));
+        QQuickItem* actions = waitForItem(harness, row);
+        QVERIFY(actions);
+        QVERIFY(harness.waitForFrame());
+        const double contentWidth = actions->property("contentWidth").toDouble();
+        QCOMPARE(actions->property("interactive").toBool(), scrolls);
+        QCOMPARE(contentWidth > actions->width(), scrolls);
+        // The row stays inside the screen whatever its content.
+        const QRectF shown = actions->mapRectToScene(actions->boundingRect());
+        QVERIFY2(shown.right() <= width, qPrintable(QString::number(shown.right())));
+        if (!scrolls)
+            return;
+        // A drag from right to left brings the row's end into view.
+        const int y = int(shown.center().y());
+        QPoint at(int(shown.right()) - 10, y);
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, at);
+        for (int step = 0; step < 20; ++step) {
+            at.rx() -= 12;
+            QTest::mouseMove(harness.window(), at);
+        }
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, at);
+        const double end = contentWidth - actions->width();
+        QVERIFY(waitUntil([&] { return qAbs(actions->property("contentX").toDouble() - end) < 1; }));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("%1-scrolled").arg(row));
     }
 
     void wideWorkspaceWithoutTheRailHasTheSelector()
@@ -1512,12 +1678,14 @@ private slots:
     }
 
     // The report's switch leaves only the route and the stretches on the map, fitted to the
-    // stretches with the replay paused; another view, an applied limit or a reload turn it off.
+    // stretches with the replay paused: no records' points and no record card. Switching back,
+    // another view (also on coming back), an applied limit or a reload turn it off.
     void speedingOnlyLeavesTheRouteAndTheStretches_data()
     {
         QTest::addColumn<QString>("leave");
         QTest::newRow("switched back") << "toggle";
         QTest::newRow("another view") << "view";
+        QTest::newRow("another view and back") << "view and back";
         QTest::newRow("a limit applied") << "limit";
         QTest::newRow("a reload") << "reload";
     }
@@ -1531,11 +1699,15 @@ private slots:
         AssetHistoryScreenState& screen = *s.workspace.screen();
         HistoryMapLink* map = s.map;
         HistoryReplayLink* link = s.link;
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(canvas);
         QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0; }, 30000));
         screen.setAllMarkers(true);
-        QVERIFY(map->pointCount() > 0);
+        const int points = map->pointCount();
+        QVERIFY(points > 0);
         const int lines = map->lineCount();
         const int stretches = map->stretchLineCount();
+        QVERIFY(lines > 0);
         const QString toggle = QStringLiteral("history-speeding-only-toggle");
         QObject* report = waitForItem(harness, QStringLiteral("history-report"))->property("panelState").value<QObject*>();
         QVERIFY(report);
@@ -1546,9 +1718,10 @@ private slots:
             return QString();
         };
         QCOMPARE(label(), QStringLiteral("Show only speeding"));
-        // A record selected, so the inspector shows until speeding only hides it.
-        link->replay()->select(0);
-        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        // A located record selected, so the card shows until speeding only hides it.
+        link->replay()->select(screen.history()->positionedRecords().arrayIndex(0));
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(card);
         link->replay()->controller()->play();
         QVERIFY(link->replay()->controller()->isPlaying());
         QList<HistoryMapFit> fits;
@@ -1564,20 +1737,22 @@ private slots:
         QCOMPARE(map->pointCount(), 0);
         QCOMPARE(map->lineCount(), lines);
         QCOMPARE(map->stretchLineCount(), stretches);
+        QCOMPARE(canvas->polylines().size(), lines + stretches);
         QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
         QCOMPARE(label(), QStringLiteral("Show everything"));
         // Fitted to the stretches' points.
         QCOMPARE(fits.size(), 1);
         qsizetype stretchPoints = 0;
-        for (const HistorySpeedingStretch& s : map->overlay()->stretches())
-            stretchPoints += s.points.size();
+        for (const HistorySpeedingStretch& stretch : map->overlay()->stretches())
+            stretchPoints += stretch.points.size();
         QCOMPARE(fits.first().points.size(), stretchPoints);
 
         if (leave == u"toggle") {
             QVERIFY(tap(harness, toggle + QStringLiteral("-button")));
-        } else if (leave == u"view") {
+        } else if (leave.startsWith(u"view")) {
             QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
-            QVERIFY(tap(harness, QStringLiteral("history-tab-speeding")));
+            if (leave == u"view and back")
+                QVERIFY(tap(harness, QStringLiteral("history-tab-speeding")));
         } else if (leave == u"limit") {
             screen.editSpeedLimit(QStringLiteral("90"));
             QVERIFY(screen.applySpeedLimit());
@@ -1585,8 +1760,16 @@ private slots:
             screen.reload();
         }
         QVERIFY(waitUntil([&] { return !screen.speedingOnly() && !screen.loading(); }, 30000));
-        QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() > 0; }, 30000));
-        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
+        QVERIFY(waitUntil([&] { return !map->onlySpeeding() && map->pointCount() == points; }, 30000));
+        QVERIFY(map->lineCount() > 0);
+        // A reload drops the selection; otherwise its card is back.
+        if (leave != u"reload") {
+            QCOMPARE(map->lineCount(), lines);
+            QVERIFY(waitUntil([&] { return card->isVisible(); }));
+        }
+        // The report is kept up to date only while its view is chosen.
+        if (leave != u"view")
+            QVERIFY(waitUntil([&] { return !screen.analysisLoading() && label() == u"Show only speeding"; }, 30000));
     }
 
     // A report without speeding stretches: the switch changes nothing and the replay plays on.

@@ -534,11 +534,12 @@ Rectangle {
                         controls: root.screen.dateControls
                     }
                 }
+                // Each action row scrolls sideways once it is wider than the screen.
                 Loader {
-                    objectName: "history-actions"
                     active: !layout.wide
-                    sourceComponent: Row {
-                        spacing: 8
+                    width: parent.width
+                    sourceComponent: HistoryActionRow {
+                        objectName: "history-actions"
 
                         HistoryRangePill {
                             controls: root.screen.dateControls
@@ -554,8 +555,9 @@ Rectangle {
                 }
                 Loader {
                     active: !layout.wide
-                    sourceComponent: Row {
-                        spacing: 8
+                    width: parent.width
+                    sourceComponent: HistoryActionRow {
+                        objectName: "history-investigation-actions"
 
                         HistoryEventsToggle {
                             anchors.verticalCenter: parent.verticalCenter
@@ -688,12 +690,11 @@ Rectangle {
             id: inspectorState
 
             screen: root.screen
+            mapLink: mapLink
         }
         HistoryRouteRecordCard {
             inspector: inspectorState
             bookmarks: bookmarkFlow
-            // Speeding only leaves the route and its stretches alone on the map.
-            visible: inspectorState.shown && !mapLink.onlySpeeding
         }
         Rectangle {
             objectName: "history-tile-failure"

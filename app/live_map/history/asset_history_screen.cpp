@@ -259,8 +259,8 @@ void AssetHistoryScreenState::load(std::optional<QDate> day)
     m_loading = true;
     m_error.reset();
     m_history.reset();
-    m_speedingOnly = false;
     m_selectedRecord.reset();
+    m_speedingOnly = false;
     m_replayTime.reset();
     m_analysis = Json::object();
     m_analysisError.reset();
@@ -509,11 +509,12 @@ void AssetHistoryScreenState::selectPanel(HistoryPanelType panel)
     const bool newView = panel != m_panel;
     const bool leavesFullWidth = m_dataListExpanded && panel != HistoryPanelType::DataList;
     const bool leavesGraph = m_graphExpanded && panel != HistoryPanelType::UsageGraph;
-    if (newView || leavesFullWidth || leavesGraph) {
+    const bool leavesSpeedingOnly = m_speedingOnly && panel != HistoryPanelType::Speeding;
+    if (newView || leavesFullWidth || leavesGraph || leavesSpeedingOnly) {
         if (newView)
             clearReportLocations();
         m_panel = panel;
-        if (panel != HistoryPanelType::Speeding)
+        if (leavesSpeedingOnly)
             m_speedingOnly = false;
         if (leavesFullWidth)
             m_dataListExpanded = false;

@@ -257,8 +257,8 @@ public:
     QString speedLimitText() const { return m_speedLimitText; }
     /// The user typed in the speed limit field: the platform's default no longer replaces it.
     Q_INVOKABLE void editSpeedLimit(const QString& text);
-    /// Applies the field's limit to the speeding view; false, with a message, unless it is a whole
-    /// number from 1 to 300.
+    /// Applies the field's limit to the speeding view; false, with a message and nothing else
+    /// changed, unless it is a whole number from 1 to 300.
     Q_INVOKABLE bool applySpeedLimit();
 
     // ---- activity, sign-in and tiles -------------------------------------------------------

@@ -157,12 +157,10 @@ void HistoryAnalysisPanels::sync()
     case HistoryPanelType::Speeding:
     case HistoryPanelType::DriverBehaviour: {
         const bool speeding = m_screen->panel() == HistoryPanelType::Speeding;
-        const HistorySpeedingOverlay* o = overlay();
-        const bool onlySpeeding = m_screen->speedingOnly() && o && !o->stretches().isEmpty();
         (speeding ? m_speeding : m_driverBehaviour)
             ->setInputs({speeding ? HistoryReportType::speeding : HistoryReportType::driverBehaviour, history,
                          m_screen->analysis(), m_screen->analysisLoading(), m_screen->analysisErrorText(),
-                         onlySpeeding, m_screen->zone()});
+                         m_link && m_link->mapLink() && m_link->mapLink()->onlySpeeding(), m_screen->zone()});
         break;
     }
     case HistoryPanelType::CanbusLogs:

@@ -11,6 +11,23 @@ HistoryRouteInspector::HistoryRouteInspector(QObject* parent)
     : HistorySelectedRecordView(parent)
 { }
 
+void HistoryRouteInspector::setMapLink(HistoryMapLink* link)
+{
+    if (m_mapLink == link)
+        return;
+    disconnect(m_inputs);
+    m_mapLink = link;
+    // The filters and the focused stretch live in the replay, which the map follows.
+    if (link)
+        m_inputs = connect(link, &HistoryMapLink::inputsChanged, this, &HistoryRouteInspector::changed);
+    emit changed();
+}
+
+bool HistoryRouteInspector::shown() const
+{
+    return record() != nullptr && (!m_mapLink || m_mapLink->recordCardShown(*m_screen->selectedRecord()));
+}
+
 QString HistoryRouteInspector::timeText() const
 {
     const AssetHistoryRecord* r = record();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "live_map/history/history_screen_view.h"
 #include "live_map/history/history_selected_record.h"
+
+#include <QPointer>
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,6 +16,9 @@ class HistoryRouteInspector : public HistorySelectedRecordView
 {
     Q_OBJECT
     QML_ELEMENT
+    /// The map the card sits on: the card hides while the filters leave its record out, a speeding
+    /// stretch is focused or the map draws only the speeding.
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString eventText READ eventText NOTIFY changed)
@@ -21,7 +27,9 @@ class HistoryRouteInspector : public HistorySelectedRecordView
 public:
     explicit HistoryRouteInspector(QObject* parent = nullptr);
 
-    bool shown() const { return record() != nullptr; }
+    HistoryMapLink* mapLink() const { return m_mapLink; }
+    void setMapLink(HistoryMapLink* link);
+    bool shown() const;
     /// Medium date, a blank and HH:mm:ss in the screen's zone.
     QString timeText() const;
     /// The event label, " · ", the whole speed or "—", and " km/h".
@@ -29,6 +37,10 @@ public:
     /// Empty for a record with a fix.
     QString fixText() const;
     Q_INVOKABLE void showGauges();
+
+private:
+    QPointer<HistoryMapLink> m_mapLink;
+    QMetaObject::Connection m_inputs;
 };
 
 } // namespace vantorel

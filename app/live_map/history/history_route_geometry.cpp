@@ -5,6 +5,7 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -64,13 +65,19 @@ QList<double> neededTolerances(const QList<QPointF>& points)
     return needed;
 }
 
+const std::array<QColor, 7> palette = {
+    QColor(0x00, 0xA2, 0xFF), QColor(0xFF, 0x57, 0x33), QColor(0x33, 0xFF, 0x57), QColor(0xFF, 0x33, 0xA1),
+    QColor(0xFF, 0xD7, 0x00), QColor(0x6A, 0x5A, 0xCD), QColor(0x00, 0xFF, 0xEA)};
+
+bool inTrip(HistoryTimeUs time, const AssetHistoryTrip& trip)
+{
+    return time >= trip.startTime() && time <= trip.endTime();
+}
+
 } // namespace
 
 HistoryRouteGeometry::HistoryRouteGeometry(const AssetHistory& history)
 {
-    static const std::array<QColor, 7> palette = {
-        QColor(0x00, 0xA2, 0xFF), QColor(0xFF, 0x57, 0x33), QColor(0x33, 0xFF, 0x57), QColor(0xFF, 0x33, 0xA1),
-        QColor(0xFF, 0xD7, 0x00), QColor(0x6A, 0x5A, 0xCD), QColor(0x00, 0xFF, 0xEA)};
     const QList<AssetHistoryTrip>& trips = history.trips();
     // Trips are worked out on a few threads: a long history has hundreds of thousands of points.
     std::vector<std::optional<Line>> made(std::size_t(trips.size()));
@@ -102,6 +109,98 @@ QList<QPointF> HistoryRouteGeometry::simplified(qsizetype n, double zoom, double
     const Line& line = m_lines.at(n);
     return neededLinePoints(line.projected, line.needed,
                             pixels / (MapCamera::worldSizeAtZoomZero * std::exp2(zoom)));
+}
+
+QList<QList<qsizetype>> historyRouteRuns(const AssetHistory& history, const std::optional<AssetHistoryTrip>& trip,
+                                         const QList<qsizetype>* matching)
+{
+    QList<QList<qsizetype>> base;
+    if (trip) {
+        const AssetHistoryRecordSpan& located = history.positionedRecords();
+        QList<qsizetype> run;
+        for (qsizetype i = 0; i < located.size(); ++i)
+            if (inTrip(located.at(i).time, *trip))
+                run.append(located.arrayIndex(i));
+        if (!run.isEmpty())
+            base.append(std::move(run));
+    } else {
+        for (const AssetHistoryTrip& each : history.trips()) {
+            const AssetHistoryRecordSpan& records = each.records();
+            QList<qsizetype> run;
+            run.reserve(records.size());
+            for (qsizetype i = 0; i < records.size(); ++i)
+                run.append(records.arrayIndex(i));
+            base.append(std::move(run));
+        }
+    }
+    if (!matching)
+        return base;
+
+    constexpr HistoryTimeUs longestGap = 300'000'000;
+    const QList<AssetHistoryRecord>& records = history.records();
+    std::vector<bool> matches(std::size_t(records.size()), false);
+    for (qsizetype index : *matching)
+        if (index >= 0 && index < records.size())
+            matches[std::size_t(index)] = true;
+    std::vector<bool> held(matches.size(), false);
+    QList<QList<qsizetype>> runs;
+    QList<qsizetype> current;
+    const auto close = [&] {
+        if (!current.isEmpty())
+            runs.append(std::exchange(current, {}));
+    };
+    for (const QList<qsizetype>& run : std::as_const(base)) {
+        for (qsizetype index : run) {
+            if (!matches[std::size_t(index)]) {
+                close();
+                continue;
+            }
+            if (!current.isEmpty()
+                && (index - current.last() > 1 || records.at(index).time - records.at(current.last()).time > longestGap))
+                close();
+            current.append(index);
+            held[std::size_t(index)] = true;
+        }
+        close();
+    }
+    for (qsizetype index : *matching)
+        if (index >= 0 && index < records.size() && !held[std::size_t(index)] && records.at(index).hasPosition())
+            runs.append(QList<qsizetype>{index});
+    return runs;
+}
+
+QList<MapPolyline> historyRouteRunLines(const AssetHistory& history, const QList<QList<qsizetype>>& runs,
+                                        const std::optional<AssetHistoryTrip>& trip, bool filtering)
+{
+    QColor colour = palette.front();
+    if (!filtering && trip) {
+        const QList<AssetHistoryTrip>& trips = history.trips();
+        for (qsizetype n = 0; n < trips.size(); ++n) {
+            const AssetHistoryRecordSpan& records = trips.at(n).records();
+            if (std::any_of(records.begin(), records.end(),
+                            [&](const AssetHistoryRecord& r) { return inTrip(r.time, *trip); })) {
+                colour = palette[std::size_t(n) % palette.size()];
+                break;
+            }
+        }
+    }
+    const QList<AssetHistoryRecord>& records = history.records();
+    QList<MapPolyline> lines;
+    for (const QList<qsizetype>& run : runs) {
+        if (run.size() < 2)
+            continue;
+        MapPolyline line;
+        line.width = 4;
+        line.colour = colour;
+        line.square.reserve(run.size());
+        for (qsizetype index : run) {
+            const AssetHistoryRecord& r = records.at(index);
+            line.square.append(MapCamera::mercator(GeoPoint{*r.latitude, *r.longitude}));
+        }
+        line.needed = neededTolerances(line.square);
+        lines.append(std::move(line));
+    }
+    return lines;
 }
 
 QList<qsizetype> historyRecordPoints(const QList<AssetHistoryRecord>& records, const QList<qsizetype>& shown,

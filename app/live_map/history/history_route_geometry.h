@@ -6,11 +6,14 @@
 #include <QList>
 #include <QPointF>
 
+#include <optional>
+
 
 namespace vantorel {
 
 class AssetHistory;
 class AssetHistoryRecord;
+class AssetHistoryTrip;
 struct MapPolyline;
 
 /// The route as the map draws it, worked out once per history: one line per trip through its
@@ -42,6 +45,20 @@ public:
 private:
     QList<Line> m_lines;
 };
+
+/// The route's runs, as indices into the history's records in time order: each trip's records,
+/// or with `trip` the located records inside it. With `matching` (the records that match the
+/// event filters, ascending) each run is cut where a record does not match, is not the very
+/// next record of the history or comes more than 300 s after the one before, and each matching
+/// located record no cut holds becomes a run of its own. Taps find records along these.
+QList<QList<qsizetype>> historyRouteRuns(const AssetHistory& history, const std::optional<AssetHistoryTrip>& trip,
+                                         const QList<qsizetype>* matching);
+
+/// The drawn route while a trip is selected or a filter is on: with filters one blue line per
+/// run of at least two records; else one line through the selected trip's run, in the palette's
+/// colour of the first trip that has a record inside it. Simplified as the trips' lines are.
+QList<MapPolyline> historyRouteRunLines(const AssetHistory& history, const QList<QList<qsizetype>>& runs,
+                                        const std::optional<AssetHistoryTrip>& trip, bool filtering);
 
 /// The records the map marks with a point of their own, as indices into `records`: the located
 /// ones among `shown` (those in the selected trip that match the filters) while every marker is

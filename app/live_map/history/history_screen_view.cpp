@@ -259,6 +259,7 @@ void HistoryMapLink::connectBoth()
         m_connections << connect(m_replay, &HistoryReplayLink::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);
     m_connections << connect(m_map, &MapView::tileFailed, m_screen, &AssetHistoryScreenState::reportTileFailure);
+    m_connections << connect(m_map, &MapView::tapped, this, &HistoryMapLink::inspect);
     // A fit asked for before the map has a size waits for it.
     const auto fitWhenSized = [this] {
         if (m_fitPending)
@@ -269,49 +270,85 @@ void HistoryMapLink::connectBoth()
     draw();
 }
 
+bool HistoryMapLink::onlySpeeding() const
+{
+    // The screen turns its switch off whenever it leaves the speeding view.
+    return m_screen && m_screen->speedingOnly() && m_overlay && !m_overlay->stretches().isEmpty();
+}
+
+bool HistoryMapLink::recordCardShown(qsizetype index) const
+{
+    const HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    return !onlySpeeding() && (!replay || (replay->eventVisible(index) && !replay->focusedSpeedingKey()));
+}
+
 void HistoryMapLink::draw()
 {
+    emit inputsChanged();
     if (!m_screen || !m_map)
         return;
     const std::optional<AssetHistory>& history = m_screen->history();
+    if (!history && !m_drawnHistory && m_lineCount == 0)
+        return;
     const Json& analysis = m_screen->analysis();
     const Json speeding = analysis.contains("speeding") ? analysis["speeding"] : Json();
-    const bool sameSpeeding = speeding == m_drawnSpeeding;
     const bool sameHistory = history && m_drawnHistory && history->sameAs(*m_drawnHistory);
+    const bool sameSpeeding = speeding == m_drawnSpeeding;
     // The overlay is built once per history and speeding section.
     if (!sameHistory || !sameSpeeding || !m_overlay)
         m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
-    const bool onlySpeeding = m_screen->speedingOnly() && m_overlay && !m_overlay->stretches().isEmpty();
+
+    // The runs follow the selected trip and the filters; worked out again only when either does.
+    HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    RouteKey key;
+    if (replay) {
+        key.filters = replay->eventFilters();
+        if (const std::optional<AssetHistoryTrip>& trip = replay->selectedTrip())
+            key.trip = std::pair(trip->startTime(), trip->endTime());
+    }
+    const bool sameRoute = sameHistory && key == m_routeKey;
+    if (!sameRoute) {
+        m_runs.clear();
+        m_runLines.clear();
+        if (history) {
+            const bool filtering = !key.filters.isEmpty();
+            const std::optional<AssetHistoryTrip> trip = replay ? replay->selectedTrip() : std::nullopt;
+            m_runs = historyRouteRuns(*history, trip, filtering ? &replay->matchingRecords() : nullptr);
+            if (filtering || trip)
+                m_runLines = historyRouteRunLines(*history, m_runs, trip, filtering);
+        }
+    }
+
     QList<qsizetype> points;
-    // Speeding only leaves the route and the stretches.
-    if (history && !onlySpeeding) {
-        HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    if (history && !onlySpeeding()) {
         QList<qsizetype> everyRecord;
         if (!replay)
             for (qsizetype i = 0; i < history->records().size(); ++i)
                 everyRecord.append(i);
         points = historyRecordPoints(history->records(), replay ? replay->matchingRecords() : everyRecord,
-                                     m_screen->allMarkers(), replay && !replay->eventFilters().isEmpty());
+                                     m_screen->allMarkers(), !key.filters.isEmpty());
     }
-    const bool samePoints = points == m_points;
-    if (sameHistory && sameSpeeding && samePoints && onlySpeeding == m_onlySpeeding)
-        return;
-    if (!history && !m_drawnHistory && m_lineCount == 0)
+    if (sameHistory && sameSpeeding && sameRoute && points == m_points)
         return;
     m_drawnHistory = history;
     m_drawnSpeeding = speeding;
-    m_onlySpeeding = onlySpeeding;
+    m_routeKey = key;
     QList<MapPolyline> lines;
-    // The route's lines as the route keeps them, simplified by the map for its zoom.
-    if (history)
-        for (const HistoryRouteGeometry::Line& line : history->route().lines()) {
-            MapPolyline drawn;
-            drawn.square = line.projected;
-            drawn.needed = line.needed;
-            drawn.width = 4;
-            drawn.colour = line.colour;
-            lines.append(std::move(drawn));
+    if (history) {
+        if (key.filters.isEmpty() && !key.trip) {
+            // The whole day's lines as the route keeps them, simplified by the map for its zoom.
+            for (const HistoryRouteGeometry::Line& line : history->route().lines()) {
+                MapPolyline drawn;
+                drawn.square = line.projected;
+                drawn.needed = line.needed;
+                drawn.width = 4;
+                drawn.colour = line.colour;
+                lines.append(std::move(drawn));
+            }
+        } else {
+            lines = m_runLines;
         }
+    }
     m_lineCount = int(lines.size());
     m_stretchLineCount = 0;
     if (m_overlay)
@@ -330,6 +367,43 @@ void HistoryMapLink::draw()
         lines.append(historyRecordDot(history->records().at(index)));
     m_map->setPolylines(std::move(lines));
     emit drawn();
+}
+
+void HistoryMapLink::inspect(double latitude, double longitude)
+{
+    HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
+    if (!replay || !m_screen || !m_map || !m_drawnHistory || !m_screen->history()
+        || !m_screen->history()->sameAs(*m_drawnHistory))
+        return;
+    const MapView* map = m_map;
+    const auto project = [map](GeoPoint p) { return map->project(p.latitude, p.longitude); };
+    const QPointF tap = map->project(latitude, longitude);
+    // Only the pieces of the runs whose box comes within reach of the tap are looked along, so a
+    // long range's records are not copied for every tap.
+    constexpr double reach = 14;
+    const auto near = [&](QPointF a, QPointF b) {
+        return tap.x() >= std::min(a.x(), b.x()) - reach && tap.x() <= std::max(a.x(), b.x()) + reach
+            && tap.y() >= std::min(a.y(), b.y()) - reach && tap.y() <= std::max(a.y(), b.y()) + reach;
+    };
+    const QList<AssetHistoryRecord>& records = m_drawnHistory->records();
+    const auto at = [&](qsizetype index) {
+        const AssetHistoryRecord& r = records.at(index);
+        return project({*r.latitude, *r.longitude});
+    };
+    QList<QList<AssetHistoryRecord>> pieces;
+    for (const QList<qsizetype>& run : std::as_const(m_runs)) {
+        if (run.size() == 1 && near(at(run.first()), at(run.first())))
+            pieces.append(QList<AssetHistoryRecord>{records.at(run.first())});
+        QPointF from = run.isEmpty() ? QPointF() : at(run.first());
+        for (qsizetype j = 0; j + 1 < run.size(); ++j) {
+            const QPointF to = at(run.at(j + 1));
+            if (near(from, to))
+                pieces.append(QList<AssetHistoryRecord>{records.at(run.at(j)), records.at(run.at(j + 1))});
+            from = to;
+        }
+    }
+    replay->inspectRoute(tap, project, m_overlay ? m_overlay->stretches() : QList<HistorySpeedingStretch>(),
+                         onlySpeeding(), pieces);
 }
 
 void HistoryMapLink::fit()

@@ -5,6 +5,7 @@
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_speeding.h"
+#include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_graph/history_data_list.h"
 
 #include <QMetaObject>
@@ -147,8 +148,6 @@ class HistoryMapLink : public QObject
     /// as points; without one every located record is a candidate.
     Q_PROPERTY(QObject* replay READ replay WRITE setReplay NOTIFY linksChanged)
     Q_PROPERTY(int pointCount READ pointCount NOTIFY drawn)
-    /// Speeding only is in effect: switched on, and the overlay has a stretch.
-    Q_PROPERTY(bool onlySpeeding READ onlySpeeding NOTIFY drawn)
 
 public:
     explicit HistoryMapLink(QObject* parent = nullptr);
@@ -168,17 +167,35 @@ public:
     const QList<qsizetype>& points() const { return m_points; }
     int pointCount() const { return int(m_points.size()); }
     const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
-    bool onlySpeeding() const { return m_onlySpeeding; }
+    /// The route's runs as drawn, which taps look along (indices into the history's records).
+    const QList<QList<qsizetype>>& runs() const { return m_runs; }
+    /// Only the route and the speeding lines are drawn: the screen's switch is on and the drawn
+    /// overlay has a stretch.
+    bool onlySpeeding() const;
+    /// The selected record's card may show: the record matches the filters, no speeding stretch
+    /// is focused and the map does not draw only the speeding.
+    bool recordCardShown(qsizetype index) const;
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
 
 signals:
     void linksChanged();
     void drawn();
+    /// The screen or its replay changed, drawn again or not.
+    void inputsChanged();
 
 private:
     void connectBoth();
     void draw();
+    /// A tap on the map: a speeding line near it, else a drawn run's record.
+    void inspect(double latitude, double longitude);
+
+    struct RouteKey
+    {
+        QList<HistoryEventFilter> filters;
+        std::optional<std::pair<HistoryTimeUs, HistoryTimeUs>> trip;
+        bool operator==(const RouteKey&) const = default;
+    };
 
     QPointer<AssetHistoryScreenState> m_screen;
     QPointer<MapView> m_map;
@@ -186,11 +203,13 @@ private:
     QList<QMetaObject::Connection> m_connections;
     std::optional<AssetHistory> m_drawnHistory;
     QList<qsizetype> m_points;
+    RouteKey m_routeKey;
+    QList<QList<qsizetype>> m_runs;
+    QList<MapPolyline> m_runLines;
     Json m_drawnSpeeding;
     std::optional<HistorySpeedingOverlay> m_overlay;
     int m_lineCount = 0;
     int m_stretchLineCount = 0;
-    bool m_onlySpeeding = false;
     bool m_fitPending = false;
 };
 

@@ -307,7 +307,7 @@ void HistoryScreenReplay::showSpeedingStretch(const HistorySpeedingOverlay& over
     if (shown.points.isEmpty())
         emit messageShown(QStringLiteral("No GPS position is available for this speeding event."), true);
     else
-        fitPoints(shown.points, 52, 17);
+        fitSpeeding({shown});
 }
 
 void HistoryScreenReplay::showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip)
@@ -322,10 +322,7 @@ void HistoryScreenReplay::showSpeedingTrip(const HistorySpeedingOverlay& overlay
         if (s.peakOver.value_or(0) > best->peakOver.value_or(0))
             best = &s;
     focusStretch(*best);
-    QList<GeoPoint> points;
-    for (const HistorySpeedingStretch& s : stretches)
-        points.append(s.points);
-    fitPoints(std::move(points), 52, 17);
+    fitSpeeding(stretches);
 }
 
 void HistoryScreenReplay::toggleSpeedingOnly(const HistorySpeedingOverlay* overlay)
@@ -335,10 +332,14 @@ void HistoryScreenReplay::toggleSpeedingOnly(const HistorySpeedingOverlay* overl
     pause();
     const bool on = !m_screen->speedingOnly();
     m_screen->setSpeedingOnly(on);
-    if (!on)
-        return;
+    if (on)
+        fitSpeeding(overlay->stretches());
+}
+
+void HistoryScreenReplay::fitSpeeding(const QList<HistorySpeedingStretch>& stretches)
+{
     QList<GeoPoint> points;
-    for (const HistorySpeedingStretch& s : overlay->stretches())
+    for (const HistorySpeedingStretch& s : stretches)
         points.append(s.points);
     fitPoints(std::move(points), 52, 17);
 }
@@ -510,6 +511,14 @@ int HistoryScreenReplay::eventCount(HistoryEventFilter filter) const
         if (inSelectedTrip(r.time) && m_eventIndex->matches(r, one))
             ++count;
     return count;
+}
+
+bool HistoryScreenReplay::eventVisible(qsizetype index) const
+{
+    if (m_filters.isEmpty())
+        return true;
+    const AssetHistoryRecord* r = record(index);
+    return r && m_eventIndex && m_eventIndex->matches(*r, m_filters);
 }
 
 const QList<qsizetype>& HistoryScreenReplay::matchingRecords() const

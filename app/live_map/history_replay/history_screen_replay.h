@@ -82,8 +82,10 @@ public:
     void showSpeedingStretch(const HistorySpeedingOverlay& overlay, const Json& stretch);
     void showSpeedingTrip(const HistorySpeedingOverlay& overlay, const Json& trip);
     void closeSpeeding();
-    /// Flips the screen's speeding-only switch, pausing first, and fits the map to the
-    /// stretches when it comes on; nothing while the overlay has no stretch.
+    /// Fits the camera to the stretches' points; nothing without any.
+    void fitSpeeding(const QList<HistorySpeedingStretch>& stretches);
+    /// "Show only speeding" and back: nothing unless the drawn `overlay` has a stretch; else the
+    /// replay pauses, the screen's switch flips and, once on, the camera fits the stretches.
     void toggleSpeedingOnly(const HistorySpeedingOverlay* overlay);
     /// A tap on the map at `tap` (logical pixels, `project` the camera's): the speeding line
     /// within 12 px of it, else, unless only speeding is drawn, the record of a drawn route run
@@ -117,6 +119,9 @@ public:
     /// The records that carry `filter`: over the whole history, or inside the selected trip.
     int eventCount(HistoryEventFilter filter) const;
     const QList<HistoryEventFilter>& eventFilters() const { return m_filters; }
+    /// Whether the record at `index` matches the filters: any record without one, none without
+    /// an event index.
+    bool eventVisible(qsizetype index) const;
     /// The records matching the filters inside the selected trip, cached by history, trip and
     /// filters.
     const QList<qsizetype>& matchingRecords() const;
