@@ -36,13 +36,4 @@ QFuture<Result> onPool(Work work)
     return onPool<Result>(*QThreadPool::globalInstance(), std::move(work));
 }
 
-/// Lets go of `value` on the global pool: the last reference to a buffer of tens of megabytes
-/// takes longer than a frame to free. Hand over a thread's last reference only after every
-/// other one it holds is gone.
-template <typename Value>
-void releaseOnPool(Value value)
-{
-    QThreadPool::globalInstance()->start([held = std::move(value)]() mutable { held = Value(); });
-}
-
 } // namespace vantorel

@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "engine/standard_method_codec.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/release_off_thread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,9 +78,9 @@ QCoro::Task<std::optional<QString>> saveHistoryExport(engine::BinaryMessenger* m
     } catch (...) {
         failure = std::current_exception();
     }
-    releaseOnPool(std::move(message));
+    releaseOffThread(std::move(message));
     if (failure || hostSaves)
-        releaseOnPool(std::move(bytes));
+        releaseOffThread(std::move(bytes));
     if (failure)
         std::rethrow_exception(failure);
     if (hostSaves) {

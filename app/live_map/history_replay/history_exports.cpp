@@ -6,6 +6,7 @@
 #include "engine/method_channel.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/client/release_off_thread.h"
 #include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_export_save.h"
 
@@ -152,7 +153,7 @@ QCoro::Task<std::optional<QString>> HistoryExports::exportHistory(HistoryExportR
             bytes = co_await building;
         }
         if (!active(request)) {
-            releaseOnPool(std::move(bytes));
+            releaseOffThread(std::move(bytes));
             co_return std::nullopt;
         }
         auto saving = saveHistoryExport(messenger, name, std::move(bytes), documentsFolder);
