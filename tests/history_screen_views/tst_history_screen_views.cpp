@@ -1929,6 +1929,7 @@ private slots:
         QTest::addColumn<QString>("leave"); // "another view", "a tapped route record", "the same view", "a reload"
         QTest::addColumn<bool>("kept");
         const QList<std::pair<const char*, HistoryPanelType>> views{{"trips' opened timelines", HistoryPanelType::Trips},
+                                                                   {"speeding's opened trip cards", HistoryPanelType::Speeding},
                                                                    {"CANBUS search and cards", HistoryPanelType::CanbusLogs},
                                                                    {"usage graph's series, mode and zoom", HistoryPanelType::UsageGraph},
                                                                    {"data list's search and sort", HistoryPanelType::DataList}};
@@ -1948,7 +1949,8 @@ private slots:
         QTemporaryDir support;
         QVERIFY(support.isValid());
         HistoryHarness h(*m_sim);
-        h.screen.initialDay = h.today();
+        // Yesterday is a whole working day with its speeding.
+        h.screen.initialDay = panel == HistoryPanelType::Speeding ? h.today().addDays(-1) : h.today();
         h.screen.initialPanel = panel;
         h.start();
         QVERIFY(h.settled());
@@ -1959,6 +1961,7 @@ private slots:
         graphs.setSupportDirectory([path = support.path()] { return path; });
         graphs.setScreen(h.state.get());
         HistoryTripsPanelState& trips = *panels.trips();
+        HistoryReportPanelState& speeding = *panels.speeding();
         HistoryCanLogsPanelState& can = *panels.canLogs();
         HistoryUsageGraphState& graph = *graphs.usageGraph();
         QVERIFY(graphs.dataList());
@@ -1970,6 +1973,13 @@ private slots:
             case HistoryPanelType::Trips: {
                 QStringList open;
                 for (const QVariant& item : trips.items())
+                    if (item.toMap().value(QStringLiteral("expanded")).toBool())
+                        open.append(item.toMap().value(QStringLiteral("identity")).toString());
+                return open.join(u',');
+            }
+            case HistoryPanelType::Speeding: {
+                QStringList open;
+                for (const QVariant& item : speeding.items())
                     if (item.toMap().value(QStringLiteral("expanded")).toBool())
                         open.append(item.toMap().value(QStringLiteral("identity")).toString());
                 return open.join(u',');
@@ -1992,6 +2002,15 @@ private slots:
                     if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
                         trips.toggleTimeline(item.toMap().value(QStringLiteral("identity")).toString());
                 break;
+            case HistoryPanelType::Speeding: {
+                QStringList trips;
+                for (const QVariant& item : speeding.items())
+                    if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                        trips.append(item.toMap().value(QStringLiteral("identity")).toString());
+                for (const QString& identity : std::as_const(trips))
+                    speeding.toggleTrip(identity);
+                break;
+            }
             case HistoryPanelType::CanbusLogs:
                 can.setQuery(QStringLiteral("1"));
                 can.toggleExpanded(0);

@@ -139,6 +139,12 @@ void HistoryAnalysisPanels::leave(HistoryPanelType panel)
     case HistoryPanelType::CanbusLogs:
         m_canLogs->forgetViewState();
         break;
+    case HistoryPanelType::Speeding:
+        m_speeding->forgetViewState();
+        break;
+    case HistoryPanelType::DriverBehaviour:
+        m_driverBehaviour->forgetViewState();
+        break;
     default:
         // The gauges' cache is a cache: what it shows is the same kept or made again.
         break;

@@ -57,7 +57,8 @@ signals:
 private:
     void relink();
     void sync();
-    /// A view's own state (opened timelines, the CAN search) lasts while it stays chosen.
+    /// A view's own state (opened timelines and trip cards, the CAN search) lasts while it stays
+    /// chosen.
     void leave(HistoryPanelType panel);
     HistoryScreenReplay* replay() const;
     void selectRecord(const AssetHistoryRecord& record);
