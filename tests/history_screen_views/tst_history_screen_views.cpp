@@ -1967,23 +1967,21 @@ private slots:
         QVERIFY(graphs.dataList());
         HistoryDataListState& list = *graphs.dataList();
 
+        // The identities of a list's opened items.
+        const auto opened = [](const QVariantList& items) {
+            QStringList open;
+            for (const QVariant& item : items)
+                if (item.toMap().value(QStringLiteral("expanded")).toBool())
+                    open.append(item.toMap().value(QStringLiteral("identity")).toString());
+            return open.join(u',');
+        };
         // What the view holds of its own, as text; and a change of it by the user.
         const auto read = [&]() -> QString {
             switch (panel) {
-            case HistoryPanelType::Trips: {
-                QStringList open;
-                for (const QVariant& item : trips.items())
-                    if (item.toMap().value(QStringLiteral("expanded")).toBool())
-                        open.append(item.toMap().value(QStringLiteral("identity")).toString());
-                return open.join(u',');
-            }
-            case HistoryPanelType::Speeding: {
-                QStringList open;
-                for (const QVariant& item : speeding.items())
-                    if (item.toMap().value(QStringLiteral("expanded")).toBool())
-                        open.append(item.toMap().value(QStringLiteral("identity")).toString());
-                return open.join(u',');
-            }
+            case HistoryPanelType::Trips:
+                return opened(trips.items());
+            case HistoryPanelType::Speeding:
+                return opened(speeding.items());
             case HistoryPanelType::CanbusLogs:
                 return can.query() + u'|' + QString::number(can.rowCount()) + u'|'
                        + can.data(can.index(0), HistoryCanLogsPanelState::ExpandedRole).toString();
