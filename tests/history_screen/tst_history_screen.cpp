@@ -893,23 +893,32 @@ private slots:
         QVERIFY(h.settled());
     }
 
+    // The data list's sentence; every other view says so itself under the history's summary.
     void anEmptyHistorySaysSo_data()
     {
         QTest::addColumn<bool>("range");
-        QTest::newRow("a day") << false;
-        QTest::newRow("a range") << true;
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::addColumn<QString>("status");
+        const QString sentence = QStringLiteral("No location history for this day.");
+        QTest::newRow("a day, data list") << false << HistoryPanelType::DataList << sentence;
+        QTest::newRow("a range, data list") << true << HistoryPanelType::DataList << sentence;
+        QTest::newRow("a day, trips") << false << HistoryPanelType::Trips << QString();
+        QTest::newRow("a range, gauges") << true << HistoryPanelType::Gauges << QString();
+        QTest::newRow("a day, map and record") << false << HistoryPanelType::DataPoint << QString();
     }
 
     void anEmptyHistorySaysSo()
     {
         QFETCH(bool, range);
+        QFETCH(HistoryPanelType, panel);
+        QFETCH(QString, status);
         HistoryHarness h(sim());
         const QDate day = h.today().addDays(-1);
         if (range)
             h.screen.initialWindow = AssetHistoryWindow::range(day.addDays(-2).startOfDay(brisbane), day.startOfDay(brisbane));
         else
             h.screen.initialDay = day;
-        h.screen.initialPanel = HistoryPanelType::DataList;
+        h.screen.initialPanel = panel;
         sim().control().answerRaw(
             tripsPath, rawJson(R"({"data":{"device_records_geojson":[],"operator_events":[{"time":"2024-05-01T10:00:00Z","name":"Ann"}]}})"));
         h.start(false);
@@ -918,8 +927,59 @@ private slots:
         QCOMPARE(h.state->recordCount(), 0);
         QCOMPARE(h.state->history()->operatorEvents().size(), 1);
         QCOMPARE(h.state->hasRangeWindow(), range);
-        QCOMPARE(h.state->statusText(), QStringLiteral("No location history for this day."));
+        QCOMPARE(h.state->statusText(), status);
+        QCOMPARE(h.state->historySummary(), QStringLiteral("0 trips · 0 locations"));
         QVERIFY(!h.state->replayTime());
+        // Another view chosen takes the sentence along, or brings it.
+        h.state->selectPanel(panel == HistoryPanelType::DataList ? HistoryPanelType::Trips : HistoryPanelType::DataList);
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->statusText().isEmpty(), !status.isEmpty());
+    }
+
+    void theSummaryCountsTripsAndLocations_data()
+    {
+        QTest::addColumn<QByteArray>("trips"); // the analysis's "trips" section
+        QTest::addColumn<int>("count");        // -1: the history's own trips
+        QTest::newRow("ready, twelve of three") << QByteArray(R"({"state":"ready","total_items":12,"items":[{},{},{}]})") << 12;
+        QTest::newRow("ready, no total") << QByteArray(R"({"state":"ready","items":[{},{},{}]})") << 3;
+        QTest::newRow("ready, a total as text") << QByteArray(R"({"state":"ready","total_items":"12","items":[{},{},{}]})") << 3;
+        QTest::newRow("ready, one") << QByteArray(R"({"state":"ready","total_items":1,"items":[]})") << 1;
+        QTest::newRow("ready without items") << QByteArray(R"({"state":"ready","items":"none"})") << -1;
+        QTest::newRow("pending") << QByteArray(R"({"state":"pending","total_items":12,"items":[{},{},{}]})") << -1;
+    }
+
+    void theSummaryCountsTripsAndLocations()
+    {
+        QFETCH(QByteArray, trips);
+        QFETCH(int, count);
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Trips;
+        // Four records a minute apart, driving with the ignition on; the third has no position.
+        const QDateTime start = h.today().startOfDay(brisbane).addSecs(3600);
+        Json features = Json::array();
+        for (int i = 0; i < 4; ++i) {
+            Json feature{{"type", "Feature"},
+                         {"properties",
+                          {{"record_time", start.addSecs(60 * i).toUTC().toString(Qt::ISODate).toStdString()},
+                           {"id", i},
+                           {"ignition_input_status", true}}}};
+            if (i != 2)
+                feature["geometry"] = {{"type", "Point"}, {"coordinates", {153.0 + 0.005 * i, -27.5}}};
+            features.push_back(feature);
+        }
+        sim().control().answerRaw(
+            tripsPath,
+            rawJson(encodeJson(Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}})));
+        sim().control().answerRaw(analysisPath, rawJson("{\"trips\":" + trips + "}"));
+        h.start();
+        QVERIFY(h.settled());
+        QCOMPARE(h.state->recordCount(), 4);
+        QVERIFY(h.state->analysis().contains("trips"));
+        const qsizetype own = h.state->history()->summaryTrips().size();
+        QVERIFY(own != 12 && own != 3);
+        const qsizetype n = count < 0 ? own : count;
+        QCOMPARE(h.state->historySummary(),
+                 QStringLiteral("%1 %2 · 3 locations").arg(n).arg(n == 1 ? "trip" : "trips"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "live_map/history/history_trips_panel.h"
 #include "live_map/history/history_asset_details_panel.h"
 #include "live_map/history/history_analysis_panels.h"
+#include "live_map/history_graph/history_graph_panels.h"
 #include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/client/live_map_exception.h"
@@ -1854,6 +1855,196 @@ private slots:
         QVERIFY2(location.contains(QStringLiteral("Coordinates=-27.50000, 153.00000")), qPrintable(location.join(u'|')));
     }
 
+    // A history tab knows its asset by the request alone: the label is its reference and name.
+    void aHistoryTabDescribesItsAsset()
+    {
+        m_sim->control().answerRaw(tripsPath, rawJson(unaddressedHistory(QStringLiteral("..."))));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("<b>Truck</b> 7"), HistoryPanelType::AssetDetails));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-asset-details-asset"));
+        QVERIFY(card);
+        QVERIFY(harness.waitForFrame());
+        QStringList texts;
+        for (QQuickItem* item : drawnItems(card))
+            if (item->isVisible() && (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))) {
+                QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
+                texts.append(item->property("text").toString());
+            }
+        QCOMPARE(texts, (QStringList{"Reference", "<b>Truck</b> 7", "Name", "<b>Truck</b> 7"}));
+    }
+
+    // A day without records: the data list's sentence stands in place of the list; every other
+    // view has the history's summary over its own empty state.
+    void anEmptyDaySaysSoInEachView_data()
+    {
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::addColumn<QString>("emptyItem"); // the view's own word, or none
+        QTest::newRow("data list") << HistoryPanelType::DataList << QString();
+        QTest::newRow("trips") << HistoryPanelType::Trips << QStringLiteral("history-trips-empty");
+        QTest::newRow("gauges") << HistoryPanelType::Gauges << QStringLiteral("history-gauges-empty");
+    }
+
+    void anEmptyDaySaysSoInEachView()
+    {
+        QFETCH(HistoryPanelType, panel);
+        QFETCH(QString, emptyItem);
+        m_sim->control().answerRaw(tripsPath, rawJson(R"({"data":{"device_records_geojson":[]}})"));
+        const bool trips = panel == HistoryPanelType::Trips;
+        if (trips)
+            m_sim->control().answerRaw(analysisPath, rawJson(R"({"trips":{"state":"ready","items":[]}})"));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QCOMPARE(screen.recordCount(), 0);
+        // The trips view's own section, ready and empty, counts its trips.
+        if (trips)
+            QVERIFY(waitUntil([&] { return screen.analysis().contains("trips") && !screen.analysisLoading(); }, 30000));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* status = harness.findInWindow(QStringLiteral("history-status"));
+        QQuickItem* summary = harness.findInWindow(QStringLiteral("history-summary"));
+        QVERIFY(status && summary);
+        if (emptyItem.isEmpty()) {
+            QVERIFY(status->isVisible());
+            QCOMPARE(status->property("text").toString(), QStringLiteral("No location history for this day."));
+            QVERIFY(!summary->isVisible());
+            QVERIFY(gone(harness, QStringLiteral("history-data-list")));
+            return;
+        }
+        QVERIFY(!status->isVisible());
+        QVERIFY(summary->isVisible());
+        QCOMPARE(summary->property("text").toString(), QStringLiteral("0 trips · 0 locations"));
+        QCOMPARE(summary->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(waitForItem(harness, emptyItem));
+    }
+
+    // A view's own state lasts while it stays chosen: another view takes it, the same view chosen
+    // again or a reload keeps it.
+    void aViewsOwnStateGoesWithTheView_data()
+    {
+        QTest::addColumn<HistoryPanelType>("panel");
+        QTest::addColumn<QString>("leave"); // "another view", "a tapped route record", "the same view", "a reload"
+        QTest::addColumn<bool>("kept");
+        const QList<std::pair<const char*, HistoryPanelType>> views{{"trips' opened timelines", HistoryPanelType::Trips},
+                                                                   {"speeding's opened trip cards", HistoryPanelType::Speeding},
+                                                                   {"CANBUS search and cards", HistoryPanelType::CanbusLogs},
+                                                                   {"usage graph's series, mode and zoom", HistoryPanelType::UsageGraph},
+                                                                   {"data list's search and sort", HistoryPanelType::DataList}};
+        for (const auto& [name, panel] : views) {
+            QTest::addRow("%s, another view", name) << panel << "another view" << false;
+            QTest::addRow("%s, the same view", name) << panel << "the same view" << true;
+        }
+        QTest::addRow("trips' opened timelines, a tapped route record") << HistoryPanelType::Trips << "a tapped route record" << false;
+        QTest::addRow("trips' opened timelines, a reload") << HistoryPanelType::Trips << "a reload" << true;
+    }
+
+    void aViewsOwnStateGoesWithTheView()
+    {
+        QFETCH(HistoryPanelType, panel);
+        QFETCH(QString, leave);
+        QFETCH(bool, kept);
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        HistoryHarness h(*m_sim);
+        // Yesterday is a whole working day with its speeding.
+        h.screen.initialDay = panel == HistoryPanelType::Speeding ? h.today().addDays(-1) : h.today();
+        h.screen.initialPanel = panel;
+        h.start();
+        QVERIFY(h.settled());
+        QVERIFY(h.state->recordCount() > 0);
+        HistoryAnalysisPanels panels;
+        panels.setScreen(h.state.get());
+        HistoryGraphPanels graphs;
+        graphs.setSupportDirectory([path = support.path()] { return path; });
+        graphs.setScreen(h.state.get());
+        HistoryTripsPanelState& trips = *panels.trips();
+        HistoryReportPanelState& speeding = *panels.speeding();
+        HistoryCanLogsPanelState& can = *panels.canLogs();
+        HistoryUsageGraphState& graph = *graphs.usageGraph();
+        QVERIFY(graphs.dataList());
+        HistoryDataListState& list = *graphs.dataList();
+
+        // The identities of a list's opened items.
+        const auto opened = [](const QVariantList& items) {
+            QStringList open;
+            for (const QVariant& item : items)
+                if (item.toMap().value(QStringLiteral("expanded")).toBool())
+                    open.append(item.toMap().value(QStringLiteral("identity")).toString());
+            return open.join(u',');
+        };
+        // What the view holds of its own, as text; and a change of it by the user.
+        const auto read = [&]() -> QString {
+            switch (panel) {
+            case HistoryPanelType::Trips:
+                return opened(trips.items());
+            case HistoryPanelType::Speeding:
+                return opened(speeding.items());
+            case HistoryPanelType::CanbusLogs:
+                return can.query() + u'|' + QString::number(can.rowCount()) + u'|'
+                       + can.data(can.index(0), HistoryCanLogsPanelState::ExpandedRole).toString();
+            case HistoryPanelType::UsageGraph:
+                return graph.selectedSeries().join(u',') + u'|' + QString::number(graph.zoomMode()) + u'|'
+                       + QString::number(graph.showNavigator()) + u'|' + QString::number(graph.canUndo()) + u'|'
+                       + graph.intervalText();
+            default:
+                return list.query() + u'|' + list.sortColumnId() + u'|' + QString::number(list.descending());
+            }
+        };
+        const auto change = [&] {
+            switch (panel) {
+            case HistoryPanelType::Trips:
+                for (const QVariant& item : trips.items())
+                    if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                        trips.toggleTimeline(item.toMap().value(QStringLiteral("identity")).toString());
+                break;
+            case HistoryPanelType::Speeding: {
+                QStringList trips;
+                for (const QVariant& item : speeding.items())
+                    if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
+                        trips.append(item.toMap().value(QStringLiteral("identity")).toString());
+                for (const QString& identity : std::as_const(trips))
+                    speeding.toggleTrip(identity);
+                break;
+            }
+            case HistoryPanelType::CanbusLogs:
+                can.setQuery(QStringLiteral("1"));
+                can.toggleExpanded(0);
+                break;
+            case HistoryPanelType::UsageGraph:
+                graph.addComparison();
+                graph.setZoomMode(true);
+                graph.setShowNavigator(true);
+                graph.zoomIn();
+                break;
+            default:
+                list.setQuery(QStringLiteral("1"));
+                list.sortBy(QStringLiteral("time"));
+                break;
+            }
+        };
+        const QString fresh = read();
+        change();
+        const QString changed = read();
+        QVERIFY2(changed != fresh, qPrintable(changed));
+
+        if (leave == u"another view") {
+            h.state->selectPanel(HistoryPanelType::AssetDetails);
+        } else if (leave == u"a tapped route record") {
+            h.state->showTappedRecord();
+            QCOMPARE(h.state->panel(), HistoryPanelType::DataPoint);
+        } else if (leave == u"a reload") {
+            h.state->reload();
+            QVERIFY(h.settled());
+            QVERIFY(h.state->loaded());
+        }
+        h.state->selectPanel(panel);
+        QVERIFY(h.settled());
+        QCOMPARE(read(), kept ? changed : fresh);
+    }
+
     // The view over the screen: its headings, the asset's platform texts as plain text, and the
     // selected location once a record is selected.
     void theAssetDetailsViewShowsPlatformTextAsText()
@@ -2310,13 +2501,17 @@ private slots:
         QVERIFY(m_sim->control().requestCount(mapPage) > pages);
         QVERIFY(!screen.sessionExpired());
 
-        // Chosen again, the trips view starts afresh: its open timeline looks up once more and is
-        // refused again. The report's refusal stands for the screen's life.
+        // Chosen again, the trips view starts afresh, its timelines closed: the timeline opened
+        // again looks up once more and is refused again. The report's refusal stands for the
+        // screen's life.
         bool resumed = false;
         const QMetaObject::Connection watch = connect(&trips, &HistoryTripAddressLookups::lookupsChanged, this,
                                                       [&] { resumed = resumed || trips.active(); });
         QVERIFY(tap(harness, QStringLiteral("history-tab-trips")));
         QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
+        for (const QVariant& item : panels->trips()->items())
+            QVERIFY(!item.toMap().value(QStringLiteral("expanded")).toBool());
+        QVERIFY(tap(harness, identity));
         const bool refusedAgain = waitUntil([&] { return resumed && trips.denied(); }, 20000);
         disconnect(watch);
         QVERIFY(refusedAgain);

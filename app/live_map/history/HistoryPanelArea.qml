@@ -40,6 +40,17 @@ Item {
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
+        // The trips and located records of the loaded history; the usage graph has its own head.
+        Text {
+            objectName: "history-summary"
+            width: parent.width
+            visible: area.screen.loaded && area.screen.statusText === "" && area.screen.panelName !== "usageGraph"
+            text: area.screen.historySummary
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "#CCFFFFFF"
+            font.pixelSize: area.VN.small.pixelSize
+        }
         Text {
             objectName: "history-status"
             width: parent.width
@@ -213,7 +224,9 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "dataList" && graphPanels.dataList !== null
+        // An empty history's sentence stands in place of the list.
+        active: area.screen.loaded && area.screen.panelName === "dataList" && area.screen.recordCount > 0
+                && graphPanels.dataList !== null
         sourceComponent: HistoryDataList {
             listState: graphPanels.dataList
         }

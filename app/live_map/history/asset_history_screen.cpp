@@ -197,11 +197,32 @@ QString AssetHistoryScreenState::statusText() const
         return loadingText;
     if (m_error)
         return *m_error;
-    if (m_history && m_history->records().isEmpty())
+    if (m_history && m_history->records().isEmpty() && m_panel == HistoryPanelType::DataList)
         return noHistoryText;
     if (m_history && !panelPermitted())
         return notPermittedText;
     return QString();
+}
+
+QString AssetHistoryScreenState::historySummary() const
+{
+    if (!m_history)
+        return QStringLiteral("Location history");
+    qsizetype trips = m_history->summaryTrips().size();
+    const Json* section = jsonMember(m_analysis, "trips");
+    const Json* state = section && section->is_object() ? jsonMember(*section, "state") : nullptr;
+    if (state && *state == "ready") {
+        const Json* total = jsonMember(*section, "total_items");
+        const Json* items = jsonMember(*section, "items");
+        if (total && total->is_number_integer())
+            trips = total->get<qsizetype>();
+        else if (items && items->is_array())
+            trips = qsizetype(items->size());
+    }
+    return QStringLiteral("%1 %2 · %3 locations")
+        .arg(trips)
+        .arg(trips == 1 ? QStringLiteral("trip") : QStringLiteral("trips"))
+        .arg(m_history->positionedRecords().size());
 }
 
 QVariantMap AssetHistoryScreenState::initialCamera() const

@@ -121,6 +121,7 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool speedingOnly READ speedingOnly NOTIFY changed)
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString historySummary READ historySummary NOTIFY changed)
     Q_PROPERTY(bool panelPermitted READ panelPermitted NOTIFY changed)
     Q_PROPERTY(QVariantMap initialCamera READ initialCamera CONSTANT)
     Q_PROPERTY(QString assetLabel READ assetLabel CONSTANT)
@@ -192,9 +193,12 @@ public:
     Q_INVOKABLE void clearSelection();
     /// The replay's start: the selected record's time, else the history's first.
     std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
-    /// "Loading location history…", the failure, "No location history for this day.", the
-    /// permissions notice or empty.
+    /// "Loading location history…", the failure, "No location history for this day." (the data
+    /// list's; the other views say so themselves), the permissions notice or empty.
     QString statusText() const;
+    /// "3 trips · 52 locations": the trips section's count once ready, else the history's own
+    /// trips; "Location history" before a history.
+    QString historySummary() const;
     /// False for a report view the context's capabilities turn off; anything but false permits it.
     bool panelPermitted() const;
     /// Where the map opens: the asset's position at zoom 12, else the whole continent at zoom 4

@@ -130,9 +130,33 @@ void HistoryAnalysisPanels::selectRecord(const AssetHistoryRecord& record)
         r->select(*index);
 }
 
+void HistoryAnalysisPanels::leave(HistoryPanelType panel)
+{
+    switch (panel) {
+    case HistoryPanelType::Trips:
+        m_trips->forgetViewState();
+        break;
+    case HistoryPanelType::CanbusLogs:
+        m_canLogs->forgetViewState();
+        break;
+    case HistoryPanelType::Speeding:
+        m_speeding->forgetViewState();
+        break;
+    case HistoryPanelType::DriverBehaviour:
+        m_driverBehaviour->forgetViewState();
+        break;
+    default:
+        // The gauges' cache is a cache: what it shows is the same kept or made again.
+        break;
+    }
+}
+
 void HistoryAnalysisPanels::sync()
 {
     m_tripLookups->sync();
+    if (m_screen)
+        if (const std::optional<HistoryPanelType> left = m_shownPanel.follow(m_screen->panel()))
+            leave(*left);
     if (!m_screen || !m_screen->history())
         return;
     const AssetHistory& history = *m_screen->history();

@@ -2,6 +2,7 @@
 
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_can_logs_panel.h"
+#include "live_map/history/history_panels.h"
 #include "live_map/history/history_gauges_panel.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_report_panel.h"
@@ -56,6 +57,9 @@ signals:
 private:
     void relink();
     void sync();
+    /// A view's own state (opened timelines and trip cards, the CAN search) lasts while it stays
+    /// chosen.
+    void leave(HistoryPanelType panel);
     HistoryScreenReplay* replay() const;
     void selectRecord(const AssetHistoryRecord& record);
     const HistorySpeedingOverlay* overlay() const;
@@ -70,6 +74,7 @@ private:
     HistoryReportPanelState* m_driverBehaviour = nullptr;
     HistoryCanLogsPanelState* m_canLogs = nullptr;
     HistoryGaugesPanel* m_gauges = nullptr;
+    history_panels::ShownPanel m_shownPanel;
     std::optional<AssetHistory> m_canHistory;
     // The trips' addresses last looked up for: this history and this location signature.
     std::optional<AssetHistory> m_tripsHistory;

@@ -76,6 +76,15 @@ void HistoryCanLogsPanelState::setQuery(const QString& query)
     rebuild();
 }
 
+void HistoryCanLogsPanelState::forgetViewState()
+{
+    if (m_query.isEmpty() && m_expanded.isEmpty())
+        return;
+    m_query.clear();
+    m_expanded.clear();
+    rebuild();
+}
+
 QString HistoryCanLogsPanelState::emptyText() const
 {
     if (!m_matches.isEmpty())

@@ -49,6 +49,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     Q_INVOKABLE void toggleExpanded(int row);
+    /// Another view was chosen: the search empties and every card closes.
+    void forgetViewState();
     /// Selects the history record nearest the message of `row`.
     Q_INVOKABLE void showNearest(int row);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "desktop/native_tab_requests.h"
 #include "live_map/history/asset_history.h"
 
 #include <QList>
@@ -38,6 +39,23 @@ QString humanize(const QString& text);
 /// record's, the last CAN record's, or none.
 std::optional<HistoryTimeUs> panelTime(const AssetHistory& history, std::optional<HistoryTimeUs> replayTime,
                                        const AssetHistoryRecord* selected);
+
+/// The view a screen showed when last looked at. A view's own state lasts while it stays
+/// chosen, so whoever keeps that state asks here which view, if any, was just left.
+class ShownPanel
+{
+public:
+    /// The view left for `panel`; none when `panel` is the one already shown or the first seen.
+    std::optional<HistoryPanelType> follow(HistoryPanelType panel)
+    {
+        const std::optional<HistoryPanelType> left = m_panel != panel ? m_panel : std::nullopt;
+        m_panel = panel;
+        return left;
+    }
+
+private:
+    std::optional<HistoryPanelType> m_panel;
+};
 
 } // namespace history_panels
 } // namespace vantorel

@@ -131,6 +131,14 @@ void HistoryReportPanelState::toggleTrip(const QString& identity)
     rebuild();
 }
 
+void HistoryReportPanelState::forgetViewState()
+{
+    if (m_expanded.isEmpty())
+        return;
+    m_expanded.clear();
+    rebuild();
+}
+
 void HistoryReportPanelState::add(QVariantMap item, Action action)
 {
     item.insert(QStringLiteral("index"), m_items.size());

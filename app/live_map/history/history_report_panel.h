@@ -75,6 +75,8 @@ public:
     Q_INVOKABLE void activate(int index);
     /// Opens or closes the speeding trip card with this identity.
     Q_INVOKABLE void toggleTrip(const QString& identity);
+    /// Another view was chosen: every trip card closes again.
+    void forgetViewState();
 
 signals:
     void changed();

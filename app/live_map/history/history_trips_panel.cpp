@@ -212,6 +212,15 @@ void HistoryTripsPanelState::toggleTimeline(const QString& identity)
     rebuild();
 }
 
+void HistoryTripsPanelState::forgetViewState()
+{
+    if (m_expanded.isEmpty())
+        return;
+    m_expanded.clear();
+    if (m_timeline)
+        rebuild();
+}
+
 void HistoryTripsPanelState::rebuild()
 {
     m_items.clear();

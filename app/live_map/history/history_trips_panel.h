@@ -92,6 +92,8 @@ public:
     Q_INVOKABLE void activate(int index);
     /// Opens or closes the stops of the trip card with this identity.
     Q_INVOKABLE void toggleTimeline(const QString& identity);
+    /// Another view was chosen: every trip's stops close again.
+    void forgetViewState();
     /// The item with this key is on screen: ask for the addresses its lines lack (a trip card's
     /// places only once its stops are open).
     Q_INVOKABLE void itemShown(const QString& key);

@@ -28,6 +28,9 @@ AssetHistoryScreen NativeHistoryWorkspace::screenFor(const NativeHistoryTabReque
     AssetHistoryScreen screen;
     screen.assetId = request.assetId();
     screen.assetLabel = request.assetLabel();
+    // A tab knows the asset only by its request: the label stands as its reference and name.
+    const Json label = jsonText(request.assetLabel());
+    screen.assetData = Json{{"reference", label}, {"name", label}};
     screen.clientId = request.clientId();
     screen.initialDay = request.day();
     screen.initialCursor = request.initialCursor;

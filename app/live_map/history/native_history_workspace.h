@@ -65,7 +65,8 @@ public:
     const NativeHistoryTabRequest& request() const { return m_request; }
     QString title() const { return m_request.title(); }
 
-    /// The screen's description for a tab request.
+    /// The screen's description for a tab request; the asset is its id with the request's label
+    /// as reference and name.
     static AssetHistoryScreen screenFor(const NativeHistoryTabRequest& request);
 
     static constexpr auto otherClientNote = "The live map is on another client. Compare another date for this "

@@ -691,6 +691,17 @@ void HistoryDataListState::setQuery(const QString& query)
     rowsReset();
 }
 
+void HistoryDataListState::forgetViewState()
+{
+    if (m_query.isEmpty() && m_sortColumn == defaultSortColumn && !m_descending)
+        return;
+    m_query.clear();
+    m_sortColumn = defaultSortColumn;
+    m_descending = false;
+    emit columnsChanged();
+    rowsReset();
+}
+
 void HistoryDataListState::rowsReset()
 {
     m_rows->reset();

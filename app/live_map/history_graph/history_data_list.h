@@ -142,6 +142,9 @@ public:
 
     QString query() const { return m_query; }
     void setQuery(const QString& query);
+    /// Another view was chosen: no search, sorted by time, oldest first. Columns and widths are
+    /// the account's and stay.
+    void forgetViewState();
     QString sortColumnId() const { return m_sortColumn; }
     bool descending() const { return m_descending; }
     HistoryDataColumn sortColumn() const;
@@ -218,7 +221,8 @@ private:
     HistoryDataPreferences m_preferences;
     QList<HistoryDataColumn> m_available;
     QString m_query;
-    QString m_sortColumn = QStringLiteral("time");
+    static inline const QString defaultSortColumn = QStringLiteral("time");
+    QString m_sortColumn = defaultSortColumn;
     bool m_descending = false;
     bool m_expanded = false;
     int m_generation = 0;

@@ -37,8 +37,19 @@ void HistoryGraphPanels::setScreen(QObject* screen)
     follow();
 }
 
+void HistoryGraphPanels::leave(HistoryPanelType panel)
+{
+    if (panel == HistoryPanelType::UsageGraph)
+        m_graph.forgetViewState();
+    else if (panel == HistoryPanelType::DataList && m_list)
+        m_list->forgetViewState();
+}
+
 void HistoryGraphPanels::follow()
 {
+    if (m_screen)
+        if (const std::optional<HistoryPanelType> left = m_shownPanel.follow(m_screen->panel()))
+            leave(*left);
     if (!m_screen || !m_screen->history())
         return;
     const AssetHistory& history = *m_screen->history();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/history/history_panels.h"
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_graph/history_usage_graph_state.h"
 
@@ -39,9 +40,12 @@ signals:
 
 private:
     void follow();
+    /// The graph's and the list's own state lasts while their view stays chosen.
+    void leave(HistoryPanelType panel);
     void select(const AssetHistoryRecord& record);
 
     QPointer<AssetHistoryScreenState> m_screen;
+    history_panels::ShownPanel m_shownPanel;
     HistoryUsageGraphState m_graph;
     HistoryDataListState* m_list = nullptr;
     HistoryDataPreferencesStore::SupportDirectory m_supportDirectory;

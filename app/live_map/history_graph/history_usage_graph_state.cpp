@@ -44,6 +44,23 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     m_history = history;
     m_hasHistory = true;
     m_series = historySeries(history);
+    m_overviews.clear();
+    startOver();
+}
+
+void HistoryUsageGraphState::forgetViewState()
+{
+    if (!m_hasHistory)
+        return;
+    m_selected = {defaultSeries};
+    m_zoomMode = false;
+    m_showNavigator = false;
+    startOver();
+    emit modeChanged();
+}
+
+void HistoryUsageGraphState::startOver()
+{
     const QStringList names = seriesNames();
     QStringList kept;
     for (const QString& name : std::as_const(m_selected))
@@ -55,8 +72,7 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
     m_hoverTime.reset();
     m_selectedTime.reset();
     m_zoom.reset();
-    m_overviews.clear();
-    // A drag over the old history's overview ends with its strip, without moving the new window.
+    // A drag over the old overview ends with its strip, without moving the new window.
     makeController();
     emit seriesChanged();
     emit selectionChanged();

@@ -65,6 +65,9 @@ public:
     explicit HistoryUsageGraphState(QObject* parent = nullptr);
 
     void setHistory(const AssetHistory& history);
+    /// Another view was chosen: the series picked, the modes, the zoom and its undo steps start
+    /// over as for a first history; the series themselves are kept.
+    void forgetViewState();
     /// The history screen's replay position; a new one clears the picked time.
     void setReplayTime(std::optional<HistoryTimeUs> time);
     void setZone(QTimeZone zone);
@@ -171,12 +174,15 @@ private:
     };
 
     void makeController();
+    /// The picked series that this history has, else its first; no cursor, zoom or undo steps.
+    void startOver();
     const AssetHistoryRecord* nearestRecord(HistoryTimeUs time) const;
 
     AssetHistory m_history;
     bool m_hasHistory = false;
     HistoryChartSeriesList m_series;
-    QStringList m_selected{QStringLiteral("GPS speed")};
+    static inline const QString defaultSeries = QStringLiteral("GPS speed");
+    QStringList m_selected{defaultSeries};
     std::unique_ptr<HistoryGraphWindowController> m_controller;
     std::optional<HistoryGraphWindow> m_full;
     std::optional<HistoryTimeUs> m_replayTime;
