@@ -149,10 +149,15 @@ tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& ta
     return placed;
 }
 
-tag_cards::Placement placementOf(const LiveMapAsset& asset)
+// Kept with the record, which never changes: a later full grouping (a list of another length)
+// reads it without walking the record's tags again.
+const tag_cards::Placement& placementOf(const LiveMapAsset& asset)
 {
-    const TaggedTool* tag = asset.locatedBeacon();
-    return tag ? placementOf(asset, *tag, ownPoint(asset)) : tag_cards::Placement{};
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<tag_cards::Placement>(slot, [](const LiveMapAsset& record) {
+        const TaggedTool* tag = record.locatedBeacon();
+        return tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+    });
 }
 
 // The entry of a placed tag at `nowMs`.
