@@ -119,15 +119,19 @@ void BM_DetectedBluetoothAssetsMemoised(benchmark::State& s)
 }
 BENCHMARK(BM_DetectedBluetoothAssetsMemoised)->Unit(benchmark::kMicrosecond);
 
-// 10,000 tagged assets (2,000 shared places) with one selected: the cards built again.
+// 10,000 tagged assets (2,000 shared places) with one selected, through the screen's memo on a
+// list it has not seen (its first, or one of another length): every record grouped and every
+// card built, and the memo let go of afterwards.
 void BM_TagMarkersRebuild(benchmark::State& s)
 {
     const QList<LiveMapAsset> assets = fleet(10'000, 1);
     const std::optional<QString> selected = QStringLiteral("4001");
+    // The records' own values are derived once, as the screen has them before any card.
     bluetoothTagMarkers(assets, selected, nowMs);
     qsizetype cards = 0;
     for (auto _ : s) {
-        cards = bluetoothTagMarkers(assets, selected, nowMs).size();
+        BluetoothTagMarkersMemo memo;
+        cards = memo.markers(assets, selected, nowMs).size();
         benchmark::DoNotOptimize(cards);
     }
     s.counters["cards"] = double(cards);

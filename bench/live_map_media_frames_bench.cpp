@@ -1,19 +1,23 @@
 // Camera media against the UI thread, in an offscreen window whose content moves every frame:
 // a 12-megapixel photo decoded at the preview's width by an asynchronous image, as the asset
-// photo's preview does, and dashcam clips downloaded one after another from the simulator over
-// TLS into their camera folders. Each run is 600 frames; per run one line with the UI thread's
-// processor time a frame (p50, p99, the maximum and the frames over the 4 ms goal) and the
-// frame times, with the load average before and after.
+// photo's preview does; dashcam clips downloaded one after another from the simulator over TLS
+// into their camera folders; the largest clip a camera may send (128 MiB); and the app's player
+// started on a downloaded clip. Each run is 600 frames (the large clip's as many as its download
+// lasts); per run one line with the UI thread's processor time a frame (p50, p99, the maximum
+// and the frames over the 4 ms goal) and the frame times, with the load average before and after.
 
 #include "camera_photo.h"
 #include "frame_times.h"
 
+#include "live_map/client/camera_folders.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/devices/dashcam_player.h"
 #include "live_map/sim_harness.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,6 +58,11 @@ void printRun(const char* what, const std::vector<double>& frames, const std::ve
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt 6.4's GStreamer player crashes in its constructor where GStreamer lacks an element it
+    // wants (as on this build machine), so the player run takes the FFmpeg backend unless told.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    std::printf("media backend: %s\n", qgetenv("QT_MEDIA_BACKEND").constData());
     QGuiApplication app(argc, argv);
     std::printf("load average before: %s\n", loadAverage().c_str());
 
@@ -114,7 +123,7 @@ int main(int argc, char** argv)
                                                                 QStringLiteral("2"), {}, clip);
             const QString path = co_await downloading;
             bytes += QFileInfo(path).size();
-            QDir(QFileInfo(path).path()).removeRecursively();
+            camera_folders::removeInBackground(QFileInfo(path).path());
             ++done;
         } catch (...) {
             ++failed;
@@ -131,6 +140,95 @@ int main(int argc, char** argv)
     }, &ui);
     printRun("dashcam clips downloaded one after another", frames, ui,
              QStringLiteral("%1 clips, %2 KiB each, %3 failed").arg(done).arg(done ? bytes / done / 1024 : 0).arg(failed));
+
+    // The largest clip a camera may send, 128 MiB, timed over as many runs of frames as its
+    // download lasts.
+    const QString largest = QString::number(asset.toLongLong() * 100 + 91);
+    bool largeRunning = true;
+    qint64 largeBytes = 0;
+    qint64 largeMs = 0;
+    QElapsedTimer largeTime;
+    largeTime.start();
+    const auto large = [&]() -> QCoro::Task<> {
+        try {
+            auto downloading = client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                                QStringLiteral("2"), {}, largest);
+            const QString path = co_await downloading;
+            largeBytes = QFileInfo(path).size();
+            camera_folders::removeInBackground(QFileInfo(path).path());
+        } catch (...) {
+            ++failed;
+        }
+        largeMs = largeTime.elapsed();
+        largeRunning = false;
+    };
+    auto largeDownload = large();
+    Q_UNUSED(largeDownload)
+    std::vector<double> largeUi;
+    std::vector<double> largeFrames;
+    while (largeRunning) {
+        ui.clear();
+        frames = bench::timedFrames(*harness.window(), move, &ui);
+        largeUi.insert(largeUi.end(), ui.begin(), ui.end());
+        largeFrames.insert(largeFrames.end(), frames.begin(), frames.end());
+    }
+    std::sort(largeUi.begin(), largeUi.end());
+    std::sort(largeFrames.begin(), largeFrames.end());
+    printRun("128 MiB dashcam clip downloaded", largeFrames, largeUi,
+             QStringLiteral("%1 MiB in %2 ms").arg(largeBytes / (1024 * 1024)).arg(largeMs));
+
+    // The app's player started on a downloaded clip, as the viewer starts one: made, opened
+    // from the file and asked to play, on the first timed frame.
+    QString clipPath;
+    const auto fetchClip = [&]() -> QCoro::Task<> {
+        try {
+            auto downloading = client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
+                                                                QStringLiteral("2"), {}, clip);
+            clipPath = co_await downloading;
+        } catch (...) {
+            ++failed;
+        }
+    };
+    auto fetching = fetchClip();
+    Q_UNUSED(fetching)
+    QElapsedTimer fetchTime;
+    fetchTime.start();
+    while (clipPath.isEmpty() && failed == 0 && fetchTime.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::unique_ptr<DashcamPlayer> player;
+    QString outcome = QStringLiteral("not started");
+    const auto startPlayer = [&]() -> QCoro::Task<> {
+        player = mediaDashcamPlayers()(clipPath);
+        DashcamPlayer* started = player.get();
+        try {
+            auto opening = started->initialise();
+            co_await opening;
+            started->play();
+            outcome = QStringLiteral("opened and playing");
+        } catch (...) {
+            outcome = QStringLiteral("refused by the media stack (the simulator's clip is not a decodable MP4)");
+        }
+    };
+    // The first start in a process also sets up the media stack; the second is the one every
+    // later clip pays.
+    for (const char* run : {"player started on a downloaded clip, first in the process",
+                            "player started on a downloaded clip, again"}) {
+        ui.clear();
+        outcome = QStringLiteral("not started");
+        frames = bench::timedFrames(*harness.window(), [&](int frame) {
+            move(frame);
+            if (frame == 20 && !clipPath.isEmpty()) {
+                auto starting = startPlayer();
+                Q_UNUSED(starting)
+            }
+        }, &ui);
+        if (player)
+            player->dispose();
+        player.reset();
+        printRun(run, frames, ui, outcome);
+    }
+    if (!clipPath.isEmpty())
+        camera_folders::removeInBackground(QFileInfo(clipPath).path());
 
     std::printf("load average after: %s\n", loadAverage().c_str());
     const QStringList problems = harness.problems();

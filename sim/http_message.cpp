@@ -110,8 +110,8 @@ QByteArray SimResponse::serialize(bool headOnly) const
         out += name + ": " + value + "\r\n";
     for (const SetCookie& c : cookies)
         out += "Set-Cookie: " + c.headerValue() + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    if (!headOnly)
+    out += "Content-Length: " + QByteArray::number(streamed ? streamed->length : body.size()) + "\r\n\r\n";
+    if (!headOnly && !streamed)
         out += body;
     return out;
 }

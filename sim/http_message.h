@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 namespace vantorel::sim {
@@ -47,12 +50,27 @@ struct SetCookie
 };
 
 /// One HTTP reply, written to the socket as it stands.
+/// A body made as it is sent, for files too large to hold: `length` bytes are stated, the first
+/// `sent` of them written (fewer cuts the body short and closes the connection), each piece of
+/// at most `pieceBytes` made by `bytes(offset, size)`, one piece every `intervalMs` (0: as fast
+/// as the connection takes them).
+struct StreamedBody
+{
+    qint64 length = 0;
+    qint64 sent = 0;
+    int pieceBytes = 256 * 1024;
+    int intervalMs = 0;
+    std::function<QByteArray(qint64 offset, qint64 size)> bytes;
+};
+
 struct SimResponse
 {
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QList<SetCookie> cookies;
     QByteArray body;
+    /// Instead of `body`, when set.
+    std::shared_ptr<const StreamedBody> streamed;
 
     SimResponse& header(const QByteArray& name, const QByteArray& value);
     SimResponse& cookie(SetCookie c);
@@ -66,7 +84,8 @@ struct SimResponse
     /// A short error page.
     static SimResponse htmlError(int status, const QString& title, const QString& sentence);
 
-    /// The bytes on the wire: status line, headers, Content-Length, body.
+    /// The bytes on the wire: status line, headers, Content-Length, body (of a streamed body,
+    /// only the head).
     QByteArray serialize(bool headOnly = false) const;
 };
 

@@ -420,11 +420,48 @@ void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& res
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(response.serialize(request.method == "HEAD"));
+    const bool closing = request.headers.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+    if (response.streamed && request.method != "HEAD") {
+        streamBody(socket, response.streamed, closing);
+        return;
+    }
     // A client that asks to close gets its reply and then the end of the connection.
-    if (request.headers.value("connection").compare("close", Qt::CaseInsensitive) == 0) {
+    if (closing) {
         socket->flush();
         socket->disconnectFromHost();
     }
+}
+
+void PlatformSimulator::streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body, bool closing)
+{
+    QPointer<QTcpSocket> guard(socket);
+    auto* timer = new QTimer(this);
+    auto offset = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, this, [this, guard, timer, offset, body, closing] {
+        if (!guard || guard->state() != QAbstractSocket::ConnectedState) {
+            ++m_bodiesCutShort;
+            timer->deleteLater();
+            return;
+        }
+        // Made only as fast as it leaves, so the simulator holds little of it.
+        const qint64 queued = body->intervalMs > 0 ? 0 : 1024 * 1024;
+        while (*offset < body->sent && guard->bytesToWrite() <= queued) {
+            const qint64 size = std::min<qint64>(body->pieceBytes, body->sent - *offset);
+            guard->write(body->bytes(*offset, size));
+            *offset += size;
+            if (body->intervalMs > 0)
+                break;
+        }
+        if (*offset < body->sent)
+            return;
+        // A body cut short ends with its connection.
+        if (closing || body->sent < body->length) {
+            guard->flush();
+            guard->disconnectFromHost();
+        }
+        timer->deleteLater();
+    });
+    timer->start(std::max(1, body->intervalMs));
 }
 
 const RecordedHistory& PlatformSimulator::recordedHistory(const FleetAsset& asset)

@@ -149,6 +149,7 @@ private:
     void runTick();
     SimResponse respond(const Route* route, const QStringList& captures, const SimRequest& request);
     void writeResponse(QTcpSocket* socket, const SimResponse& response, const SimRequest& request);
+    void streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body, bool closing);
 
     SimOptions m_options;
     SystemSimClock m_systemClock;

@@ -89,6 +89,67 @@ std::string isoSeconds(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms / 1000 * 1000, Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
+/// Camera files outside the library, at media ids of the asset id times 100 plus these: the
+/// largest clip a camera may send, one byte more than that, a clip that arrives slowly, one cut
+/// short, and files whose bytes are not of their type. The large ones are made as they are
+/// sent, never held whole.
+namespace unusual_media {
+constexpr qint64 largest = 91;
+constexpr qint64 overLimit = 92;
+constexpr qint64 slow = 93;
+constexpr qint64 truncated = 94;
+constexpr qint64 photoOfClipBytes = 95;
+constexpr qint64 clipOfPhotoBytes = 96;
+} // namespace unusual_media
+
+constexpr qint64 largestCameraFile = 134217728;
+
+// A clip's bytes from `offset`: the MP4 head, then filler.
+QByteArray clipBytes(int assetId, qint64 offset, qint64 size)
+{
+    static const QByteArray head = mediaBytes(0, true).left(32);
+    QByteArray bytes(size, char(assetId % 251));
+    for (qint64 at = offset; at < std::min<qint64>(head.size(), offset + size); ++at)
+        bytes[at - offset] = head[at];
+    return bytes;
+}
+
+SimResponse streamedClip(int assetId, qint64 length, qint64 sent, int pieceBytes, int intervalMs)
+{
+    SimResponse reply = SimResponse::text({}, "video/mp4");
+    auto body = std::make_shared<StreamedBody>();
+    body->length = length;
+    body->sent = sent;
+    body->pieceBytes = pieceBytes;
+    body->intervalMs = intervalMs;
+    body->bytes = [assetId](qint64 offset, qint64 size) { return clipBytes(assetId, offset, size); };
+    reply.streamed = std::move(body);
+    return reply;
+}
+
+std::optional<SimResponse> unusualMedia(int assetId, qint64 kind)
+{
+    using namespace unusual_media;
+    constexpr qint64 clip = 300 * 1024;
+    switch (kind) {
+    case largest:
+        return streamedClip(assetId, largestCameraFile, largestCameraFile, 256 * 1024, 0);
+    case overLimit:
+        return streamedClip(assetId, largestCameraFile + 1, largestCameraFile + 1, 256 * 1024, 0);
+    case slow:
+        // 16 KiB every 100 ms: about two seconds for the clip.
+        return streamedClip(assetId, clip, clip, 16 * 1024, 100);
+    case truncated:
+        return streamedClip(assetId, clip, clip / 2, 64 * 1024, 0);
+    case photoOfClipBytes:
+        return SimResponse::text(mediaBytes(assetId, true), "image/jpeg");
+    case clipOfPhotoBytes:
+        return SimResponse::text(mediaBytes(assetId, false), "video/mp4");
+    default:
+        return std::nullopt;
+    }
+}
+
 SimResponse dashcamMedia(RequestContext& ctx)
 {
     const auto mediaId = id(ctx.captures.value(0), 19, maxCameraId);
@@ -103,11 +164,14 @@ SimResponse dashcamMedia(RequestContext& ctx)
         || ctx.request.header("x-vantorel-map-client") != QByteArray::number(*clientId))
         return SimResponse::jsonError(403, QStringLiteral("This camera file is not available to your account."));
     const qint64 kind = *mediaId - qint64(asset->id) * 100;
+    std::optional<SimResponse> found;
+    if (asset->hasTracker)
+        found = unusualMedia(asset->id, kind);
     // The newest item is still pending on the camera: it has no file yet.
-    if (!asset->hasTracker || kind < 1 || kind >= cameraItems)
+    if (!found && (!asset->hasTracker || kind < 1 || kind >= cameraItems))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
     const bool video = !cameraPhoto(int(kind));
-    SimResponse reply = SimResponse::text(mediaBytes(asset->id, video), video ? "video/mp4" : "image/jpeg");
+    SimResponse reply = found ? *found : SimResponse::text(mediaBytes(asset->id, video), video ? "video/mp4" : "image/jpeg");
     reply.header("x-vantorel-map-website-user", QByteArray::number(ctx.account()->websiteUserId))
         .header("x-vantorel-map-asset", QByteArray::number(asset->id))
         .header("x-vantorel-map-client", QByteArray::number(asset->clientId));

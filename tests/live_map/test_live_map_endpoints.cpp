@@ -2,6 +2,7 @@
 #include "json_compare.h"
 #include "live_map_tests.h"
 #include "sim_harness.h"
+#include "support/settle_posted_work.h"
 #include "task_runner.h"
 
 #include "config.h"
@@ -1336,9 +1337,15 @@ private slots:
         // A body that goes quiet after a sound head is a time-out too, not a short file.
         const QString folders = camerasFolderCount();
         sim().control().stallReply(path);
+        const int reads = client.session.reads;
         auto stalled = start(client.api->downloadDashcamMedia(asset, QStringLiteral("1"), client.cookies.sessionId,
                                                               QStringLiteral("2"), {}, media));
         QVERIFY(waitUntil([&] { return camerasFolderCount() != folders; }));
+        // The body arrives on the download's own thread: the gap counts from when the download
+        // has taken what came (the session is read before the request, after the head and after
+        // each piece), so let that happen before time moves on.
+        QVERIFY(waitUntil([&] { return client.session.reads >= reads + 3; }));
+        testing::settlePostedWork();
         client.clock.advance(30s);
         QCOMPARE(stalled.failure<LiveMapException>().message(), live_map_text::cameraTimedOut.toString());
         QCOMPARE(camerasFolderCount(), folders);

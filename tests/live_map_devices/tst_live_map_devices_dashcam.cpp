@@ -1208,7 +1208,8 @@ private slots:
         QCOMPARE(QFileInfo(QFileInfo(file).path()).permissions() & 0x0077, QFileDevice::Permissions());
         panel.toggleMedia(photo.id);
         QVERIFY(!panel.viewer());
-        QVERIFY(!QFileInfo::exists(QFileInfo(file).path()));
+        // The folder goes on the thread pool.
+        QTRY_VERIFY(!QFileInfo::exists(QFileInfo(file).path()));
 
         // Hidden while it downloads: the download is dropped with its folder and no failure.
         panel.toggleMedia(photo.id);

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!clip->loading());
         clip->setOwnerActive(true);
         QTRY_VERIFY(clip->loaded());
-        QCOMPARE(foldersLeft(), 1);
+        QTRY_COMPARE(foldersLeft(), 1);
         QCOMPARE(clip->timeText(), QStringLiteral("0:00 / 0:10"));
         QCOMPARE(clip->playLabel(), QStringLiteral("Play clip"));
         clip->togglePlay();
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(!clip->loaded());
         QVERIFY(!clip->player());
         QCOMPARE(m_disposals, 1);
-        QCOMPARE(foldersLeft(), 0);
+        QTRY_COMPARE(foldersLeft(), 0);
         clip->setShown(false);
         clip.reset();
         QCOMPARE(m_disposals, 1);
@@ -217,7 +217,7 @@ private slots:
         QTRY_VERIFY(!photo->loading());
         QCOMPARE(photo->failure(), QStringLiteral("The camera file is too large to open."));
         QCOMPARE(m_reported.size(), 1);
-        QCOMPARE(foldersLeft(), 0);
+        QTRY_COMPARE(foldersLeft(), 0);
         m_loadFailure.reset();
         photo->retry();
         QTRY_VERIFY(photo->loaded());
@@ -236,7 +236,7 @@ private slots:
         QTRY_VERIFY(!photo->loading());
         QCOMPARE(photo->failure(), QStringLiteral("Your account changed. Reopen Cameras."));
         QCOMPARE(m_downloads, 1);
-        QCOMPARE(foldersLeft(), 0);
+        QTRY_COMPARE(foldersLeft(), 0);
     }
 
     void fullscreenFollowsTheViewer()
@@ -256,7 +256,7 @@ private slots:
         // Released while full screen: it closes and lets go of the file.
         photo->setOwnerActive(false);
         QVERIFY(!photo->fullscreen());
-        QCOMPARE(foldersLeft(), 0);
+        QTRY_COMPARE(foldersLeft(), 0);
     }
 
     // A newer record of the same file keeps it; a new file for the same capture reloads.
@@ -274,7 +274,7 @@ private slots:
         photo->setMedia(media(DashcamMediaType::photo, QStringLiteral("501"), QStringLiteral("/m/501/?v=2")));
         QTRY_VERIFY(photo->loaded());
         QCOMPARE(m_downloads, 2);
-        QCOMPARE(foldersLeft(), 1);
+        QTRY_COMPARE(foldersLeft(), 1);
     }
 };
 

@@ -86,4 +86,17 @@ QFuture<int> sweepStaleInBackground(const QString& root)
     return future;
 }
 
+QFuture<bool> removeInBackground(const QString& folder)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, folder] {
+        QDir dir(folder);
+        promise->addResult(!dir.exists() || dir.removeRecursively());
+        promise->finish();
+    });
+    return future;
+}
+
 } // namespace vantorel::camera_folders

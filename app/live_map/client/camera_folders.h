@@ -22,4 +22,8 @@ int sweepStale(const QString& root = QDir::tempPath(), qint64 unmarkedAgeS = 600
 /// first frame. The future gives how many went.
 QFuture<int> sweepStaleInBackground(const QString& root = QDir::tempPath());
 
+/// Removes a camera folder with everything in it on the thread pool: letting go of a large
+/// file takes the file system milliseconds, which the UI thread must not wait for.
+QFuture<bool> removeInBackground(const QString& folder);
+
 } // namespace vantorel::camera_folders

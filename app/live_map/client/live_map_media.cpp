@@ -3,14 +3,13 @@
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/camera_folders.h"
+#include "live_map/client/camera_stream.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
 #include "transport/http_exchange.h"
-#include "transport/single_shot_request.h"
 
 #include "config.h"
 #include <QDir>
-#include <QFile>
 
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -85,9 +84,10 @@ struct DownloadResources
 {
     std::unique_ptr<Timer> poll;
     std::unique_ptr<Timer> cap;
+    std::unique_ptr<Timer> wait;
     AbortTrigger trigger;
+    std::unique_ptr<CameraStream> stream;
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<QFile> file;
     bool kept = false;
 
     ~DownloadResources()
@@ -96,13 +96,13 @@ struct DownloadResources
             poll->stop();
         if (cap)
             cap->stop();
+        if (wait)
+            wait->stop();
         trigger.fire();
-        if (!kept) {
-            if (file)
-                file->close();
-            if (folder)
-                folder->remove();
-        }
+        // The stream closes the file before its folder goes.
+        stream.reset();
+        if (!kept && folder)
+            folder->remove();
     }
 };
 
@@ -150,18 +150,29 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         request.setRawHeader("Referer", url(QStringLiteral("/map/")).toString(QUrl::FullyEncoded).toUtf8());
         request.setRawHeader("X-Vantorel-Map-Client", clientId.toUtf8());
         // On a connection of its own, read to its end: Qt's HTTP stack stops at the stated
-        // length, and a file longer than it says must not pass as whole.
+        // length, and a file longer than it says must not pass as whole. The connection and the
+        // file live on a thread of their own, so a large file never holds up the UI.
         QList<std::pair<QByteArray, QByteArray>> headers;
         for (const QByteArray& name : request.rawHeaderList())
             headers.append({name, request.rawHeader(name)});
-        SingleShotRequest exchange(*m_clock, held.trigger);
-        QObject::connect(this, &LiveMapApi::closing, &exchange,
-                         [&exchange] { exchange.abort(HttpExchange::Failure::other); });
-        auto head = exchange.open("GET", request.url(), headers, {}, VantorelConfig::sslConfiguration(), cameraWait);
+        held.stream = std::make_unique<CameraStream>();
+        CameraStream& stream = *held.stream;
+        QObject::connect(this, &LiveMapApi::closing, &stream, [&stream] { stream.abort(HttpExchange::Failure::other); });
+        QObject::connect(held.trigger.signal(), &AbortSignal::fired, &stream,
+                         [&stream] { stream.abort(HttpExchange::Failure::aborted); });
+        held.wait.reset(m_clock->createTimer(nullptr));
+        held.wait->setSingleShot(true);
+        QObject::connect(held.wait.get(), &Timer::timeout, &stream,
+                         [&stream] { stream.abort(HttpExchange::Failure::timedOut); });
+        held.wait->start(cameraWait);
+        if (held.trigger.isFired())
+            stream.abort(HttpExchange::Failure::aborted);
+        auto head = stream.open(request.url(), headers, VantorelConfig::sslConfiguration());
         const bool headed = co_await head;
+        held.wait->stop();
         ensureAlive(life);
         if (!headed)
-            stopFor(exchange.failure());
+            stopFor(stream.failure());
         activityTest();
         {
             auto check = verifyCredential(session);
@@ -169,11 +180,11 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         }
         activityTest();
 
-        const int status = exchange.statusCode();
+        const int status = stream.statusCode();
         if (status == 401
             || (status >= 300 && status <= 399
-                && isLoginRedirect(exchange.headers().contains("location") ? std::optional(exchange.header("location"))
-                                                                           : std::nullopt)))
+                && isLoginRedirect(stream.hasHeader("location") ? std::optional(stream.header("location"))
+                                                                : std::nullopt)))
             throw LiveMapException(live_map_text::sessionExpired.toString(),
                                    {.statusCode = status, .needsSignIn = true});
         if (status != 200) {
@@ -181,13 +192,13 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
                 throw LiveMapException(live_map_text::cameraFileGone.toString(), status);
             throw LiveMapException(live_map_text::cameraCouldNotOpen.toString(), status);
         }
-        if (exchange.header("x-vantorel-map-website-user") != websiteUserId.toUtf8()
-            || exchange.header("x-vantorel-map-asset") != assetId.toUtf8()
-            || exchange.header("x-vantorel-map-client") != clientId.toUtf8())
+        if (stream.header("x-vantorel-map-website-user") != websiteUserId.toUtf8()
+            || stream.header("x-vantorel-map-asset") != assetId.toUtf8()
+            || stream.header("x-vantorel-map-client") != clientId.toUtf8())
             throw LiveMapException(live_map_text::cameraContextChanged.toString());
-        const QByteArray type = page_text::mediaType(exchange.header("content-type"));
+        const QByteArray type = page_text::mediaType(stream.header("content-type"));
         bool lengthOk = false;
-        const qint64 statedLength = exchange.header("content-length").trimmed().toLongLong(&lengthOk);
+        const qint64 statedLength = stream.header("content-length").trimmed().toLongLong(&lengthOk);
         if ((type != "image/jpeg" && type != "video/mp4") || !lengthOk || statedLength < 1
             || statedLength > maxCameraBytes)
             throw LiveMapException(live_map_text::cameraFileUnreadable.toString());
@@ -198,26 +209,34 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         // read and the next start can sweep it.
         if (!held.folder->isValid() || !camera_folders::claim(held.folder->path()))
             throw DownloadStop{DownloadStop::Kind::disk};
-        held.file = std::make_unique<QFile>(
-            held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg")));
-        if (!held.file->open(QIODevice::WriteOnly))
-            throw DownloadStop{DownloadStop::Kind::disk};
+        const QString file =
+            held.folder->filePath(video ? QStringLiteral("media.mp4") : QStringLiteral("media.jpg"));
+        // Nothing past the stated length is written: more than it is a file too large.
+        stream.writeTo(file, statedLength);
 
-        qint64 total = 0;
-        QByteArray signature;
+        CameraStream::Progress progress;
+        held.wait->start(cameraWait);
         for (;;) {
-            auto next = exchange.nextChunk(total == statedLength ? closeGrace : cameraWait);
-            const std::optional<QByteArray> chunk = co_await next;
+            auto next = stream.next();
+            progress = co_await next;
             ensureAlive(life);
-            if (!chunk && total == statedLength && exchange.failure() == HttpExchange::Failure::timedOut)
-                break;
-            if (!chunk) {
+            // The gap runs from each piece's arrival, through the checks. Silence after the
+            // whole stated length, for a server that keeps the connection open, makes the file
+            // whole.
+            held.wait->start(progress.total == statedLength ? closeGrace : cameraWait);
+            if (progress.diskFailed)
+                throw DownloadStop{DownloadStop::Kind::disk};
+            if (progress.tooLong)
+                throw LiveMapException(live_map_text::cameraFileTooLarge.toString());
+            if (progress.ended) {
+                if (progress.failure == HttpExchange::Failure::timedOut && progress.total == statedLength)
+                    break;
                 // The head was a sound 200, so a connection that breaks or closes now has cut
                 // the file short: that is the file's fault, not a missing connection.
-                if (exchange.failure() == HttpExchange::Failure::socket)
+                if (progress.failure == HttpExchange::Failure::socket)
                     throw LiveMapException(live_map_text::cameraFileIncomplete.toString());
-                if (exchange.failure() != HttpExchange::Failure::none)
-                    stopFor(exchange.failure());
+                if (progress.failure != HttpExchange::Failure::none)
+                    stopFor(progress.failure);
                 break;
             }
             activityTest();
@@ -226,22 +245,11 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
                 co_await check;
             }
             activityTest();
-            total += chunk->size();
-            if (total > maxCameraBytes || total > statedLength)
-                throw LiveMapException(live_map_text::cameraFileTooLarge.toString());
-            if (signature.size() < 12)
-                signature += chunk->left(12 - signature.size());
-            if (held.file->write(*chunk) != chunk->size())
-                throw DownloadStop{DownloadStop::Kind::disk};
         }
-        if (!held.file->flush())
-            throw DownloadStop{DownloadStop::Kind::disk};
-        held.file->close();
-        if (held.file->error() != QFileDevice::NoError)
-            throw DownloadStop{DownloadStop::Kind::disk};
+        const QByteArray& signature = progress.signature;
         const bool signatureOk = video ? signature.size() >= 12 && signature.mid(4, 4) == "ftyp"
                                        : signature.size() >= 3 && signature.startsWith("\xFF\xD8\xFF");
-        if (!signatureOk || total != statedLength)
+        if (!signatureOk || progress.total != statedLength)
             throw LiveMapException(live_map_text::cameraFileIncomplete.toString());
         activityTest();
         {
@@ -251,7 +259,7 @@ QCoro::Task<QString> LiveMapApi::downloadDashcamMedia(QString assetId, QString c
         activityTest();
         held.kept = true;
         held.folder->setAutoRemove(false);
-        co_return held.file->fileName();
+        co_return file;
     } catch (const DownloadStop& stop) {
         throw LiveMapException(sentenceFor(stop.kind).toString());
     }

@@ -4,12 +4,12 @@
 
 #include <QColor>
 #include <QHash>
+#include <QStringBuilder>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace vantorel {
 
@@ -132,7 +132,6 @@ tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& ta
     if (!point || point == own)
         return placed;
     placed.point = point;
-    placed.assetId = asset.assetId();
     const ToolReader* found = nullptr;
     for (const ToolReader& reader : tag.readers())
         if (tag.readerAssetId() && reader.assetId() == *tag.readerAssetId()) {
@@ -150,10 +149,15 @@ tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& ta
     return placed;
 }
 
-tag_cards::Placement placementOf(const LiveMapAsset& asset)
+// Kept with the record, which never changes: a later full grouping (a list of another length)
+// reads it without walking the record's tags again.
+const tag_cards::Placement& placementOf(const LiveMapAsset& asset)
 {
-    const TaggedTool* tag = asset.locatedBeacon();
-    return tag ? placementOf(asset, *tag, ownPoint(asset)) : tag_cards::Placement{};
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.derivedValue<tag_cards::Placement>(slot, [](const LiveMapAsset& record) {
+        const TaggedTool* tag = record.locatedBeacon();
+        return tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+    });
 }
 
 // The entry of a placed tag at `nowMs`.
@@ -168,7 +172,7 @@ void addPlacement(CardCollector& cards, const LiveMapAsset& asset, const tag_car
                   bool selected)
 {
     if (placed.point)
-        cards.add(*placed.point, placed.assetId, placedEntry(asset, placed, nowMs), selected);
+        cards.add(*placed.point, asset.assetId(), placedEntry(asset, placed, nowMs), selected);
 }
 
 // The selected asset's entries in order: each tag at every reader with a place that sees it
@@ -210,6 +214,7 @@ QString ageOf(const ToolReader& reader, qint64 nowMs)
     return reader.observedAtMs() ? beaconAge(reader.observedAtMs(), nowMs) : QString();
 }
 
+// Texts are joined in one go each (a card's are built for every card of a large fleet).
 BluetoothTagMarker cardOf(Card card, qint64 nowMs)
 {
     BluetoothTagMarker marker;
@@ -217,29 +222,31 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
     marker.current = card.lead.current;
     marker.selected = card.selected;
     if (card.assetIds.size() == 1) {
-        const QString name = card.lead.asset->name();
-        marker.title = name.isEmpty() ? card.lead.asset->reference() : name;
+        QString name = card.lead.asset->name();
+        marker.title = name.isEmpty() ? card.lead.asset->reference() : std::move(name);
     } else {
-        marker.title = QStringLiteral("%1 Bluetooth assets").arg(card.assetIds.size());
+        marker.title = QString::number(card.assetIds.size()) % u" Bluetooth assets";
     }
     marker.assetIds = std::move(card.assetIds);
-    QStringList tip{marker.title};
     if (const ToolReader* reader = card.lead.reader) {
         marker.reader = *reader;
-        const QString age = ageOf(*reader, nowMs);
-        if (marker.current)
-            marker.secondLine = reader->name();
-        else if (age.isEmpty())
-            marker.secondLine = QStringLiteral("Last seen · ") + reader->name();
-        else
-            marker.secondLine = QStringLiteral("Last seen ") + age + QStringLiteral(" · ") + reader->name();
-        tip.append(marker.current ? QStringLiteral("In range of ") + reader->name()
-                                  : (QStringLiteral("Last seen ") + age + QStringLiteral(" by ") + reader->name())
-                                        .trimmed());
+        const QString& name = reader->name();
+        if (marker.current) {
+            marker.secondLine = name;
+            marker.tooltip = marker.title % u"\nIn range of " % name;
+        } else {
+            const QString age = ageOf(*reader, nowMs);
+            if (age.isEmpty())
+                marker.secondLine = u"Last seen · " % name;
+            else
+                marker.secondLine = u"Last seen " % age % u" · " % name;
+            marker.tooltip = marker.title % u'\n' % QString(u"Last seen " % age % u" by " % name).trimmed();
+        }
         if (const std::optional<int> rssi = reader->rssiDbm())
-            tip.append(QStringLiteral("%1 dBm (%2)").arg(*rssi).arg(beaconSignalQuality(*rssi)));
+            marker.tooltip += u'\n' % QString::number(*rssi) % u" dBm (" % beaconSignalQuality(*rssi) % u')';
+    } else {
+        marker.tooltip = marker.title;
     }
-    marker.tooltip = tip.join(QLatin1Char('\n'));
     return marker;
 }
 
@@ -318,22 +325,29 @@ void BluetoothTagMarkersMemo::leave(qsizetype position)
     group.dirty = true;
 }
 
-const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<LiveMapAsset>& assets,
-                                                                  const std::optional<QString>& selectedId,
-                                                                  qint64 nowMs)
+void BluetoothTagMarkersMemo::groupAll(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId)
+{
+    m_assets = assets;
+    for (qsizetype i = 0; i < m_assets.size(); ++i) {
+        const LiveMapAsset& asset = m_assets.at(i);
+        // A selected record keeps its placement too, for when it is no longer selected.
+        const tag_cards::Placement& placed = m_placements[std::size_t(i)] = placementOf(asset);
+        if (isSelected(asset, selectedId))
+            m_selected.push_back(i);
+        else if (placed.point)
+            m_groups[std::size_t(groupAt(*placed.point))].members.push_back(i); // in ascending order
+    }
+    m_orderDirty = true;
+}
+
+void BluetoothTagMarkersMemo::regroup(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId)
 {
     const qsizetype size = assets.size();
     // Records kept in the same place of the list are found by identity, without reading them.
     std::vector<qsizetype> changed;
-    if (size != m_assets.size() || nowMs < m_nowMs || qsizetype(m_placements.size()) != size) {
-        reset(size);
-        changed.resize(std::size_t(size));
-        std::iota(changed.begin(), changed.end(), qsizetype(0));
-    } else {
-        for (qsizetype i = 0; i < size; ++i)
-            if (!assets.at(i).isSameRecord(m_assets.at(i)))
-                changed.push_back(i);
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        if (!assets.at(i).isSameRecord(m_assets.at(i)))
+            changed.push_back(i);
     const auto changedAt = [&](qsizetype i) { return std::binary_search(changed.cbegin(), changed.cend(), i); };
 
     // The selected asset's records: a kept record keeps its id.
@@ -373,6 +387,19 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
             join(i);
     }
     m_selected = std::move(selected);
+}
+
+const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<LiveMapAsset>& assets,
+                                                                  const std::optional<QString>& selectedId,
+                                                                  qint64 nowMs)
+{
+    const qsizetype size = assets.size();
+    if (size != m_assets.size() || nowMs < m_nowMs || qsizetype(m_placements.size()) != size) {
+        reset(size);
+        groupAll(assets, selectedId);
+    } else {
+        regroup(assets, selectedId);
+    }
     m_selectedId = selectedId;
     m_nowMs = nowMs;
 
@@ -410,10 +437,13 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
             extra = &*found;
         std::optional<Card> card;
         const auto add = [&](const GeoPoint& point, const TagEntry& entry, bool isChosen) {
-            if (card)
+            if (card) {
                 foldInto(*card, entry.asset->assetId(), entry, isChosen);
-            else
-                card = Card{point, {entry.asset->assetId()}, entry, isChosen, entry.asset};
+                return;
+            }
+            card = Card{point, {}, entry, isChosen, entry.asset};
+            card->assetIds.reserve(qsizetype(group.members.size() + (extra ? extra->size() : 0)));
+            card->assetIds.append(entry.asset->assetId());
         };
         group.nextFlipUs.reset();
         std::size_t next = 0;
@@ -481,8 +511,10 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         shown.push_back(chosenOrder[c++].second);
 
     bool same = shown == m_shownGroups;
-    if (!same)
+    if (!same) {
         m_markers.clear();
+        m_markers.reserve(qsizetype(shown.size()));
+    }
     for (qsizetype k = 0; k < qsizetype(shown.size()); ++k) {
         const qsizetype g = shown[std::size_t(k)];
         tag_cards::Group& group = m_groups[std::size_t(g)];

@@ -52,7 +52,6 @@ size_t qHash(const PlaceKey& key, size_t seed = 0);
 struct Placement
 {
     std::optional<GeoPoint> point; // none: no card
-    QString assetId;
     const ToolReader* reader = nullptr;       // the one the card names
     std::optional<qint64> timeUs;             // its reading, for the lead
     int rssi = -1000;
@@ -85,6 +84,11 @@ public:
 
 private:
     void reset(qsizetype size);
+    /// Groups every record of `assets` afresh, the selected asset's aside.
+    void groupAll(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId);
+    /// Regroups only the records replaced since the last list, and those that entered or left
+    /// the selection.
+    void regroup(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId);
     void join(qsizetype position);
     void leave(qsizetype position);
     qsizetype groupAt(const GeoPoint& point);

@@ -1,5 +1,6 @@
 #include "live_map/devices/dashcam_viewer.h"
 
+#include "live_map/client/camera_folders.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QDir>
@@ -12,11 +13,8 @@ namespace {
 // Each downloaded file lies alone in its own folder.
 void removeDownload(const QString& file)
 {
-    if (file.isEmpty())
-        return;
-    QDir folder = QFileInfo(file).dir();
-    if (folder.exists())
-        folder.removeRecursively();
+    if (!file.isEmpty())
+        camera_folders::removeInBackground(QFileInfo(file).path());
 }
 
 } // namespace
