@@ -137,7 +137,7 @@ void HttpExchange::abort(Failure reason)
         m_failure = reason;
     // A reply whose error has come in, its finish still on the way, ends here as well: aborting
     // it would report a second error.
-    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
+    if (isAbortable(m_reply))
         endReply(m_reply); // onFinished() comes from its abort
     else
         onFinished();

@@ -307,6 +307,25 @@ private slots:
         QCOMPARE(describe(*f.panel.rows()).size(), 4);
     }
 
+    // A node is a filter even when it holds the whole fleet: the bar shows, with "Clear all",
+    // and "All assets" is not the current choice.
+    void aNodeHoldingEveryAssetStillCountsAsAFilter()
+    {
+        PanelFixture f([](qint64 now) {
+            const Json north{{"site_id", 11}, {"site_name", "North"}, {"customer_id", 8}, {"customer_name", "Acme"}};
+            return QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), now, -27.4, 153.0, north),
+                                       screenAsset(QStringLiteral("2"), now, -27.5, 153.1, north)};
+        });
+        f.panel.setFleetTree(true);
+        QVERIFY(f.panel.allAssetsSelected());
+        QCOMPARE(f.panel.activeFiltersText(), QString());
+        f.panel.setTreeScope(siteNodeKey(f.panel, *f.h.screen, QStringLiteral("North")), QStringLiteral("North"));
+        QVERIFY(f.panel.activeTreeNodeKey());
+        QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 2 of 2 assets"));
+        QVERIFY(!f.panel.allAssetsSelected());
+        QVERIFY(f.panel.hasLocalFilters());
+    }
+
     void nextAndPreviousStayWithinTheNode_data()
     {
         QTest::addColumn<QString>("selected");

@@ -89,6 +89,45 @@ private slots:
         QCOMPARE(f.stats.summaryText(), QStringLiteral("40 of 40 assets"));
     }
 
+    void resetFiltersIsOnlyForWhatItDrops_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("a search alone, which it keeps") << QStringLiteral("search") << false;
+        QTest::newRow("a status") << QStringLiteral("status") << true;
+        QTest::newRow("a category") << QStringLiteral("category") << true;
+        QTest::newRow("a map cluster") << QStringLiteral("cluster") << true;
+        QTest::newRow("only the selected") << QStringLiteral("selected only") << true;
+    }
+
+    void resetFiltersIsOnlyForWhatItDrops()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, enabled);
+        StatsFixture f([](qint64 now) {
+            return QList<LiveMapAsset>{screenAsset("1", now, -27.4, 153.0, {{"status", "normal"}, {"categories", {3}}}),
+                                       screenAsset("2", now, -27.5, 153.1, {{"status", "active"}})};
+        });
+        if (filter == u"search")
+            f.panel.setSearchText(QStringLiteral("1"));
+        else if (filter == u"status")
+            f.stats.toggleStatus(QStringLiteral("normal"));
+        else if (filter == u"category")
+            f.panel.filterGroup(QStringLiteral("category:3"));
+        else if (!filter.isEmpty())
+            f.h.screen->changeFleetFilters([&filter](LiveMapScreenFilters&, LiveMapScreenSelection& s) {
+                if (filter == u"cluster")
+                    s.listedAssetIds = QSet<QString>{QStringLiteral("1")};
+                else
+                    s.selectionOnly = true;
+            });
+        QCOMPARE(f.stats.resetEnabled(), enabled);
+        f.stats.resetFilters();
+        QVERIFY(!f.stats.resetEnabled());
+        QCOMPARE(f.panel.searchText(), filter == u"search" ? QStringLiteral("1") : QString());
+    }
+
     void unknownShowsOnlyWhenHeldOrSelected()
     {
         StatsFixture f([](qint64 now) {

@@ -1,14 +1,17 @@
 #include "core/one_shot.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/fleet/map_fleet_search_filter.h"
 #include "live_map/fleet/map_watchlist_facts.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
+#include "live_map/fleet_panel/fleet_stats_panel_state.h"
 #include "live_map/fleet_panel/fleet_status_filter_chips.h"
 #include "live_map/fleet_panel/fleet_watchlist_controls.h"
 #include "live_map/task_runner.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/settle_posted_work.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,8 +50,10 @@ struct WatchlistScreen
     std::unique_ptr<FleetPanelState> panel;
     std::unique_ptr<FleetWatchlistControls> controls;
 
-    WatchlistScreen()
+    explicit WatchlistScreen(const std::function<void(ScreenHarness&)>& setUp = {})
     {
+        if (setUp)
+            setUp(h);
         h.inputs.fetchWatchlistFacts = [this](std::optional<QString> user, std::function<bool()> isCurrent,
                                               QList<LiveMapAsset> assets) {
             auto load = std::make_shared<WatchlistLoad>();
@@ -453,6 +458,171 @@ private slots:
         }
         if (removed == u"bucket")
             QVERIFY(!s.h.screen->filters().bucketAssetIds);
+    }
+
+    // Every delete says what it removes, in the chip's own words.
+    void eachDeleteNamesItsChip()
+    {
+        WatchlistScreen s;
+        FleetStatusFilterChips chips;
+        chips.setPanel(s.panel.get());
+        s.panel->setStatusCodes({QStringLiteral("immobilised")});
+        s.panel->openBucketFilter(QStringLiteral("<b>Lost</b> 72h+"), {QStringLiteral("1")});
+        s.applyRules();
+        QStringList tips;
+        for (const QVariant& chip : chips.chips())
+            tips.append(chip.toMap().value(QStringLiteral("removeTip")).toString());
+        QCOMPARE(tips, (QStringList{"Remove Immobilised", "Remove <b>Lost</b> 72h+", "Remove Watchlist · 1 rules"}));
+    }
+
+    void chipDotsBlinkWithTheScreen_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("flashing");
+        QTest::newRow("an ignition trip flashes") << QStringLiteral("active") << true;
+        QTest::newRow("immobilised flashes") << QStringLiteral("immobilised") << true;
+        QTest::newRow("no comms for three days flashes") << QStringLiteral("no_comms_72_hours") << true;
+        QTest::newRow("normal stays") << QStringLiteral("normal") << false;
+        QTest::newRow("no comms for a day stays") << QStringLiteral("no_comms_24_hours") << false;
+    }
+
+    // A chosen status's dot, on its chip and on its Status tab row, follows the screen's one
+    // blink phase: faint while it is off for a flashing status, whole otherwise.
+    void chipDotsBlinkWithTheScreen()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, flashing);
+        WatchlistScreen s;
+        FleetStatusFilterChips chips;
+        chips.setPanel(s.panel.get());
+        FleetStatsPanelState stats;
+        stats.setPanel(s.panel.get());
+        s.panel->setStatusCodes({status});
+        const auto chipAlpha = [&] {
+            return QColor(chips.chips().value(0).toMap().value(QStringLiteral("colour")).toString()).alpha();
+        };
+        const auto rowAlpha = [&] {
+            for (const QVariant& group : stats.groups()) {
+                for (const QVariant& row : group.toMap().value(QStringLiteral("rows")).toList()) {
+                    if (row.toMap().value(QStringLiteral("code")).toString() == status)
+                        return row.toMap().value(QStringLiteral("colour")).value<QColor>().alpha();
+                }
+            }
+            return -1;
+        };
+        QCOMPARE(chipAlpha(), 255);
+        QCOMPARE(rowAlpha(), 255);
+        s.h.screen->setBlinkWanted(true);
+        s.h.clock.advance(500ms);
+        QVERIFY(!s.h.screen->blinkOn());
+        const int faint = qRound(0.18 * 255);
+        QCOMPARE(chipAlpha(), flashing ? faint : 255);
+        QCOMPARE(rowAlpha(), flashing ? faint : 255);
+        s.h.clock.advance(500ms);
+        QVERIFY(s.h.screen->blinkOn());
+        QCOMPARE(chipAlpha(), 255);
+        QCOMPARE(rowAlpha(), 255);
+        s.h.screen->setBlinkWanted(false);
+        settlePostedWork();
+    }
+
+    void clearFiltersShowsOnlyWithoutTheBar_data()
+    {
+        QTest::addColumn<bool>("fleetLoaded");
+        QTest::addColumn<bool>("withReset");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<bool>("resetShown");
+        QTest::newRow("loaded assets: the bar's Clear all instead") << true << true << true << false;
+        QTest::newRow("no assets: no bar, so Clear filters") << false << true << true << true;
+        QTest::newRow("the Status tab's chips never") << false << false << true << false;
+        QTest::newRow("no filter, no chips") << false << true << false << false;
+    }
+
+    void clearFiltersShowsOnlyWithoutTheBar()
+    {
+        QFETCH(bool, fleetLoaded);
+        QFETCH(bool, withReset);
+        QFETCH(bool, filtered);
+        QFETCH(bool, resetShown);
+        WatchlistScreen s([fleetLoaded](ScreenHarness& h) {
+            if (!fleetLoaded)
+                h.client.standingFleet = QList<LiveMapAsset>{};
+        });
+        QCOMPARE(s.h.screen->assets().isEmpty(), !fleetLoaded);
+        FleetStatusFilterChips chips;
+        chips.setWithReset(withReset);
+        chips.setPanel(s.panel.get());
+        if (filtered)
+            s.panel->setPowerFilter(QStringLiteral("disconnected"));
+        QCOMPARE(chips.shown(), filtered);
+        QCOMPARE(s.panel->activeFiltersText().isEmpty(), !fleetLoaded);
+        QCOMPARE(chips.resetShown(), resetShown);
+        if (!resetShown)
+            return;
+        chips.reset();
+        QCOMPARE(s.h.screen->filters().powerFilter, QStringLiteral("all"));
+        QVERIFY(!chips.shown());
+        QVERIFY(!chips.resetShown());
+    }
+
+    void theResetsAndClearAll_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("searchKept");
+        QTest::newRow("Clear filters") << QStringLiteral("chips") << true;
+        QTest::newRow("Reset filters") << QStringLiteral("stats") << true;
+        QTest::newRow("Clear all") << QStringLiteral("clear all") << false;
+    }
+
+    // The resets drop every local filter but leave what was searched; "Clear all" drops that too.
+    void theResetsAndClearAll()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, searchKept);
+        WatchlistScreen s;
+        FleetStatusFilterChips chips;
+        chips.setPanel(s.panel.get());
+        FleetStatsPanelState stats;
+        stats.setPanel(s.panel.get());
+        s.panel->setSearchText(QStringLiteral("asset"));
+        s.applyRules();
+        s.answer(0);
+        s.h.screen->changeFleetFilters([](LiveMapScreenFilters& f, LiveMapScreenSelection& sel) {
+            f.searchFilter = MapFleetSearchFilter(QStringLiteral("client"), QStringLiteral("5"), QStringLiteral("Five"));
+            f.siteFilterId = QStringLiteral("8");
+            f.statusFilter = {QStringLiteral("normal")};
+            f.powerFilter = QStringLiteral("disconnected");
+            f.bucketAssetIds = QSet<QString>{QStringLiteral("1")};
+            f.bucketLabel = QStringLiteral("Lost 72h+");
+            f.categoryFilterId = QStringLiteral("category:3");
+            f.categoryFilterLabel = QStringLiteral("Three");
+            f.treeNodeKey = QStringLiteral("client:5");
+            f.treeNodeLabel = QStringLiteral("Five");
+            f.treeNodeContext = QStringLiteral("all");
+            sel.listedAssetIds = QSet<QString>{QStringLiteral("1"), QStringLiteral("2")};
+            sel.selectionOnly = true;
+        });
+        QVERIFY(s.h.screen->watchlist().facts);
+        if (action == u"chips")
+            chips.reset();
+        else if (action == u"stats")
+            stats.resetFilters();
+        else
+            s.panel->clearAll();
+        const LiveMapScreenFilters& f = s.h.screen->filters();
+        const LiveMapScreenSelection& sel = s.h.screen->selection();
+        QVERIFY(f.statusFilter.isEmpty());
+        QCOMPARE(f.powerFilter, QStringLiteral("all"));
+        QVERIFY(!f.bucketAssetIds && !f.bucketLabel);
+        QVERIFY(!f.categoryFilterId && !f.categoryFilterLabel);
+        QVERIFY(!f.treeNodeKey && !f.treeNodeLabel && !f.treeNodeContext);
+        QVERIFY(!sel.listedAssetIds);
+        QVERIFY(!sel.selectionOnly);
+        QVERIFY(f.watchlistRules.isEmpty());
+        QVERIFY(!s.h.screen->watchlist().facts);
+        QCOMPARE(f.search, searchKept ? QStringLiteral("asset") : QString());
+        QCOMPARE(f.searchFilter.has_value(), searchKept);
+        QCOMPARE(f.siteFilterId.has_value(), searchKept);
     }
 
     void thePowerSupplyChoice_data()

@@ -946,6 +946,39 @@ private slots:
         QTRY_VERIFY(!f.item(QStringLiteral("fleetWatchlistControls"))->isVisible());
     }
 
+    // With no asset loaded there is no active-filters bar, so the Assets tab's chips carry
+    // "Clear filters"; each delete names its chip in its tooltip.
+    void theAssetsTabChipsClearTheirFiltersWithoutTheBar()
+    {
+        ViewFixture f(QSize(380, 720), [](ScreenHarness& h) { h.client.standingFleet = QList<LiveMapAsset>{}; });
+        QVERIFY(f.panel);
+        QVERIFY(f.h.screen->assets().isEmpty());
+        f.panel->setStatusCodes({QStringLiteral("immobilised")});
+        f.panel->setPowerFilter(QStringLiteral("disconnected"));
+        QTRY_VERIFY(f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+        QVERIFY(!f.item(QStringLiteral("fleetActiveFilters"))->isVisible());
+        QQuickItem* reset = f.item(QStringLiteral("fleet-chip-reset"));
+        QVERIFY(reset && reset->isVisible());
+        QCOMPARE(reset->property("text").toString(), QStringLiteral("Clear filters"));
+
+        QQuickItem* remove = f.item(QStringLiteral("fleet-chip-status:immobilised-clear"));
+        QVERIFY(remove && remove->isVisible());
+        QObject* tip = nullptr;
+        for (QObject* child : remove->findChildren<QObject*>()) {
+            if (child->property("plainText").isValid())
+                tip = child;
+        }
+        QVERIFY(tip);
+        QCOMPARE(tip->property("plainText").toString(), QStringLiteral("Remove Immobilised"));
+        verifyPlainText(qobject_cast<QQuickItem*>(f.qml.root()));
+        f.qml.saveScreenshot(QStringLiteral("fleet-chips-clear-filters"));
+
+        QVERIFY(f.click(QStringLiteral("fleet-chip-reset")));
+        QTRY_VERIFY(f.h.screen->filters().statusFilter.isEmpty());
+        QCOMPARE(f.h.screen->filters().powerFilter, QStringLiteral("all"));
+        QTRY_VERIFY(!f.item(QStringLiteral("fleetStatusChips"))->isVisible());
+    }
+
     // Typing searches the simulator's account in place of the list; a tapped client narrows
     // the map and shows as a chip; text the account does not hold lists the map's own matches.
     void theAccountSearchTakesThePlaceOfTheList()

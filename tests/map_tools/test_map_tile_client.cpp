@@ -179,7 +179,11 @@ private slots:
                     && m_network.last->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
             }));
         }
+        QVERIFY(testing::waitUntil([&] { return !m_network.last.isNull(); }));
+        const QPointer<QNetworkReply> reply = m_network.last;
         client.close();
+        // Gone with its abort: nothing the network thread had sent it is read after the abort.
+        QVERIFY(reply.isNull());
         const TileLoadError error = pending.failure<TileLoadError>();
         QVERIFY(error.aborted());
         testing::settlePostedWork();

@@ -179,10 +179,11 @@ QNetworkRequest asset_activity_locations::mapServiceRequest(const QUrl& service,
 
 void asset_activity_locations::capMapServiceBody(QNetworkReply* reply)
 {
-    // Checked while the body streams in: nothing past the limit is waited for.
+    // Checked while the body streams in: nothing past the limit is waited for. This runs in the
+    // reply's own signal, so the reply is ended once the signal has returned.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maximumBody)
-            abortRunningReply(reply);
+            endReplyAfterSignal(reply);
     });
 }
 

@@ -6,10 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 
 #include <QCoro/QCoroNetworkReply>
-
-#include <memory>
 
 namespace vantorel {
 
@@ -47,7 +46,11 @@ QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, Q
         request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
     QNetworkReply* reply = m_network->get(request);
     reply->setParent(&m_requests);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    // close() may delete the reply once this has let go of it.
+    const auto release = qScopeGuard([guarded = QPointer<QNetworkReply>(reply)] {
+        if (guarded)
+            guarded->deleteLater();
+    });
     co_await reply;
 
     // An abort or a broken transfer fails even after the head came: its body is not the tile.
@@ -68,8 +71,16 @@ QCoro::Task<TileHttpClient::Reply> MapTileClient::get(QUrl url, QHash<QString, Q
 void MapTileClient::close()
 {
     m_closed = true;
-    for (QNetworkReply* reply : m_requests.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
-        abortRunningReply(reply);
+    // An abort finishes its get() at once, which lets go of the reply, so the reply goes with
+    // its abort. One that no longer runs, or whose error has come in with its finish on the way,
+    // is left to get(): that also covers a close() from inside a reply's finish, the only signal
+    // of a tile reply anyone waits on.
+    const QList<QNetworkReply*> replies = m_requests.findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    const QList<QPointer<QNetworkReply>> guarded(replies.cbegin(), replies.cend());
+    for (const QPointer<QNetworkReply>& reply : guarded) {
+        if (isAbortable(reply))
+            endReply(reply);
+    }
 }
 
 } // namespace vantorel

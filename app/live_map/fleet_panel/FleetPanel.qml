@@ -32,6 +32,7 @@ Rectangle {
     FleetStatusFilterChips {
         id: statusChips
         panel: fleetState
+        withReset: true
     }
 
     // Where the prepared asset menu shows, once its settings lookup (if any) is over.

@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapFleet
 import Vantorel.LiveMapFleetPanel
 
-// The status-type filters in force as chips, each with its delete; one row that wraps.
+// The status-type filters in force as chips, each with its delete, and "Clear filters" where
+// the chips offer it; one row that wraps.
 Flow {
     id: row
 
     required property FleetStatusFilterChips chips
-    // Each chip's key is this, "-" and the chip's own key; its delete adds "-clear".
+    // Each chip's key is this, "-" and the chip's own key; its delete adds "-clear". The reset
+    // is this and "-reset".
     required property string key
 
     spacing: 6
@@ -46,15 +49,26 @@ Flow {
                     color: row.VN.ink
                 }
                 ToolButton {
+                    id: removeButton
                     objectName: filterChip.objectName + "-clear"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28
                     height: 28
-                    Accessible.name: "Remove filter"
+                    Accessible.name: filterChip.modelData.removeTip
                     onClicked: row.chips.remove(filterChip.modelData.key)
                     VNIcon { anchors.centerIn: parent; name: "close"; size: 16; color: row.VN.muted }
+                    FleetPlainToolTip { visible: removeButton.hovered; plainText: filterChip.modelData.removeTip }
                 }
             }
         }
+    }
+
+    Button {
+        objectName: row.key + "-reset"
+        visible: row.chips.resetShown
+        height: 32
+        flat: true
+        text: "Clear filters"
+        onClicked: row.chips.reset()
     }
 }

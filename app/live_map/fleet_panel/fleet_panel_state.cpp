@@ -53,6 +53,21 @@ void clearTreeNode(LiveMapScreenFilters& filters)
     filters.treeNodeContext.reset();
 }
 
+// Changed rules drop their readings on the way.
+void resetLocalFilters(LiveMapScreenFilters& f, LiveMapScreenSelection& s)
+{
+    f.bucketAssetIds.reset();
+    f.bucketLabel.reset();
+    f.categoryFilterId.reset();
+    f.categoryFilterLabel.reset();
+    clearTreeNode(f);
+    s.listedAssetIds.reset();
+    s.selectionOnly = false;
+    f.statusFilter.clear();
+    f.powerFilter = QStringLiteral("all");
+    f.watchlistRules.clear();
+}
+
 MapStatusSet statusSet(const QList<LiveMapStatus>& statuses)
 {
     MapStatusSet set;
@@ -248,15 +263,20 @@ QString FleetPanelState::emptyText() const
     return QStringLiteral("No assets match your filters.");
 }
 
-bool FleetPanelState::hasActiveFleetFilters() const
+bool FleetPanelState::hasLocalFilters() const
 {
     if (!m_screen)
         return false;
     const LiveMapScreenFilters& f = m_screen->filters();
     const bool assetFilters =
         f.bucketLabel || f.powerFilter != u"all" || !f.statusFilter.isEmpty() || !f.watchlistRules.isEmpty();
-    return !f.search.trimmed().isEmpty() || assetFilters || f.categoryFilterId || m_screen->selection().listedAssetIds
+    return assetFilters || f.categoryFilterId || activeTreeNodeKey() || m_screen->selection().listedAssetIds
         || m_screen->selection().selectionOnly;
+}
+
+bool FleetPanelState::hasActiveFleetFilters() const
+{
+    return m_screen && (!m_screen->filters().search.trimmed().isEmpty() || hasLocalFilters());
 }
 
 void FleetPanelState::rebuild()
@@ -717,6 +737,11 @@ void FleetPanelState::openBucketFilter(const QString& label, const QSet<QString>
         emit m_screen->fitRequested(points, 16);
 }
 
+void FleetPanelState::resetFilters()
+{
+    updateStatusFilters(resetLocalFilters);
+}
+
 void FleetPanelState::clearAll()
 {
     if (!m_screen)
@@ -726,16 +751,7 @@ void FleetPanelState::clearAll()
         f.siteFilterId.reset();
         f.searchFilter.reset();
         f.siteFilterClientId.reset();
-        f.bucketAssetIds.reset();
-        f.bucketLabel.reset();
-        f.categoryFilterId.reset();
-        f.categoryFilterLabel.reset();
-        clearTreeNode(f);
-        s.listedAssetIds.reset();
-        s.selectionOnly = false;
-        f.statusFilter.clear();
-        f.powerFilter = QStringLiteral("all");
-        f.watchlistRules.clear();
+        resetLocalFilters(f, s);
     });
 }
 

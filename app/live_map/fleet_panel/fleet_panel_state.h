@@ -217,8 +217,10 @@ public:
     /// The menu opened or closed: the tiles' buttons follow.
     void menuStateChanged() { emit changed(); }
 
-    /// Whether any filter narrows the list (the chosen search filter and the favourites scope
-    /// aside).
+    /// Any filter that "Clear filters" and "Reset filters" drop is in force.
+    bool hasLocalFilters() const;
+    /// Whether the search text or any of those narrows the list (the chosen search filter and
+    /// the favourites scope aside).
     bool hasActiveFleetFilters() const;
 
     /// The key of the tree's context now.
@@ -273,7 +275,10 @@ public:
     Q_INVOKABLE void setStatsMode(bool on);
     /// Filters the map to `ids` under `label`, back on the Assets tab, and fits them.
     void openBucketFilter(const QString& label, const QSet<QString>& ids);
-    /// "Clear all": the search text and every local filter.
+    /// "Clear filters" and the Status tab's "Reset filters": every local filter, on the status
+    /// filter path; the search text and the chosen search hit stay.
+    Q_INVOKABLE void resetFilters();
+    /// "Clear all": the search text, the chosen search hit and every local filter.
     Q_INVOKABLE void clearAll();
     /// A tap on a tile: toggles it in the multi-selection while selecting, else selects it.
     Q_INVOKABLE void openAsset(const QString& assetId);

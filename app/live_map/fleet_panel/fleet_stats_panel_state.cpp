@@ -171,7 +171,7 @@ void FleetStatsPanelState::toggleStatus(const QString& code)
 void FleetStatsPanelState::resetFilters()
 {
     if (m_panel)
-        m_panel->clearAll();
+        m_panel->resetFilters();
 }
 
 void FleetStatsPanelState::openOperators(const QString& which)
@@ -276,7 +276,8 @@ void FleetStatsPanelState::rebuild()
         m_visibleIds.insert(asset.assetId());
     const QSet<QString>& selected = screen->filters().statusFilter;
     m_summaryText = QStringLiteral("%1 of %2 assets").arg(shown.size()).arg(scope.size());
-    m_resetEnabled = m_panel->hasActiveFleetFilters() || !selected.isEmpty();
+    // The search is not the reset's to drop.
+    m_resetEnabled = m_panel->hasLocalFilters();
 
     const MapFleetSummary summary(scope, nowMs);
     const bool showUnknown =
@@ -291,7 +292,7 @@ void FleetStatsPanelState::rebuild()
                                     {QStringLiteral("label"), status.label()},
                                     {QStringLiteral("count"), int(summary.count(status))},
                                     {QStringLiteral("selected"), on},
-                                    {QStringLiteral("colour"), markerColour(status.colourKey(), true)}});
+                                    {QStringLiteral("colour"), markerColour(status.colourKey(), screen->blinkOn())}});
         }
         m_groups.append(QVariantMap{
             {QStringLiteral("name"), group.name},

@@ -14,7 +14,10 @@ const QString statusPrefix = QStringLiteral("status:");
 
 QVariantMap chip(const QString& key, const QString& label, const QString& colour = {})
 {
-    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}, {QStringLiteral("colour"), colour}};
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("removeTip"), QStringLiteral("Remove ") + label},
+            {QStringLiteral("colour"), colour}};
 }
 
 } // namespace
@@ -46,17 +49,26 @@ void FleetStatusFilterChips::setPanel(FleetPanelState* panel)
     rebuild();
 }
 
+void FleetStatusFilterChips::setWithReset(bool on)
+{
+    if (m_withReset == on)
+        return;
+    m_withReset = on;
+    rebuild();
+}
+
 void FleetStatusFilterChips::rebuild()
 {
     m_chips.clear();
     LiveMapScreenState* screen = m_panel ? m_panel->screen() : nullptr;
     if (screen) {
         const LiveMapScreenFilters& f = screen->filters();
-        // The legend's order, so that the chips keep their places as statuses come and go.
+        // The legend's order, so that the chips keep their places as statuses come and go. The
+        // panel rebuilds on every blink, so a flashing status's dot flashes with the map's.
         for (const LiveMapStatus status : LiveMapStatus::all()) {
             if (f.statusFilter.contains(status.code()))
                 m_chips.append(chip(statusPrefix + status.code(), status.label(),
-                                    mapColour(status.colourKey()).name(QColor::HexArgb)));
+                                    markerColour(status.colourKey(), screen->blinkOn()).name(QColor::HexArgb)));
         }
         if (const std::optional<MapPowerFilter> power = MapPowerFilter::fromName(f.powerFilter);
             power && *power != MapPowerFilter::all)
@@ -67,7 +79,15 @@ void FleetStatusFilterChips::rebuild()
             m_chips.append(chip(QStringLiteral("watchlist"),
                                 QStringLiteral("Watchlist · %1 rules").arg(f.watchlistRules.size())));
     }
+    // With the bar, its "Clear all" is the way out.
+    m_resetShown = m_withReset && !m_chips.isEmpty() && m_panel->activeFiltersText().isEmpty();
     emit changed();
+}
+
+void FleetStatusFilterChips::reset()
+{
+    if (m_panel)
+        m_panel->resetFilters();
 }
 
 void FleetStatusFilterChips::remove(const QString& key)
