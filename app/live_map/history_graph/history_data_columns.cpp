@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 
@@ -250,14 +251,15 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
         std::vector<Place> places;
         std::size_t at = 0;
         bool same = true;
+        // The keys from the top down to the member read; its path is written out only when it
+        // may be new.
+        std::vector<QByteArrayView> keys;
         QByteArray path;
         const auto collect = [&](const auto& self, QByteArrayView text, int depth) -> void {
             forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
-                const qsizetype parent = path.size();
-                if (depth > 0)
-                    path.append('\0');
-                path.append(key);
-                if (same && at < places.size() && places[at].depth == depth && places[at].key == key) {
+                keys.push_back(key);
+                if (same && at < places.size() && places[at].depth == depth && places[at].key.size() == key.size()
+                    && std::memcmp(places[at].key.constData(), key.data(), std::size_t(key.size())) == 0) {
                     ++at;
                 } else {
                     if (same) {
@@ -265,6 +267,12 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
                         places.resize(at);
                     }
                     places.push_back({depth, key.toByteArray()});
+                    path.clear();
+                    for (std::size_t k = 0; k < keys.size(); ++k) {
+                        if (k > 0)
+                            path.append('\0');
+                        path.append(keys[k]);
+                    }
                     if (!run.seen.contains(path)) {
                         run.seen.insert(path);
                         run.order.append(path);
@@ -272,7 +280,7 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
                 }
                 if (!value.isEmpty() && value.front() == '{' && depth + 1 < maxPathKeys)
                     self(self, value, depth + 1);
-                path.truncate(parent);
+                keys.pop_back();
             });
         };
         for (std::size_t i = first; i < end; ++i) {
