@@ -245,6 +245,9 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
                     if (added) {
                         chunk.names.emplace_back(name);
                         chunk.fields.emplace_back();
+                        // Most fields are in most records.
+                        chunk.fields.back().indexes.reserve(end - r);
+                        chunk.fields.back().values.reserve(end - r);
                         info.push_back(infoOf(chunk.names.back()));
                     }
                     slot = found->second;
@@ -298,6 +301,14 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
     std::vector<Field> fields(names.size());
     for (std::size_t f = 0; f < names.size(); ++f)
         fields[f].info = &infos.at(names[f]);
+    std::vector<std::size_t> sizes(fields.size(), 0);
+    for (const CanChunk& chunk : chunks)
+        for (std::size_t l = 0; l < chunk.fields.size(); ++l)
+            sizes[std::size_t(chunk.localOf[l])] += chunk.fields[l].indexes.size();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        fields[f].indexes.reserve(sizes[f]);
+        fields[f].values.reserve(sizes[f]);
+    }
     for (CanChunk& chunk : chunks) {
         for (std::size_t l = 0; l < chunk.fields.size(); ++l) {
             Field& field = fields[std::size_t(chunk.localOf[l])];
