@@ -4,9 +4,10 @@
 // fields, to measure one span only; "frames" and days (31 unless given): the data list's rows
 // scrolled offscreen for 600 frames, a flick of four rows a frame and the scroll bar dragged
 // through the whole list; "profile", days and a part ("series", "records", "can", "columns" or a
-// column id to sort by): that part alone, for a profiler. Each figure is printed on a line of its own, as the
-// wall time and the processor time of every thread of the process (the series are built on a few
-// threads), the best of a few runs.
+// column id to sort by): that part alone, for a profiler (ONE_THREAD in the environment keeps it
+// on one thread). Each figure is printed on a line of its own, as the wall time and the processor
+// time of every thread of the process (the series are built on a few threads), the best of a few
+// runs.
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
@@ -263,19 +264,19 @@ void runSpan(int days, int canFields)
     std::printf("%d days: a keystroke no record matches (all the search text read): %.1f ms wall, %.1f ms processor (limit 30 ms)\n",
                 days, miss.wallMs, miss.cpuMs);
     table.setQuery(QString());
-    double slowestSort = 0;
+    Timing slowestSort;
     QString slowestColumn;
     for (const QString& id : {QStringLiteral("speed"), QStringLiteral("event"), QStringLiteral("coordinates"),
                               QStringLiteral("deviceTime"), historyDataRawColumnId({QStringLiteral("temperature")})}) {
         table.sortBy(id);
         const Timing sorted = best(1, [&] { table.sortedRecords(); });
-        if (sorted.wallMs > slowestSort) {
-            slowestSort = sorted.wallMs;
+        if (sorted.wallMs > slowestSort.wallMs) {
+            slowestSort = sorted;
             slowestColumn = id;
         }
     }
-    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall (limit 200 ms)\n", days,
-                qPrintable(table.columnLabel(slowestColumn)), slowestSort);
+    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall, %.1f ms processor (limit 200 ms)\n",
+                days, qPrintable(table.columnLabel(slowestColumn)), slowestSort.wallMs, slowestSort.cpuMs);
 }
 
 std::string loadAverage()
