@@ -3,9 +3,11 @@
 // decoded fields, about 200,000 at 92 days). Arguments: days and CAN
 // fields, to measure one span only; "frames" and days (31 unless given): the data list's rows
 // scrolled offscreen for 600 frames, a flick of four rows a frame and the scroll bar dragged
-// through the whole list. Each figure is printed on a line of its own, as the
-// wall time and the processor time of every thread of the process (the series are built on a few
-// threads), the best of a few runs.
+// through the whole list; "profile", days and a part ("series", "records", "can", "columns" or a
+// column id to sort by): that part alone, for a profiler (ONE_THREAD in the environment keeps it
+// on one thread). Each figure is printed on a line of its own, as the wall time and the processor
+// time of every thread of the process (the series are built on a few threads), the best of a few
+// runs.
 
 #include "live_map/history/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
@@ -20,6 +22,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -28,6 +33,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,19 +264,19 @@ void runSpan(int days, int canFields)
     std::printf("%d days: a keystroke no record matches (all the search text read): %.1f ms wall, %.1f ms processor (limit 30 ms)\n",
                 days, miss.wallMs, miss.cpuMs);
     table.setQuery(QString());
-    double slowestSort = 0;
+    Timing slowestSort;
     QString slowestColumn;
     for (const QString& id : {QStringLiteral("speed"), QStringLiteral("event"), QStringLiteral("coordinates"),
                               QStringLiteral("deviceTime"), historyDataRawColumnId({QStringLiteral("temperature")})}) {
         table.sortBy(id);
         const Timing sorted = best(1, [&] { table.sortedRecords(); });
-        if (sorted.wallMs > slowestSort) {
-            slowestSort = sorted.wallMs;
+        if (sorted.wallMs > slowestSort.wallMs) {
+            slowestSort = sorted;
             slowestColumn = id;
         }
     }
-    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall (limit 200 ms)\n", days,
-                qPrintable(table.columnLabel(slowestColumn)), slowestSort);
+    std::printf("%d days: a sort by a column (slowest of five, %s): %.1f ms wall, %.1f ms processor (limit 200 ms)\n",
+                days, qPrintable(table.columnLabel(slowestColumn)), slowestSort.wallMs, slowestSort.cpuMs);
 }
 
 std::string loadAverage()
@@ -325,6 +331,37 @@ int rowFrames(int days)
     return problems.isEmpty() ? 0 : 1;
 }
 
+/// One part only, for a profiler: "series", "records", "can", "columns" or a sort column's id.
+int profilePart(int days, const QByteArray& part)
+{
+    // With "one thread" in the environment the pool is kept busy, so that everything runs on
+    // this thread and a profiler's collection toggled on a function sees all of it.
+    QSemaphore release;
+    if (qEnvironmentVariableIsSet("ONE_THREAD")) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([&release] { release.acquire(); });
+    }
+    const auto done = qScopeGuard([&release] { release.release(); });
+    const AssetHistory history = AssetHistory::fromBytes(reply(days, 40));
+    std::printf("%d days: %lld records, %lld CAN records\n", days, qlonglong(history.records().size()),
+                qlonglong(history.canRecords().size()));
+    Timing timing;
+    if (part == "series")
+        timing = best(3, [&] { historySeries(history); });
+    else if (part == "records")
+        timing = best(3, [&] { history_chart::recordSeries(history.records()); });
+    else if (part == "can")
+        timing = best(3, [&] { history_chart::canSeries(history.canRecords()); });
+    else if (part == "columns")
+        timing = best(3, [&] { historyDataColumns(history); });
+    else if (const std::optional<HistoryDataColumn> column = historyDataColumnFromId(QString::fromUtf8(part)))
+        timing = best(3, [&] { historyDataSortedOrder(history.records(), *column, false); });
+    else
+        return 1;
+    std::printf("%d days: %s: %.1f ms wall, %.1f ms processor\n", days, part.constData(), timing.wallMs, timing.cpuMs);
+    return 0;
+}
+
 } // namespace
 } // namespace vantorel
 
@@ -334,6 +371,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "frames")
         return vantorel::rowFrames(argc > 2 ? QByteArray(argv[2]).toInt() : 31);
+    if (argc > 3 && QByteArray(argv[1]) == "profile")
+        return vantorel::profilePart(QByteArray(argv[2]).toInt(), argv[3]);
     QList<std::pair<int, int>> spans{{1, 40}, {31, 40}, {92, 40}};
     if (argc > 1)
         spans = {{QByteArray(argv[1]).toInt(), argc > 2 ? QByteArray(argv[2]).toInt() : 40}};

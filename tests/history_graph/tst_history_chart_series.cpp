@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 Q_DECLARE_METATYPE(vantorel::Json)
 Q_DECLARE_METATYPE(vantorel::HistoryChartPoint)
@@ -133,6 +135,33 @@ private slots:
         QCOMPARE(list[0]->point(1).time, t0 + minute);
         QCOMPARE(list[0]->point(1).value, expected);
         QCOMPARE(list[0]->count(), 1);
+    }
+
+    // Decimals are read to the very bit std::from_chars() gives, whichever way they are read.
+    void decimalsReadExactly_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char* text : {"0.1", "-0.0", "4.35", "0.3", "2.675", "-12.345678901234", "123456789.012345",
+                                 "1234567890.1234567", "0.1234567890123456", "0.123456789012345", "99999999999999.9",
+                                 "1e-05", "2.5e+30", "5e-324", "1.7976931348623157e+308"})
+            QTest::newRow(text) << QByteArray(text);
+    }
+
+    void decimalsReadExactly()
+    {
+        QFETCH(QByteArray, text);
+        double expected = 0;
+        QVERIFY(std::from_chars(text.constData(), text.constData() + text.size(), expected).ec == std::errc());
+        const AssetHistory history =
+            replay_fixture::historyOf({feature(t0, std::nullopt, decodeJson("{\"altitude\":" + text + "}"))});
+        // The record keeps the number as typed, so the reader meets this very text.
+        const QByteArray kept = history.records().first().propertiesText();
+        QVERIFY2(kept.contains(":" + text + ","), kept.constData());
+        const HistoryChartSeriesList list = historySeries(history);
+        QCOMPARE(list.size(), 1);
+        const double read = list[0]->point(0).value;
+        QVERIFY2(std::memcmp(&read, &expected, sizeof read) == 0,
+                 qPrintable(QString::number(read, 'g', 17) + QStringLiteral(" against ") + QString::number(expected, 'g', 17)));
     }
 
     void unreadableRecordValuesAreGaps_data()

@@ -519,6 +519,87 @@ private slots:
         }
     }
 
+    // Every column of a varied history orders as the stable sort of historyDataSortValue() keys
+    // compared one by one: texts beyond the first plane against U+E000 to U+FFFF, both zeros,
+    // tiny and negative coordinates, mixed kinds and many ties.
+    void everyColumnSortsAsTheStableSortOfItsKeys()
+    {
+        const QList<Json> texts{"a", "ab", "a\u00e9", "\uE000x", "\U0001F600", "\U0001F600a", "", " 7 ", "-3",
+                                "<b>x</b>", "Z", "z", "9", "10"};
+        const QList<std::pair<double, double>> places{{-27.5, 153.02}, {9.5, 150.0},    {10.1, 150.0},
+                                                      {1e-7, -0.5},    {-0.000123, 2},  {-27.5, 153.02},
+                                                      {0, 0},          {89.999999, -180}, {-27.50001, 153}};
+        QList<Json> features;
+        quint32 seed = 7;
+        const auto next = [&seed](quint32 range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            Json properties = Json::object();
+            if (next(5) != 0)
+                properties["speed"] = next(3) == 0 ? Json(-0.0) : next(2) == 0 ? Json(0) : Json(double(next(40)) / 4);
+            if (next(3) != 0)
+                properties["event_reason"] = std::to_string(next(12));
+            if (next(2) == 0)
+                properties["address"] = texts[next(quint32(texts.size()))];
+            if (next(4) != 0)
+                properties["id"] = next(2) == 0 ? Json(std::to_string(next(50))) : texts[next(quint32(texts.size()))];
+            if (next(3) != 0)
+                properties["record_time_device"] = replay_fixture::iso(t0 + HistoryTimeUs(next(20)) * second + next(3));
+            if (next(3) != 0)
+                properties["ignition_input_status"] = next(2) == 0;
+            if (next(3) != 0)
+                properties["movement_trip_status"] = next(4) == 0 ? Json("yes") : Json(next(2) == 0);
+            switch (next(5)) {
+            case 0:
+                properties["v"] = double(next(9)) - 4;
+                break;
+            case 1:
+                properties["v"] = texts[next(quint32(texts.size()))];
+                break;
+            case 2:
+                properties["v"] = next(2) == 0;
+                break;
+            case 3:
+                properties["v"] = Json{{"k", next(3)}};
+                break;
+            default:
+                break;
+            }
+            properties["n"] = {{"deep", next(4) == 0 ? Json(nullptr) : Json(double(next(7)))}};
+            const bool located = next(6) != 0;
+            features.append(replay_fixture::feature(t0 + i * second, located ? std::optional(places[next(quint32(places.size()))])
+                                                                         : std::nullopt,
+                                                    properties));
+        }
+        const AssetHistory history = replay_fixture::historyOf(features);
+        QStringList ids;
+        for (const HistoryDataColumn& column : historyDataBuiltInColumns())
+            ids.append(column.id);
+        ids << historyDataRawColumnId({QStringLiteral("v")}) << historyDataRawColumnId({QStringLiteral("n"), QStringLiteral("deep")})
+            << historyDataRawColumnId({QStringLiteral("address")});
+        for (const QString& id : std::as_const(ids)) {
+            const HistoryDataColumn column = *historyDataColumnFromId(id);
+            std::vector<HistoryDataSortValue> keys;
+            for (const AssetHistoryRecord& record : history.records())
+                keys.push_back(historyDataSortValue(column, record));
+            for (const bool descending : {false, true}) {
+                QList<qsizetype> expected(history.records().size());
+                std::iota(expected.begin(), expected.end(), 0);
+                std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+                    const HistoryDataSortValue& x = keys[std::size_t(a)];
+                    const HistoryDataSortValue& y = keys[std::size_t(b)];
+                    if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
+                        return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
+                    return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
+                });
+                QVERIFY2(historyDataSortedOrder(history.records(), column, descending) == expected,
+                         qPrintable(id + (descending ? QStringLiteral(" descending") : QStringLiteral(" ascending"))));
+            }
+        }
+    }
+
     void coordinatesSortAsText()
     {
         QList<Json> features{replay_fixture::feature(t0, std::pair{9.5, 150.0}),

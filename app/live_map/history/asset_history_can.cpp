@@ -238,11 +238,48 @@ Json AssetHistoryCanField::entry() const
 
 // ---- the record -----------------------------------------------------------------------------
 
+/// `held` made the scalar in place: a view read field after field then builds and frees no
+/// JSON value for the usual numbers and flags.
+void setScalar(Json& held, Kind kind, const AssetHistoryCanRecord::Scalar& value)
+{
+    switch (kind) {
+    case Kind::boolean:
+        if (bool* at = held.get_ptr<bool*>())
+            *at = value.truth;
+        else
+            held = value.truth;
+        return;
+    case Kind::integer:
+        if (auto* at = held.get_ptr<Json::number_integer_t*>())
+            *at = value.integer;
+        else
+            held = value.integer;
+        return;
+    case Kind::unsignedInteger:
+        if (auto* at = held.get_ptr<Json::number_unsigned_t*>())
+            *at = value.unsignedInteger;
+        else
+            held = value.unsignedInteger;
+        return;
+    case Kind::decimal:
+        if (double* at = held.get_ptr<Json::number_float_t*>())
+            *at = value.decimal;
+        else
+            held = value.decimal;
+        return;
+    default:
+        held = scalarJson(kind, value);
+        return;
+    }
+}
+
 void AssetHistoryCanRecord::read(const Entry& entry, AssetHistoryCanField& out) const
 {
     const AssetHistoryCanStore& store = *m_store;
     const Shape& shape = store.shapes[entry.shape];
     out.m_name = store.texts[shape.name].get_ref<const std::string&>();
+    out.m_isWhole = false;
+    out.m_fault = nullptr;
     if (shape.whole) {
         out.m_isWhole = true;
         out.m_whole = decodeJson(store.wholes[std::size_t(entry.value.index)]);
@@ -263,22 +300,23 @@ void AssetHistoryCanRecord::read(const Entry& entry, AssetHistoryCanField& out) 
             return nullptr;
         if (kind == Kind::text)
             return &store.texts[std::size_t(value.index)];
-        held = scalarJson(kind, value);
+        setScalar(held, kind, value);
         return &held;
     };
     out.m_value = scalar(shape.value, entry.value, out.m_valueHeld);
     out.m_raw = scalar(shape.raw, entry.raw, out.m_rawHeld);
     out.m_measure = shape.measure == noText ? nullptr : &store.texts[shape.measure];
     if (shape.fault != Fault::absent) {
-        out.m_faultHeld = shape.fault == Fault::yes;
+        setScalar(out.m_faultHeld, Kind::boolean, AssetHistoryCanRecord::Scalar{.truth = shape.fault == Fault::yes});
         out.m_fault = &out.m_faultHeld;
     }
 }
 
 void AssetHistoryCanRecord::forEachField(FunctionRef<void(const AssetHistoryCanField&)> visit) const
 {
+    // One view for every field, its values rewritten in place.
+    AssetHistoryCanField field;
     for (const Entry& entry : m_fields) {
-        AssetHistoryCanField field;
         read(entry, field);
         visit(field);
     }

@@ -19,7 +19,8 @@ struct AssetHistoryCanStore;
 class AssetHistoryCanStoreBuilder;
 
 /// One decoded field of a CAN record, read from the compact store: its members as JSON, each
-/// null when absent. Valid while the record lives; not to be kept or copied.
+/// null when absent. Valid only during the visit that hands it over (the next field reuses it);
+/// not to be kept or copied.
 class AssetHistoryCanField
 {
 public:

@@ -22,6 +22,39 @@ namespace {
 constexpr double gap = std::numeric_limits<double>::quiet_NaN();
 constexpr qsizetype cacheLimit = 4;
 
+/// A plain decimal of at most 15 digits ("-12.25"), read exactly: its digits and its power of
+/// ten are both exact doubles, so their quotient is the correctly rounded value from_chars()
+/// gives. None for anything else.
+std::optional<double> shortDecimal(const char* at, const char* end)
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = at < end && *at == '-';
+    if (negative)
+        ++at;
+    qint64 digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; at < end; ++at) {
+        if (*at >= '0' && *at <= '9') {
+            if (++count > 15)
+                return std::nullopt;
+            digits = digits * 10 + (*at - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (*at == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || fraction == 0)
+        return std::nullopt;
+    if (fraction < 0)
+        return double(negative ? -digits : digits); // "-0" is the integer zero
+    const double value = double(digits) / powers[fraction];
+    return negative ? -value : value;
+}
+
 /// gaugeNumber() of one member's value text; plain number tokens are read in place.
 double numberOf(QByteArrayView text)
 {
@@ -31,6 +64,8 @@ double numberOf(QByteArrayView text)
     if (first == '-' || (first >= '0' && first <= '9')) {
         const char* begin = text.data();
         const char* end = begin + text.size();
+        if (const std::optional<double> decimal = shortDecimal(begin, end))
+            return *decimal;
         const bool integral = std::none_of(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; });
         if (integral) {
             qint64 whole = 0;
@@ -69,9 +104,20 @@ HistoryChartSeriesList history_chart::recordSeries(const QList<AssetHistoryRecor
     const std::size_t count = std::size_t(records.size());
     auto times = std::make_shared<std::vector<HistoryTimeUs>>(count);
     std::vector<std::vector<double>> columns(keys.size(), std::vector<double>(count, gap));
-    std::vector<QByteArrayView> names;
-    for (const auto& key : keys)
-        names.emplace_back(key.key);
+    // A member's key is told by its length and first and last bytes before any comparison:
+    // most members are none of the nine.
+    struct Name
+    {
+        quint32 signature;
+        QByteArrayView key;
+        std::size_t column;
+    };
+    const auto signature = [](QByteArrayView key) {
+        return key.isEmpty() ? 0u : quint32(key.size()) << 16 | quint32(uchar(key.front())) << 8 | uchar(key.back());
+    };
+    std::vector<Name> names;
+    for (std::size_t k = 1; k < keys.size(); ++k)
+        names.push_back({signature(QByteArrayView(keys[k].key)), QByteArrayView(keys[k].key), k});
     // One pass over each record's properties text for the nine keys read from it.
     forEachChunk(count, 4096, 3, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
@@ -80,9 +126,12 @@ HistoryChartSeriesList history_chart::recordSeries(const QList<AssetHistoryRecor
             if (record.speed)
                 columns[0][i] = *record.speed;
             history_properties::forEachMember(record.propertiesText(), [&](QByteArrayView key, QByteArrayView value) {
-                for (std::size_t k = 1; k < keys.size(); ++k) {
-                    if (key != names[k])
+                const quint32 sign = signature(key);
+                for (const Name& name : names) {
+                    if (name.signature != sign || name.key.size() != key.size()
+                        || std::memcmp(name.key.data(), key.data(), std::size_t(key.size())) != 0)
                         continue;
+                    const std::size_t k = name.column;
                     if (!std::isnan(columns[k][i]))
                         return; // the first of a repeated key
                     double number = numberOf(value);
@@ -196,6 +245,9 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
                     if (added) {
                         chunk.names.emplace_back(name);
                         chunk.fields.emplace_back();
+                        // Most fields are in most records.
+                        chunk.fields.back().indexes.reserve(end - r);
+                        chunk.fields.back().values.reserve(end - r);
                         info.push_back(infoOf(chunk.names.back()));
                     }
                     slot = found->second;
@@ -249,6 +301,14 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
     std::vector<Field> fields(names.size());
     for (std::size_t f = 0; f < names.size(); ++f)
         fields[f].info = &infos.at(names[f]);
+    std::vector<std::size_t> sizes(fields.size(), 0);
+    for (const CanChunk& chunk : chunks)
+        for (std::size_t l = 0; l < chunk.fields.size(); ++l)
+            sizes[std::size_t(chunk.localOf[l])] += chunk.fields[l].indexes.size();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        fields[f].indexes.reserve(sizes[f]);
+        fields[f].values.reserve(sizes[f]);
+    }
     for (CanChunk& chunk : chunks) {
         for (std::size_t l = 0; l < chunk.fields.size(); ++l) {
             Field& field = fields[std::size_t(chunk.localOf[l])];

@@ -11,9 +11,13 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <string_view>
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <numeric>
 
@@ -247,14 +251,15 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
         std::vector<Place> places;
         std::size_t at = 0;
         bool same = true;
+        // The keys from the top down to the member read; its path is written out only when it
+        // may be new.
+        std::vector<QByteArrayView> keys;
         QByteArray path;
         const auto collect = [&](const auto& self, QByteArrayView text, int depth) -> void {
             forEachMember(text, [&](QByteArrayView key, QByteArrayView value) {
-                const qsizetype parent = path.size();
-                if (depth > 0)
-                    path.append('\0');
-                path.append(key);
-                if (same && at < places.size() && places[at].depth == depth && places[at].key == key) {
+                keys.push_back(key);
+                if (same && at < places.size() && places[at].depth == depth && places[at].key.size() == key.size()
+                    && std::memcmp(places[at].key.constData(), key.data(), std::size_t(key.size())) == 0) {
                     ++at;
                 } else {
                     if (same) {
@@ -262,6 +267,12 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
                         places.resize(at);
                     }
                     places.push_back({depth, key.toByteArray()});
+                    path.clear();
+                    for (std::size_t k = 0; k < keys.size(); ++k) {
+                        if (k > 0)
+                            path.append('\0');
+                        path.append(keys[k]);
+                    }
                     if (!run.seen.contains(path)) {
                         run.seen.insert(path);
                         run.order.append(path);
@@ -269,7 +280,7 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
                 }
                 if (!value.isEmpty() && value.front() == '{' && depth + 1 < maxPathKeys)
                     self(self, value, depth + 1);
-                path.truncate(parent);
+                keys.pop_back();
             });
         };
         for (std::size_t i = first; i < end; ++i) {
@@ -420,82 +431,268 @@ int historyDataCompare(const HistoryDataSortValue& a, const HistoryDataSortValue
     return kindRank(a.kind) - kindRank(b.kind);
 }
 
+namespace {
+
+/// The built-in column an id names, told once per sort rather than once per record.
+enum class ColumnKind { time, speed, event, address, coordinates, id, deviceTime, ignition, movement, hasGps, latitude, longitude, raw, other };
+
+ColumnKind columnKind(const HistoryDataColumn& column)
+{
+    if (column.rawPath)
+        return ColumnKind::raw;
+    static const QHash<QString, ColumnKind> kinds{
+        {QStringLiteral("time"), ColumnKind::time},         {QStringLiteral("speed"), ColumnKind::speed},
+        {QStringLiteral("event"), ColumnKind::event},       {QStringLiteral("address"), ColumnKind::address},
+        {QStringLiteral("coordinates"), ColumnKind::coordinates}, {QStringLiteral("id"), ColumnKind::id},
+        {QStringLiteral("deviceTime"), ColumnKind::deviceTime}, {QStringLiteral("ignition"), ColumnKind::ignition},
+        {QStringLiteral("movement"), ColumnKind::movement}, {QStringLiteral("hasGps"), ColumnKind::hasGps},
+        {QStringLiteral("latitude"), ColumnKind::latitude}, {QStringLiteral("longitude"), ColumnKind::longitude},
+    };
+    return kinds.value(column.id, ColumnKind::other);
+}
+
+/// A sort key made compact: its kind's rank (4 for none), an unsigned number whose order is the
+/// key's order within the rank, and for a text its bytes in a run's buffer.
+struct CompactKey
+{
+    quint64 order = 0;
+    quint32 textStart = 0;
+    quint32 textSize = 0;
+    quint8 rank = 4;
+};
+
+constexpr quint8 noneRank = 4;
+constexpr quint8 textRank = 3;
+
+/// Numbers in their order as unsigned integers; the two zeros are one.
+quint64 orderOfNumber(double value)
+{
+    if (value == 0)
+        value = 0;
+    const quint64 bits = std::bit_cast<quint64>(value);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+quint64 orderOfTime(HistoryTimeUs time)
+{
+    return quint64(time) ^ (quint64(1) << 63);
+}
+
+/// Each UTF-16 unit written on its own as UTF-8 writes it (one to three bytes): the bytes then
+/// compare as QString::compare() compares the units, surrogates included.
+void appendUnitBytes(QByteArray& out, QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else if (u < 0x800) {
+            out.append(char(0xC0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+        }
+    }
+}
+
+/// The first eight bytes of a text, big-endian, zeros after its end.
+quint64 textPrefix(const char* bytes, quint32 size)
+{
+    quint64 prefix = 0;
+    for (quint32 i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < size ? uchar(bytes[i]) : 0);
+    return prefix;
+}
+
+/// LSD radix sort of `order` by `keys[order[i]]`, a byte at a time, skipping the bytes every key
+/// shares; stable, so equal keys keep their order.
+void radixSort(std::vector<quint32>& order, const std::vector<quint64>& keys)
+{
+    quint64 any = 0, all = ~quint64(0);
+    for (const quint32 i : order) {
+        any |= keys[i];
+        all &= keys[i];
+    }
+    std::vector<quint32> other(order.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if ((((any ^ all) >> shift) & 0xFF) == 0)
+            continue;
+        std::array<std::size_t, 257> counts{};
+        for (const quint32 i : order)
+            ++counts[((keys[i] >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < counts.size(); ++b)
+            counts[b] += counts[b - 1];
+        for (const quint32 i : order)
+            other[counts[(keys[i] >> shift) & 0xFF]++] = i;
+        order.swap(other);
+    }
+}
+
+} // namespace
+
 QList<qsizetype> historyDataSortedOrder(const QList<AssetHistoryRecord>& records, const HistoryDataColumn& column,
                                        bool descending)
 {
-    // Every key made once, on a few threads, before the stable index sort.
-    std::vector<HistoryDataSortValue> keys(std::size_t(records.size()));
+    // Every key made once, compactly, on a few threads; texts go to their run's buffer as bytes
+    // that compare as the texts do.
+    const std::size_t count = std::size_t(records.size());
+    const ColumnKind kind = columnKind(column);
     const std::vector<std::string> rawKeys = column.rawPath ? utf8Keys(*column.rawPath) : std::vector<std::string>();
-    std::atomic<bool> plain = true;
-    forEachChunk(keys.size(), 2048, 3, [&](std::size_t first, std::size_t end) {
-        bool texts = false;
-        for (std::size_t i = first; i < end; ++i) {
-            std::optional<HistoryDataSortValue> raw;
-            if (column.rawPath)
-                raw = rawSortValue(records[qsizetype(i)].propertiesText(), rawKeys);
-            keys[i] = raw ? std::move(*raw) : historyDataSortValue(column, records[qsizetype(i)]);
-            texts = texts || keys[i].kind == Kind::text;
-        }
-        if (texts)
-            plain = false;
-    });
-    QList<qsizetype> order(records.size());
-    if (plain) {
-        // Without texts every key is a few numbers: a plain sort of those with the index last
-        // is the stable sort, and reads memory in order.
-        struct Item
-        {
-            bool none;
-            int rank;
-            double value;
-            HistoryTimeUs time;
-            qsizetype index;
+    std::vector<CompactKey> keys(count);
+    constexpr std::size_t chunkSize = 2048;
+    std::vector<QByteArray> texts((count + chunkSize - 1) / chunkSize);
+    std::atomic<bool> anyText = false;
+    forEachChunk(count, chunkSize, 3, [&](std::size_t first, std::size_t end) {
+        QByteArray& buffer = texts[first / chunkSize];
+        bool hasText = false;
+        const auto put = [&](CompactKey& key, const HistoryDataSortValue& value) {
+            switch (value.kind) {
+            case Kind::none:
+                key.rank = noneRank;
+                return;
+            case Kind::number:
+                key.rank = 0;
+                key.order = orderOfNumber(value.number);
+                return;
+            case Kind::dateTime:
+                key.rank = 1;
+                key.order = orderOfTime(value.time);
+                return;
+            case Kind::flag:
+                key.rank = 2;
+                key.order = value.flag ? 1 : 0;
+                return;
+            case Kind::text:
+                key.rank = textRank;
+                key.textStart = quint32(buffer.size());
+                appendUnitBytes(buffer, value.text);
+                key.textSize = quint32(buffer.size()) - key.textStart;
+                hasText = true;
+                return;
+            }
         };
-        std::vector<Item> items(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const HistoryDataSortValue& key = keys[i];
-            items[i] = {key.kind == Kind::none, kindRank(key.kind),
-                        key.kind == Kind::number ? key.number : key.kind == Kind::flag ? double(key.flag) : 0,
-                        key.kind == Kind::dateTime ? key.time : 0, qsizetype(i)};
+        for (std::size_t i = first; i < end; ++i) {
+            const AssetHistoryRecord& record = records[qsizetype(i)];
+            CompactKey& key = keys[i];
+            switch (kind) {
+            case ColumnKind::time:
+                key.rank = 1;
+                key.order = orderOfTime(record.time);
+                break;
+            case ColumnKind::speed:
+                if (record.speed) {
+                    key.rank = 0;
+                    key.order = orderOfNumber(*record.speed);
+                }
+                break;
+            case ColumnKind::hasGps:
+                key.rank = 2;
+                key.order = record.hasPosition() ? 1 : 0;
+                break;
+            case ColumnKind::latitude:
+            case ColumnKind::longitude:
+                if (record.hasPosition()) {
+                    key.rank = 0;
+                    key.order = orderOfNumber(kind == ColumnKind::latitude ? *record.latitude : *record.longitude);
+                }
+                break;
+            case ColumnKind::coordinates:
+                // The text of both numbers, written straight as the bytes it is.
+                if (record.hasPosition()) {
+                    key.rank = textRank;
+                    key.textStart = quint32(buffer.size());
+                    history_csv::appendNumberText(buffer, *record.latitude);
+                    buffer.append(',');
+                    history_csv::appendNumberText(buffer, *record.longitude);
+                    key.textSize = quint32(buffer.size()) - key.textStart;
+                    hasText = true;
+                }
+                break;
+            case ColumnKind::raw:
+                if (std::optional<HistoryDataSortValue> raw = rawSortValue(record.propertiesText(), rawKeys))
+                    put(key, *raw);
+                else
+                    put(key, historyDataSortValue(column, record));
+                break;
+            default:
+                put(key, historyDataSortValue(column, record));
+                break;
+            }
         }
-        const auto before = [descending](const auto& x, const auto& y) { return descending ? y < x : x < y; };
-        std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-            if (a.none != b.none)
-                return b.none; // none last whichever the direction
-            if (a.rank != b.rank)
-                return before(a.rank, b.rank);
-            if (a.value != b.value)
-                return before(a.value, b.value);
-            if (a.time != b.time)
-                return before(a.time, b.time);
-            return a.index < b.index;
-        });
-        for (std::size_t i = 0; i < items.size(); ++i)
-            order[qsizetype(i)] = items[i].index;
-        return order;
-    }
-    std::iota(order.begin(), order.end(), 0);
-    const auto earlier = [&](qsizetype a, qsizetype b) {
-        const HistoryDataSortValue& x = keys[std::size_t(a)];
-        const HistoryDataSortValue& y = keys[std::size_t(b)];
-        if (x.kind == Kind::none || y.kind == Kind::none)
-            return x.kind != Kind::none && y.kind == Kind::none;
-        const int compared = historyDataCompare(x, y);
-        return descending ? compared > 0 : compared < 0;
-    };
-    // Texts compare slowly: runs of the order are sorted side by side, then merged in order,
-    // each merge keeping equal keys of the earlier run first, which is the stable sort.
-    constexpr std::size_t runs = 4;
-    const std::size_t size = std::size_t(order.size());
-    const std::size_t run = std::max<std::size_t>(4096, (size + runs - 1) / runs);
-    forEachChunk(size, run, int(runs - 1), [&](std::size_t first, std::size_t end) {
-        std::stable_sort(order.begin() + qsizetype(first), order.begin() + qsizetype(end), earlier);
+        if (hasText)
+            anyText = true;
     });
-    for (std::size_t width = run; width < size; width *= 2)
-        for (std::size_t first = 0; first + width < size; first += 2 * width)
-            std::inplace_merge(order.begin() + qsizetype(first), order.begin() + qsizetype(first + width),
-                               order.begin() + qsizetype(std::min(size, first + 2 * width)), earlier);
-    return order;
+
+    // The keyed records in record order; records without a key come last in both directions.
+    std::vector<quint32> order;
+    order.reserve(count);
+    std::vector<quint32> nones;
+    for (std::size_t i = 0; i < count; ++i)
+        (keys[i].rank == noneRank ? nones : order).push_back(quint32(i));
+
+    if (!anyText) {
+        // Without texts a key is its rank and one number: sorted by the number, then stably by
+        // the rank, which is the stable sort of the keys.
+        std::vector<quint64> numbers(count);
+        bool ranks[3] = {};
+        for (const quint32 i : order) {
+            numbers[i] = descending ? ~keys[i].order : keys[i].order;
+            ranks[keys[i].rank] = true;
+        }
+        radixSort(order, numbers);
+        if (int(ranks[0]) + int(ranks[1]) + int(ranks[2]) > 1) {
+            std::vector<quint64> byRank(count);
+            for (const quint32 i : order)
+                byRank[i] = descending ? 2 - keys[i].rank : keys[i].rank;
+            radixSort(order, byRank);
+        }
+    } else {
+        std::vector<quint64> prefixes(count);
+        for (const quint32 i : order) {
+            const CompactKey& key = keys[i];
+            if (key.rank == textRank)
+                prefixes[i] = textPrefix(texts[i / chunkSize].constData() + key.textStart, key.textSize);
+        }
+        const auto compare = [&](quint32 a, quint32 b) -> int {
+            const CompactKey& x = keys[a];
+            const CompactKey& y = keys[b];
+            if (x.rank != y.rank)
+                return x.rank < y.rank ? -1 : 1;
+            if (x.rank != textRank)
+                return x.order < y.order ? -1 : (x.order > y.order ? 1 : 0);
+            if (prefixes[a] != prefixes[b])
+                return prefixes[a] < prefixes[b] ? -1 : 1;
+            const std::string_view tx(texts[a / chunkSize].constData() + x.textStart, x.textSize);
+            const std::string_view ty(texts[b / chunkSize].constData() + y.textStart, y.textSize);
+            const int c = tx.compare(ty);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        };
+        const auto earlier = [&](quint32 a, quint32 b) {
+            const int compared = compare(a, b);
+            return descending ? compared > 0 : compared < 0;
+        };
+        // Runs of the order are sorted side by side, then merged in order, each merge keeping
+        // equal keys of the earlier run first, which is the stable sort.
+        constexpr std::size_t runs = 4;
+        const std::size_t size = order.size();
+        const std::size_t run = std::max<std::size_t>(4096, (size + runs - 1) / runs);
+        forEachChunk(size, run, int(runs - 1), [&](std::size_t first, std::size_t end) {
+            std::stable_sort(order.begin() + qsizetype(first), order.begin() + qsizetype(end), earlier);
+        });
+        for (std::size_t width = run; width < size; width *= 2)
+            for (std::size_t first = 0; first + width < size; first += 2 * width)
+                std::inplace_merge(order.begin() + qsizetype(first), order.begin() + qsizetype(first + width),
+                                   order.begin() + qsizetype(std::min(size, first + 2 * width)), earlier);
+    }
+    QList<qsizetype> out;
+    out.reserve(records.size());
+    for (const quint32 i : order)
+        out.append(qsizetype(i));
+    for (const quint32 i : nones)
+        out.append(qsizetype(i));
+    return out;
 }
 
 QList<AssetHistoryRecord> historyDataSortedRecords(const QList<AssetHistoryRecord>& records,
