@@ -1775,6 +1775,42 @@ private slots:
         harness.saveScreenshot(QStringLiteral("history-map-markers"));
     }
 
+    // The fit button brings the day's located records into view, or the selected trip's.
+    void theFitButtonFitsWhatTheMapShows()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(canvas && link);
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        QQuickItem* button = waitForItem(harness, QStringLiteral("history-fit-route"));
+        QVERIFY(button);
+        QCOMPARE(button->property("tip").toString(), QStringLiteral("Show whole day"));
+        QVERIFY(button->property("enabled_").toBool());
+        const QRectF shown(0, 0, canvas->width(), canvas->height());
+        const auto inView = [&](const AssetHistoryRecord& r) { return shown.contains(canvas->project(*r.latitude, *r.longitude)); };
+        const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
+        canvas->moveTo(0, 0, 3);
+        QVERIFY(!inView(located.at(0)));
+        QVERIFY(tap(harness, QStringLiteral("history-fit-route")));
+        QVERIFY(waitUntil([&] { return inView(located.at(0)) && inView(located.at(located.size() - 1)); }));
+        const double dayZoom = canvas->zoom();
+
+        const AssetHistoryTrip trip = screen.history()->trips().at(screen.history()->trips().size() / 2);
+        link->replay()->selectTrip(trip);
+        QVERIFY(waitUntil([&] { return button->property("tip").toString() == u"Fit selected trip"; }));
+        canvas->moveTo(0, 0, 3);
+        QVERIFY(tap(harness, QStringLiteral("history-fit-route")));
+        QVERIFY(waitUntil([&] { return inView(trip.records().first()) && inView(trip.records().last()); }));
+        // The trip is part of the day: it is seen at least as close.
+        QVERIFY(canvas->zoom() >= dayZoom);
+    }
+
     // A tap on a refuel marker opens its card (and hides the record card); the card's close
     // button shuts it. A refuel outside the window shows no card.
     void aTappedRefuelShowsItsCard()

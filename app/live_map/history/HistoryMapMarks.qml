@@ -5,8 +5,9 @@ import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapHistory
 
 // The markers over the history map's lines (first and last location, selected position,
-// speeding peaks, refuels) and the refuel and speeding detail cards at its top left. What shows, where and with
-// which text is the state's; this only places and styles it.
+// speeding peaks, refuels), the refuel and speeding detail cards at its top left and the fit
+// button at its top right. What shows, where and with which text is the state's; this only
+// places and styles it.
 Item {
     id: root
 
@@ -76,6 +77,29 @@ Item {
                 visible: markHover.hovered && mark.modelData.toolTip !== ""
                 text: mark.modelData.toolTip
             }
+        }
+    }
+
+    Rectangle {
+        anchors { top: parent.top; right: parent.right; margins: 8 }
+        width: fitButton.implicitWidth + 8
+        height: fitButton.implicitHeight + 8
+        radius: 16
+        color: "#E620262D"
+
+        // A press on the button's frame is not a tap on the map below it.
+        MouseArea {
+            anchors.fill: parent
+        }
+        HistoryIconButton {
+            id: fitButton
+
+            objectName: "history-fit-route"
+            anchors.centerIn: parent
+            icon: "fit_screen"
+            tip: root.marks.fitToolTip
+            enabled_: root.marks.fitEnabled
+            onClicked: root.marks.fitRoute()
         }
     }
 

@@ -4,6 +4,8 @@
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -68,6 +70,7 @@ void HistoryMapMarksState::sync()
     QList<HistoryMapMark> marks;
     std::optional<HistoryRefuelCard> refuelCard;
     std::optional<SpeedingCard> speedingCard;
+    Fit fit;
     const AssetHistoryScreenState* screen = m_mapLink ? m_mapLink->screen() : nullptr;
     const HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr;
     if (screen && replay && screen->history()) {
@@ -82,6 +85,12 @@ void HistoryMapMarksState::sync()
             marks.append(historyRefuelMarks(refuels, speedingOnly, dateTime));
             refuelCard = historyRefuelCard(replay->selectedRefuel(), refuels, speedingOnly, dateTime);
         }
+        const QList<AssetHistoryRecord>& records = screen->history()->records();
+        const QList<qsizetype>& shown = replay->matchingRecords();
+        fit.enabled = std::any_of(shown.cbegin(), shown.cend(),
+                                  [&](qsizetype index) { return records.at(index).hasPosition(); });
+        if (replay->selectedTrip())
+            fit.toolTip = QStringLiteral("Fit selected trip");
         if (const HistorySpeedingStretch* stretch = m_mapLink->focusedStretch())
             speedingCard = SpeedingCard{stretch->colour, history_speeding::detailLines(*stretch, screen->zone())};
     }
@@ -89,9 +98,10 @@ void HistoryMapMarksState::sync()
         m_marks = std::move(marks);
         emit marksChanged();
     }
-    if (refuelCard != m_refuelCard || speedingCard != m_speedingCard) {
+    if (refuelCard != m_refuelCard || speedingCard != m_speedingCard || fit != m_fit) {
         m_refuelCard = std::move(refuelCard);
         m_speedingCard = std::move(speedingCard);
+        m_fit = std::move(fit);
         emit cardsChanged();
     }
 }
@@ -113,6 +123,12 @@ void HistoryMapMarksState::tapMark(const QString& key)
             replay->showRefuel(refuel);
             return;
         }
+}
+
+void HistoryMapMarksState::fitRoute()
+{
+    if (HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr)
+        replay->fit();
 }
 
 void HistoryMapMarksState::closeRefuel()

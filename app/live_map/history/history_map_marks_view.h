@@ -30,6 +30,10 @@ class HistoryMapMarksState : public QObject
     Q_PROPERTY(bool speedingCardShown READ speedingCardShown NOTIFY cardsChanged)
     Q_PROPERTY(QColor speedingColour READ speedingColour NOTIFY cardsChanged)
     Q_PROPERTY(QStringList speedingLines READ speedingLines NOTIFY cardsChanged)
+    /// The fit button: enabled while the map shows a record; "Fit selected trip" with a trip
+    /// selected, else "Show whole day".
+    Q_PROPERTY(bool fitEnabled READ fitEnabled NOTIFY cardsChanged)
+    Q_PROPERTY(QString fitToolTip READ fitToolTip NOTIFY cardsChanged)
 
 public:
     explicit HistoryMapMarksState(QObject* parent = nullptr);
@@ -52,6 +56,10 @@ public:
     Q_INVOKABLE void tapMark(const QString& key);
     Q_INVOKABLE void closeRefuel();
     Q_INVOKABLE void closeSpeeding();
+    bool fitEnabled() const { return m_fit.enabled; }
+    QString fitToolTip() const { return m_fit.toolTip; }
+    /// Fits the camera to the records the map shows.
+    Q_INVOKABLE void fitRoute();
 
 signals:
     void linksChanged();
@@ -73,6 +81,13 @@ private:
     QList<HistoryMapMark> m_marks;
     std::optional<HistoryRefuelCard> m_refuelCard;
     std::optional<SpeedingCard> m_speedingCard;
+    struct Fit
+    {
+        bool enabled = false;
+        QString toolTip = QStringLiteral("Show whole day");
+        bool operator==(const Fit&) const = default;
+    };
+    Fit m_fit;
 };
 
 } // namespace vantorel

@@ -275,9 +275,11 @@ void HistoryScreenReplay::fit()
 {
     if (!m_mapReady || !m_history)
         return;
+    // The records the map shows: located, in the selected trip and matching the filters.
     QList<GeoPoint> points;
-    for (const AssetHistoryRecord& r : m_history->positionedRecords())
-        if (inSelectedTrip(r.time))
+    const QList<AssetHistoryRecord>& records = m_history->records();
+    for (qsizetype index : matchingRecords())
+        if (const AssetHistoryRecord& r = records.at(index); r.hasPosition())
             points.append({*r.latitude, *r.longitude});
     fitPoints(std::move(points), 48, 16);
 }
