@@ -1792,8 +1792,10 @@ private slots:
         QVERIFY(button);
         QCOMPARE(button->property("tip").toString(), QStringLiteral("Show whole day"));
         QVERIFY(button->property("enabled_").toBool());
-        const QRectF shown(0, 0, canvas->width(), canvas->height());
-        const auto inView = [&](const AssetHistoryRecord& r) { return shown.contains(canvas->project(*r.latitude, *r.longitude)); };
+        // The map's size as it is now: the layout may still be settling.
+        const auto inView = [&](const AssetHistoryRecord& r) {
+            return QRectF(0, 0, canvas->width(), canvas->height()).contains(canvas->project(*r.latitude, *r.longitude));
+        };
         const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
         canvas->moveTo(0, 0, 3);
         QVERIFY(!inView(located.at(0)));
@@ -1912,9 +1914,13 @@ private slots:
         QVERIFY(!s.link->replay()->focusedSpeedingKey());
         QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
 
-        // Focused again, then the report comes back without its stretches.
-        s.link->replay()->showSpeedingStretch(*s.map->overlay(), stretch.stretch);
+        // Focused again by a tap on its peak, then the report comes back without its stretches.
+        QVERIFY(stretch.peak);
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        canvas->moveTo(stretch.peak->latitude, stretch.peak->longitude, 15);
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-peak-") + stretch.key));
         QVERIFY(waitForItem(harness, QStringLiteral("history-speeding-details")));
+        QVERIFY(s.link->replay()->focusedSpeedingKey() == std::optional(stretch.key));
         const Json empty{{"speeding",
                           {{"state", "ready"},
                            {"limit_kmh", screen.defaultLimitKmh().value_or(0)},

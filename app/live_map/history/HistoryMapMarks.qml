@@ -80,26 +80,40 @@ Item {
         }
     }
 
+    // The fit button takes the whole press, so a tap on it is never a tap on the map below.
     Rectangle {
+        id: fitButton
+
+        objectName: "history-fit-route"
+        readonly property string tip: root.marks.fitToolTip
+        readonly property bool enabled_: root.marks.fitEnabled
+
         anchors { top: parent.top; right: parent.right; margins: 8 }
-        width: fitButton.implicitWidth + 8
-        height: fitButton.implicitHeight + 8
+        width: 44
+        height: 44
         radius: 16
-        color: "#E620262D"
+        color: fitArea.containsMouse && enabled_ ? "#F0303A43" : "#E620262D"
+        opacity: enabled_ ? 1 : 0.5
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Accessible.onPressAction: if (fitButton.enabled_) root.marks.fitRoute()
 
-        // A press on the button's frame is not a tap on the map below it.
-        MouseArea {
-            anchors.fill: parent
-        }
-        HistoryIconButton {
-            id: fitButton
-
-            objectName: "history-fit-route"
+        VNIcon {
             anchors.centerIn: parent
-            icon: "fit_screen"
-            tip: root.marks.fitToolTip
-            enabled_: root.marks.fitEnabled
-            onClicked: root.marks.fitRoute()
+            name: "fit_screen"
+            size: 22
+            color: "white"
+        }
+        MouseArea {
+            id: fitArea
+
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: if (fitButton.enabled_) root.marks.fitRoute()
+        }
+        HistoryToolTip {
+            visible: fitArea.containsMouse
+            text: fitButton.tip
         }
     }
 
