@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
         started.start();
         PlatformSimulator sim(options);
         if (parser.isSet(allReadings))
-            sim.setHistoryReadings({.trackerFields = true, .canFields = true});
+            sim.setHistoryReadings({.trackerFields = true, .canFields = true, .fuelLitres = true});
         sim.start();
         if (!options.caOut.isEmpty()) {
             // Only the certificate is written; its key stays in this process.

@@ -423,6 +423,8 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         const qint64 n = it - m_parts.can.begin();
         if (readings.canFields)
             addCanFields(decoded["fields"], *it, n);
+        if (readings.fuelLitres)
+            decoded["fields"]["Fuel Level (L)"] = {{"value", std::round(it->fuelPct * 40) / 10}, {"measure", "L"}};
         can[id] = {{"id", id},
                    {"record_time", iso(it->ms)},
                    {"can_data_decoded", readings.canFields && n % 4 == 1 ? json(decoded.dump()) : decoded}};

@@ -52,6 +52,8 @@ struct RecordedReadings
     /// with now and then a no-data word or the -273 °C code, and a fault code; one record of 4
     /// has its decoded fields as JSON text.
     bool canFields = false;
+    /// The fuel level in litres beside the percentage ("Fuel Level (L)"), of a 400-litre tank.
+    bool fuelLitres = false;
 };
 
 /// A drive from an ignition on to its ignition off.

@@ -86,6 +86,51 @@ private slots:
     void init() { sim().control().clearFaults(); }
     void cleanupTestCase() { stopSimulator(); }
 
+    // The fit takes the records the map shows: located, in the selected trip and matching the
+    // filters, each once.
+    void aFitTakesTheRecordsTheMapShows_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<bool>("trip");
+        QTest::newRow("the whole day") << false << false;
+        QTest::newRow("a trip") << false << true;
+        QTest::newRow("the ignition filter") << true << false;
+        QTest::newRow("the filter inside a trip") << true << true;
+    }
+
+    void aFitTakesTheRecordsTheMapShows()
+    {
+        QFETCH(bool, filtered);
+        QFETCH(bool, trip);
+        ReplayHarness r(sim());
+        QVERIFY(r.start());
+        r.replay->setMapReady();
+        const AssetHistoryTrip* chosen = r.middleTrip();
+        QVERIFY(chosen);
+        if (trip)
+            r.replay->selectTrip(*chosen);
+        if (filtered)
+            r.replay->toggleEventFilter(HistoryEventFilter::ignition);
+        QList<HistoryMapFit> fits;
+        const QMetaObject::Connection c =
+            connect(r.replay.get(), &HistoryScreenReplay::fitRequested, this, [&](const HistoryMapFit& f) { fits.append(f); });
+        r.replay->fit();
+        disconnect(c);
+        QCOMPARE(fits.size(), 1);
+        QList<GeoPoint> expected;
+        const HistoryEventIndex index(r.history());
+        for (const AssetHistoryRecord& record : r.history().records())
+            if (record.hasPosition() && (!trip || (record.time >= chosen->startTime() && record.time <= chosen->endTime()))
+                && (!filtered || index.matches(record, {HistoryEventFilter::ignition})))
+                expected.append({*record.latitude, *record.longitude});
+        QVERIFY(!expected.isEmpty());
+        // A narrower fit than the day's located records, so the filter and the trip are felt.
+        if (trip || filtered)
+            QVERIFY(expected.size() < r.history().positionedRecords().size());
+        QCOMPARE(fits.first().points, expected);
+        QCOMPARE(fits.first().maxZoom, 16.0);
+    }
+
     void eachLoadGetsItsOwnReplay()
     {
         ReplayHarness r(sim());

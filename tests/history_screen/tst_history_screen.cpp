@@ -19,6 +19,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeHistoryDateControlsTest();
 std::unique_ptr<QObject> makeBeaconLocationHistoryTest();
 std::unique_ptr<QObject> makeHistoryScreenReplayTest();
+std::unique_ptr<QObject> makeHistoryMapMarksTest();
 
 using namespace testing;
 
@@ -1475,6 +1476,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> replay = vantorel::makeHistoryScreenReplayTest();
         failed += QTest::qExec(replay.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> marks = vantorel::makeHistoryMapMarksTest();
+        failed += QTest::qExec(marks.get(), argc, argv) != 0 ? 1 : 0;
     }
     {
         const std::unique_ptr<QObject> tagHistory = vantorel::makeBeaconLocationHistoryTest();

@@ -5,6 +5,7 @@
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
+#include "live_map/history/history_map_marks_view.h"
 #include "live_map/history/history_route_card.h"
 #include "live_map/history/history_route_geometry.h"
 #include "live_map/history/history_screen_view.h"
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QSet>
@@ -1672,10 +1674,291 @@ private slots:
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("history-speeding"));
 
-        // Another view keeps the same overlay: the history and the section did not change.
-        const HistorySpeedingOverlay* built = &*link->overlay();
+        // The report is the speeding view's: another view draws no stretch and has no overlay.
+        // Coming back draws the overlay built before: the history and the section did not change.
+        const QList<HistorySpeedingStretch> built = link->overlay()->stretches();
+        const int stretchLines = link->stretchLineCount();
         QVERIFY(tap(harness, QStringLiteral("history-tab-gauges")));
-        QCOMPARE(&*link->overlay(), built);
+        QVERIFY(waitUntil([&] { return link->stretchLineCount() == 0; }));
+        QVERIFY(!link->overlay());
+        QCOMPARE(link->lineCount(), int(screen.history()->route().lines().size()));
+        QVERIFY(tap(harness, QStringLiteral("history-tab-speeding")));
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && link->stretchLineCount() == stretchLines; }, 30000));
+        QVERIFY(link->overlay()->stretches().isSharedWith(built));
+    }
+
+    // The map draws a speeding report only when it was worked out for the limit in effect (taken
+    // as a number: 80 is 80.0) and the capabilities allow it.
+    void theSpeedingLinesFollowTheLimitInEffect_data()
+    {
+        QTest::addColumn<QByteArray>("reportLimit");
+        QTest::addColumn<bool>("permitted");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("80 for 80") << QByteArray("80") << true << true;
+        QTest::newRow("80.0 as text for 80") << QByteArray("\"80.0\"") << true << true;
+        QTest::newRow("100 for 80") << QByteArray("100") << true << false;
+        QTest::newRow("no limit in the report") << QByteArray("null") << true << false;
+        QTest::newRow("speeding turned off") << QByteArray("80") << false << false;
+    }
+
+    void theSpeedingLinesFollowTheLimitInEffect()
+    {
+        QFETCH(QByteArray, reportLimit);
+        QFETCH(bool, permitted);
+        QFETCH(bool, drawn);
+        Json context{{"speeding", {{"default_limit_kmh", 80}}}};
+        if (!permitted)
+            context["capabilities"] = {{"speeding", false}};
+        m_sim->control().answerRaw(contextPath, rawJson(encodeJson(context)));
+        // One stretch drawn from its reported points.
+        const Json stretch{{"start_lat", -27.47}, {"start_lon", 153.02}, {"peak_lat", -27.48}, {"peak_lon", 153.03},
+                           {"end_lat", -27.49},   {"end_lon", 153.04},   {"colour", "#ff0000"}, {"peak_speed", 97}};
+        const Json trip{{"start", "2024-05-01T00:00:00Z"}, {"end", "2024-05-01T01:00:00Z"},
+                        {"stretches", Json::array({stretch})}};
+        const Json report{{"speeding",
+                           {{"state", "ready"},
+                            {"limit_kmh", Json::parse(reportLimit.toStdString())},
+                            {"trips", Json::array({trip})}}}};
+        m_sim->control().answerRaw(analysisPath, rawJson(encodeJson(report)));
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        QVERIFY(waitUntil([&] { return screen.context().has_value() && !screen.analysisLoading(); }, 30000));
+        QCOMPARE(screen.defaultLimitKmh().value_or(0), 80.0);
+        QVERIFY(s.harness.waitForFrame());
+        QCOMPARE(s.map->overlay().has_value(), drawn);
+        QCOMPARE(s.map->stretchLineCount(), drawn ? 1 : 0);
+        auto* canvas = qobject_cast<MapView*>(s.harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(canvas);
+        QCOMPARE(int(canvas->polylines().size()), s.map->lineCount() + s.map->pointCount() + (drawn ? 1 : 0));
+    }
+
+    // The first and last location sit on the day's first and last located records, and the
+    // selected position's pin has its tip on the selected record, on the drawn map.
+    void theRouteMarkersSitOnTheirRecords()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(canvas && link);
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
+        QVERIFY(located.size() > 2);
+        const auto centreOf = [&](const QString& name) {
+            QQuickItem* item = waitForItem(harness, name);
+            return item ? item->mapToItem(canvas, QPointF(item->width() / 2, item->height() / 2)) : QPointF(-1e9, -1e9);
+        };
+        const auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 0.5; };
+        const auto projected = [&](const AssetHistoryRecord& r) { return canvas->project(*r.latitude, *r.longitude); };
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(near(centreOf(QStringLiteral("history-first-location")), projected(located.at(0))));
+        QVERIFY(near(centreOf(QStringLiteral("history-last-location")), projected(located.at(located.size() - 1))));
+        QCOMPARE(waitForItem(harness, QStringLiteral("history-first-location"))->property("width").toDouble(), 30.0);
+
+        const qsizetype chosen = located.arrayIndex(located.size() / 2);
+        link->replay()->select(chosen);
+        QQuickItem* pin = waitForItem(harness, QStringLiteral("history-selected-position"));
+        QVERIFY(pin);
+        QVERIFY(harness.waitForFrame());
+        const QPointF tip = pin->mapToItem(canvas, QPointF(24, 42.3));
+        QVERIFY2(near(tip, projected(screen.history()->records().at(chosen))),
+                 qPrintable(QStringLiteral("%1,%2").arg(tip.x()).arg(tip.y())));
+        // The whole day in view: the camera takes the markers along.
+        harness.root()->findChild<HistoryMapLink*>()->fit();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(near(pin->mapToItem(canvas, QPointF(24, 42.3)), projected(screen.history()->records().at(chosen))));
+        QVERIFY(near(centreOf(QStringLiteral("history-first-location")), projected(located.at(0))));
+        harness.saveScreenshot(QStringLiteral("history-map-markers"));
+    }
+
+    // The fit button brings the day's located records into view, or the selected trip's.
+    void theFitButtonFitsWhatTheMapShows()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(canvas && link);
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        QQuickItem* button = waitForItem(harness, QStringLiteral("history-fit-route"));
+        QVERIFY(button);
+        QCOMPARE(button->property("tip").toString(), QStringLiteral("Show whole day"));
+        QVERIFY(button->property("enabled_").toBool());
+        // The map's size as it is now: the layout may still be settling.
+        const auto inView = [&](const AssetHistoryRecord& r) {
+            return QRectF(0, 0, canvas->width(), canvas->height()).contains(canvas->project(*r.latitude, *r.longitude));
+        };
+        const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
+        canvas->moveTo(0, 0, 3);
+        QVERIFY(!inView(located.at(0)));
+        QVERIFY(tap(harness, QStringLiteral("history-fit-route")));
+        QVERIFY(waitUntil([&] { return inView(located.at(0)) && inView(located.at(located.size() - 1)); }));
+        const double dayZoom = canvas->zoom();
+
+        const AssetHistoryTrip trip = screen.history()->trips().at(screen.history()->trips().size() / 2);
+        link->replay()->selectTrip(trip);
+        QVERIFY(waitUntil([&] { return button->property("tip").toString() == u"Fit selected trip"; }));
+        canvas->moveTo(0, 0, 3);
+        QVERIFY(tap(harness, QStringLiteral("history-fit-route")));
+        QVERIFY(waitUntil([&] { return inView(trip.records().first()) && inView(trip.records().last()); }));
+        // The trip is part of the day: it is seen at least as close.
+        QVERIFY(canvas->zoom() >= dayZoom);
+    }
+
+    // A tap on a refuel marker opens its card (and hides the record card); the card's close
+    // button shuts it. A refuel outside the window shows no card.
+    void aTappedRefuelShowsItsCard()
+    {
+        m_sim->control().setHistoryReadings({.fuelLitres = true});
+        const auto restore = qScopeGuard([&] { m_sim->control().setHistoryReadings({}); });
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* map = harness.root()->findChild<HistoryMapLink*>();
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        auto* marks = harness.root()->findChild<HistoryMapMarksState*>();
+        QVERIFY(map && link && marks);
+        // The truck fills up every few days: the latest day before yesterday with a refuel.
+        QDate day = f.h.today().addDays(-1);
+        for (int back = 0; back < 14; ++back) {
+            QVERIFY(waitUntil([&] { return screen.loaded() && link->replay()->controller() != nullptr; }, 30000));
+            if (!map->visibleRefuels().isEmpty())
+                break;
+            day = day.addDays(-1);
+            screen.load(day);
+        }
+        const QList<HistoryRefuelEvent> refuels = map->visibleRefuels();
+        QVERIFY(!refuels.isEmpty());
+        const HistoryRefuelEvent& refuel = refuels.first();
+        QVERIFY(refuel.record && refuel.litresAdded > 0);
+        link->replay()->select(screen.history()->positionedRecords().arrayIndex(0));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+
+        const QString key = QStringLiteral("history-refuel-") + historyRefuelId(refuel);
+        QQuickItem* marker = waitForItem(harness, key);
+        QVERIFY(marker);
+        // Into view first: the tap goes through the window.
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        canvas->moveTo(refuel.record->latitude.value(), refuel.record->longitude.value(), 15);
+        QVERIFY(tap(harness, key));
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-refuel-details"));
+        QVERIFY(card);
+        QVERIFY(link->replay()->selectedRefuel().has_value());
+        QCOMPARE(historyRefuelId(*link->replay()->selectedRefuel()), historyRefuelId(refuel));
+        QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-refuel-line-0"))->property("text").toString(),
+                 map->dateTimeText(refuel.end));
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-refuel-line-2"))->property("text").toString(),
+                 QStringLiteral("+") + enau::fixed(refuel.litresAdded, 2, false) + QStringLiteral(" L added"));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-refuel-card"));
+
+        QVERIFY(tap(harness, QStringLiteral("history-refuel-close-details")));
+        QVERIFY(gone(harness, QStringLiteral("history-refuel-details")));
+        QVERIFY(!link->replay()->selectedRefuel());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+
+        // The same refuel moved two days on is outside the window: no card, the record card stays.
+        HistoryRefuelEvent later = refuel;
+        later.start += HistoryTimeUs(2) * 86'400'000'000;
+        later.end += HistoryTimeUs(2) * 86'400'000'000;
+        link->replay()->showRefuel(later);
+        QVERIFY(link->replay()->selectedRefuel().has_value());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!marks->refuelCardShown());
+        QVERIFY(gone(harness, QStringLiteral("history-refuel-details")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    // The focused stretch's card lists its values; its close button lets go of the stretch. A
+    // refreshed report without that stretch leaves the key but no card, and the record card back.
+    void theSpeedingDetailsCardFollowsTheFocusedStretch()
+    {
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        QVERIFY(waitUntil([&] { return s.map->overlay() && !s.map->overlay()->stretches().isEmpty(); }, 30000));
+        const HistorySpeedingStretch stretch = s.map->overlay()->stretches().first();
+        s.link->replay()->select(screen.history()->positionedRecords().arrayIndex(0));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        s.link->replay()->showSpeedingStretch(*s.map->overlay(), stretch.stretch);
+        QQuickItem* card = waitForItem(harness, QStringLiteral("history-speeding-details"));
+        QVERIFY(card);
+        QVERIFY(gone(harness, QStringLiteral("history-route-inspector")));
+        const QStringList lines = history_speeding::detailLines(stretch, screen.zone());
+        QVERIFY(lines.size() >= 3);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QQuickItem* line = harness.findInWindow(QStringLiteral("history-speeding-line-") + QString::number(i));
+            QVERIFY(line && line->isVisible());
+            QCOMPARE(line->property("text").toString(), lines.at(i));
+        }
+        // Inside the map, at most 290 wide.
+        QVERIFY(card->width() <= 290);
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("history-speeding-details"));
+
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-close-details")));
+        QVERIFY(gone(harness, QStringLiteral("history-speeding-details")));
+        QVERIFY(!s.link->replay()->focusedSpeedingKey());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+
+        // Focused again by a tap on its peak, then the report comes back without its stretches.
+        QVERIFY(stretch.peak);
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        canvas->moveTo(stretch.peak->latitude, stretch.peak->longitude, 15);
+        QVERIFY(tap(harness, QStringLiteral("history-speeding-peak-") + stretch.key));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-speeding-details")));
+        QVERIFY(s.link->replay()->focusedSpeedingKey() == std::optional(stretch.key));
+        const Json empty{{"speeding",
+                          {{"state", "ready"},
+                           {"limit_kmh", screen.defaultLimitKmh().value_or(0)},
+                           {"trips", Json::array()}}}};
+        m_sim->control().answerRaw(analysisPath, rawJson(encodeJson(empty)));
+        screen.loadAnalysis();
+        QVERIFY(waitUntil([&] { return !screen.analysisLoading() && s.map->stretchLineCount() == 0; }, 30000));
+        QVERIFY(s.link->replay()->focusedSpeedingKey() == std::optional(stretch.key));
+        QVERIFY(gone(harness, QStringLiteral("history-speeding-details")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+    }
+
+    // The map's own switch works without a replay: it flips and fits the camera to the stretches.
+    void theSpeedingOnlySwitchNeedsNoReplay()
+    {
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        QVERIFY(waitUntil([&] { return s.map->overlay() && !s.map->overlay()->stretches().isEmpty(); }, 30000));
+        auto* canvas = qobject_cast<MapView*>(s.harness.findInWindow(QStringLiteral("history-map")));
+        QVERIFY(canvas);
+        s.map->setReplay(nullptr);
+        QVERIFY(s.map->overlay());
+        canvas->moveTo(0, 0, 3);
+        const int revision = canvas->cameraRevision();
+        s.map->toggleSpeedingOnly();
+        QVERIFY(screen.speedingOnly());
+        QVERIFY(s.map->onlySpeeding());
+        QVERIFY(canvas->cameraRevision() != revision);
+        // The camera is over the stretches now.
+        const GeoPoint first = s.map->overlay()->stretches().first().points.first();
+        const QPointF at = canvas->project(first.latitude, first.longitude);
+        QVERIFY(QRectF(0, 0, canvas->width(), canvas->height()).contains(at));
+        QVERIFY(waitUntil([&] { return s.map->pointCount() == 0; }));
+        s.map->toggleSpeedingOnly();
+        QVERIFY(!screen.speedingOnly());
+        QVERIFY(!s.map->onlySpeeding());
     }
 
     // The report's switch leaves only the route and the stretches on the map, fitted to the

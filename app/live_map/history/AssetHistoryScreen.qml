@@ -686,6 +686,10 @@ Rectangle {
             map: map
             replay: replayLink
         }
+        HistoryMapMarks {
+            map: map
+            marks: HistoryMapMarksState { mapLink: mapLink }
+        }
         HistoryRouteInspector {
             id: inspectorState
 

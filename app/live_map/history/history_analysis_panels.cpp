@@ -59,8 +59,8 @@ HistoryAnalysisPanels::HistoryAnalysisPanels(QObject* parent)
                 r->showSpeedingStretch(*o, stretch);
         },
         [this] {
-            if (HistoryScreenReplay* r = replay())
-                r->toggleSpeedingOnly(overlay());
+            if (HistoryMapLink* map = m_link ? m_link->mapLink() : nullptr)
+                map->toggleSpeedingOnly();
         },
     };
     m_speeding->setCallbacks(report);

@@ -270,21 +270,107 @@ void HistoryMapLink::connectBoth()
     draw();
 }
 
+namespace {
+
+// Only the speeding view draws its report, and only a ready one the capabilities allow, worked
+// out for the limit in effect.
+bool speedingShown(const AssetHistoryScreenState& screen, const Json& section)
+{
+    if (screen.panel() != HistoryPanelType::Speeding || !screen.history() || !screen.panelPermitted()
+        || !section.is_object())
+        return false;
+    const Json* state = jsonMember(section, "state");
+    return state && state->is_string() && state->get_ref<const std::string&>() == "ready"
+        && history_speeding::forLimit(section, screen.defaultLimitKmh());
+}
+
+} // namespace
+
+const std::optional<HistorySpeedingOverlay>& HistoryMapLink::overlay() const
+{
+    static const std::optional<HistorySpeedingOverlay> none;
+    return m_overlayShown ? m_overlay : none;
+}
+
 bool HistoryMapLink::onlySpeeding() const
 {
     // The screen turns its switch off whenever it leaves the speeding view.
-    return m_screen && m_screen->speedingOnly() && m_overlay && !m_overlay->stretches().isEmpty();
+    return m_screen && m_screen->speedingOnly() && overlay() && !overlay()->stretches().isEmpty();
+}
+
+HistoryScreenReplay* HistoryMapLink::screenReplay() const
+{
+    return m_replay ? m_replay->replay() : nullptr;
+}
+
+const HistorySpeedingStretch* HistoryMapLink::focusedStretch() const
+{
+    const HistoryScreenReplay* replay = screenReplay();
+    if (!replay || !replay->focusedSpeedingKey() || !overlay())
+        return nullptr;
+    for (const HistorySpeedingStretch& stretch : overlay()->stretches())
+        if (stretch.key == *replay->focusedSpeedingKey())
+            return &stretch;
+    return nullptr;
+}
+
+QList<HistoryRefuelEvent> HistoryMapLink::visibleRefuels() const
+{
+    const HistoryScreenReplay* replay = screenReplay();
+    const HistoryRefuelIndex* index = replay ? replay->refuelIndex() : nullptr;
+    return index && m_screen ? index->inWindow(m_screen->window()) : QList<HistoryRefuelEvent>();
+}
+
+QString HistoryMapLink::dateTimeText(HistoryTimeUs time) const
+{
+    const HistoryScreenReplay* replay = screenReplay();
+    return replay ? replay->formatDateTime(time) : QString();
+}
+
+std::optional<HistoryRefuelCard> HistoryMapLink::refuelCard() const
+{
+    const HistoryScreenReplay* replay = screenReplay();
+    if (!replay || !replay->selectedRefuel())
+        return std::nullopt;
+    return historyRefuelCard(replay->selectedRefuel(), visibleRefuels(), onlySpeeding(),
+                             [this](HistoryTimeUs time) { return dateTimeText(time); });
 }
 
 bool HistoryMapLink::recordCardShown(qsizetype index) const
 {
-    const HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
-    return !onlySpeeding() && (!replay || (replay->eventVisible(index) && !replay->focusedSpeedingKey()));
+    const HistoryScreenReplay* replay = screenReplay();
+    return !onlySpeeding() && !focusedStretch() && !refuelCard() && (!replay || replay->eventVisible(index));
+}
+
+void HistoryMapLink::toggleSpeedingOnly()
+{
+    if (!m_screen || !overlay() || overlay()->stretches().isEmpty())
+        return;
+    if (HistoryScreenReplay* replay = screenReplay()) {
+        replay->toggleSpeedingOnly(&*overlay());
+        return;
+    }
+    // Without a replay the switch still flips, and the camera fits the stretches itself.
+    const bool on = !m_screen->speedingOnly();
+    m_screen->setSpeedingOnly(on);
+    if (!on || !m_map || m_map->size().isEmpty())
+        return;
+    QList<GeoPoint> points;
+    for (const HistorySpeedingStretch& stretch : overlay()->stretches())
+        points.append(stretch.points);
+    if (!points.isEmpty())
+        m_map->fitPoints(points, QMarginsF(40, 52, 40, 44), 17, false);
 }
 
 void HistoryMapLink::draw()
 {
+    drawLines();
+    // After the lines, so that whoever follows reads the overlay as drawn.
     emit inputsChanged();
+}
+
+void HistoryMapLink::drawLines()
+{
     if (!m_screen || !m_map)
         return;
     const std::optional<AssetHistory>& history = m_screen->history();
@@ -297,6 +383,8 @@ void HistoryMapLink::draw()
     // The overlay is built once per history and speeding section.
     if (!sameHistory || !sameSpeeding || !m_overlay)
         m_overlay = history ? std::optional(HistorySpeedingOverlay::fromReport(*history, speeding)) : std::nullopt;
+    const bool overlayWasShown = m_overlayShown;
+    m_overlayShown = m_overlay && speedingShown(*m_screen, speeding);
 
     // The runs follow the selected trip and the filters; worked out again only when either does.
     HistoryScreenReplay* replay = m_replay ? m_replay->replay() : nullptr;
@@ -328,7 +416,7 @@ void HistoryMapLink::draw()
         points = historyRecordPoints(history->records(), replay ? replay->matchingRecords() : everyRecord,
                                      m_screen->allMarkers(), !key.filters.isEmpty());
     }
-    if (sameHistory && sameSpeeding && sameRoute && points == m_points)
+    if (sameHistory && sameSpeeding && sameRoute && overlayWasShown == m_overlayShown && points == m_points)
         return;
     m_drawnHistory = history;
     m_drawnSpeeding = speeding;
@@ -351,8 +439,8 @@ void HistoryMapLink::draw()
     }
     m_lineCount = int(lines.size());
     m_stretchLineCount = 0;
-    if (m_overlay)
-        for (const HistorySpeedingStretch& stretch : m_overlay->stretches())
+    if (overlay())
+        for (const HistorySpeedingStretch& stretch : overlay()->stretches())
             for (const QList<GeoPoint>& segment : stretch.segments) {
                 MapPolyline drawn;
                 drawn.points = segment;
@@ -402,7 +490,7 @@ void HistoryMapLink::inspect(double latitude, double longitude)
             from = to;
         }
     }
-    replay->inspectRoute(tap, project, m_overlay ? m_overlay->stretches() : QList<HistorySpeedingStretch>(),
+    replay->inspectRoute(tap, project, overlay() ? overlay()->stretches() : QList<HistorySpeedingStretch>(),
                          onlySpeeding(), pieces);
 }
 

@@ -4,6 +4,7 @@
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_map_marks.h"
 #include "live_map/history/history_speeding.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_graph/history_data_list.h"
@@ -131,6 +132,7 @@ private:
 };
 
 class HistoryReplayLink;
+class HistoryScreenReplay;
 
 /// Draws a history screen's route and the speeding stretches of its analysis on its map and fits
 /// the camera when the screen asks: the lines are set again only when the history or the speeding
@@ -166,17 +168,35 @@ public:
     /// The records drawn as points of their own, as indices into the history's records.
     const QList<qsizetype>& points() const { return m_points; }
     int pointCount() const { return int(m_points.size()); }
-    const std::optional<HistorySpeedingOverlay>& overlay() const { return m_overlay; }
+    /// The screen's speeding overlay: only in the speeding view, for a ready section the
+    /// capabilities allow and worked out for the limit in effect; none otherwise. Built once per
+    /// history and speeding section, so leaving the view and coming back keeps the same one.
+    const std::optional<HistorySpeedingOverlay>& overlay() const;
+    /// The overlay's stretch whose key the replay focuses; none when no drawn stretch has it.
+    const HistorySpeedingStretch* focusedStretch() const;
+    /// The refuels of the screen's window; none without a replay.
+    QList<HistoryRefuelEvent> visibleRefuels() const;
+    /// The selected refuel's card, while it is among the visible refuels and not only the
+    /// speeding is drawn.
+    std::optional<HistoryRefuelCard> refuelCard() const;
+    /// The screen's date and time of `time`, as the replay writes it.
+    QString dateTimeText(HistoryTimeUs time) const;
+    /// The screen's replay, or none.
+    HistoryScreenReplay* screenReplay() const;
     /// The route's runs as drawn, which taps look along (indices into the history's records).
     const QList<QList<qsizetype>>& runs() const { return m_runs; }
     /// Only the route and the speeding lines are drawn: the screen's switch is on and the drawn
     /// overlay has a stretch.
     bool onlySpeeding() const;
-    /// The selected record's card may show: the record matches the filters, no speeding stretch
-    /// is focused and the map does not draw only the speeding.
+    /// The selected record's card may show: the record matches the filters, no drawn speeding
+    /// stretch is focused, no refuel card shows and the map does not draw only the speeding.
     bool recordCardShown(qsizetype index) const;
     /// Fits the camera to the route's located records.
     Q_INVOKABLE void fit();
+    /// "Show only speeding" and back: nothing unless the overlay has a stretch; else the replay
+    /// pauses when there is one, the screen's switch flips and, once on, the camera fits the
+    /// stretches.
+    void toggleSpeedingOnly();
 
 signals:
     void linksChanged();
@@ -187,6 +207,7 @@ signals:
 private:
     void connectBoth();
     void draw();
+    void drawLines();
     /// A tap on the map: a speeding line near it, else a drawn run's record.
     void inspect(double latitude, double longitude);
 
@@ -207,7 +228,9 @@ private:
     QList<QList<qsizetype>> m_runs;
     QList<MapPolyline> m_runLines;
     Json m_drawnSpeeding;
+    // Built for the history and section drawn; shown only while the screen's rules allow it.
     std::optional<HistorySpeedingOverlay> m_overlay;
+    bool m_overlayShown = false;
     int m_lineCount = 0;
     int m_stretchLineCount = 0;
     bool m_fitPending = false;

@@ -1,5 +1,6 @@
 #include "live_map/history/history_speeding.h"
 
+#include "core/en_au_format.h"
 #include "core/iso_date_time.h"
 #include "live_map/history/history_panels.h"
 
@@ -266,6 +267,83 @@ const HistorySpeedingStretch* nearest(QPointF tap, const std::function<QPointF(G
                 }
             }
     return answer;
+}
+
+bool forLimit(const Json& section, std::optional<double> limitKmh)
+{
+    if (!limitKmh)
+        return true;
+    const Json* limit = member(section, "limit_kmh");
+    if (!limit || limit->is_null())
+        return false;
+    // Taken as text, so 80 and "80.0" both read as 80.
+    bool ok = false;
+    const QString text = limit->is_string() ? QString::fromStdString(limit->get<std::string>())
+                                            : QString::fromStdString(limit->dump());
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value == *limitKmh;
+}
+
+QString speedText(double kmh)
+{
+    if (kmh == std::trunc(kmh) && std::abs(kmh) < 1e15)
+        return QString::number(qint64(kmh));
+    return QString::number(kmh, 'f', 1);
+}
+
+QString durationText(const Json* seconds)
+{
+    std::optional<qint64> total;
+    if (seconds && seconds->is_number()) {
+        const double d = seconds->get<double>();
+        if (std::isfinite(d) && std::abs(d) < 1e15)
+            total = std::llround(d);
+    } else if (seconds && seconds->is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(seconds->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            total = n;
+    }
+    if (!total || *total < 0)
+        return QStringLiteral("—");
+    const qint64 s = *total;
+    if (s < 60)
+        return QString::number(s) + u's';
+    if (s < 3600)
+        return QString::number(s / 60) + QStringLiteral("m ") + QString::number(s % 60) + u's';
+    return QString::number(s / 3600) + QStringLiteral("h ") + QString::number((s % 3600) / 60) + u'm';
+}
+
+QStringList detailLines(const HistorySpeedingStretch& stretch, const QTimeZone& zone)
+{
+    const auto local = [&zone](HistoryTimeUs time) {
+        return enau::numericDateTime(historyDateTime(time).toTimeZone(zone), true);
+    };
+    QStringList lines;
+    if (stretch.start)
+        lines.append(local(*stretch.start));
+    if (stretch.end)
+        lines.append(QStringLiteral("To ") + local(*stretch.end));
+    if (stretch.peakSpeed)
+        lines.append(QStringLiteral("Peak ") + speedText(*stretch.peakSpeed) + QStringLiteral(" km/h"));
+    if (stretch.peakOver)
+        lines.append(speedText(*stretch.peakOver) + QStringLiteral(" km/h over the limit"));
+    if (stretch.band)
+        lines.append(QStringLiteral("Band: ") + *stretch.band);
+    const Json* duration = member(stretch.stretch, "duration_s");
+    if (duration && !duration->is_null())
+        lines.append(QStringLiteral("Duration: ") + durationText(duration));
+    const Json* distance = member(stretch.stretch, "distance_km");
+    if (distance && !distance->is_null())
+        lines.append(QStringLiteral("Distance: ")
+                     + (distance->is_string() ? QString::fromStdString(distance->get<std::string>())
+                                              : QString::fromStdString(distance->dump()))
+                     + QStringLiteral(" km"));
+    if (stretch.driver && !stretch.driver->isEmpty())
+        lines.append(*stretch.driver
+                     + (stretch.driverSource && !stretch.driverSource->isEmpty()
+                            ? QStringLiteral(" · ") + *stretch.driverSource : QString()));
+    return lines;
 }
 
 } // namespace history_speeding

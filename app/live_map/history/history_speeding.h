@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
+#include <QTimeZone>
 
 #include <functional>
 #include <optional>
@@ -62,6 +64,18 @@ QColor colour(const Json* value);
 /// The stretch nearest a tap within 12 px; the later of equally near ones.
 const HistorySpeedingStretch* nearest(QPointF tap, const std::function<QPointF(GeoPoint)>& project,
                                       const QList<HistorySpeedingStretch>& stretches);
+/// Whether a speeding section was worked out for the limit in effect: with a limit, its
+/// "limit_kmh" read as a decimal number must equal it (80 matches 80.0); without one, any.
+bool forLimit(const Json& section, std::optional<double> limitKmh);
+/// A speed or excess: whole when it has no fraction, else with one decimal.
+QString speedText(double kmh);
+/// "59s", "1m 0s", "1h 2m"; "—" for none, a negative or an unreadable value. A number is rounded,
+/// a text read as a whole number.
+QString durationText(const Json* seconds);
+/// The details card's lines under its title, each only when its value is there: the start and
+/// "To " the end (DD/MM/YYYY HH:MM:SS in `zone`), the peak, the excess over the limit, the band,
+/// the duration, the distance and the driver with the source.
+QStringList detailLines(const HistorySpeedingStretch& stretch, const QTimeZone& zone);
 } // namespace history_speeding
 
 } // namespace vantorel

@@ -104,6 +104,7 @@ void HistoryScreenReplay::replaceController()
     }
     m_history = m_screen->history();
     m_eventIndex.reset();
+    m_refuelIndex.reset();
     m_timeline.reset();
     m_timelineTrips = Json();
     m_checkedAnalysis = 0;
@@ -137,6 +138,21 @@ void HistoryScreenReplay::replayChanged()
     const AssetHistoryRecord* position = m_controller->positionRecord();
     if (m_followReplay && m_mapReady && position && position->hasPosition() && inSelectedTrip(position->time))
         emit cameraMoveRequested({*position->latitude, *position->longitude}, std::nullopt);
+}
+
+const HistoryRefuelIndex* HistoryScreenReplay::refuelIndex() const
+{
+    if (!m_history)
+        return nullptr;
+    if (!m_refuelIndex)
+        m_refuelIndex.emplace(*m_history);
+    return &*m_refuelIndex;
+}
+
+std::optional<qsizetype> HistoryScreenReplay::positionRecord() const
+{
+    const AssetHistoryRecord* position = m_controller ? m_controller->positionRecord() : nullptr;
+    return position ? indexOf(*position) : std::nullopt;
 }
 
 void HistoryScreenReplay::pause()
@@ -259,9 +275,11 @@ void HistoryScreenReplay::fit()
 {
     if (!m_mapReady || !m_history)
         return;
+    // The records the map shows: located, in the selected trip and matching the filters.
     QList<GeoPoint> points;
-    for (const AssetHistoryRecord& r : m_history->positionedRecords())
-        if (inSelectedTrip(r.time))
+    const QList<AssetHistoryRecord>& records = m_history->records();
+    for (qsizetype index : matchingRecords())
+        if (const AssetHistoryRecord& r = records.at(index); r.hasPosition())
             points.append({*r.latitude, *r.longitude});
     fitPoints(std::move(points), 48, 16);
 }

@@ -54,6 +54,12 @@ public:
     /// None until a history with records is loaded.
     HistoryReplayController* controller() const { return m_controller; }
     const std::optional<HistoryReplayTimeline>& timeline() const { return m_timeline; }
+    /// The refuels of the loaded history, found on first use and kept until the next load; none
+    /// without a history.
+    const HistoryRefuelIndex* refuelIndex() const;
+    /// The replay's located record (the last at or before its time), as an index into the
+    /// history's records; none without one.
+    std::optional<qsizetype> positionRecord() const;
 
     // ---- selection ---------------------------------------------------------------------------
     std::optional<qsizetype> selectedRecord() const;
@@ -166,6 +172,7 @@ private:
     QPointer<HistoryReplayController> m_controller;
     std::optional<AssetHistory> m_history;
     std::optional<HistoryEventIndex> m_eventIndex;
+    mutable std::optional<HistoryRefuelIndex> m_refuelIndex;
     std::optional<HistoryReplayTimeline> m_timeline;
     Json m_timelineTrips;
     quint64 m_checkedAnalysis = 0;

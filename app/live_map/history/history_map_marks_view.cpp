@@ -1,0 +1,146 @@
+#include "live_map/history/history_map_marks_view.h"
+
+#include "live_map/history/asset_history_screen.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+
+QString kindName(HistoryMapMark::Kind kind)
+{
+    switch (kind) {
+    case HistoryMapMark::Kind::First:
+        return QStringLiteral("first");
+    case HistoryMapMark::Kind::Last:
+        return QStringLiteral("last");
+    case HistoryMapMark::Kind::Selected:
+        return QStringLiteral("selected");
+    case HistoryMapMark::Kind::Peak:
+        return QStringLiteral("peak");
+    case HistoryMapMark::Kind::Refuel:
+        break;
+    }
+    return QStringLiteral("refuel");
+}
+
+} // namespace
+
+HistoryMapMarksState::HistoryMapMarksState(QObject* parent)
+    : QObject(parent)
+{ }
+
+HistoryMapMarksState::~HistoryMapMarksState()
+{
+    disconnect(m_following);
+}
+
+void HistoryMapMarksState::setMapLink(HistoryMapLink* link)
+{
+    if (link == m_mapLink)
+        return;
+    disconnect(m_following);
+    m_mapLink = link;
+    if (link)
+        m_following = connect(link, &HistoryMapLink::inputsChanged, this, &HistoryMapMarksState::sync);
+    emit linksChanged();
+    sync();
+}
+
+QVariantList HistoryMapMarksState::marks() const
+{
+    QVariantList out;
+    out.reserve(m_marks.size());
+    for (const HistoryMapMark& mark : m_marks)
+        out.append(QVariantMap{{QStringLiteral("key"), mark.key},
+                               {QStringLiteral("kind"), kindName(mark.kind)},
+                               {QStringLiteral("latitude"), mark.at.latitude},
+                               {QStringLiteral("longitude"), mark.at.longitude},
+                               {QStringLiteral("toolTip"), mark.toolTip},
+                               {QStringLiteral("accessibleName"), mark.accessibleName},
+                               {QStringLiteral("colour"), mark.colour}});
+    return out;
+}
+
+void HistoryMapMarksState::sync()
+{
+    QList<HistoryMapMark> marks;
+    std::optional<HistoryRefuelCard> refuelCard;
+    std::optional<SpeedingCard> speedingCard;
+    Fit fit;
+    const AssetHistoryScreenState* screen = m_mapLink ? m_mapLink->screen() : nullptr;
+    const HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr;
+    if (screen && replay && screen->history()) {
+        const bool speedingOnly = m_mapLink->onlySpeeding();
+        const auto dateTime = [this](HistoryTimeUs time) { return m_mapLink->dateTimeText(time); };
+        marks = historyRouteMarks(screen->history()->records(), replay->matchingRecords(), screen->selectedRecord(),
+                                  replay->positionRecord(), speedingOnly);
+        if (const std::optional<HistorySpeedingOverlay>& overlay = m_mapLink->overlay())
+            marks.append(historySpeedingPeakMarks(overlay->stretches()));
+        if (!speedingOnly) {
+            const QList<HistoryRefuelEvent> refuels = m_mapLink->visibleRefuels();
+            marks.append(historyRefuelMarks(refuels, speedingOnly, dateTime));
+            refuelCard = historyRefuelCard(replay->selectedRefuel(), refuels, speedingOnly, dateTime);
+        }
+        const QList<AssetHistoryRecord>& records = screen->history()->records();
+        const QList<qsizetype>& shown = replay->matchingRecords();
+        fit.enabled = std::any_of(shown.cbegin(), shown.cend(),
+                                  [&](qsizetype index) { return records.at(index).hasPosition(); });
+        if (replay->selectedTrip())
+            fit.toolTip = QStringLiteral("Fit selected trip");
+        if (const HistorySpeedingStretch* stretch = m_mapLink->focusedStretch())
+            speedingCard = SpeedingCard{stretch->colour, history_speeding::detailLines(*stretch, screen->zone())};
+    }
+    if (marks != m_marks) {
+        m_marks = std::move(marks);
+        emit marksChanged();
+    }
+    if (refuelCard != m_refuelCard || speedingCard != m_speedingCard || fit != m_fit) {
+        m_refuelCard = std::move(refuelCard);
+        m_speedingCard = std::move(speedingCard);
+        m_fit = std::move(fit);
+        emit cardsChanged();
+    }
+}
+
+void HistoryMapMarksState::tapMark(const QString& key)
+{
+    HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr;
+    if (!replay)
+        return;
+    if (const std::optional<HistorySpeedingOverlay>& overlay = m_mapLink->overlay())
+        for (const HistorySpeedingStretch& stretch : overlay->stretches())
+            if (QStringLiteral("history-speeding-peak-") + stretch.key == key) {
+                const Json report = stretch.stretch;
+                replay->showSpeedingStretch(*overlay, report);
+                return;
+            }
+    for (const HistoryRefuelEvent& refuel : m_mapLink->visibleRefuels())
+        if (QStringLiteral("history-refuel-") + historyRefuelId(refuel) == key) {
+            replay->showRefuel(refuel);
+            return;
+        }
+}
+
+void HistoryMapMarksState::fitRoute()
+{
+    if (HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr)
+        replay->fit();
+}
+
+void HistoryMapMarksState::closeRefuel()
+{
+    if (HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr)
+        replay->closeRefuel();
+}
+
+void HistoryMapMarksState::closeSpeeding()
+{
+    if (HistoryScreenReplay* replay = m_mapLink ? m_mapLink->screenReplay() : nullptr)
+        replay->closeSpeeding();
+}
+
+} // namespace vantorel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "live_map/history/history_map_marks.h"
+#include "live_map/history/history_screen_view.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantorel {
+
+/// What the history map places over its lines: the first and last location, the selected
+/// position and the refuel markers, and the refuel and speeding details cards. Worked out from
+/// the map link after each of its draws; the view only places and styles them.
+class HistoryMapMarksState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
+    /// Each marker as {key, kind ("first", "last", "selected", "peak", "refuel"), latitude,
+    /// longitude, toolTip, accessibleName, colour}, in drawing order.
+    Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
+    Q_PROPERTY(bool refuelCardShown READ refuelCardShown NOTIFY cardsChanged)
+    Q_PROPERTY(QString refuelTime READ refuelTime NOTIFY cardsChanged)
+    Q_PROPERTY(QString refuelLevels READ refuelLevels NOTIFY cardsChanged)
+    Q_PROPERTY(QString refuelAdded READ refuelAdded NOTIFY cardsChanged)
+    Q_PROPERTY(bool speedingCardShown READ speedingCardShown NOTIFY cardsChanged)
+    Q_PROPERTY(QColor speedingColour READ speedingColour NOTIFY cardsChanged)
+    Q_PROPERTY(QStringList speedingLines READ speedingLines NOTIFY cardsChanged)
+    /// The fit button: enabled while the map shows a record; "Fit selected trip" with a trip
+    /// selected, else "Show whole day".
+    Q_PROPERTY(bool fitEnabled READ fitEnabled NOTIFY cardsChanged)
+    Q_PROPERTY(QString fitToolTip READ fitToolTip NOTIFY cardsChanged)
+
+public:
+    explicit HistoryMapMarksState(QObject* parent = nullptr);
+    ~HistoryMapMarksState() override;
+
+    HistoryMapLink* mapLink() const { return m_mapLink; }
+    void setMapLink(HistoryMapLink* link);
+    const QList<HistoryMapMark>& shownMarks() const { return m_marks; }
+    QVariantList marks() const;
+    bool refuelCardShown() const { return m_refuelCard.has_value(); }
+    QString refuelTime() const { return m_refuelCard ? m_refuelCard->time : QString(); }
+    QString refuelLevels() const { return m_refuelCard ? m_refuelCard->levels : QString(); }
+    QString refuelAdded() const { return m_refuelCard ? m_refuelCard->added : QString(); }
+    bool speedingCardShown() const { return m_speedingCard.has_value(); }
+    QColor speedingColour() const { return m_speedingCard ? m_speedingCard->colour : QColor(); }
+    QStringList speedingLines() const { return m_speedingCard ? m_speedingCard->lines : QStringList(); }
+
+    /// A tap on a marker: a peak shows its stretch, a refuel marker selects its refuel; the
+    /// route's markers do nothing.
+    Q_INVOKABLE void tapMark(const QString& key);
+    Q_INVOKABLE void closeRefuel();
+    Q_INVOKABLE void closeSpeeding();
+    bool fitEnabled() const { return m_fit.enabled; }
+    QString fitToolTip() const { return m_fit.toolTip; }
+    /// Fits the camera to the records the map shows.
+    Q_INVOKABLE void fitRoute();
+
+signals:
+    void linksChanged();
+    void marksChanged();
+    void cardsChanged();
+
+private:
+    void sync();
+
+    struct SpeedingCard
+    {
+        QColor colour;
+        QStringList lines;
+        bool operator==(const SpeedingCard&) const = default;
+    };
+
+    QPointer<HistoryMapLink> m_mapLink;
+    QMetaObject::Connection m_following;
+    QList<HistoryMapMark> m_marks;
+    std::optional<HistoryRefuelCard> m_refuelCard;
+    std::optional<SpeedingCard> m_speedingCard;
+    struct Fit
+    {
+        bool enabled = false;
+        QString toolTip = QStringLiteral("Show whole day");
+        bool operator==(const Fit&) const = default;
+    };
+    Fit m_fit;
+};
+
+} // namespace vantorel
