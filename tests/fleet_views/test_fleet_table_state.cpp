@@ -26,6 +26,18 @@ MapFleetTableInput inputOf(QStringList ids, QStringList columns, Widths widths =
     return input;
 }
 
+/// The fleet table view over `table` in `harness`.
+bool loadTable(testing::QmlHarness& harness, MapFleetTableState& table)
+{
+    return harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapFleet
+Item {
+    required property var state
+    FleetTable { anchors.fill: parent; tableState: parent.state }
+})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}});
+}
+
 QStringList menuValues(const QVariantList& menu, bool enabledOnly)
 {
     QStringList values;
@@ -177,13 +189,7 @@ private slots:
         MapFleetTableState table;
         table.setInput(inputOf({"1", "2"}, {"reference", "status"}));
         testing::QmlHarness harness(QSize(700, 300));
-        QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.LiveMapFleet
-Item {
-    required property var state
-    FleetTable { anchors.fill: parent; tableState: parent.state }
-})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}}));
+        QVERIFY(loadTable(harness, table));
         QVERIFY(harness.waitForFrame());
         const QString copy = QStringLiteral("fleet-copy-2-reference");
         auto* cell = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("fleet-cell-2-reference")));
@@ -211,13 +217,7 @@ Item {
         input.selectedIds = {QStringLiteral("2"), QStringLiteral("3")};
         table.setInput(input);
         testing::QmlHarness harness(QSize(900, 300));
-        QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.LiveMapFleet
-Item {
-    required property var state
-    FleetTable { anchors.fill: parent; tableState: parent.state }
-})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}}));
+        QVERIFY(loadTable(harness, table));
         QVERIFY(harness.waitForFrame());
         QObject* view = harness.find(QStringLiteral("fleetTable"));
         QVERIFY(view);
