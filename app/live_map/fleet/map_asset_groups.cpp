@@ -86,34 +86,23 @@ struct Placed
     double meters() const { return std::bit_cast<double>(bits); }
 };
 
-/// What a distance grouping works in, kept from call to call on the thread: fresh buffers the
-/// size of a fleet cost more in page faults than the sort they hold.
-struct DistanceScratch
-{
-    std::vector<Placed> placed;
-    std::vector<Placed> sorted;
-    std::vector<LiveMapAsset> handles;
-};
-
-/// Sorts by distance, ties in list order. A stable radix sort over the distances' upper bits
-/// (sign, exponent and the leading 20 bits of the fraction), digit by digit from the lowest,
-/// then the few runs those bits leave tied sorted by the whole distance and list order.
-void sortNearestFirst(std::vector<Placed>& placed, std::vector<Placed>& sorted)
+/// Sorts by distance, ties in list order: a stable radix sort over the distances' bits, digit
+/// by digit from the lowest, which beats a comparison sort on a whole fleet.
+void sortNearestFirst(std::vector<Placed>& placed)
 {
     constexpr int digitBits = 11;
-    constexpr int lowestShift = 31;
-    constexpr int digits = (64 - lowestShift + digitBits - 1) / digitBits;
+    constexpr int digits = (64 + digitBits - 1) / digitBits;
     constexpr std::uint64_t mask = (std::uint64_t(1) << digitBits) - 1;
     if (placed.size() < 2)
         return;
-    std::array<std::array<std::uint32_t, std::size_t(1) << digitBits>, digits> counts{};
+    std::vector<std::array<std::uint32_t, std::size_t(1) << digitBits>> counts(digits);
     for (const Placed& p : placed)
         for (int d = 0; d < digits; ++d)
-            ++counts[std::size_t(d)][(p.bits >> (lowestShift + d * digitBits)) & mask];
-    sorted.resize(placed.size());
+            ++counts[std::size_t(d)][(p.bits >> (d * digitBits)) & mask];
+    std::vector<Placed> sorted(placed.size());
     for (int d = 0; d < digits; ++d) {
         auto& count = counts[std::size_t(d)];
-        const int shift = lowestShift + d * digitBits;
+        const int shift = d * digitBits;
         // A digit every distance shares leaves the order as it is.
         if (count[(placed.front().bits >> shift) & mask] == placed.size())
             continue;
@@ -124,46 +113,35 @@ void sortNearestFirst(std::vector<Placed>& placed, std::vector<Placed>& sorted)
             sorted[count[(p.bits >> shift) & mask]++] = p;
         placed.swap(sorted);
     }
-    const auto upper = [](const Placed& p) { return p.bits >> lowestShift; };
-    for (auto first = placed.begin(); first != placed.end();) {
-        auto end = first + 1;
-        while (end != placed.end() && upper(*end) == upper(*first))
-            ++end;
-        if (end - first > 1)
-            std::sort(first, end, [](const Placed& a, const Placed& b) {
-                return a.bits != b.bits ? a.bits < b.bits : a.order < b.order;
-            });
-        first = end;
-    }
 }
 
 QList<MapAssetGroup> byDistance(const QList<LiveMapAsset>& assets, const GeoPoint& position)
 {
     const MapDistanceFrom from(position);
-    thread_local DistanceScratch scratch;
-    std::vector<Placed>& placed = scratch.placed;
-    placed.clear();
+    std::vector<Placed> placed;
     placed.reserve(std::size_t(assets.size()));
-    // The placed records are copied here in list order, where their counts lie close together,
-    // and moved into their groups after the sort: a copy in distance order would touch every
-    // record again at random.
-    std::vector<LiveMapAsset>& handles = scratch.handles;
-    handles.clear();
-    handles.reserve(std::size_t(assets.size()));
     QList<LiveMapAsset> unplaced;
-    for (const LiveMapAsset& asset : assets) {
-        const std::optional<double> meters = from.to(asset);
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const std::optional<double> meters = from.to(assets[i]);
         if (!meters || !std::isfinite(*meters) || *meters < 0) {
-            unplaced.append(asset);
+            unplaced.append(assets[i]);
             continue;
         }
         // Adding zero makes a negative zero positive, whose bits then sort first.
-        placed.push_back(Placed{std::bit_cast<std::uint64_t>(*meters + 0.0), std::uint32_t(handles.size())});
-        handles.push_back(asset);
+        placed.push_back(Placed{std::bit_cast<std::uint64_t>(*meters + 0.0), std::uint32_t(i)});
     }
     // One sort for every band, as bands follow distance.
-    sortNearestFirst(placed, scratch.sorted);
+    sortNearestFirst(placed);
     QList<MapAssetGroup> groups;
+    // Copying a record touches it, and distance order scatters them: ask for the list's entry
+    // and then for the record it holds a few copies ahead.
+    constexpr std::size_t ahead = 8;
+    const auto prefetch = [&](std::size_t k) {
+        if (k + 2 * ahead < placed.size())
+            __builtin_prefetch(&assets[placed[k + 2 * ahead].order]);
+        if (k + ahead < placed.size())
+            assets[placed[k + ahead].order].prefetch();
+    };
     for (std::size_t first = 0; first < placed.size();) {
         const int band = bandOf(placed[first].meters());
         std::size_t end = first + 1;
@@ -171,13 +149,13 @@ QList<MapAssetGroup> byDistance(const QList<LiveMapAsset>& assets, const GeoPoin
             ++end;
         MapAssetGroup group{QStringLiteral("distance:") + QString::number(band), mapAssetDistanceBandTitle(band), {}};
         group.assets.reserve(qsizetype(end - first));
-        for (std::size_t k = first; k < end; ++k)
-            group.assets.append(std::move(handles[placed[k].order]));
+        for (std::size_t k = first; k < end; ++k) {
+            prefetch(k);
+            group.assets.append(assets[placed[k].order]);
+        }
         groups.append(std::move(group));
         first = end;
     }
-    // The moved-from handles hold nothing; the buffers' room stays for the next call.
-    handles.clear();
     if (!unplaced.isEmpty())
         groups.append(MapAssetGroup{QStringLiteral("distance:no-position"), QStringLiteral("No GPS position"),
                                     std::move(unplaced)});
