@@ -3,7 +3,8 @@
 // drops, their cells' texts from the table state, painting and the scene graph). Two ways of
 // scrolling: a quick flick of four rows a frame, and the scroll bar dragged through the whole
 // table, which replaces every row on every frame. Prints p50, p95, p99 and the maximum per way
-// of scrolling, with the load average before and after.
+// of scrolling, of the frame times and of the UI thread's processor time per frame, with the
+// load average before and after.
 
 #include "frame_times.h"
 #include "live_fleet_fixture.h"
@@ -18,8 +19,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapFleet();
@@ -88,15 +91,22 @@ int main(int argc, char** argv)
     }
 
     std::printf("fleet table, %d rows of %.0f px, %d columns\n", rowCount, rowHeight, int(state.columns().size()));
-    std::printf("flick, 4 rows a frame:          ");
-    bench::printFrameTimes(bench::timedFrames(*harness.window(), [&](int frame) {
-        body->setProperty("contentY", 4 * rowHeight * (frame + 1));
-    }));
-    std::printf("\nscroll bar through the table:   ");
-    bench::printFrameTimes(bench::timedFrames(*harness.window(), [&](int frame) {
+    // Each way's frame times, then the UI thread's processor time per frame (which also renders
+    // offscreen), which a busy machine changes far less.
+    const auto run = [&](const char* name, const std::function<void(int)>& change) {
+        std::vector<double> processor;
+        const std::vector<double> frames = bench::timedFrames(*harness.window(), change, &processor);
+        std::printf("%-32s", name);
+        bench::printFrameTimes(frames);
+        std::printf("\n%-32s", "  its UI thread's processor:");
+        bench::printFrameTimes(processor);
+        std::printf("\n");
+    };
+    run("flick, 4 rows a frame:", [&](int frame) { body->setProperty("contentY", 4 * rowHeight * (frame + 1)); });
+    run("scroll bar through the table:", [&](int frame) {
         body->setProperty("contentY", range * (frame + 1) / 620.0);
-    }));
-    std::printf("\nload average after: %s\n", loadAverage().c_str());
+    });
+    std::printf("load average after: %s\n", loadAverage().c_str());
     const QStringList problems = harness.problems();
     for (const QString& problem : problems)
         std::fprintf(stderr, "QML: %s\n", qPrintable(problem));

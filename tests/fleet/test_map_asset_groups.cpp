@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace vantorel {
 
@@ -41,6 +43,41 @@ QString describe(const QList<MapAssetGroup>& groups)
             ids.append(asset.assetId());
         parts.append(group.key + u'=' + ids.join(u','));
     }
+    return parts.join(u';');
+}
+
+// The distance groups worked out the plain way: each placed asset's distance, a stable sort,
+// and the band each distance falls in.
+QString plainDistanceGroups(const QList<LiveMapAsset>& fleet, const GeoPoint& me)
+{
+    static const double bounds[] = {50,     100,     200,     300,     400,     500,       1000,     2000,
+                                    5000,   10'000,  50'000,  100'000, 250'000, 500'000,   1'000'000};
+    QList<std::pair<double, QString>> placed;
+    QStringList unplaced;
+    for (const LiveMapAsset& asset : fleet) {
+        const std::optional<double> meters = mapAssetDistanceMeters(asset, me);
+        if (meters && std::isfinite(*meters) && *meters >= 0)
+            placed.append({*meters, asset.assetId()});
+        else
+            unplaced.append(asset.assetId());
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList parts;
+    int lastBand = -1;
+    QStringList ids;
+    for (const auto& [meters, id] : placed) {
+        const int band = int(std::upper_bound(std::begin(bounds), std::end(bounds), meters) - std::begin(bounds));
+        if (band != lastBand && lastBand >= 0) {
+            parts.append(QStringLiteral("distance:%1=").arg(lastBand) + ids.join(u','));
+            ids.clear();
+        }
+        lastBand = band;
+        ids.append(id);
+    }
+    if (lastBand >= 0)
+        parts.append(QStringLiteral("distance:%1=").arg(lastBand) + ids.join(u','));
+    if (!unplaced.isEmpty())
+        parts.append(QStringLiteral("distance:no-position=") + unplaced.join(u','));
     return parts.join(u';');
 }
 
@@ -136,6 +173,56 @@ private slots:
             }
         }
         QCOMPARE(seen, fleet.size());
+    }
+
+    // Random fleets against the plain sort: many assets on one spot, spots a hair apart whose
+    // distances differ only in their last digits, spots on the bands' edges, assets without a
+    // position, and the spot itself.
+    void randomFleetsGroupAsThePlainSort_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("size");
+        for (const quint32 seed : {1u, 7u, 42u, 2024u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << 4000;
+        QTest::newRow("a fleet of two") << 5u << 2;
+    }
+    void randomFleetsGroupAsThePlainSort()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, size);
+        std::mt19937 random(seed);
+        const GeoPoint me{-27.47, 153.02};
+        const auto uniform = [&random](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(random);
+        };
+        // A degree of latitude is about 111 km; a band's edge of d metres is d / 111195 degrees.
+        QList<GeoPoint> spots;
+        for (int s = 0; s < 60; ++s) {
+            const double degrees = std::pow(10.0, uniform(-5, 1.3));
+            spots.append({me.latitude + degrees * uniform(-1, 1), me.longitude + degrees * uniform(-1, 1)});
+        }
+        for (const double edge : {50.0, 100.0, 1000.0, 50'000.0, 1'000'000.0})
+            spots.append({me.latitude + edge / 111'195.0, me.longitude});
+        spots.append(me);
+        QList<LiveMapAsset> fleet;
+        for (int i = 0; i < size; ++i) {
+            const QString id = QString::number(i);
+            const int kind = int(random() % 20);
+            if (kind == 0) {
+                fleet.append(fleetAsset(id));
+                continue;
+            }
+            GeoPoint at = spots[qsizetype(random() % quint32(spots.size()))];
+            // A few ulps of a degree apart: the same distance to a millionth, not to the last bit.
+            if (kind < 8)
+                at.latitude += double(int(random() % 9) - 4) * 1e-13;
+            fleet.append(locatedAsset(id, {{"latitude", at.latitude}, {"longitude", at.longitude}}));
+        }
+        QCOMPARE(describe(groupMapAssets(fleet, MapAssetGrouping::distance, nullptr, me)),
+                 plainDistanceGroups(fleet, me));
+        // Asked again, as the list is regrouped on every change.
+        QCOMPARE(describe(groupMapAssets(fleet, MapAssetGrouping::distance, nullptr, me)),
+                 plainDistanceGroups(fleet, me));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 
 namespace vantorel {
@@ -23,6 +24,18 @@ MapFleetTableInput inputOf(QStringList ids, QStringList columns, Widths widths =
     input.columnWidths = std::move(widths);
     input.sortColumn = QStringLiteral("reference");
     return input;
+}
+
+/// The fleet table view over `table` in `harness`.
+bool loadTable(testing::QmlHarness& harness, MapFleetTableState& table)
+{
+    return harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapFleet
+Item {
+    required property var state
+    FleetTable { anchors.fill: parent; tableState: parent.state }
+})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}});
 }
 
 QStringList menuValues(const QVariantList& menu, bool enabledOnly)
@@ -176,13 +189,7 @@ private slots:
         MapFleetTableState table;
         table.setInput(inputOf({"1", "2"}, {"reference", "status"}));
         testing::QmlHarness harness(QSize(700, 300));
-        QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.LiveMapFleet
-Item {
-    required property var state
-    FleetTable { anchors.fill: parent; tableState: parent.state }
-})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}}));
+        QVERIFY(loadTable(harness, table));
         QVERIFY(harness.waitForFrame());
         const QString copy = QStringLiteral("fleet-copy-2-reference");
         auto* cell = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("fleet-cell-2-reference")));
@@ -200,6 +207,41 @@ Item {
         // Off the table, the cell is bare again.
         QTest::mouseMove(harness.window(), QPoint(690, 290));
         QTRY_VERIFY(!harness.find(copy));
+    }
+
+    // Each cell takes its row's shade: selected or not, odd or even, in both halves of the table.
+    void theCellsShadeTheirRows()
+    {
+        MapFleetTableState table;
+        MapFleetTableInput input = inputOf({"1", "2", "3", "4"}, {"reference", "status"});
+        input.selectedIds = {QStringLiteral("2"), QStringLiteral("3")};
+        table.setInput(input);
+        testing::QmlHarness harness(QSize(900, 300));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        QObject* view = harness.find(QStringLiteral("fleetTable"));
+        QVERIFY(view);
+        const auto shade = [&](const char* name) { return view->property(name).value<QColor>(); };
+        const QList<QColor> expected{shade("baseColour"), shade("selectedOddColour"), shade("selectedColour"),
+                                     shade("oddColour")};
+        // On a white table an odd row's light tint changes nothing, so only the selected shades must
+        // stand apart.
+        QCOMPARE(QSet<QRgb>({expected[0].rgba(), expected[1].rgba(), expected[2].rgba()}).size(), 3);
+        for (const QString& column : {QStringLiteral("reference"), QStringLiteral("status")}) {
+            for (int row = 0; row < 4; ++row) {
+                const QString name = QStringLiteral("fleet-cell-%1-").arg(row + 1) + column;
+                QObject* cell = harness.find(name);
+                QVERIFY2(cell, qPrintable(name));
+                QCOMPARE(cell->property("color").value<QColor>(), expected[row]);
+            }
+        }
+        // A new selection reshades the rows it touches.
+        input.selectedIds = {QStringLiteral("1")};
+        table.setInput(input);
+        QTRY_COMPARE(harness.find(QStringLiteral("fleet-cell-1-status"))->property("color").value<QColor>(),
+                     shade("selectedColour"));
+        QCOMPARE(harness.find(QStringLiteral("fleet-cell-2-status"))->property("color").value<QColor>(),
+                 shade("oddColour"));
     }
 };
 

@@ -14,14 +14,12 @@ Item {
     readonly property color baseColour: table.VN.theme === VNTheme.VNTheme.dark ? Qt.tint("#242424", table.VN.surface)
                                                                   : Qt.tint("white", table.VN.surface)
 
-    function rowColour(selected, odd) {
-        let colour = table.baseColour
-        if (selected)
-            colour = Qt.tint(colour, Qt.rgba(table.VN.accent.r, table.VN.accent.g, table.VN.accent.b, 0.2))
-        if (odd)
-            colour = Qt.tint(colour, Qt.rgba(1, 1, 1, 0.035))
-        return colour
-    }
+    // The row colours, worked out once rather than in every cell: a scroll bar drag gives every
+    // visible cell a new row on every frame.
+    readonly property color oddColour: Qt.tint(baseColour, Qt.rgba(1, 1, 1, 0.035))
+    readonly property color selectedColour: Qt.tint(baseColour, Qt.rgba(table.VN.accent.r, table.VN.accent.g,
+                                                                          table.VN.accent.b, 0.2))
+    readonly property color selectedOddColour: Qt.tint(selectedColour, Qt.rgba(1, 1, 1, 0.035))
 
     function relayout() {
         pinnedView.forceLayout()
@@ -176,18 +174,20 @@ Item {
     component DataCell: Rectangle {
         id: cell
 
-        required property int row
         required property string display
         required property string assetId
         required property string columnId
         required property string label
-        required property bool selected
-        required property bool odd
+        // Few properties from the model, as a scroll bar drag sets each of them in every visible
+        // cell on every frame: the row's selection and parity come as one.
+        required property int shade
         required property color statusColour
 
         objectName: "fleet-cell-" + assetId + "-" + columnId
         implicitHeight: table.rowHeight
-        color: table.rowColour(selected, odd)
+        readonly property bool isStatus: columnId === "status"
+        color: shade === 0 ? table.baseColour
+                           : shade === 1 ? table.oddColour : shade === 2 ? table.selectedColour : table.selectedOddColour
         activeFocusOnTab: true
         Accessible.role: Accessible.Cell
         Accessible.name: label + ": " + display
@@ -205,26 +205,23 @@ Item {
             }
         }
 
-        Row {
-            anchors { left: parent.left; right: copyButton.left; leftMargin: 10; rightMargin: 4
+        Rectangle {
+            visible: cell.isStatus
+            x: 10
+            width: 10
+            height: 10
+            radius: 5
+            color: cell.statusColour
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.isStatus ? 27 : 10; rightMargin: 4
                       verticalCenter: parent.verticalCenter }
-            spacing: 7
-            Rectangle {
-                visible: cell.columnId === "status"
-                width: 10
-                height: 10
-                radius: 5
-                color: cell.statusColour
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                width: parent.width - (cell.columnId === "status" ? 17 : 0)
-                text: cell.display
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: table.VN.ink
-            }
+            text: cell.display
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: table.VN.ink
         }
 
         // The copy button and the tooltips are made only for the cell under the pointer or

@@ -59,10 +59,8 @@ QVariant MapFleetTableModel::data(const QModelIndex& index, int role) const
         return column;
     case LabelRole:
         return m_table->columnLabel(column);
-    case SelectedRole:
-        return m_table->input().selectedIds.contains(asset->assetId());
-    case OddRole:
-        return index.row() % 2 == 1;
+    case ShadeRole:
+        return (m_table->input().selectedIds.contains(asset->assetId()) ? 2 : 0) + index.row() % 2;
     case StatusColourRole:
         if (column == u"status" && m_table->input().statusColour)
             return m_table->input().statusColour(*asset);
@@ -88,7 +86,7 @@ QHash<int, QByteArray> MapFleetTableModel::roleNames() const
     return {
         {Qt::DisplayRole, "display"},       {AssetIdRole, "assetId"},
         {ColumnIdRole, "columnId"},         {LabelRole, "label"},
-        {SelectedRole, "selected"},         {OddRole, "odd"},
+        {ShadeRole, "shade"},
         {StatusColourRole, "statusColour"},
     };
 }

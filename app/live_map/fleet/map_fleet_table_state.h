@@ -45,8 +45,8 @@ public:
         AssetIdRole = Qt::UserRole + 1,
         ColumnIdRole,
         LabelRole,
-        SelectedRole,
-        OddRole,
+        /// 1 for an odd row, plus 2 when the asset is selected: one value for the cell's colour.
+        ShadeRole,
         StatusColourRole,
     };
     Q_ENUM(Role)
