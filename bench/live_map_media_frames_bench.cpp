@@ -58,10 +58,7 @@ void printRun(const char* what, const std::vector<double>& frames, const std::ve
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt 6.4's GStreamer player crashes in its constructor where GStreamer lacks an element it
-    // wants (as on this build machine), so the player run takes the FFmpeg backend unless told.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The devices library chose the backend when it loaded, unless QT_MEDIA_BACKEND was set.
     std::printf("media backend: %s\n", qgetenv("QT_MEDIA_BACKEND").constData());
     QGuiApplication app(argc, argv);
     std::printf("load average before: %s\n", loadAverage().c_str());

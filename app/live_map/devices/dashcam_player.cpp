@@ -1,5 +1,6 @@
 #include "live_map/devices/dashcam_player.h"
 
+#include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QUrl>
@@ -9,6 +10,24 @@
 #include <QCoro/QCoroSignal>
 
 namespace vantorel {
+
+bool chooseMediaBackend()
+{
+    // Qt 6.4's GStreamer player crashes in its constructor when GStreamer lacks the base
+    // plugins it links (videoconvert, playbin, ...), which a desktop can easily be without;
+    // the FFmpeg backend ships with Qt. The backend is read once, at the first media object, and
+    // the environment is only safe to change before other threads run.
+    if (QCoreApplication::instance() || qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        return false;
+    return qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+namespace {
+
+// Runs when the library is loaded, which the host does before it makes the application object.
+[[maybe_unused]] const bool g_mediaBackendChosen = chooseMediaBackend();
+
+} // namespace
 
 DashcamVideoOutput::DashcamVideoOutput(QQuickItem* parent)
     : QQuickPaintedItem(parent)

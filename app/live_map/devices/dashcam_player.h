@@ -79,6 +79,10 @@ private:
     QVideoSink* m_sink = nullptr;
 };
 
+/// Sets the media backend to FFmpeg unless the user chose one; only before the application
+/// object exists. Done when this library loads.
+bool chooseMediaBackend();
+
 /// Players for the app.
 DashcamPlayerFactory mediaDashcamPlayers();
 
