@@ -115,7 +115,23 @@ class DashcamPlayerTest : public QObject
         return path;
     }
 
+    static bool backendLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) &&
+               maps.readAll().contains("/lib" + qgetenv("QT_MEDIA_BACKEND") + "mediaplugin.so");
+    }
+
 private slots:
+    // Runs first: no player has been made in this process yet.
+    void theBackendLoadsAheadOfTheFirstPlayer()
+    {
+        QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("ffmpeg"));
+        QVERIFY(!backendLoaded());
+        prepareMediaBackend();
+        QTRY_VERIFY_WITH_TIMEOUT(backendLoaded(), 20'000);
+    }
+
     // The app's own player on a real clip: opened, played to its end, showing its pictures.
     void playsAClipToItsEnd()
     {

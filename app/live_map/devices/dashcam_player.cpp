@@ -1,13 +1,18 @@
 #include "live_map/devices/dashcam_player.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <QCoro/QCoroSignal>
+
+#include <mutex>
 
 namespace vantorel {
 
@@ -20,6 +25,26 @@ bool chooseMediaBackend()
     if (QCoreApplication::instance() || qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
         return false;
     return qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+void prepareMediaBackend()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
+        if (backend.isEmpty())
+            return;
+        // Most of the first player's set-up is loading the backend and its codec libraries, which
+        // is safe on any thread; the backend's objects themselves are still made by the first
+        // player, on the UI thread. Never unloaded: Qt loads the same file and keeps it.
+        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/lib") +
+                               backend + QStringLiteral("mediaplugin.so");
+        QThreadPool::globalInstance()->start([plugin] {
+            QLibrary library(plugin);
+            if (!library.load())
+                qInfo("The media backend was not loaded ahead: %s", qPrintable(library.errorString()));
+        });
+    });
 }
 
 namespace {
