@@ -156,8 +156,17 @@ const tag_cards::Placement& placementOf(const LiveMapAsset& asset)
     static const int slot = LiveMapAsset::newDerivedSlot();
     return asset.derivedValue<tag_cards::Placement>(slot, [](const LiveMapAsset& record) {
         const TaggedTool* tag = record.locatedBeacon();
-        return tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+        tag_cards::Placement placed = tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+        placed.idHash = qHash(record.assetId());
+        return placed;
     });
+}
+
+// isSelected() through the kept hash: most records are passed by without reading their id.
+bool isSelected(const LiveMapAsset& asset, const tag_cards::Placement& placed, const std::optional<QString>& selectedId,
+                size_t selectedHash)
+{
+    return selectedId && placed.idHash == selectedHash && isSelected(asset, selectedId);
 }
 
 // The entry of a placed tag at `nowMs`.
@@ -328,15 +337,29 @@ void BluetoothTagMarkersMemo::leave(qsizetype position)
 void BluetoothTagMarkersMemo::groupAll(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId)
 {
     m_assets = assets;
+    const size_t selectedHash = selectedId ? qHash(*selectedId) : 0;
+    // Each record's group first, so that every group's members are allocated once.
+    constexpr qsizetype none = -1;
+    std::vector<qsizetype> groupOf(std::size_t(m_assets.size()), none);
+    std::vector<qsizetype> counts;
     for (qsizetype i = 0; i < m_assets.size(); ++i) {
         const LiveMapAsset& asset = m_assets.at(i);
         // A selected record keeps its placement too, for when it is no longer selected.
         const tag_cards::Placement& placed = m_placements[std::size_t(i)] = placementOf(asset);
-        if (isSelected(asset, selectedId))
+        if (isSelected(asset, placed, selectedId, selectedHash)) {
             m_selected.push_back(i);
-        else if (placed.point)
-            m_groups[std::size_t(groupAt(*placed.point))].members.push_back(i); // in ascending order
+        } else if (placed.point) {
+            const qsizetype g = groupAt(*placed.point);
+            counts.resize(m_groups.size());
+            ++counts[std::size_t(g)];
+            groupOf[std::size_t(i)] = g;
+        }
     }
+    for (std::size_t g = 0; g < counts.size(); ++g)
+        m_groups[g].members.reserve(std::size_t(counts[g]));
+    for (qsizetype i = 0; i < m_assets.size(); ++i)
+        if (const qsizetype g = groupOf[std::size_t(i)]; g != none)
+            m_groups[std::size_t(g)].members.push_back(i); // in ascending order
     m_orderDirty = true;
 }
 

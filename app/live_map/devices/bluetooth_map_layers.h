@@ -56,6 +56,7 @@ struct Placement
     std::optional<qint64> timeUs;             // its reading, for the lead
     int rssi = -1000;
     std::optional<qint64> foundFreshUntilUs;  // the reporting reader's, while it saw the fix
+    size_t idHash = 0;                        // of the record's asset id, to pass others by
 };
 
 // The records placed at one place, kept between revisions with the card they gave.
