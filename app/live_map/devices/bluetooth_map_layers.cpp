@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vantorel {
 
@@ -453,7 +454,7 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
     // A group is built again when its records moved, the selection touches it now or did last
     // time, a member's freshness ran out, or the age its card shows moved.
     const qint64 nowUs = nowMs * 1000;
-    const auto rebuild = [&](qsizetype g) {
+    const auto rebuild = [&](qsizetype g) -> BluetoothTagMarker {
         tag_cards::Group& group = m_groups[std::size_t(g)];
         const std::vector<const SelectedEntry*>* extra = nullptr;
         if (const auto found = chosenAt.constFind(g); found != chosenAt.cend())
@@ -489,7 +490,7 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         group.dirty = false;
         group.leadReader = card->lead.reader;
         group.ageMinutes = ageMinutes(card->lead.reader, nowMs);
-        group.marker = cardOf(std::move(*card), nowMs);
+        return cardOf(std::move(*card), nowMs);
     };
 
     if (m_orderDirty) {
@@ -533,9 +534,12 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
     while (c < chosenOrder.size())
         shown.push_back(chosenOrder[c++].second);
 
+    // A card not built again was shown last time (a group with members always is; one shown for
+    // the selection alone is always built), so it moves from where it was.
     bool same = shown == m_shownGroups;
+    QList<BluetoothTagMarker> previous;
     if (!same) {
-        m_markers.clear();
+        previous = std::exchange(m_markers, {});
         m_markers.reserve(qsizetype(shown.size()));
     }
     for (qsizetype k = 0; k < qsizetype(shown.size()); ++k) {
@@ -544,12 +548,11 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         const bool stale = group.dirty || group.withSelected || chosenAt.contains(g)
             || (group.nextFlipUs && *group.nextFlipUs <= nowUs)
             || ageMinutes(group.leadReader, nowMs) != group.ageMinutes;
-        if (stale)
-            rebuild(g);
         if (!same)
-            m_markers.append(group.marker);
+            m_markers.append(stale ? rebuild(g) : std::move(previous[group.shownAt]));
         else if (stale)
-            m_markers[k] = group.marker;
+            m_markers[k] = rebuild(g);
+        group.shownAt = k;
     }
     m_shownGroups = std::move(shown);
     return m_markers;
