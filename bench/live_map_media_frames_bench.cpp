@@ -58,10 +58,7 @@ void printRun(const char* what, const std::vector<double>& frames, const std::ve
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt 6.4's GStreamer player crashes in its constructor where GStreamer lacks an element it
-    // wants (as on this build machine), so the player run takes the FFmpeg backend unless told.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The devices library chose the backend when it loaded, unless QT_MEDIA_BACKEND was set.
     std::printf("media backend: %s\n", qgetenv("QT_MEDIA_BACKEND").constData());
     QGuiApplication app(argc, argv);
     std::printf("load average before: %s\n", loadAverage().c_str());
@@ -209,14 +206,17 @@ int main(int argc, char** argv)
             outcome = QStringLiteral("refused by the media stack (the simulator's clip is not a decodable MP4)");
         }
     };
-    // The first start in a process also sets up the media stack; the second is the one every
-    // later clip pays.
+    // The first start in a process also sets up the media stack (its libraries loaded ahead on
+    // the pool from 20 frames before); the second is the one every later clip pays.
     for (const char* run : {"player started on a downloaded clip, first in the process",
                             "player started on a downloaded clip, again"}) {
         ui.clear();
         outcome = QStringLiteral("not started");
         frames = bench::timedFrames(*harness.window(), [&](int frame) {
             move(frame);
+            // As the Cameras tab does when it comes to the front, a moment before a clip is opened.
+            if (frame == 0)
+                prepareMediaBackend();
             if (frame == 20 && !clipPath.isEmpty()) {
                 auto starting = startPlayer();
                 Q_UNUSED(starting)

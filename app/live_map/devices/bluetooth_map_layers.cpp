@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vantorel {
 
@@ -156,8 +157,17 @@ const tag_cards::Placement& placementOf(const LiveMapAsset& asset)
     static const int slot = LiveMapAsset::newDerivedSlot();
     return asset.derivedValue<tag_cards::Placement>(slot, [](const LiveMapAsset& record) {
         const TaggedTool* tag = record.locatedBeacon();
-        return tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+        tag_cards::Placement placed = tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
+        placed.idHash = qHash(record.assetId());
+        return placed;
     });
+}
+
+// isSelected() through the kept hash: most records are passed by without reading their id.
+bool isSelected(const LiveMapAsset& asset, const tag_cards::Placement& placed, const std::optional<QString>& selectedId,
+                size_t selectedHash)
+{
+    return selectedId && placed.idHash == selectedHash && isSelected(asset, selectedId);
 }
 
 // The entry of a placed tag at `nowMs`.
@@ -328,15 +338,29 @@ void BluetoothTagMarkersMemo::leave(qsizetype position)
 void BluetoothTagMarkersMemo::groupAll(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId)
 {
     m_assets = assets;
+    const size_t selectedHash = selectedId ? qHash(*selectedId) : 0;
+    // Each record's group first, so that every group's members are allocated once.
+    constexpr qsizetype none = -1;
+    std::vector<qsizetype> groupOf(std::size_t(m_assets.size()), none);
+    std::vector<qsizetype> counts;
     for (qsizetype i = 0; i < m_assets.size(); ++i) {
         const LiveMapAsset& asset = m_assets.at(i);
         // A selected record keeps its placement too, for when it is no longer selected.
         const tag_cards::Placement& placed = m_placements[std::size_t(i)] = placementOf(asset);
-        if (isSelected(asset, selectedId))
+        if (isSelected(asset, placed, selectedId, selectedHash)) {
             m_selected.push_back(i);
-        else if (placed.point)
-            m_groups[std::size_t(groupAt(*placed.point))].members.push_back(i); // in ascending order
+        } else if (placed.point) {
+            const qsizetype g = groupAt(*placed.point);
+            counts.resize(m_groups.size());
+            ++counts[std::size_t(g)];
+            groupOf[std::size_t(i)] = g;
+        }
     }
+    for (std::size_t g = 0; g < counts.size(); ++g)
+        m_groups[g].members.reserve(std::size_t(counts[g]));
+    for (qsizetype i = 0; i < m_assets.size(); ++i)
+        if (const qsizetype g = groupOf[std::size_t(i)]; g != none)
+            m_groups[std::size_t(g)].members.push_back(i); // in ascending order
     m_orderDirty = true;
 }
 
@@ -430,7 +454,7 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
     // A group is built again when its records moved, the selection touches it now or did last
     // time, a member's freshness ran out, or the age its card shows moved.
     const qint64 nowUs = nowMs * 1000;
-    const auto rebuild = [&](qsizetype g) {
+    const auto rebuild = [&](qsizetype g) -> BluetoothTagMarker {
         tag_cards::Group& group = m_groups[std::size_t(g)];
         const std::vector<const SelectedEntry*>* extra = nullptr;
         if (const auto found = chosenAt.constFind(g); found != chosenAt.cend())
@@ -466,7 +490,7 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         group.dirty = false;
         group.leadReader = card->lead.reader;
         group.ageMinutes = ageMinutes(card->lead.reader, nowMs);
-        group.marker = cardOf(std::move(*card), nowMs);
+        return cardOf(std::move(*card), nowMs);
     };
 
     if (m_orderDirty) {
@@ -510,9 +534,12 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
     while (c < chosenOrder.size())
         shown.push_back(chosenOrder[c++].second);
 
+    // A card not built again was shown last time (a group with members always is; one shown for
+    // the selection alone is always built), so it moves from where it was.
     bool same = shown == m_shownGroups;
+    QList<BluetoothTagMarker> previous;
     if (!same) {
-        m_markers.clear();
+        previous = std::exchange(m_markers, {});
         m_markers.reserve(qsizetype(shown.size()));
     }
     for (qsizetype k = 0; k < qsizetype(shown.size()); ++k) {
@@ -521,12 +548,11 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         const bool stale = group.dirty || group.withSelected || chosenAt.contains(g)
             || (group.nextFlipUs && *group.nextFlipUs <= nowUs)
             || ageMinutes(group.leadReader, nowMs) != group.ageMinutes;
-        if (stale)
-            rebuild(g);
         if (!same)
-            m_markers.append(group.marker);
+            m_markers.append(stale ? rebuild(g) : std::move(previous[group.shownAt]));
         else if (stale)
-            m_markers[k] = group.marker;
+            m_markers[k] = rebuild(g);
+        group.shownAt = k;
     }
     m_shownGroups = std::move(shown);
     return m_markers;

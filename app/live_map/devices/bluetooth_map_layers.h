@@ -56,9 +56,10 @@ struct Placement
     std::optional<qint64> timeUs;             // its reading, for the lead
     int rssi = -1000;
     std::optional<qint64> foundFreshUntilUs;  // the reporting reader's, while it saw the fix
+    size_t idHash = 0;                        // of the record's asset id, to pass others by
 };
 
-// The records placed at one place, kept between revisions with the card they gave.
+// The records placed at one place, kept between revisions with where their card was shown.
 struct Group
 {
     std::vector<qsizetype> members; // list positions of unselected records placed here, ascending
@@ -67,7 +68,7 @@ struct Group
     std::optional<qint64> nextFlipUs; // when the earliest current member stops being current
     const ToolReader* leadReader = nullptr;
     qint64 ageMinutes = 0;
-    BluetoothTagMarker marker;
+    qsizetype shownAt = -1; // its card's place in the list last handed out
 };
 
 } // namespace tag_cards

@@ -2,6 +2,7 @@
 
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
+#include "live_map/devices/dashcam_player.h"
 #include "core/clock.h"
 
 #include <QDateTime>
@@ -110,6 +111,8 @@ void NativeCamerasPanelState::setActive(bool active)
         emit changed();
         return;
     }
+    // A clip may be opened from here; the player's libraries load meanwhile.
+    prepareMediaBackend();
     load();
 }
 

@@ -1,14 +1,58 @@
 #include "live_map/devices/dashcam_player.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
 #include <QCoro/QCoroSignal>
 
+#include <mutex>
+
 namespace vantorel {
+
+bool chooseMediaBackend()
+{
+    // Qt 6.4's GStreamer player crashes in its constructor when GStreamer lacks the base
+    // plugins it links (videoconvert, playbin, ...), which a desktop can easily be without;
+    // the FFmpeg backend ships with Qt. The backend is read once, at the first media object, and
+    // the environment is only safe to change before other threads run.
+    if (QCoreApplication::instance() || qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        return false;
+    return qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+void prepareMediaBackend()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
+        if (backend.isEmpty())
+            return;
+        // Most of the first player's set-up is loading the backend and its codec libraries, which
+        // is safe on any thread; the backend's objects themselves are still made by the first
+        // player, on the UI thread. Never unloaded: Qt loads the same file and keeps it.
+        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/lib") +
+                               backend + QStringLiteral("mediaplugin.so");
+        QThreadPool::globalInstance()->start([plugin] {
+            QLibrary library(plugin);
+            if (!library.load())
+                qInfo("The media backend was not loaded ahead: %s", qPrintable(library.errorString()));
+        });
+    });
+}
+
+namespace {
+
+// Runs when the library is loaded, which the host does before it makes the application object.
+[[maybe_unused]] const bool g_mediaBackendChosen = chooseMediaBackend();
+
+} // namespace
 
 DashcamVideoOutput::DashcamVideoOutput(QQuickItem* parent)
     : QQuickPaintedItem(parent)

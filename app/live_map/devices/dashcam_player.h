@@ -79,6 +79,14 @@ private:
     QVideoSink* m_sink = nullptr;
 };
 
+/// Sets the media backend to FFmpeg unless the user chose one; only before the application
+/// object exists. Done when this library loads.
+bool chooseMediaBackend();
+
+/// Loads the chosen media backend's libraries on the pool, once per process, so that the first
+/// player started does not wait for them on the UI thread.
+void prepareMediaBackend();
+
 /// Players for the app.
 DashcamPlayerFactory mediaDashcamPlayers();
 
