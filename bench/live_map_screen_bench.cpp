@@ -71,7 +71,7 @@ struct LiveScreen
     LiveFleetMessage next(int count)
     {
         clock.advance(std::chrono::milliseconds(130));
-        return LiveFleetMessage::read(streamMessage(count, ++round), client->socket->fleetIndex());
+        return streamMessageReadOffThread(count, ++round, client->socket->fleetIndex());
     }
     /// Hands a message read ahead to the UI thread: the controller merges it and tells the screen.
     void deliver(LiveFleetMessage message) { client->socket->send(std::move(message)); }
