@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThreadPool>
 
+#include <future>
 #include <memory>
 
 namespace vantorel {
@@ -89,6 +91,18 @@ Json streamMessage(int count, int round)
                                          {"movement_trip_status", 1}}}};
     }
     return message;
+}
+
+LiveFleetMessage streamMessageReadOffThread(int count, int round, std::shared_ptr<const LiveFleetIndex> index)
+{
+    std::promise<LiveFleetMessage> read;
+    std::future<LiveFleetMessage> message = read.get_future();
+    QThreadPool::globalInstance()->start([&] {
+        const QByteArray text = QByteArray::fromStdString(streamMessage(count, round).dump());
+        LiveMapSocket::ReadFrame frame = LiveMapSocket::readFrame(text, LiveMapSocket::Frames::fleet, std::move(index));
+        read.set_value(std::get<LiveFleetMessage>(std::move(frame)));
+    });
+    return message.get();
 }
 
 void runToEnd(QCoro::Task<> task)

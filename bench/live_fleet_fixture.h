@@ -26,6 +26,9 @@ Json assetJson(int id, std::mt19937& random);
 QByteArray fleetReply(int count);
 /// A stream message moving every tenth asset, newer than what the fleet reply said.
 Json streamMessage(int count, int round);
+/// streamMessage() as a socket's reader hands it over: written as a frame's text and read against
+/// `index` on the thread pool, so that none of its memory comes from this thread's heap.
+LiveFleetMessage streamMessageReadOffThread(int count, int round, std::shared_ptr<const LiveFleetIndex> index);
 /// Runs a task to its end on this thread's event loop.
 void runToEnd(QCoro::Task<> task);
 

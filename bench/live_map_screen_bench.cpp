@@ -1,10 +1,11 @@
 // The live map screen's part of a stream message that moves a tenth of a fleet of 1,000, 10,000
-// and 100,000 assets: from the message to the next frame's marker and cluster inputs. The merge
-// itself is the controller's (bench_live_map); measured here is what the screen adds on the UI
-// thread: the assets that pass its filters (kept per revision and filter change) and the marker
-// layer's inputs (only the changed records written again), and then the map taking them; each
-// step alone, then the whole. Then the fleet panel's tree scope after the same message, with a
-// client's node chosen in the tree. Last, a keystroke in the panel's search.
+// and 100,000 assets: from the message to the next frame's marker and cluster inputs. Measured
+// is what the screen does on the UI thread: the assets that pass its filters (kept per revision
+// and filter change) and the marker layer's inputs (only the changed records written again), and
+// then the map taking them; each step alone, then the screen's whole, then all of it with the
+// controller's merge (messageToMarkerInputs, the goal's figure). Then the fleet panel's tree
+// scope after the same message, with a client's node chosen in the tree. Last, a keystroke in
+// the panel's search.
 
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
@@ -65,12 +66,16 @@ struct LiveScreen
             QCoreApplication::processEvents();
     }
 
-    /// The next message, read ahead as the socket reads it off the UI thread, then merged.
-    void merge(int count)
+    /// The next message, a notification window later, read ahead as the socket reads it off
+    /// the UI thread.
+    LiveFleetMessage next(int count)
     {
         clock.advance(std::chrono::milliseconds(130));
-        client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round), client->socket->fleetIndex()));
+        return streamMessageReadOffThread(count, ++round, client->socket->fleetIndex());
     }
+    /// Hands a message read ahead to the UI thread: the controller merges it and tells the screen.
+    void deliver(LiveFleetMessage message) { client->socket->send(std::move(message)); }
+    void merge(int count) { deliver(next(count)); }
 };
 
 // With `settled`, the controller merges the message's records before timing (the merge it
@@ -173,6 +178,26 @@ void wholeScreenPart(benchmark::State& state)
     }
 }
 
+// The whole of the UI thread's part, as the goal counts it: the message delivered (the controller's
+// merge and the screen's reaction to its change), the candidates, the marker inputs and the map
+// taking them. Reading the frame is the socket's, off the UI thread; laying out the markers and
+// clusters from these inputs is the frame's.
+void messageToMarkerInputs(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ScreenWithMap s(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        LiveFleetMessage message = s.live.next(count);
+        state.ResumeTiming();
+        const Counted counted;
+        s.live.deliver(std::move(message));
+        if (s.markers.update(s.live.screen->filteredCandidates()))
+            s.markers.handTo(s.map, {}, false);
+    }
+    state.SetLabel("UI thread: merge, screen, candidates, marker inputs, map");
+}
+
 // The candidates and the panel's tree scope over them, once per message: the panel does not
 // redraw during the merge, so the first scope of the new candidates is the one timed; the
 // controller's deferred merge is done before, as in candidatesAfterSettledMessage.
@@ -230,6 +255,7 @@ BENCHMARK(candidatesAfterSettledMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Un
 BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(messageToMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

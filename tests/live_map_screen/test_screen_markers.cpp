@@ -27,6 +27,16 @@ LiveMapAsset moved(const LiveMapAsset& asset, double latitude)
     return asset.merge(Json{{"location", {{"latitude", latitude}}}});
 }
 
+bool sameInputs(const MarkerAssets& a, const MarkerAssets& b)
+{
+    const auto headings = [](const std::vector<double>& x, const std::vector<double>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](double p, double q) { return (std::isnan(p) && std::isnan(q)) || p == q; });
+    };
+    return a.ids == b.ids && a.squares == b.squares && a.colourKeys == b.colourKeys && a.labels == b.labels
+        && a.statusLabels == b.statusLabels && headings(a.headings, b.headings);
+}
+
 } // namespace
 
 class LiveMapScreenMarkersTest : public QObject
@@ -89,15 +99,6 @@ private slots:
         const auto change = [live](const LiveMapAsset& asset, const Json& update) {
             return live ? asset.mergeLiveUpdate(update) : asset.merge(update);
         };
-        const auto same = [](const MarkerAssets& a, const MarkerAssets& b) {
-            const auto headings = [](const std::vector<double>& x, const std::vector<double>& y) {
-                return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](double p, double q) {
-                    return (std::isnan(p) && std::isnan(q)) || p == q;
-                });
-            };
-            return a.ids == b.ids && a.squares == b.squares && a.colourKeys == b.colourKeys && a.labels == b.labels
-                && a.statusLabels == b.statusLabels && headings(a.headings, b.headings);
-        };
         LiveMapMarkerInputs inputs;
         QList<LiveMapAsset> fleet =
             fleetOf({QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("6")});
@@ -109,7 +110,7 @@ private slots:
             QCOMPARE(inputs.lastWritten(), 2);
             LiveMapMarkerInputs fresh;
             fresh.update(fleet);
-            QVERIFY(same(inputs.assets(), fresh.assets()));
+            QVERIFY(sameInputs(inputs.assets(), fresh.assets()));
         }
     }
 
@@ -119,6 +120,9 @@ private slots:
         QTest::newRow("an asset more") << 0;
         QTest::newRow("the same count, another asset") << 1;
         QTest::newRow("an asset loses its position") << 2;
+        // A record written in place before the change further on is found.
+        QTest::newRow("a move, then another asset") << 3;
+        QTest::newRow("a move, then an asset loses its position") << 4;
     }
 
     void aChangeOfShapeBuildsTheInputsAfresh()
@@ -135,13 +139,23 @@ private slots:
             fleet[2] = fleetOf({QStringLiteral("9")}).first();
             expected[2] = QStringLiteral("9");
         } else {
-            fleet[1] = LiveMapAsset::fromJson(QStringLiteral("2"), Json{{"name", "Asset 2"}});
-            expected.erase(expected.begin() + 1);
+            if (change >= 3)
+                fleet[0] = moved(fleet[0], -20.0);
+            if (change == 3) {
+                fleet[2] = fleetOf({QStringLiteral("9")}).first();
+                expected[2] = QStringLiteral("9");
+            } else {
+                fleet[1] = LiveMapAsset::fromJson(QStringLiteral("2"), Json{{"name", "Asset 2"}});
+                expected.erase(expected.begin() + 1);
+            }
         }
         QVERIFY(inputs.update(fleet));
         QCOMPARE(inputs.assets().ids, expected);
         QCOMPARE(inputs.lastWritten(), qsizetype(expected.size()));
         QCOMPARE(inputs.assets().squares.size(), expected.size());
+        LiveMapMarkerInputs fresh;
+        fresh.update(fleet);
+        QVERIFY(sameInputs(inputs.assets(), fresh.assets()));
     }
 };
 

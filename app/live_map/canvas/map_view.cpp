@@ -538,12 +538,17 @@ void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<s
         return;
     }
     QHash<QString, std::pair<QRgb, QRgb>> looks;
+    // A text that is still the very one held is not assigned: that would touch its count.
+    const auto take = [](QString& held, const QString& given) {
+        if (!held.isSharedWith(given) || held.constData() != given.constData() || held.size() != given.size())
+            held = given;
+    };
     for (const std::size_t slot : changed) {
         m_assets.squares[slot] = assets.squares[slot];
-        m_assets.labels[slot] = assets.labels[slot];
+        take(m_assets.labels[slot], assets.labels[slot]);
         m_assets.headings[slot] = assets.headings[slot];
         if (slot < m_assets.statusLabels.size())
-            m_assets.statusLabels[slot] = assets.statusLabels[slot];
+            take(m_assets.statusLabels[slot], assets.statusLabels[slot]);
         const QString& key = assets.colourKeys[slot];
         if (key == m_assets.colourKeys[slot])
             continue;

@@ -524,6 +524,11 @@ int LiveMapAsset::newDerivedSlot()
     return next++;
 }
 
+bool LiveMapAsset::isSameAsset(const LiveMapAsset& other) const
+{
+    return m_record == other.m_record || m_record->base == other.m_record->base || assetId() == other.assetId();
+}
+
 bool LiveMapAsset::sharesMembersBesideLive(const LiveMapAsset& other) const
 {
     return m_record == other.m_record

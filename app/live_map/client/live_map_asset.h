@@ -145,6 +145,9 @@ public:
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
+    /// True when both are records of one asset. Records merged from one record share its
+    /// members and answer without reading their ids.
+    bool isSameAsset(const LiveMapAsset& other) const;
     /// True when no other handle shares the record: letting go of this one frees it.
     bool isOnlyHandle() const { return m_record.use_count() == 1; }
     /// True when every member but the live location and status is shared with `other`: one

@@ -207,7 +207,7 @@ const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& so
     for (qsizetype i = 0; kept && i < count; ++i) {
         if (source[i].isSameRecord(m_seen[std::size_t(i)]))
             continue;
-        kept = source[i].assetId() == m_ids[i];
+        kept = source[i].isSameAsset(m_seen[std::size_t(i)]);
         replaced.push_back(i);
     }
     if (!kept) {

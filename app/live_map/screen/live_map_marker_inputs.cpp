@@ -15,27 +15,30 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
     m_lastRebuilt = false;
     // Read only: the list drawn is shared with the screen's, and a write would copy it whole.
     const QList<LiveMapAsset>& drawn = m_shown;
-    bool sameShape = shown.size() == drawn.size();
-    // Most records are the very ones drawn: only the others need their ids compared.
-    for (qsizetype n = 0; sameShape && n < shown.size(); ++n)
-        sameShape = shown[n].isSameRecord(drawn[n]) || shown[n].assetId() == drawn[n].assetId();
-    if (!sameShape) {
+    if (shown.size() != drawn.size()) {
         rebuild(shown);
         return true;
     }
-    // The same assets: a record that is not the one drawn is written in its slot, unless it
-    // gained or lost its position, which changes the drawing order.
+    // One pass over the records, each read once while it is at hand: a record that is not the
+    // one drawn is written in its slot at once. Another asset in its place, or one that gained
+    // or lost its position (which changes the drawing order), rebuilds the inputs, which writes
+    // every slot again anyway.
     for (qsizetype n = 0; n < shown.size(); ++n) {
         if (shown[n].isSameRecord(drawn[n]))
             continue;
+        if (!shown[n].isSameAsset(drawn[n])) {
+            rebuild(shown);
+            return true;
+        }
+        const qsizetype slot = m_slots[std::size_t(n)];
         const std::optional<GeoPoint> position = shown[n].mapPosition();
-        if (position.has_value() != (m_slots[std::size_t(n)] >= 0)) {
+        if (position.has_value() != (slot >= 0)) {
             rebuild(shown);
             return true;
         }
         if (position) {
-            write(std::size_t(m_slots[std::size_t(n)]), shown[n], *position, &drawn[n]);
-            m_lastSlots.push_back(std::size_t(m_slots[std::size_t(n)]));
+            write(std::size_t(slot), shown[n], *position, &drawn[n]);
+            m_lastSlots.push_back(std::size_t(slot));
         }
     }
     m_shown = shown;
@@ -53,6 +56,7 @@ void LiveMapMarkerInputs::handTo(MapView& map, QSet<QString> pinnedIds, bool who
 void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
 {
     m_lastSlots.clear();
+    m_lastWritten = 0;
     m_lastRebuilt = true;
     m_shown = shown;
     m_slots.assign(std::size_t(shown.size()), -1);
