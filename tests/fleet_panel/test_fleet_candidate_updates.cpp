@@ -335,12 +335,60 @@ private slots:
         // The longer text asks none of the three that missed "yar" again.
         QCOMPARE(build("yard").size(), 3);
         QCOMPARE(asked, 0);
-        // A shorter one, or new names, asks them all again.
-        build("ya");
-        QCOMPARE(asked, 3);
+        // A shorter one looks at them again, with the names it read before.
+        QCOMPARE(build("ya").size(), 3);
+        QCOMPARE(asked, 0);
+        // A changed record is asked again; new names ask them all again.
+        session.apply(QStringLiteral("name 1 zz"));
+        QCOMPARE(build("yar").size(), 3);
+        QCOMPARE(asked, 1);
         session.rules.namesGeneration = 2;
-        build("yard");
+        QCOMPARE(build("yard").size(), 3);
         QCOMPARE(asked, 3);
+    }
+
+    // The search's own substring test against QString's, over texts of every length around
+    // the eight characters it tests at once, terms cut from the text or made up.
+    void theTextSearchFindsWhatContainsFinds_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QString>("alphabet");
+        QTest::newRow("two letters") << 11u << QStringLiteral("ab");
+        QTest::newRow("letters and a line feed") << 12u << QStringLiteral("abc\n");
+        QTest::newRow("beyond Latin-1, a surrogate pair") << 13u << QStringLiteral("a\u00e9\u4e2d\U0001F69A");
+        QTest::newRow("characters that differ in one byte") << 14u << QStringLiteral("a\u0161\u0100\u6100");
+    }
+    void theTextSearchFindsWhatContainsFinds()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QString, alphabet);
+        QRandomGenerator random(seed);
+        const auto text = [&](int length) {
+            QString made;
+            while (made.size() < length)
+                made.append(alphabet[random.bounded(int(alphabet.size()))]);
+            return made.left(length);
+        };
+        int found = 0;
+        for (int round = 0; round < 4000; ++round) {
+            const QString haystack = text(random.bounded(40));
+            QString term;
+            if (random.bounded(2) && !haystack.isEmpty()) {
+                const int from = random.bounded(int(haystack.size()));
+                term = haystack.mid(from, 1 + random.bounded(int(haystack.size()) - from));
+                // Now and then one character off.
+                if (random.bounded(3) == 0)
+                    term[random.bounded(int(term.size()))] = alphabet[random.bounded(int(alphabet.size()))];
+            } else {
+                term = text(random.bounded(6));
+            }
+            const bool expected = QStringView(haystack).contains(term);
+            found += expected;
+            QVERIFY2(fleetTextContains(haystack, term) == expected,
+                     qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(term, haystack)));
+        }
+        // Both answers were asked for often.
+        QVERIFY(found > 400 && found < 3600);
     }
 
     void theTreeScopeMatchesTheBuiltTree_data()

@@ -8,11 +8,16 @@
 #include "live_map/fleet/map_category_catalog.h"
 #include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/sync/map_favourites_controller.h"
+#include "live_map/tools/native_map_tools.h"
 #include "support/settle_posted_work.h"
 #include "native_hub/native_hub_api.h"
 
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 namespace vantorel::testing {
 
@@ -251,6 +256,17 @@ private slots:
         }
         screen.setSearchText(shorter);
         QCOMPARE(idsOf(screen.filteredCandidates()), QStringList());
+        // A client change also moves the tools, the favourites and the catalogue, whose own
+        // signals would hide a missed comparison of the controller's names: they stay quiet.
+        const bool byController = change == u"client names" || change == u"selected client";
+        std::optional<QSignalBlocker> quietTools;
+        std::optional<QSignalBlocker> quietFavourites;
+        std::optional<QSignalBlocker> quietCatalogue;
+        if (byController) {
+            quietTools.emplace(&screen.mapTools());
+            quietFavourites.emplace(&screen.favouritesController());
+            quietCatalogue.emplace(screen.categoryCatalog());
+        }
         if (change == u"learnt") {
             screen.learnCategoryNames({{QStringLiteral("4"), QStringLiteral("Qzar tippers")}});
         } else if (change == u"catalogue") {
@@ -267,6 +283,9 @@ private slots:
         }
         QVERIFY(waitUntil([&] { return !screen.data().loading(); }));
         settlePostedWork();
+        quietTools.reset();
+        quietFavourites.reset();
+        quietCatalogue.reset();
         screen.setSearchText(longer);
         const QStringList kept = idsOf(screen.filteredCandidates());
         const FleetAssetLookups lookups = screen.fleetAssetLookups();

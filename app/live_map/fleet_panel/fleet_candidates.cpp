@@ -8,8 +8,14 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantorel {
 
@@ -18,26 +24,27 @@ namespace {
 // Whether an asset passes every test before the search text.
 bool passesFilters(const LiveMapAsset& asset, const FleetCandidateRules& rules, const std::optional<MapLocalDay>& day)
 {
-    const QString& id = asset.assetId();
+    // The id is read only when a test asks for it: reading it reaches into the record.
+    const auto id = [&asset]() -> const QString& { return asset.assetId(); };
     if (rules.categoryGroup && !mapAssetMatchesCategoryGroup(asset, *rules.categoryGroup))
         return false;
     if (rules.searchFilter && !rules.searchFilter->matches(asset, rules.metadata, rules.selectedClientId))
         return false;
-    if (rules.favouriteIds && !rules.favouriteIds->contains(id))
+    if (rules.favouriteIds && !rules.favouriteIds->contains(id()))
         return false;
     if (!rules.watchlistRules.isEmpty()) {
-        const MapWatchlistFacts* facts = rules.watchlistFacts ? rules.watchlistFacts(id) : nullptr;
+        const MapWatchlistFacts* facts = rules.watchlistFacts ? rules.watchlistFacts(id()) : nullptr;
         // Undecided readings leave the asset out.
         if (mapWatchlistMatches(rules.watchlistRules, facts, rules.watchlistNow) != true)
             return false;
     }
-    if (rules.onlySelected && !rules.onlySelected->contains(id))
+    if (rules.onlySelected && !rules.onlySelected->contains(id()))
         return false;
     if (day && !mapAssetStatuses(asset, *day).intersects(*rules.statuses))
         return false;
-    if (rules.clusterIds && !rules.clusterIds->contains(id))
+    if (rules.clusterIds && !rules.clusterIds->contains(id()))
         return false;
-    if (rules.bucketIds && !rules.bucketIds->contains(id))
+    if (rules.bucketIds && !rules.bucketIds->contains(id()))
         return false;
     return rules.power.matches(asset);
 }
@@ -75,36 +82,124 @@ const QString& FleetLoweredNames::of(const QString& name)
     return *found;
 }
 
-bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names,
-                            FleetLoweredNames* lowered)
+bool fleetTextContains(QStringView text, QStringView term)
 {
-    if (asset.matchesSearchTerms(terms))
+    const qsizetype length = term.size();
+    if (length == 0)
         return true;
-    // The terms its own text lacks are looked for in its names, each name looked up and
-    // lowered only while some term is still missing. A term holds no white space, so it lies
-    // inside one text.
-    QStringList missing;
-    if (terms.size() == 1) {
-        missing = terms;
-    } else {
-        for (const QString& term : terms) {
-            if (!asset.matchesSearchTerms(QStringList{term}))
-                missing.append(term);
+    if (length > text.size())
+        return false;
+    if (length == 1)
+        return text.contains(term.front());
+    const char16_t* const chars = text.utf16();
+    const char16_t* const wanted = term.utf16();
+    const char16_t first = wanted[0];
+    const char16_t last = wanted[length - 1];
+    const std::size_t middle = std::size_t(length - 2) * sizeof(char16_t);
+    const qsizetype lastStart = text.size() - length;
+    qsizetype at = 0;
+#ifdef __SSE2__
+    // Eight places at a time: each whose first and last characters fit is compared whole.
+    const __m128i firsts = _mm_set1_epi16(short(first));
+    const __m128i lasts = _mm_set1_epi16(short(last));
+    for (; at + 7 <= lastStart; at += 8) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at + length - 1));
+        auto fits = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts))));
+        while (fits) {
+            // Two bits a character.
+            const int bit = std::countr_zero(fits);
+            if (std::memcmp(chars + at + bit / 2 + 1, wanted + 1, middle) == 0)
+                return true;
+            fits &= ~(3u << bit);
         }
     }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (chars[at] == first && chars[at + length - 1] == last
+            && std::memcmp(chars + at + 1, wanted + 1, middle) == 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Hands `take` each name the asset is known by, while it answers true; false when it stopped.
+template <typename Take>
+bool forEachName(const LiveMapAsset& asset, const FleetAssetNames& names, Take take)
+{
     for (const MapFleetAssetText* lookup :
          {&names.siteName, &names.clientName, &names.customerName, &names.categoryNames}) {
         if (!*lookup)
             continue;
         const std::optional<QString> name = (*lookup)(asset);
-        if (!name || name->isEmpty())
-            continue;
-        const QString lower = lowered ? lowered->of(*name) : name->toLower();
-        missing.removeIf([&lower](const QString& term) { return lower.contains(term); });
-        if (missing.isEmpty())
-            return true;
+        if (name && !name->isEmpty() && !take(*name))
+            return false;
     }
-    return false;
+    return true;
+}
+
+bool matchesTerms(const LiveMapAsset& asset, const QString& base, const QStringList& terms,
+                  const FleetAssetNames& names, FleetLoweredNames* lowered)
+{
+    // The terms its own text lacks are looked for in its names, each name looked up and
+    // lowered only while some term is still missing. A term holds no white space, so it lies
+    // inside one text.
+    QStringList missing;
+    for (const QString& term : terms) {
+        if (!fleetTextContains(base, term))
+            missing.append(term);
+    }
+    if (missing.isEmpty())
+        return true;
+    return !forEachName(asset, names, [&](const QString& name) {
+        const QString lower = lowered ? lowered->of(name) : name.toLower();
+        missing.removeIf([&lower](const QString& term) { return fleetTextContains(lower, term); });
+        return !missing.isEmpty();
+    });
+}
+
+// The lowered names of an asset one a line, never null; a term holds no line feed, so it lies
+// inside one of them.
+QString namesText(const LiveMapAsset& asset, const FleetAssetNames& names, FleetLoweredNames& lowered,
+                  QSet<QString>& shared)
+{
+    QString text;
+    forEachName(asset, names, [&](const QString& name) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += lowered.of(name);
+        return true;
+    });
+    if (text.isEmpty())
+        return QStringLiteral("");
+    return *shared.insert(text);
+}
+
+// As matchesTerms, with the names read into `known` the first time a term is not in the
+// asset's own text.
+bool matchesKnowingNames(const LiveMapAsset& asset, const QString& base, QString& known, const QStringList& terms,
+                         const FleetAssetNames& names, FleetLoweredNames& lowered, QSet<QString>& shared)
+{
+    for (const QString& term : terms) {
+        if (fleetTextContains(base, term))
+            continue;
+        if (known.isNull())
+            known = namesText(asset, names, lowered, shared);
+        if (!fleetTextContains(known, term))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fleetAssetMatchesTerms(const LiveMapAsset& asset, const QStringList& terms, const FleetAssetNames& names,
+                            FleetLoweredNames* lowered)
+{
+    return matchesTerms(asset, asset.lowerSearchBase(), terms, names, lowered);
 }
 
 FleetCandidateOrder::Key FleetCandidateOrder::keyOf(const LiveMapAsset& asset, MapAssetSort sort,
@@ -249,6 +344,22 @@ const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& so
 
 QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& source, const std::vector<bool>& passing)
 {
+    // The same rows as the last build, as each letter typed that every asset still matches
+    // gives, hand out the same list: writing another would take a hold on every record again.
+    const QList<LiveMapAsset>& last = m_built[1 - m_nextBuilt];
+    qsizetype at = 0;
+    bool same = true;
+    for (const qsizetype i : std::as_const(m_order)) {
+        if (!passing.empty() && !passing[std::size_t(i)])
+            continue;
+        if (at == last.size() || !last[at].isSameRecord(source[i])) {
+            same = false;
+            break;
+        }
+        ++at;
+    }
+    if (same && at == last.size())
+        return last;
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
     rewriteFleetRows(
@@ -259,6 +370,8 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
 }
 
 namespace {
+
+constexpr std::size_t prefetchAhead = 16;
 
 // True when no rule can leave an asset out.
 bool keepsEveryAsset(const FleetCandidateRules& rules)
@@ -289,25 +402,58 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     // Empty when every asset passes.
     std::vector<bool> passing;
     if (order) {
-        // Known misses hold only for the records of the last build under the same names.
-        const bool narrowing = rules.namesGeneration && order->m_searchNames == rules.namesGeneration
-            && order->m_searchMissed.size() == order->m_seen.size() && narrows(rules.searchTerms, order->m_searchTerms);
-        const std::size_t seen = narrowing ? order->m_seen.size() : 0;
+        // Known misses and names hold only for the records of the last build under the same names.
+        const std::size_t seenSize = order->m_seen.size();
+        const bool sameNames = rules.namesGeneration && order->m_searchNames == rules.namesGeneration;
+        const bool narrowing = sameNames && order->m_searchMissed.size() == seenSize
+            && narrows(rules.searchTerms, order->m_searchTerms);
+        const std::size_t seen = narrowing ? seenSize : 0;
+        const bool search = !rules.searchTerms.isEmpty();
+        const bool keepNames = rules.namesGeneration && search
+            && std::none_of(rules.searchTerms.cbegin(), rules.searchTerms.cend(),
+                            [](const QString& term) { return term.contains(u'\n'); });
+        auto& texts = order->m_searchTexts;
+        if (!search || texts.size() != seenSize) {
+            texts.clear();
+            order->m_namesTexts.clear();
+        } else if (!keepNames || !sameNames) {
+            for (auto& text : texts)
+                text.names = QString();
+            order->m_namesTexts.clear();
+        }
+        if (search)
+            texts.resize(std::size_t(source.size()));
+        const bool everyAsset = keepsEveryAsset(rules);
         std::vector<bool> missed(std::size_t(source.size()));
-        if (!keepsEveryAsset(rules)) {
+        if (!everyAsset)
             passing.resize(std::size_t(source.size()));
-            for (qsizetype i = 0; i < source.size(); ++i) {
-                const std::size_t at = std::size_t(i);
-                if (!passesFilters(source[i], rules, day))
-                    continue;
-                if (rules.searchTerms.isEmpty()) {
-                    passing[at] = true;
-                } else if (at < seen && order->m_searchMissed[at] && source[i].isSameRecord(order->m_seen[at])) {
-                    missed[at] = true;
-                } else {
-                    passing[at] = fleetAssetMatchesTerms(source[i], rules.searchTerms, rules.names, &lowered);
-                    missed[at] = !passing[at];
+        // The texts are kept only for a search, which never keeps every asset.
+        for (qsizetype i = 0; i < source.size() && !everyAsset; ++i) {
+            const std::size_t at = std::size_t(i);
+            // Each text is a block of its own: asked for ahead, they come in together.
+            if (search && at + prefetchAhead < texts.size())
+                __builtin_prefetch(texts[at + prefetchAhead].base.constData());
+            const bool sameRecord = at < seenSize && source[i].isSameRecord(order->m_seen[at]);
+            if (search && !sameRecord)
+                texts[at] = {};
+            if (!passesFilters(source[i], rules, day))
+                continue;
+            if (!search) {
+                passing[at] = true;
+            } else if (at < seen && order->m_searchMissed[at] && sameRecord) {
+                missed[at] = true;
+            } else {
+                auto& text = texts[at];
+                if (text.base.isNull()) {
+                    // A copy of its own: copies made one after another lie side by side, where
+                    // the records' texts lie all over the heap and each read would wait on it.
+                    const QString& base = source[i].lowerSearchBase();
+                    text.base = QString(base.constData(), base.size());
                 }
+                passing[at] = keepNames ? matchesKnowingNames(source[i], text.base, text.names, rules.searchTerms,
+                                                              rules.names, lowered, order->m_namesTexts)
+                                        : matchesTerms(source[i], text.base, rules.searchTerms, rules.names, &lowered);
+                missed[at] = !passing[at];
             }
         }
         order->m_searchNames = rules.namesGeneration;

@@ -148,6 +148,17 @@ private:
     std::optional<quint64> m_searchNames;
     QStringList m_searchTerms;
     std::vector<bool> m_searchMissed;
+    /// What a search reads of m_seen's record, by position, null while not read: typing reads
+    /// each once, and then from one list rather than through each record.
+    struct SearchTexts
+    {
+        QString base;
+        /// The lowered names under m_searchNames, one a line.
+        QString names;
+    };
+    std::vector<SearchTexts> m_searchTexts;
+    /// The distinct names texts, which most assets share.
+    QSet<QString> m_namesTexts;
 };
 
 /// The assets of `source` that pass every fleet filter, in the order of the chosen sort. The
@@ -168,6 +179,11 @@ public:
 private:
     QHash<QString, QString> m_lowered;
 };
+
+/// Whether `term` occurs in `text`, code unit for code unit, as QStringView::contains: the
+/// search runs for every asset on every keystroke, so each place is first tested on the
+/// term's first and last characters, several places at once.
+bool fleetTextContains(QStringView text, QStringView term);
 
 /// True when every term is in the asset's own search text or in the names it is known by;
 /// `lowered`, when given, keeps the lowered names for the next asset of the build.
