@@ -128,6 +128,34 @@ private slots:
         }
     }
 
+    // The report's place is pinned with its label as the tooltip; nothing without a place.
+    void reportMark_data()
+    {
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("no place") << false << u"Depot"_qs << QString();
+        QTest::newRow("a labelled place") << true << u"Depot <b>North</b>"_qs << u"Depot <b>North</b>"_qs;
+        QTest::newRow("a place without a label") << true << QString() << QString();
+    }
+
+    void reportMark()
+    {
+        QFETCH(bool, placed);
+        QFETCH(QString, label);
+        QFETCH(QString, toolTip);
+        const std::optional<GeoPoint> place = placed ? std::optional<GeoPoint>(GeoPoint{-27.45, 153.02}) : std::nullopt;
+        const std::optional<HistoryMapMark> mark = historyReportMark(place, label);
+        QCOMPARE(mark.has_value(), placed);
+        if (!mark)
+            return;
+        QCOMPARE(mark->kind, HistoryMapMark::Kind::Report);
+        QCOMPARE(mark->key, u"history-report-position"_qs);
+        QCOMPARE(mark->at.latitude, -27.45);
+        QCOMPARE(mark->at.longitude, 153.02);
+        QCOMPARE(mark->toolTip, toolTip);
+    }
+
     void refuelMarks()
     {
         // Times in microseconds; the id rounds each down to whole milliseconds.

@@ -30,10 +30,12 @@
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/colour_contrast.h"
 #include "support/qml/qml_harness.h"
+#include "support/platform/fake_platform.h"
 #include "support/saved_setting.h"
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <QPointer>
 #include <QQuickItem>
@@ -1536,7 +1538,7 @@ private slots:
             QVERIFY(loadScreen(harness, plain));
             plain.screen()->selectRecord(1);
             QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
-            QQuickItem* hidden = harness.findInWindow(QStringLiteral("history-route-inspector-bookmark"));
+            QQuickItem* hidden = harness.findInWindow(QStringLiteral("history-add-bookmark"));
             QVERIFY(hidden);
             QVERIFY(!hidden->isVisible());
         }
@@ -1564,10 +1566,10 @@ private slots:
         link->replay()->select(index);
         QCOMPARE(link->replay()->controller()->currentTime(), std::optional<HistoryTimeUs>(records.at(index).time));
         QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
-        QQuickItem* button = waitForItem(harness, QStringLiteral("history-route-inspector-bookmark"));
+        QQuickItem* button = waitForItem(harness, QStringLiteral("history-add-bookmark"));
         QVERIFY(button);
         QVERIFY(button->property("enabled_").toBool());
-        QVERIFY(tap(harness, QStringLiteral("history-route-inspector-bookmark")));
+        QVERIFY(tap(harness, QStringLiteral("history-add-bookmark")));
         QVERIFY(waitUntil([&] { return flow->editor() != nullptr; }));
         QVERIFY(flow->busy());
         QVERIFY(!button->property("enabled_").toBool());
@@ -1580,6 +1582,74 @@ private slots:
         QCOMPARE(stored.first().time(), records.at(index).time);
         QCOMPARE(stored.first().title(), u"Location note"_qs);
 
+    }
+
+    // The attribution button opens the sheet over the Mapbox tiles; an entry opens its page
+    // outside the app and closes the sheet. "© Maxar" shows only over satellite imagery, and the
+    // feedback page opens without a place.
+    void theMapAttributionSheetOpensItsPages_data()
+    {
+        QTest::addColumn<bool>("satellite");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("streets, the Mapbox page")
+            << false << QStringList{u"© Mapbox"_qs, u"© OpenStreetMap"_qs, u"Improve this map"_qs} << 0
+            << u"https://mapbox.test/about/maps/"_qs;
+        QTest::newRow("streets, feedback")
+            << false << QStringList{u"© Mapbox"_qs, u"© OpenStreetMap"_qs, u"Improve this map"_qs} << 2
+            << u"https://mapbox.test/feedback/"_qs;
+        QTest::newRow("satellite, the imagery page")
+            << true << QStringList{u"© Mapbox"_qs, u"© OpenStreetMap"_qs, u"© Maxar"_qs, u"Improve this map"_qs} << 2
+            << u"https://imagery.test/"_qs;
+    }
+
+    void theMapAttributionSheetOpensItsPages()
+    {
+        QFETCH(bool, satellite);
+        QFETCH(QStringList, labels);
+        QFETCH(int, pick);
+        QFETCH(QString, opened);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspaceConfig config = f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips);
+        config.request.satellite = satellite;
+        NativeHistoryWorkspace workspace(std::move(config));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        auto* marks = harness.root()->findChild<HistoryMapMarksState*>(QStringLiteral("history-map-marks-state"));
+        QVERIFY(marks);
+        FakeUrlLauncher launcher;
+        marks->setUrlLauncher(&launcher);
+        MapExternalHosts hosts;
+        hosts.mapbox = QStringLiteral("mapbox.test");
+        hosts.openStreetMap = QStringLiteral("osm.test");
+        hosts.imagery = QStringLiteral("imagery.test");
+        marks->setExternalHosts(hosts);
+
+        QVERIFY(waitForItem(harness, QStringLiteral("history-map-mapbox-logo")));
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-map-attribution-sheet"))->isVisible());
+        QVERIFY(tap(harness, QStringLiteral("history-map-attribution")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-map-attribution-sheet")));
+        QStringList shown;
+        for (int i = 0; QQuickItem* button = harness.findInWindow(u"history-map-attribution-link-"_qs + QString::number(i)); ++i)
+            shown.append(button->property("label").toString());
+        QCOMPARE(shown, labels);
+        if (satellite)
+            harness.saveScreenshot(QStringLiteral("history-map-attribution"));
+
+        QVERIFY(tap(harness, u"history-map-attribution-link-"_qs + QString::number(pick)));
+        QVERIFY(gone(harness, QStringLiteral("history-map-attribution-sheet")));
+        QCOMPARE(launcher.launched(), QList<QUrl>{QUrl(opened)});
+
+        // A tap beside the sheet closes it and opens nothing.
+        QVERIFY(tap(harness, QStringLiteral("history-map-attribution")));
+        QVERIFY(waitForItem(harness, QStringLiteral("history-map-attribution-sheet")));
+        QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
+        QVERIFY(map);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          map->mapToScene(QPointF(map->width() / 2, 20)).toPoint());
+        QVERIFY(gone(harness, QStringLiteral("history-map-attribution-sheet")));
+        QCOMPARE(launcher.launched().size(), 1);
     }
 
     // "Compare" in a history tab offers the fleet's other assets, unless the fleet list fails or
@@ -1774,6 +1844,60 @@ private slots:
         QVERIFY(near(pin->mapToItem(canvas, QPointF(24, 42.3)), projected(screen.history()->records().at(chosen))));
         QVERIFY(near(centreOf(QStringLiteral("history-first-location")), projected(located.at(0))));
         harness.saveScreenshot(QStringLiteral("history-map-markers"));
+    }
+
+    // A place picked in the report gets the yellow pin with its tip on the place and its label
+    // (as plain text) as the tooltip; picking a record instead takes the pin away.
+    void theReportLocationPinSitsOnThePlace()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        auto* marks = harness.root()->findChild<HistoryMapMarksState*>(QStringLiteral("history-map-marks-state"));
+        QVERIFY(canvas && link && marks);
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        QVERIFY(!harness.findInWindow(QStringLiteral("history-report-position")));
+        const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
+        QVERIFY(located.size() > 2);
+        const AssetHistoryRecord& near = located.at(located.size() / 2);
+        const GeoPoint place{*near.latitude + 0.001, *near.longitude - 0.001};
+        const QString label = QStringLiteral("Depot <img src=\"https://example.invalid/x.png\">");
+        link->replay()->selectReportPlace(place, label);
+        QQuickItem* pin = waitForItem(harness, QStringLiteral("history-report-position"));
+        QVERIFY(pin);
+        QCOMPARE(pin->width(), 48.0);
+        QVERIFY(harness.waitForFrame());
+        const QPointF tip = pin->mapToItem(canvas, QPointF(24, 42.3));
+        QVERIFY2(QLineF(tip, canvas->project(place.latitude, place.longitude)).length() < 0.5,
+                 qPrintable(QStringLiteral("%1,%2").arg(tip.x()).arg(tip.y())));
+        const QList<HistoryMapMark>& shown = marks->shownMarks();
+        const auto report = std::find_if(shown.cbegin(), shown.cend(),
+                                         [](const HistoryMapMark& m) { return m.kind == HistoryMapMark::Kind::Report; });
+        QVERIFY(report != shown.cend());
+        QCOMPARE(report->toolTip, label);
+        // Under the route's markers.
+        QCOMPARE(report - shown.cbegin(), 0);
+
+        // Hovered, the tooltip shows the label as it is.
+        QTest::mouseMove(harness.window(), pin->mapToScene(QPointF(24, 20)).toPoint());
+        // The tooltip lives in the window's overlay, so the walk is over the drawn items.
+        const std::function<bool(QQuickItem*)> showsLabel = [&](QQuickItem* item) {
+            if (item->isVisible() && item->property("text").toString() == label
+                && item->property("textFormat").toInt() == Qt::PlainText)
+                return true;
+            const QList<QQuickItem*> children = item->childItems();
+            return std::any_of(children.cbegin(), children.cend(), showsLabel);
+        };
+        QVERIFY(waitUntil([&] { return showsLabel(harness.window()->contentItem()); }));
+        harness.saveScreenshot(QStringLiteral("history-report-location"));
+
+        link->replay()->select(located.arrayIndex(0));
+        QVERIFY(gone(harness, QStringLiteral("history-report-position")));
     }
 
     // The fit button brings the day's located records into view, or the selected trip's.

@@ -688,7 +688,13 @@ Rectangle {
         }
         HistoryMapMarks {
             map: map
-            marks: HistoryMapMarksState { mapLink: mapLink }
+            marks: marksState
+        }
+        HistoryMapMarksState {
+            id: marksState
+
+            objectName: "history-map-marks-state"
+            mapLink: mapLink
         }
         HistoryRouteInspector {
             id: inspectorState
@@ -718,6 +724,9 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 13
             }
+        }
+        HistoryMapAttribution {
+            marks: marksState
         }
         Item {
             id: mapOverlaySlot

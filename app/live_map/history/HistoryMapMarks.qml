@@ -22,7 +22,7 @@ Item {
             id: mark
 
             required property var modelData
-            readonly property bool pin: modelData.kind === "selected"
+            readonly property bool pin: modelData.kind === "selected" || modelData.kind === "report"
             readonly property bool refuel: modelData.kind === "refuel"
             readonly property bool peak: modelData.kind === "peak"
             // Peaks and refuels take taps; the route's markers leave them to the map.

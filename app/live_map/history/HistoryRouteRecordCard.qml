@@ -65,7 +65,7 @@ Rectangle {
             }
             // At the replay's time, else the selected record's.
             HistoryTextButton {
-                objectName: "history-route-inspector-bookmark"
+                objectName: "history-add-bookmark"
                 label: "Bookmark"
                 icon: "bookmark_add"
                 visible: card.bookmarks !== null && card.bookmarks.available

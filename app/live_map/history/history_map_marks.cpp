@@ -56,6 +56,14 @@ QList<HistoryMapMark> historyRouteMarks(const QList<AssetHistoryRecord>& records
     return marks;
 }
 
+std::optional<HistoryMapMark> historyReportMark(const std::optional<GeoPoint>& place, const QString& label)
+{
+    if (!place)
+        return std::nullopt;
+    return HistoryMapMark{HistoryMapMark::Kind::Report, QStringLiteral("history-report-position"), *place, label,
+                          label.isEmpty() ? QStringLiteral("Report location") : label};
+}
+
 QList<HistoryMapMark> historySpeedingPeakMarks(const QList<HistorySpeedingStretch>& stretches)
 {
     QList<HistoryMapMark> marks;

@@ -17,7 +17,7 @@ namespace vantorel {
 /// A marker the history map places over its route.
 struct HistoryMapMark
 {
-    enum class Kind { First, Last, Selected, Peak, Refuel };
+    enum class Kind { Report, First, Last, Selected, Peak, Refuel };
 
     Kind kind = Kind::First;
     /// The element's name: "history-first-location", "history-selected-position", "history-refuel-" + id.
@@ -41,6 +41,10 @@ struct HistoryMapMark
 QList<HistoryMapMark> historyRouteMarks(const QList<AssetHistoryRecord>& records, const QList<qsizetype>& shown,
                                         std::optional<qsizetype> selected, std::optional<qsizetype> replayPosition,
                                         bool speedingOnly);
+
+/// The place picked in the trips-and-stops report, under the route's markers, with its label
+/// as the tooltip; drawn in speeding only too.
+std::optional<HistoryMapMark> historyReportMark(const std::optional<GeoPoint>& place, const QString& label);
 
 /// One marker per drawn speeding stretch that has a peak, keyed "history-speeding-peak-" and the
 /// stretch's key; drawn in speeding only too.

@@ -3,6 +3,7 @@
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
+#include "platform/url_launcher.h"
 
 #include <algorithm>
 
@@ -13,6 +14,8 @@ namespace {
 QString kindName(HistoryMapMark::Kind kind)
 {
     switch (kind) {
+    case HistoryMapMark::Kind::Report:
+        return QStringLiteral("report");
     case HistoryMapMark::Kind::First:
         return QStringLiteral("first");
     case HistoryMapMark::Kind::Last:
@@ -31,11 +34,71 @@ QString kindName(HistoryMapMark::Kind kind)
 
 HistoryMapMarksState::HistoryMapMarksState(QObject* parent)
     : QObject(parent)
-{ }
+{
+    syncAttribution();
+}
 
 HistoryMapMarksState::~HistoryMapMarksState()
 {
     disconnect(m_following);
+    disconnect(m_screenFollowing);
+}
+
+void HistoryMapMarksState::setExternalHosts(const MapExternalHosts& hosts)
+{
+    m_hosts = hosts;
+    syncAttribution();
+}
+
+void HistoryMapMarksState::syncAttribution()
+{
+    // The history map always draws Mapbox tiles; its feedback link carries no camera.
+    const bool satellite = m_mapLink && m_mapLink->screen() && m_mapLink->screen()->satellite();
+    QList<MapAttributionLink> links = mapAttributionLinks(m_hosts, MapProvider::mapbox, satellite, std::nullopt);
+    const auto same = [](const MapAttributionLink& a, const MapAttributionLink& b) {
+        return a.label == b.label && a.url == b.url;
+    };
+    if (std::equal(links.cbegin(), links.cend(), m_attribution.cbegin(), m_attribution.cend(), same))
+        return;
+    m_attribution = std::move(links);
+    emit attributionChanged();
+}
+
+QVariantList HistoryMapMarksState::attributionLinks() const
+{
+    QVariantList out;
+    for (const MapAttributionLink& link : attribution())
+        out.append(QVariantMap{{QStringLiteral("label"), link.label}, {QStringLiteral("url"), link.url}});
+    return out;
+}
+
+void HistoryMapMarksState::showAttribution()
+{
+    if (m_attributionOpen)
+        return;
+    m_attributionOpen = true;
+    emit attributionChanged();
+}
+
+void HistoryMapMarksState::closeAttribution()
+{
+    if (!m_attributionOpen)
+        return;
+    m_attributionOpen = false;
+    emit attributionChanged();
+}
+
+void HistoryMapMarksState::openAttribution(int index)
+{
+    const QList<MapAttributionLink> links = m_attribution;
+    if (index < 0 || index >= links.size())
+        return;
+    if (!m_launcher) {
+        m_desktopLauncher = std::make_unique<DesktopUrlLauncher>();
+        m_launcher = m_desktopLauncher.get();
+    }
+    m_launcher->launch(links.at(index).url);
+    closeAttribution();
 }
 
 void HistoryMapMarksState::setMapLink(HistoryMapLink* link)
@@ -43,11 +106,17 @@ void HistoryMapMarksState::setMapLink(HistoryMapLink* link)
     if (link == m_mapLink)
         return;
     disconnect(m_following);
+    disconnect(m_screenFollowing);
     m_mapLink = link;
-    if (link)
+    if (link) {
         m_following = connect(link, &HistoryMapLink::inputsChanged, this, &HistoryMapMarksState::sync);
+        // The screen, and with it the satellite choice, may come after the link.
+        m_screenFollowing =
+            connect(link, &HistoryMapLink::linksChanged, this, &HistoryMapMarksState::syncAttribution);
+    }
     emit linksChanged();
     sync();
+    syncAttribution();
 }
 
 QVariantList HistoryMapMarksState::marks() const
@@ -76,7 +145,10 @@ void HistoryMapMarksState::sync()
     if (screen && replay && screen->history()) {
         const bool speedingOnly = m_mapLink->onlySpeeding();
         const auto dateTime = [this](HistoryTimeUs time) { return m_mapLink->dateTimeText(time); };
-        marks = historyRouteMarks(screen->history()->records(), replay->matchingRecords(), screen->selectedRecord(),
+        if (std::optional<HistoryMapMark> report =
+                historyReportMark(replay->selectedLocation(), replay->selectedLocationLabel()))
+            marks.append(*report);
+        marks += historyRouteMarks(screen->history()->records(), replay->matchingRecords(), screen->selectedRecord(),
                                   replay->positionRecord(), speedingOnly);
         if (const std::optional<HistorySpeedingOverlay>& overlay = m_mapLink->overlay())
             marks.append(historySpeedingPeakMarks(overlay->stretches()));

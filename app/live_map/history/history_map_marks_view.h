@@ -2,6 +2,7 @@
 
 #include "live_map/history/history_map_marks.h"
 #include "live_map/history/history_screen_view.h"
+#include "live_map/controls/map_external_links.h"
 
 #include <QColor>
 #include <QObject>
@@ -10,7 +11,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace vantorel {
+
+class UrlLauncher;
 
 /// What the history map places over its lines: the first and last location, the selected
 /// position and the refuel markers, and the refuel and speeding details cards. Worked out from
@@ -20,7 +25,7 @@ class HistoryMapMarksState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
-    /// Each marker as {key, kind ("first", "last", "selected", "peak", "refuel"), latitude,
+    /// Each marker as {key, kind ("report", "first", "last", "selected", "peak", "refuel"), latitude,
     /// longitude, toolTip, accessibleName, colour}, in drawing order.
     Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
     Q_PROPERTY(bool refuelCardShown READ refuelCardShown NOTIFY cardsChanged)
@@ -34,6 +39,10 @@ class HistoryMapMarksState : public QObject
     /// selected, else "Show whole day".
     Q_PROPERTY(bool fitEnabled READ fitEnabled NOTIFY cardsChanged)
     Q_PROPERTY(QString fitToolTip READ fitToolTip NOTIFY cardsChanged)
+    /// The attribution sheet: open or not, and its entries as [{label, url}] ("© Maxar" only
+    /// over satellite imagery).
+    Q_PROPERTY(bool attributionOpen READ attributionOpen NOTIFY attributionChanged)
+    Q_PROPERTY(QVariantList attributionLinks READ attributionLinks NOTIFY attributionChanged)
 
 public:
     explicit HistoryMapMarksState(QObject* parent = nullptr);
@@ -61,13 +70,26 @@ public:
     /// Fits the camera to the records the map shows.
     Q_INVOKABLE void fitRoute();
 
+    bool attributionOpen() const { return m_attributionOpen; }
+    const QList<MapAttributionLink>& attribution() const { return m_attribution; }
+    QVariantList attributionLinks() const;
+    Q_INVOKABLE void showAttribution();
+    Q_INVOKABLE void closeAttribution();
+    /// Opens entry `index` of the sheet in the browser and closes the sheet.
+    Q_INVOKABLE void openAttribution(int index);
+    /// For tests: where pages open (not owned), and the hosts of the attribution pages.
+    void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
+    void setExternalHosts(const MapExternalHosts& hosts);
+
 signals:
     void linksChanged();
     void marksChanged();
     void cardsChanged();
+    void attributionChanged();
 
 private:
     void sync();
+    void syncAttribution();
 
     struct SpeedingCard
     {
@@ -78,6 +100,8 @@ private:
 
     QPointer<HistoryMapLink> m_mapLink;
     QMetaObject::Connection m_following;
+    QMetaObject::Connection m_screenFollowing;
+    QList<MapAttributionLink> m_attribution;
     QList<HistoryMapMark> m_marks;
     std::optional<HistoryRefuelCard> m_refuelCard;
     std::optional<SpeedingCard> m_speedingCard;
@@ -88,6 +112,10 @@ private:
         bool operator==(const Fit&) const = default;
     };
     Fit m_fit;
+    bool m_attributionOpen = false;
+    MapExternalHosts m_hosts = MapExternalHosts::fromEnvironment();
+    UrlLauncher* m_launcher = nullptr;
+    std::unique_ptr<UrlLauncher> m_desktopLauncher;
 };
 
 } // namespace vantorel

@@ -142,7 +142,7 @@ void HistoryTripsStopsContent::selectRow(const HistoryTripsStopsRow& row)
     const auto place = std::find_if(row.locations.cbegin(), row.locations.cend(),
                                     [](const AssetActivityLocation& l) { return l.hasPosition(); });
     if (place != row.locations.cend())
-        replay->selectReportPlace({*place->latitude, *place->longitude});
+        replay->selectReportPlace({*place->latitude, *place->longitude}, place->label);
 }
 
 } // namespace vantorel

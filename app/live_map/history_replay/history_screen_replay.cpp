@@ -440,7 +440,7 @@ void HistoryScreenReplay::selectReportRow(const std::optional<AssetHistoryTrip>&
     }
 }
 
-void HistoryScreenReplay::selectReportPlace(const GeoPoint& place)
+void HistoryScreenReplay::selectReportPlace(const GeoPoint& place, const QString& label)
 {
     if (m_controller) {
         m_controller->pause();
@@ -451,6 +451,7 @@ void HistoryScreenReplay::selectReportPlace(const GeoPoint& place)
         m_screen->clearSelection();
     m_selectedRefuel.reset();
     m_selectedLocation = place;
+    m_selectedLocationLabel = label;
     emit changed();
     if (m_mapReady)
         emit cameraMoveRequested(place, recordZoom);

@@ -66,6 +66,8 @@ public:
     const std::optional<AssetHistoryTrip>& selectedTrip() const { return m_selectedTrip; }
     const std::optional<HistoryRefuelEvent>& selectedRefuel() const { return m_selectedRefuel; }
     const std::optional<GeoPoint>& selectedLocation() const { return m_selectedLocation; }
+    /// The picked place's label, the pin's tooltip.
+    const QString& selectedLocationLabel() const { return m_selectedLocationLabel; }
     const std::optional<QString>& focusedSpeedingKey() const { return m_focusedSpeedingKey; }
     /// Whether a time lies in the selected trip (ends included); true without one.
     bool inSelectedTrip(HistoryTimeUs time) const;
@@ -104,7 +106,7 @@ public:
     void selectReportRow(const std::optional<AssetHistoryTrip>& trip, const std::optional<AssetHistoryRecord>& record,
                          const QList<std::optional<GeoPoint>>& places);
     /// A place picked in the trips-and-stops report that has neither trip nor record.
-    void selectReportPlace(const GeoPoint& place);
+    void selectReportPlace(const GeoPoint& place, const QString& label = {});
     /// Pauses, clears the replay's range and the selected trip; the record and place stay.
     void releaseTrip();
 
@@ -182,6 +184,7 @@ private:
     std::optional<AssetHistoryTrip> m_selectedTrip;
     std::optional<HistoryRefuelEvent> m_selectedRefuel;
     std::optional<GeoPoint> m_selectedLocation;
+    QString m_selectedLocationLabel;
     std::optional<QString> m_focusedSpeedingKey;
     QList<HistoryEventFilter> m_filters;
 
