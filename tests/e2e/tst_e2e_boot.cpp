@@ -1,9 +1,10 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
 // page, the live map from the home with its moving fleet, the selected asset's details (each
-// inspector page, one immobiliser command, recent movement, its history in a tab), a restart
-// that resumes from the secure store, a map link of a page opening its map tab, a sign-out, an
-// expired session, and a superuser choosing a client on the map.
+// inspector page, one immobiliser command, recent movement, its history in a tab), a history
+// tab's data list columns saved for the signed-in account, a restart that resumes from the
+// secure store and a history tab that brings those columns back, a map link of a page opening
+// its map tab, a sign-out, an expired session, and a superuser choosing a client on the map.
 #include "auth/auth_gate.h"
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
@@ -16,6 +17,7 @@
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
+#include "live_map/history_graph/history_graph_panels.h"
 #include "live_map/screen/live_map_tab_item.h"
 #include "live_map/screen/live_map_workspace.h"
 #include "live_map/sync/map_view_preferences_store.h"
@@ -42,6 +44,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +452,26 @@ private slots:
         saveScreenshot(QStringLiteral("live-map-history-host"));
     }
 
+    // The data list's columns are saved under the signed-in account of the tab's host.
+    void theHistoryTabsDataListSavesItsColumnsForTheAccount()
+    {
+        HistoryTabItem* tab = shownHistoryTab();
+        QVERIFY(tab);
+        AssetHistoryScreenState& screen = *tab->workspace()->screen();
+        QVERIFY(screen.screen().documentAccount);
+        const std::optional<QString> account = finish(screen.screen().documentAccount());
+        QVERIFY(account && !account->isEmpty());
+        HistoryDataListState* list = dataListOf(tab);
+        QVERIFY(list);
+        QCOMPARE(list->preferences(), HistoryDataPreferences());
+        QSignalSpy ended(list, &HistoryDataListState::saveEnded);
+        list->changePreferences(m_historyColumns);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+        const HistoryDataPreferencesStore store([] { return StandardDirectories::applicationSupport(); });
+        QVERIFY(QFile::exists(store.filePath(*account)));
+        QCOMPARE(finish(store.load(*account)), std::optional<HistoryDataPreferences>(m_historyColumns));
+    }
+
     void aRestartResumesFromTheSecureStore()
     {
         const QString saved = m_store.values().value(AuthGate::sessionCookieKey);
@@ -477,6 +500,25 @@ private slots:
         QCOMPARE(m_signInWindows, 1); // no second sign-in
         QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+    }
+
+    void aHistoryTabAfterTheRestartBringsBackTheDataListsColumns()
+    {
+        waitForTheSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<int> fleet = m_sim->control().assetIdsOfClient(1);
+        QVERIFY(!fleet.isEmpty());
+        // As a platform page's history link opens it: the workspace comes in front of the home.
+        finish(m_run.state->openNativeHistoryRequest(NativeHistoryTabRequest(
+            QString::number(fleet.first()), QStringLiteral("Truck 7"), QStringLiteral("1"), QDate::currentDate().addDays(-1))));
+        HistoryTabItem* tab = shownHistoryTab();
+        QVERIFY(tab);
+        HistoryDataListState* list = dataListOf(tab);
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->preferences(), m_historyColumns, 10000);
+        QCOMPARE(list->visibleColumns().first().id, QStringLiteral("speed"));
+        QCOMPARE(list->columnWidth(list->visibleColumns().first()), 222.0);
     }
 
     void aRestartBringsBackTheMapsRememberedView()
@@ -636,6 +678,38 @@ private slots:
     }
 
 private:
+    /// The selected tab's history, once it has loaded.
+    HistoryTabItem* shownHistoryTab()
+    {
+        auto* workspace = qobject_cast<WebviewWorkspace*>(m_run.state->workspace());
+        if (!workspace)
+            return nullptr;
+        HistoryTabItem* tab = nullptr;
+        const auto shown = [&] {
+            const auto selected = workspace->state().selected();
+            tab = selected && selected->nativeContent ? qobject_cast<HistoryTabItem*>(selected->nativeContent->item())
+                                                      : nullptr;
+            return tab && tab->isVisible() && tab->view() && tab->workspace()->screen()->loaded();
+        };
+        if (!QTest::qWaitFor(shown, 30000))
+            return nullptr;
+        return tab;
+    }
+
+    /// The data list of a history tab's panel area, made once its history is in.
+    static HistoryDataListState* dataListOf(HistoryTabItem* tab)
+    {
+        HistoryDataListState* list = nullptr;
+        const bool made = QTest::qWaitFor(
+            [&] {
+                const auto panels = tab->view()->findChildren<HistoryGraphPanels*>();
+                list = panels.size() == 1 ? panels.first()->dataList() : nullptr;
+                return list != nullptr;
+            },
+            10000);
+        return made ? list : nullptr;
+    }
+
     void startApp()
     {
         m_run.state = std::make_unique<BootScreenState>(m_wiring->services([](int) {}));
@@ -812,6 +886,9 @@ private:
     QPointer<QQuickWindow> m_signInWindow;
     QString m_signInScript = signInScriptOf(QStringLiteral("dispatch"));
     double m_rememberedZoom = 0;
+    // What the history tab's data list saves before the restart and shows after it.
+    const HistoryDataPreferences m_historyColumns{
+        {QStringLiteral("speed"), QStringLiteral("time"), QStringLiteral("event")}, {{QStringLiteral("speed"), 222}}};
     QTimer m_signInTimer;
 };
 

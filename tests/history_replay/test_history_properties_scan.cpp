@@ -23,6 +23,12 @@ private slots:
         QTest::newRow("spaces") << QByteArray(" { \"a\" : [ 1 , 2 ] , \"b\" : 3 } ") << QByteArray("a=[ 1 , 2 ];b=3;");
         QTest::newRow("empty") << QByteArray("{}") << QByteArray("");
         QTest::newRow("an escaped quote in a key") << QByteArray("{\"a\\\"b\":1}") << QByteArray("a\\\"b=1;");
+        // A quote's escape is the parity of the backslashes just before it.
+        QTest::newRow("a text ending in an escaped backslash")
+            << QByteArray("{\"a\":\"x\\\\\",\"b\":1}") << QByteArray("a=\"x\\\\\";b=1;");
+        QTest::newRow("an escaped backslash then an escaped quote")
+            << QByteArray("{\"a\":\"\\\\\\\"}\",\"b\":2}") << QByteArray("a=\"\\\\\\\"}\";b=2;");
+        QTest::newRow("a backslash alone") << QByteArray("{\"\\\\\":\"\\\\\"}") << QByteArray("\\\\=\"\\\\\";");
     }
 
     void members()
@@ -41,6 +47,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("a list") << QByteArray("[1]");
         QTest::newRow("cut short") << QByteArray("{\"a\":\"x");
+        QTest::newRow("its closing quote escaped") << QByteArray("{\"a\":\"x\\\"}");
+        QTest::newRow("an odd run before the last quote") << QByteArray("{\"a\":\"x\\\\\\\"}");
         QTest::newRow("no colon") << QByteArray("{\"a\" 1}");
         QTest::newRow("unclosed") << QByteArray("{\"a\":1");
     }

@@ -473,6 +473,81 @@ HistoryChartStatistics HistoryChartSeries::computeStatistics(qsizetype first, qs
     return {low, high, sum / double(count), count};
 }
 
+void HistoryChartSeries::reduceDense(QList<HistoryChartPoint>& out, int width, HistoryTimeUs start, qint64 duration,
+                                     qsizetype first, qsizetype end) const
+{
+    // The same buckets as BucketReducer, but each pixel column's end is found by a galloping
+    // search on the times instead of working out every point's column: hundreds of points share
+    // a column over a long window. Columns never decrease with time, so the search is exact.
+    const HistoryTimeUs* times = m_times->data();
+    const double* values = m_values.data();
+    const double span = double(duration);
+    const auto column = [&](qsizetype i) {
+        return qint64(std::floor(double(times[i] - start) / span * width));
+    };
+    const auto columnEnd = [&](qsizetype from, qint64 c) {
+        qsizetype inside = from;
+        qsizetype step = 1;
+        qsizetype probe = from + 1;
+        while (probe < end && column(probe) == c) {
+            inside = probe;
+            step *= 2;
+            probe = inside + step;
+        }
+        qsizetype outside = std::min(probe, end);
+        while (outside - inside > 1) {
+            const qsizetype middle = inside + (outside - inside) / 2;
+            if (column(middle) == c)
+                inside = middle;
+            else
+                outside = middle;
+        }
+        return outside;
+    };
+    const auto keep = [&](qsizetype firstAt, qsizetype lowAt, qsizetype highAt, qsizetype lastAt) {
+        qsizetype picks[4] = {firstAt, lowAt, highAt, lastAt};
+        std::sort(std::begin(picks), std::end(picks));
+        qsizetype previous = -1;
+        for (const qsizetype at : picks) {
+            if (at != previous)
+                out.append(HistoryChartPoint{times[at], values[at]});
+            previous = at;
+        }
+    };
+    qsizetype i = first;
+    while (i < end) {
+        if (std::isnan(values[i])) {
+            out.append(HistoryChartPoint{times[i], values[i]});
+            ++i;
+            continue;
+        }
+        const qsizetype columnStop = columnEnd(i, column(i));
+        // A gap splits its column into runs, each reduced on its own.
+        while (i < columnStop) {
+            if (std::isnan(values[i])) {
+                out.append(HistoryChartPoint{times[i], values[i]});
+                ++i;
+                continue;
+            }
+            const qsizetype runFirst = i;
+            qsizetype lowAt = i, highAt = i;
+            double low = values[i], high = values[i];
+            for (++i; i < columnStop && !std::isnan(values[i]); ++i) {
+                const double v = values[i];
+                if (v <= low) {
+                    low = v;
+                    lowAt = i;
+                }
+                if (v >= high) {
+                    high = v;
+                    highAt = i;
+                }
+            }
+            keep(runFirst, lowAt, highAt, i - 1);
+        }
+    }
+}
+
 QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTimeUs start, qint64 duration) const
 {
     // The least recently used entry goes first: a drag asks for a new window every frame, and
@@ -506,6 +581,9 @@ QList<HistoryChartPoint> HistoryChartSeries::drawingPoints(int width, HistoryTim
     if (end - first <= qint64(width) * 4) {
         out.reserve(end - first);
         walk([&](HistoryChartPoint p) { out.append(p); });
+    } else if (!m_sparse) {
+        out.reserve(qsizetype(width) * 4);
+        reduceDense(out, width, start, duration, first, end);
     } else {
         out.reserve(qsizetype(width) * 4);
         history_chart::BucketReducer reducer(out, width, start, duration);

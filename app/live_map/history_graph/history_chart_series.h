@@ -81,6 +81,9 @@ private:
     qsizetype lowerBound(HistoryTimeUs time) const;
     qsizetype upperBound(HistoryTimeUs time) const;
     HistoryChartStatistics computeStatistics(qsizetype first, qsizetype end) const;
+    /// drawingPoints()'s reduction of the dense points [`first`, `end`).
+    void reduceDense(QList<HistoryChartPoint>& out, int width, HistoryTimeUs start, qint64 duration, qsizetype first,
+                     qsizetype end) const;
 
     QString m_name;
     QString m_unit;

@@ -1,8 +1,7 @@
 #include "live_map/history_graph/history_graph_panels.h"
 
 #include "live_map/history/asset_history_screen.h"
-
-#include <QStandardPaths>
+#include "platform/standard_directories.h"
 
 namespace vantorel {
 
@@ -10,7 +9,8 @@ HistoryGraphPanels::HistoryGraphPanels(QObject* parent)
     : QObject(parent)
 {
     m_graph.onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
-    m_supportDirectory = [] { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); };
+    // The app's own support folder, where its other per-account documents are kept.
+    m_supportDirectory = [] { return StandardDirectories::applicationSupport(); };
 }
 
 void HistoryGraphPanels::setSupportDirectory(HistoryDataPreferencesStore::SupportDirectory directory)

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -27,11 +28,20 @@ inline bool blank(char c)
 /// The index just past the string that opens at `at` (a quote), or -1.
 inline qsizetype stringEnd(QByteArrayView text, qsizetype at)
 {
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return i + 1;
+    // Jump from quote to quote; a quote after an odd run of backslashes is escaped.
+    const char* const data = text.data();
+    const char* const stop = data + text.size();
+    const char* from = data + at + 1;
+    while (from < stop) {
+        const char* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(stop - from)));
+        if (!quote)
+            return -1;
+        const char* before = quote;
+        while (before > data + at + 1 && before[-1] == '\\')
+            --before;
+        if ((quote - before) % 2 == 0)
+            return quote - data + 1;
+        from = quote + 1;
     }
     return -1;
 }
