@@ -4,7 +4,8 @@
 // thread: the assets that pass its filters (kept per revision and filter change) and the marker
 // layer's inputs (only the changed records written again), and then the map taking them; each
 // step alone, then the whole. Then the fleet panel's tree scope after the same message, with a
-// client's node chosen in the tree. Last, a keystroke in the panel's search.
+// client's node chosen in the tree. Then a keystroke in the panel's search. Last, one blink
+// phase change with the panel's list shown.
 
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
@@ -223,6 +224,64 @@ void candidatesOnKeystroke(benchmark::State& state)
     }
 }
 
+// One blink phase change with the fleet panel's list shown: the screen's timer flips the phase,
+// the map's link and the panel take it. Steady, the panel knows its flashing rows; after a
+// message it finds them again. The UI-thread time of the change alone is timed.
+void blinkPhase(benchmark::State& state, bool afterMessage)
+{
+    using namespace std::chrono_literals;
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    FleetPanelState panel;
+    panel.setScreen(live.screen.get());
+    // The blink timer starts a few milliseconds off the 15 s age tick, so that only a phase
+    // change lands in the timed millisecond.
+    live.screen->setBlinkWanted(false);
+    live.clock.advance(7ms);
+    live.screen->setBlinkWanted(true);
+    QCoreApplication::processEvents();
+    if (!live.screen->runningTimers().contains(QStringLiteral("blink"))) {
+        state.SkipWithError("nothing flashes");
+        return;
+    }
+    live.clock.advance(LiveMapScreenState::blinkInterval - 1ms);
+    qint64 flips = 0;
+    int rebuilds = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&panel, &FleetPanelState::changed, [&rebuilds] { ++rebuilds; });
+    for (auto _ : state) {
+        const bool before = live.screen->blinkOn();
+        const int rebuildsBefore = rebuilds;
+        {
+            const Counted counted;
+            live.clock.advance(1ms);
+        }
+        state.PauseTiming();
+        flips += live.screen->blinkOn() != before && rebuilds == rebuildsBefore ? 1 : 0;
+        if (afterMessage) {
+            live.clock.advance(LiveMapScreenState::blinkInterval - 131ms);
+            live.merge(count); // 130 ms on
+        } else {
+            live.clock.advance(LiveMapScreenState::blinkInterval - 1ms);
+        }
+        state.ResumeTiming();
+    }
+    QObject::disconnect(counting);
+    // 1 when every timed millisecond held exactly a phase change and no panel rebuild.
+    state.counters["clean_phase_changes"] = double(flips) / double(std::max<qint64>(1, state.iterations()));
+    state.counters["list_rows"] = double(panel.rows()->rowCount());
+}
+
+void blinkPhaseChange(benchmark::State& state)
+{
+    blinkPhase(state, false);
+}
+
+void blinkPhaseChangeAfterMessage(benchmark::State& state)
+{
+    blinkPhase(state, true);
+}
+
 } // namespace
 
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -232,6 +291,8 @@ BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchm
 BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(blinkPhaseChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(blinkPhaseChangeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel
 
