@@ -67,9 +67,12 @@ struct LiveScreen
     }
 
     /// The next message, read ahead as the socket reads it off the UI thread, then merged.
-    void merge(int count)
+    /// Unless `heard`, the screen is not told, so that its own build (which asks for the
+    /// candidates) does not take them before the timed read.
+    void merge(int count, bool heard = false)
     {
         clock.advance(std::chrono::milliseconds(130));
+        const QSignalBlocker quiet(heard ? nullptr : &screen->data());
         client->socket->send(LiveFleetMessage::read(streamMessage(count, ++round), client->socket->fleetIndex()));
     }
 };
@@ -260,7 +263,7 @@ void blinkPhase(benchmark::State& state, bool afterMessage)
         flips += live.screen->blinkOn() != before && rebuilds == rebuildsBefore ? 1 : 0;
         if (afterMessage) {
             live.clock.advance(LiveMapScreenState::blinkInterval - 131ms);
-            live.merge(count); // 130 ms on
+            live.merge(count, true); // 130 ms on
         } else {
             live.clock.advance(LiveMapScreenState::blinkInterval - 1ms);
         }
