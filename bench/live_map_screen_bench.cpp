@@ -4,8 +4,8 @@
 // and filter change) and the marker layer's inputs (only the changed records written again), and
 // then the map taking them; each step alone, then the screen's whole, then all of it with the
 // controller's merge (messageToMarkerInputs, the goal's figure). Then the fleet panel's tree
-// scope after the same message, with a client's node chosen in the tree. Last, a keystroke in
-// the panel's search.
+// scope after the same message, with a client's node chosen in the tree. Then a keystroke in
+// the panel's search. Last, one blink phase change with the panel's list shown.
 
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
@@ -73,9 +73,15 @@ struct LiveScreen
         clock.advance(std::chrono::milliseconds(130));
         return streamMessageReadOffThread(count, ++round, client->socket->fleetIndex());
     }
-    /// Hands a message read ahead to the UI thread: the controller merges it and tells the screen.
-    void deliver(LiveFleetMessage message) { client->socket->send(std::move(message)); }
-    void merge(int count) { deliver(next(count)); }
+    /// Hands a message read ahead to the UI thread: the controller merges it and, when `heard`,
+    /// tells the screen. Unheard, the screen's own build (which asks for the candidates) does not
+    /// take them before the timed read.
+    void deliver(LiveFleetMessage message, bool heard = true)
+    {
+        const QSignalBlocker quiet(heard ? nullptr : &screen->data());
+        client->socket->send(std::move(message));
+    }
+    void merge(int count, bool heard = false) { deliver(next(count), heard); }
 };
 
 // With `settled`, the controller merges the message's records before timing (the merge it
@@ -248,6 +254,64 @@ void candidatesOnKeystroke(benchmark::State& state)
     }
 }
 
+// One blink phase change with the fleet panel's list shown: the screen's timer flips the phase,
+// the map's link and the panel take it. Steady, the panel knows its flashing rows; after a
+// message it finds them again. The UI-thread time of the change alone is timed.
+void blinkPhase(benchmark::State& state, bool afterMessage)
+{
+    using namespace std::chrono_literals;
+    const int count = int(state.range(0));
+    LiveScreen live(count);
+    FleetPanelState panel;
+    panel.setScreen(live.screen.get());
+    // The blink timer starts a few milliseconds off the 15 s age tick, so that only a phase
+    // change lands in the timed millisecond.
+    live.screen->setBlinkWanted(false);
+    live.clock.advance(7ms);
+    live.screen->setBlinkWanted(true);
+    QCoreApplication::processEvents();
+    if (!live.screen->runningTimers().contains(QStringLiteral("blink"))) {
+        state.SkipWithError("nothing flashes");
+        return;
+    }
+    live.clock.advance(LiveMapScreenState::blinkInterval - 1ms);
+    qint64 flips = 0;
+    int rebuilds = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&panel, &FleetPanelState::changed, [&rebuilds] { ++rebuilds; });
+    for (auto _ : state) {
+        const bool before = live.screen->blinkOn();
+        const int rebuildsBefore = rebuilds;
+        {
+            const Counted counted;
+            live.clock.advance(1ms);
+        }
+        state.PauseTiming();
+        flips += live.screen->blinkOn() != before && rebuilds == rebuildsBefore ? 1 : 0;
+        if (afterMessage) {
+            live.clock.advance(LiveMapScreenState::blinkInterval - 131ms);
+            live.merge(count, true); // 130 ms on
+        } else {
+            live.clock.advance(LiveMapScreenState::blinkInterval - 1ms);
+        }
+        state.ResumeTiming();
+    }
+    QObject::disconnect(counting);
+    // 1 when every timed millisecond held exactly a phase change and no panel rebuild.
+    state.counters["clean_phase_changes"] = double(flips) / double(std::max<qint64>(1, state.iterations()));
+    state.counters["list_rows"] = double(panel.rows()->rowCount());
+}
+
+void blinkPhaseChange(benchmark::State& state)
+{
+    blinkPhase(state, false);
+}
+
+void blinkPhaseChangeAfterMessage(benchmark::State& state)
+{
+    blinkPhase(state, true);
+}
+
 } // namespace
 
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -258,6 +322,15 @@ BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::
 BENCHMARK(messageToMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// A fixed count: the untimed part (the clock between phases, a message and the panel's build
+// after it) is far longer than the timed one.
+BENCHMARK(blinkPhaseChange)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(blinkPhaseChangeAfterMessage)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace vantorel
 

@@ -169,6 +169,67 @@ private slots:
         QCOMPARE(resets.size(), 1);
     }
 
+    // A blink phase tells the list only which rows' dots flash, and only their colour: the panel
+    // builds nothing again and the rows stay.
+    void aBlinkPhaseRecoloursOnlyTheFlashingRows()
+    {
+        PanelFixture f([](qint64 now) {
+            QList<LiveMapAsset> fleet;
+            const char* statuses[] = {"active", "immobilised", "normal", "transporting", "no_comms_24_hours"};
+            for (int n = 0; n < 5; ++n)
+                fleet.append(screenAsset(QString::number(n + 1), now, -27.4 - 0.01 * n, 153.0,
+                                         Json{{"reference", "R" + std::to_string(n + 1)}, {"status", statuses[n]}}));
+            return fleet;
+        });
+        f.panel.setGrouping(QStringLiteral("none"));
+        // The grouping's save builds the screen again: done before the phases are watched.
+        f.h.clock.advance(LiveMapScreenState::saveDelay);
+        settlePostedWork();
+        QCOMPARE(describe(*f.panel.rows()), (QStringList{"a:1", "a:2", "a:3", "a:4", "a:5"}));
+        QVERIFY(f.h.screen->runningTimers().contains(QStringLiteral("blink")));
+        FleetAssetListModel& rows = *f.panel.rows();
+        const auto alpha = [&rows](int row) {
+            return rows.data(rows.index(row), FleetAssetListModel::StatusColourRole).value<QColor>().alpha();
+        };
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy rebuilt(&f.panel, &FleetPanelState::changed);
+        for (int flip = 0; flip < 2; ++flip) {
+            changes.clear();
+            const bool on = !f.h.screen->blinkOn();
+            f.h.clock.advance(LiveMapScreenState::blinkInterval);
+            QCOMPARE(f.h.screen->blinkOn(), on);
+            QCOMPARE(changes.size(), 2);
+            const QList<int> colourOnly{FleetAssetListModel::StatusColourRole};
+            QCOMPARE(changes[0][0].toModelIndex().row(), 0);
+            QCOMPARE(changes[0][1].toModelIndex().row(), 1);
+            QCOMPARE(changes[0][2].value<QList<int>>(), colourOnly);
+            QCOMPARE(changes[1][0].toModelIndex().row(), 3);
+            QCOMPARE(changes[1][1].toModelIndex().row(), 3);
+            QCOMPARE(changes[1][2].value<QList<int>>(), colourOnly);
+            for (const int flashing : {0, 1, 3})
+                QCOMPARE(alpha(flashing) == 255, on);
+            QCOMPARE(alpha(2), 255);
+            QCOMPARE(alpha(4), 255);
+        }
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(rebuilt.size(), 0);
+        // A build in the off phase is read in that phase, and the next phase finds its rows anew.
+        if (f.h.screen->blinkOn())
+            f.h.clock.advance(LiveMapScreenState::blinkInterval);
+        QVERIFY(!f.h.screen->blinkOn());
+        f.h.client.lastSocket()->send({{"3", {{"status", "active"}}}, {"1", {{"status", "normal"}}}});
+        settlePostedWork();
+        QVERIFY(alpha(2) < 255);
+        QCOMPARE(alpha(0), 255);
+        changes.clear();
+        f.h.clock.advance(LiveMapScreenState::blinkInterval);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes[0][0].toModelIndex().row(), 1);
+        QCOMPARE(changes[0][1].toModelIndex().row(), 3);
+        QCOMPARE(alpha(2), 255);
+    }
+
     void quickStatusChipsToggleTheirWholeGroup()
     {
         PanelFixture f;

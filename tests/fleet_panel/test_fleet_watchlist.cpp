@@ -512,7 +512,8 @@ private slots:
         };
         QCOMPARE(chipAlpha(), 255);
         QCOMPARE(rowAlpha(), 255);
-        s.h.screen->setBlinkWanted(true);
+        // The selected ignition trip keeps the phase moving whatever the filter shows.
+        s.h.screen->select(QStringLiteral("1"));
         s.h.clock.advance(500ms);
         QVERIFY(!s.h.screen->blinkOn());
         const int faint = qRound(0.18 * 255);

@@ -285,10 +285,14 @@ private slots:
     void blinkingRunsOnlyWhileWantedAndShownAndRestsVisible()
     {
         ScreenHarness h;
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0, Json{{"status", "normal"}})};
         h.start();
         h.show();
         QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
-        h.screen->setBlinkWanted(true);
+        // The shown asset starts to flash, as the fleet read again on the return says too.
+        h.client.lastSocket()->send(Json{{"1", {{"status", "active"}}}});
+        (*h.client.standingFleet)[0] = h.client.standingFleet->first().merge(Json{{"status", "active"}});
         h.clock.advance(500ms);
         QVERIFY(!h.screen->blinkOn());
         h.clock.advance(500ms);
@@ -302,9 +306,90 @@ private slots:
         h.screen->setTickerEnabled(true);
         h.clock.advance(500ms);
         QVERIFY(!h.screen->blinkOn());
-        h.screen->setBlinkWanted(false);
+        h.client.lastSocket()->send(Json{{"1", {{"status", "normal"}}}});
         settlePostedWork();
         QVERIFY(h.screen->blinkOn());
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+    }
+
+    // The screen asks for blinking itself: while an asset it shows, or the selected one, flashes.
+    void blinkingFollowsWhatTheScreenShows_data()
+    {
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<qint64>("receivedAgoMs");
+        QTest::addColumn<QStringList>("statusFilter");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<bool>("blinks");
+        const QStringList flashingAndSolid{QStringLiteral("active"), QStringLiteral("normal")};
+        const QStringList solid{QStringLiteral("normal")};
+        QTest::newRow("nothing flashes") << QStringList{QStringLiteral("normal"), QStringLiteral("service_due")}
+                                         << qint64(0) << QStringList() << QString() << false;
+        QTest::newRow("a shown asset flashes") << flashingAndSolid << qint64(0) << QStringList() << QString() << true;
+        QTest::newRow("the flashing asset filtered out by status")
+            << flashingAndSolid << qint64(0) << solid << QString() << false;
+        QTest::newRow("the selected asset flashes while filtered out")
+            << flashingAndSolid << qint64(0) << solid << QStringLiteral("1") << true;
+        QTest::newRow("a solid asset selected, the flashing one filtered out")
+            << flashingAndSolid << qint64(0) << solid << QStringLiteral("2") << false;
+        // A stale trip is shown as normal: its effective status does not flash.
+        QTest::newRow("a stale trip") << flashingAndSolid << LiveMapAsset::staleAfterMs + 60'000 << QStringList()
+                                      << QString() << false;
+    }
+
+    void blinkingFollowsWhatTheScreenShows()
+    {
+        QFETCH(QStringList, statuses);
+        QFETCH(qint64, receivedAgoMs);
+        QFETCH(QStringList, statusFilter);
+        QFETCH(QString, selected);
+        QFETCH(bool, blinks);
+        ScreenHarness h;
+        QList<LiveMapAsset> fleet;
+        for (qsizetype n = 0; n < statuses.size(); ++n)
+            fleet.append(screenAsset(QString::number(n + 1), h.clock.nowMs() - receivedAgoMs, -27.4 - 0.01 * n, 153.0,
+                                     Json{{"status", statuses[n].toStdString()}}));
+        h.client.standingFleet = fleet;
+        h.start();
+        h.show();
+        if (!statusFilter.isEmpty())
+            h.screen->setStatusFilter(QSet<QString>(statusFilter.begin(), statusFilter.end()));
+        if (!selected.isEmpty())
+            h.screen->select(selected);
+        settlePostedWork();
+        QCOMPARE(h.screen->runningTimers().contains(QStringLiteral("blink")), blinks);
+        h.clock.advance(LiveMapScreenState::blinkInterval);
+        QCOMPARE(h.screen->blinkOn(), !blinks);
+        // Hidden, nothing blinks and the phase rests visible; shown again, it blinks as before.
+        h.screen->setTickerEnabled(false);
+        settlePostedWork();
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+        QVERIFY(h.screen->blinkOn());
+        h.clock.advance(LiveMapScreenState::blinkInterval);
+        QVERIFY(h.screen->blinkOn());
+        h.screen->setTickerEnabled(true);
+        settlePostedWork();
+        QCOMPARE(h.screen->runningTimers().contains(QStringLiteral("blink")), blinks);
+    }
+
+    // A stream message that ends the only flash stops the timer; one that starts a flash starts it.
+    void aStreamMessageTurnsBlinkingOnAndOff()
+    {
+        ScreenHarness h;
+        h.client.standingFleet =
+            QList<LiveMapAsset>{screenAsset(QStringLiteral("1"), h.clock.nowMs(), -27.4, 153.0,
+                                            Json{{"status", "normal"}})};
+        h.start();
+        h.show();
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+        FakeLiveSocket* socket = h.client.lastSocket();
+        QVERIFY(socket);
+        socket->send(Json{{"1", {{"status", "immobilised"}}}});
+        settlePostedWork();
+        QVERIFY(h.screen->runningTimers().contains(QStringLiteral("blink")));
+        socket->send(Json{{"1", {{"status", "normal"}}}});
+        // Messages close together are told in one notice.
+        h.clock.advance(LiveMapController::liveNotifyInterval);
+        settlePostedWork();
         QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
     }
 

@@ -717,6 +717,45 @@ private slots:
         QVERIFY(waitUntil([&] { return map->markerCount() == 1; }));
     }
 
+    // Flashing markers pulse with the screen's phase on the fake clock; solid ones stay as they
+    // are and the markers stay where they were laid out.
+    void aFlashingMarkerPulsesWithTheScreen()
+    {
+        ScreenHarness h;
+        const qint64 now = h.clock.nowMs();
+        h.client.standingFleet = QList<LiveMapAsset>{
+            screenAsset(QStringLiteral("1"), now, -27.4, 153.0, Json{{"status", "active"}}),
+            screenAsset(QStringLiteral("2"), now, -27.5, 153.1, Json{{"status", "normal"}})};
+        h.start();
+        h.show();
+        ScreenHost host(h.screen.get());
+        QmlHarness harness(QSize(1280, 800));
+        MapView* map = loadReadyMap(harness, host, h);
+        QVERIFY(map);
+        QVERIFY(QTest::qWaitFor([&] { return map->markerCount() == 2; }));
+        QVERIFY(h.screen->runningTimers().contains(QStringLiteral("blink")));
+        // Drawing order is by id: "1" flashes, "2" does not.
+        const QRgb solid = map->markerAssetColour(1);
+        const QPointF flashingAt = map->project(-27.4, 153.0);
+        for (const bool on : {false, true, false, true}) {
+            h.clock.advance(std::chrono::milliseconds(LiveMapScreenState::blinkInterval));
+            QCOMPARE(h.screen->blinkOn(), on);
+            QCOMPARE(map->blinkOn(), on);
+            const int alpha = qAlpha(map->markerAssetColour(0));
+            QVERIFY2(on ? alpha == 255 : alpha < 64, qPrintable(QString::number(alpha)));
+            QCOMPARE(map->markerAssetColour(1), solid);
+            QCOMPARE(map->markerCount(), 2);
+            QCOMPARE(map->project(-27.4, 153.0), flashingAt);
+        }
+        // A hidden tab stops the timer with the markers resting visible.
+        h.clock.advance(std::chrono::milliseconds(LiveMapScreenState::blinkInterval));
+        QVERIFY(!map->blinkOn());
+        h.screen->setTickerEnabled(false);
+        QVERIFY(QTest::qWaitFor([&] { return map->blinkOn(); }));
+        QVERIFY(!h.screen->runningTimers().contains(QStringLiteral("blink")));
+        QCOMPARE(qAlpha(map->markerAssetColour(0)), 255);
+    }
+
     // The canvas's tag cards come from the screen: its tag-placed assets with the selection, and
     // again when the fleet changes; a tapped card of one asset selects it.
     void theTagCardsFollowTheScreen()

@@ -249,10 +249,12 @@ void MapView::setBlinkOn(bool on)
     if (on == m_blinkOn)
         return;
     m_blinkOn = on;
-    // Only flashing markers change with the phase; the layer redraws in one batch.
-    if (std::any_of(m_markers.cbegin(), m_markers.cend(), [](const MapMarker& m) { return m.flashing; })) {
-        m_markersDirty = true;
-        polish();
+    // Only the flashing markers' colours change with the phase: the markers laid out stay
+    // where they are and only their sprites are drawn again, in one batch.
+    if (width() > 0 && height() > 0
+        && std::any_of(m_markers.cbegin(), m_markers.cend(), [](const MapMarker& m) { return m.flashing; })) {
+        layoutSprites();
+        update();
     }
     emit blinkOnChanged();
 }

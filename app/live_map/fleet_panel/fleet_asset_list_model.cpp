@@ -79,6 +79,7 @@ FleetAssetListModel::FleetAssetListModel(QObject* parent)
 void FleetAssetListModel::setRows(FleetListRows rows, std::unique_ptr<FleetAssetLookups> lookups,
                                   FleetTileContext context)
 {
+    m_flashingRows.reset();
     if (sameRows(m_rows, rows)) {
         m_rows = std::move(rows);
         m_lookups = std::move(lookups);
@@ -92,6 +93,33 @@ void FleetAssetListModel::setRows(FleetListRows rows, std::unique_ptr<FleetAsset
     m_lookups = std::move(lookups);
     m_context = std::move(context);
     endResetModel();
+}
+
+void FleetAssetListModel::setBlinkOn(bool on)
+{
+    if (on == m_context.blinkOn)
+        return;
+    m_context.blinkOn = on;
+    if (!m_flashingRows) {
+        m_flashingRows.emplace();
+        const QList<FleetListRow>& rows = m_rows.rows();
+        for (qsizetype n = 0; n < rows.size(); ++n) {
+            const FleetListRow& row = rows[n];
+            if (row.kind == FleetListRow::Kind::asset && row.asset
+                && isFlashingKey(row.asset->effectiveStatus(m_context.nowMs).colourKey()))
+                m_flashingRows->push_back(int(n));
+        }
+    }
+    // Neighbouring flashing rows are told in one range.
+    const std::vector<int>& flashing = *m_flashingRows;
+    const QList<int> roles{StatusColourRole};
+    for (std::size_t first = 0; first < flashing.size();) {
+        std::size_t last = first;
+        while (last + 1 < flashing.size() && flashing[last + 1] == flashing[last] + 1)
+            ++last;
+        emit dataChanged(index(flashing[first]), index(flashing[last]), roles);
+        first = last + 1;
+    }
 }
 
 int FleetAssetListModel::rowCount(const QModelIndex& parent) const

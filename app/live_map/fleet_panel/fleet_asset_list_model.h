@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -68,6 +69,8 @@ public:
 
     void setRows(FleetListRows rows, std::unique_ptr<FleetAssetLookups> lookups, FleetTileContext context);
     const FleetListRows& rows() const { return m_rows; }
+    /// A new blink phase: only the rows whose status dot flashes are told to read their colour.
+    void setBlinkOn(bool on);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -86,6 +89,8 @@ private:
     FleetListRows m_rows;
     std::unique_ptr<FleetAssetLookups> m_lookups;
     FleetTileContext m_context;
+    // The asset rows whose dot flashes, found at the first phase change after a build.
+    std::optional<std::vector<int>> m_flashingRows;
 };
 
 } // namespace vantorel

@@ -158,7 +158,7 @@ void FleetPanelState::setScreen(LiveMapScreenState* screen)
         });
         m_connections.append(connect(screen, &LiveMapScreenState::changed, this, &FleetPanelState::rebuild));
         m_connections.append(connect(screen, &LiveMapScreenState::ageTickChanged, this, &FleetPanelState::rebuild));
-        m_connections.append(connect(screen, &LiveMapScreenState::blinkChanged, this, &FleetPanelState::rebuild));
+        m_connections.append(connect(screen, &LiveMapScreenState::blinkChanged, this, &FleetPanelState::blink));
     }
     rebuild();
     emit screenChanged();
@@ -356,6 +356,19 @@ void FleetPanelState::rebuild()
     feedSearch(visible);
     m_rows->setRows(FleetListRows::build(visible, input), std::move(lookups), std::move(context));
     emit changed();
+}
+
+void FleetPanelState::blink()
+{
+    if (!m_screen)
+        return;
+    // The tree and the table take their dots' colours when they are fed.
+    if (showTree() || showTable()) {
+        rebuild();
+        return;
+    }
+    m_rows->setBlinkOn(m_screen->blinkOn());
+    emit blinkPhaseChanged();
 }
 
 QList<LiveMapAsset> FleetPanelState::statusScope() const

@@ -319,6 +319,8 @@ public:
 signals:
     void screenChanged();
     void changed();
+    /// The blink phase moved without a rebuild: flashing status dots read their colour again.
+    void blinkPhaseChanged();
     /// The asset context menu of the live map is asked for at a global position.
     void assetContextMenuRequested(const QString& assetId, double globalX, double globalY);
     void viewOptionsChanged();
@@ -329,6 +331,7 @@ signals:
 
 private:
     void rebuild();
+    void blink();
     /// The tooltip's lines, with or without the action's own.
     QStringList distanceLocationLines(bool withAction) const;
     /// The status-type filter path: dropped while the map is not live or switches client.

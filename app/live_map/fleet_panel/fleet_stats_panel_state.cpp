@@ -118,11 +118,39 @@ void FleetStatsPanelState::setPanel(FleetPanelState* panel)
     if (panel == m_panel)
         return;
     disconnect(m_connection);
+    disconnect(m_blinkConnection);
     m_panel = panel;
-    if (panel)
+    if (panel) {
         m_connection = connect(panel, &FleetPanelState::changed, this, &FleetStatsPanelState::rebuild);
+        m_blinkConnection = connect(panel, &FleetPanelState::blinkPhaseChanged, this, &FleetStatsPanelState::recolour);
+    }
     rebuild();
     emit panelChanged();
+}
+
+void FleetStatsPanelState::recolour()
+{
+    LiveMapScreenState* screen = m_panel ? m_panel->screen() : nullptr;
+    if (!screen)
+        return;
+    bool flashing = false;
+    for (QVariant& group : m_groups) {
+        QVariantMap map = group.toMap();
+        QVariantList rows = map.value(QStringLiteral("rows")).toList();
+        for (QVariant& row : rows) {
+            QVariantMap fields = row.toMap();
+            const QString key = LiveMapStatus::fromCode(fields.value(QStringLiteral("code")).toString()).colourKey();
+            if (!isFlashingKey(key))
+                continue;
+            flashing = true;
+            fields.insert(QStringLiteral("colour"), markerColour(key, screen->blinkOn()));
+            row = fields;
+        }
+        map.insert(QStringLiteral("rows"), rows);
+        group = map;
+    }
+    if (flashing)
+        emit changed();
 }
 
 MapFleetPageStorage* FleetStatsPanelState::storage() const

@@ -89,12 +89,15 @@ signals:
 
 private:
     void rebuild();
+    /// The status rows' dots in the screen's blink phase, without counting the fleet again.
+    void recolour();
     /// Filters the map to `ids` under `label` and returns to the Assets tab.
     void openLocalBucket(const QString& label, const QString& metric, const QSet<QString>& ids);
     MapFleetPageStorage* storage() const;
 
     QPointer<FleetPanelState> m_panel;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_blinkConnection;
     QString m_summaryText;
     bool m_resetEnabled = false;
     QVariantList m_groups;

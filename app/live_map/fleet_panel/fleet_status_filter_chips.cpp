@@ -42,9 +42,14 @@ void FleetStatusFilterChips::setPanel(FleetPanelState* panel)
     if (m_panel == panel)
         return;
     disconnect(m_connection);
+    disconnect(m_blinkConnection);
     m_panel = panel;
-    if (panel)
+    if (panel) {
         m_connection = connect(panel, &FleetPanelState::changed, this, &FleetStatusFilterChips::rebuild);
+        // A handful of chips: they are simply made again in the new phase.
+        m_blinkConnection =
+            connect(panel, &FleetPanelState::blinkPhaseChanged, this, &FleetStatusFilterChips::rebuild);
+    }
     emit panelChanged();
     rebuild();
 }
@@ -63,8 +68,8 @@ void FleetStatusFilterChips::rebuild()
     LiveMapScreenState* screen = m_panel ? m_panel->screen() : nullptr;
     if (screen) {
         const LiveMapScreenFilters& f = screen->filters();
-        // The legend's order, so that the chips keep their places as statuses come and go. The
-        // panel rebuilds on every blink, so a flashing status's dot flashes with the map's.
+        // The legend's order, so that the chips keep their places as statuses come and go. A
+        // flashing status's dot is made again at each blink phase, so it flashes with the map's.
         for (const LiveMapStatus status : LiveMapStatus::all()) {
             if (f.statusFilter.contains(status.code()))
                 m_chips.append(chip(statusPrefix + status.code(), status.label(),

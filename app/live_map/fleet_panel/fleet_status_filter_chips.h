@@ -55,6 +55,7 @@ private:
 
     QPointer<FleetPanelState> m_panel;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_blinkConnection;
     QVariantList m_chips;
     bool m_withReset = false;
     bool m_resetShown = false;

@@ -58,6 +58,10 @@ void LiveMapCanvasLink::connectBoth()
     m_connections << connect(map, &QQuickItem::heightChanged, screen,
                              [map, screen] { screen->setMapSize(map->size()); });
     m_connections << connect(screen, &LiveMapScreenState::changed, this, [this] { syncMarkers(false); });
+    // Flashing markers and clusters follow the screen's one blink phase.
+    m_connections << connect(screen, &LiveMapScreenState::blinkChanged, map,
+                             [map, screen] { map->setBlinkOn(screen->blinkOn()); });
+    map->setBlinkOn(screen->blinkOn());
     if (!map->size().isEmpty())
         screen->setMapSize(map->size());
     syncMarkers(true);

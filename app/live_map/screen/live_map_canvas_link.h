@@ -13,7 +13,7 @@ namespace vantorel {
 /// Ties a live map screen to its canvas: the screen's camera requests move the map (a fit keeps
 /// to the part of the map no panel covers), the camera and the map's size are told back to the
 /// screen, and the assets the screen shows reach the marker layer once per change of the fleet or
-/// its filters.
+/// its filters; the map blinks in the screen's phase.
 class LiveMapCanvasLink : public QObject
 {
     Q_OBJECT

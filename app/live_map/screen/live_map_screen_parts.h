@@ -241,6 +241,8 @@ struct LiveMapScreenFleet
     quint64 candidatesFilterGeneration = 0;
     qint64 candidatesMinute = 0;
     QList<LiveMapAsset> candidates;
+    // Whether any of those candidates shows a flashing status, kept with them.
+    bool candidatesFlashing = false;
     FleetCandidateOrder candidateOrder;
 
     // Moves whenever an asset's names could read differently (the tools' metadata, the category

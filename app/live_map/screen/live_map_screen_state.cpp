@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/canvas/map_markers.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_category_catalog.h"
 #include "live_map/sync/map_favourites_controller.h"
@@ -18,6 +19,15 @@
 #include <algorithm>
 
 namespace vantorel {
+
+namespace {
+
+bool flashes(const LiveMapAsset& asset, qint64 nowMs)
+{
+    return isFlashingKey(asset.effectiveStatus(nowMs).colourKey());
+}
+
+} // namespace
 
 LiveMapScreenState::LiveMapScreenState(LiveMapScreenInputs inputs, LiveMapScreenServices services, QObject* parent)
     : QObject(parent)
@@ -553,10 +563,19 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
     FleetCandidateRules rules = fleetCandidateRules(lookups);
     rules.namesGeneration = m_fleet.namesGeneration.value();
     m_fleet.candidates = filterFleetCandidates(assets(), rules, &m_fleet.candidateOrder);
+    const qint64 nowMs = rules.nowMs;
+    m_fleet.candidatesFlashing = std::any_of(m_fleet.candidates.cbegin(), m_fleet.candidates.cend(),
+                                             [nowMs](const LiveMapAsset& asset) { return flashes(asset, nowMs); });
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
     return m_fleet.candidates;
+}
+
+bool LiveMapScreenState::filteredCandidatesFlash()
+{
+    filteredCandidates();
+    return m_fleet.candidatesFlashing;
 }
 
 QList<LiveMapAsset> LiveMapScreenState::fleetListOrder()
@@ -925,6 +944,10 @@ void LiveMapScreenState::emitChanged()
     if (m_released)
         return;
     publishBackAction();
+    // Asked on every build: the selected asset flashes even when the filters hide it.
+    const std::optional<LiveMapAsset> chosen = selected();
+    setBlinkWanted(filteredCandidatesFlash()
+                   || (chosen && flashes(*chosen, m_services.clock->nowMs())));
     emit changed();
 }
 

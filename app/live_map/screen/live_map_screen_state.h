@@ -285,6 +285,8 @@ public:
     // ---- fleet panel members the screen calls -----------------------------------------------
     /// The assets that pass every fleet filter, memoised per asset revision and filter change.
     const QList<LiveMapAsset>& filteredCandidates();
+    /// Whether any filtered candidate's effective status flashes (memoised with them).
+    bool filteredCandidatesFlash();
     /// The fleet panel's tree scope over the candidates (its active tree node); none keeps them all.
     using FleetListScope = std::function<QList<LiveMapAsset>(const QList<LiveMapAsset>&)>;
     void setFleetListScope(FleetListScope scope) { m_fleetListScope = std::move(scope); }
