@@ -34,6 +34,10 @@ private slots:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("the same point") << -33.86 << 151.2 << -33.86 << 151.2 << 0.0;
         QTest::newRow("across the antimeridian") << 0.0 << 179.5 << 0.0 << -179.5 << 111195.08;
+        QTest::newRow("across the antimeridian westward") << 0.0 << -179.5 << 0.0 << 179.5 << 111195.08;
+        QTest::newRow("half way round from the east") << 0.0 << 180.0 << 0.0 << 0.0 << 20015114.44;
+        QTest::newRow("half way round from the west") << 0.0 << -180.0 << 0.0 << 0.0 << 20015114.44;
+        QTest::newRow("half way round across the antimeridian") << 0.0 << 179.0 << 0.0 << -1.0 << 20015114.44;
         QTest::newRow("one degree of latitude") << 1.0 << 10.0 << 0.0 << 10.0 << 111195.08;
         QTest::newRow("a point at latitude 91") << 1.0 << 10.0 << 91.0 << 10.0 << -1.0;
         QTest::newRow("a point at longitude 181") << 1.0 << 10.0 << 0.0 << 181.0 << -1.0;

@@ -40,7 +40,13 @@ std::optional<double> MapDistanceFrom::to(const LiveMapAsset& asset) const
         return std::nullopt;
     const double deltaLatitude = position->latitude - m_point.latitude;
     // The short way round, across the antimeridian where that is shorter.
-    double deltaLongitude = std::fmod(position->longitude - m_point.longitude + 180, 360);
+    double deltaLongitude = position->longitude - m_point.longitude + 180;
+    // What fmod gives, without its cost, for the differences of valid longitudes: below 360
+    // it is the number itself, up to 720 the exact difference.
+    if (deltaLongitude >= 360 && deltaLongitude < 720)
+        deltaLongitude -= 360;
+    else if (!(deltaLongitude > -360 && deltaLongitude < 360))
+        deltaLongitude = std::fmod(deltaLongitude, 360);
     if (deltaLongitude < 0)
         deltaLongitude += 360;
     deltaLongitude -= 180;

@@ -144,8 +144,10 @@ QList<MapAssetGroup> byDistance(const QList<LiveMapAsset>& assets, const GeoPoin
     };
     for (std::size_t first = 0; first < placed.size();) {
         const int band = bandOf(placed[first].meters());
+        // Sorted nearest first, so the band ends at the first distance past its bound.
+        const double upper = band < int(bandBounds.size()) ? bandBounds[std::size_t(band)] : HUGE_VAL;
         std::size_t end = first + 1;
-        while (end < placed.size() && bandOf(placed[end].meters()) == band)
+        while (end < placed.size() && placed[end].meters() < upper)
             ++end;
         MapAssetGroup group{QStringLiteral("distance:") + QString::number(band), mapAssetDistanceBandTitle(band), {}};
         group.assets.reserve(qsizetype(end - first));
