@@ -245,11 +245,10 @@ void candidatesOnKeystroke(benchmark::State& state)
     live.screen->setSearchText(search);
     live.screen->filteredCandidates();
     qsizetype round = 0;
+    // Timed with the text's change: the screen builds its candidates as it tells its views.
     for (auto _ : state) {
-        state.PauseTiming();
-        live.screen->setSearchText(search.left(1 + round++ % search.size()));
-        state.ResumeTiming();
         const Counted counted;
+        live.screen->setSearchText(search.left(1 + round++ % search.size()));
         benchmark::DoNotOptimize(live.screen->filteredCandidates());
     }
 }
