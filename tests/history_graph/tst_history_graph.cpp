@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 Q_DECLARE_METATYPE(vantorel::Json)
 
@@ -27,6 +28,27 @@ constexpr HistoryTimeUs t0 = 1714521600000000;
 HistoryGraphWindow at(HistoryTimeUs start, HistoryTimeUs span)
 {
     return {t0 + start, t0 + start + span};
+}
+
+/// The order `column` should give `records`: the stable sort of its keys compared one by one,
+/// records without a value last in both directions.
+QList<qsizetype> stableSortOfKeys(const QList<AssetHistoryRecord>& records, const HistoryDataColumn& column,
+                                  bool descending)
+{
+    std::vector<HistoryDataSortValue> keys;
+    keys.reserve(std::size_t(records.size()));
+    for (const AssetHistoryRecord& record : records)
+        keys.push_back(historyDataSortValue(column, record));
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const HistoryDataSortValue& x = keys[std::size_t(a)];
+        const HistoryDataSortValue& y = keys[std::size_t(b)];
+        if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
+            return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
+        return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
+    });
+    return order;
 }
 
 } // namespace
@@ -502,21 +524,9 @@ private slots:
             properties.append(value.is_null() ? Json::object() : Json{{name, value}});
         const AssetHistory history = historyWith(properties);
         const HistoryDataColumn sortedBy = *historyDataColumnFromId(column);
-        for (const bool descending : {false, true}) {
-            std::vector<HistoryDataSortValue> keys;
-            for (const AssetHistoryRecord& record : history.records())
-                keys.push_back(historyDataSortValue(sortedBy, record));
-            QList<qsizetype> expected(history.records().size());
-            std::iota(expected.begin(), expected.end(), 0);
-            std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
-                const HistoryDataSortValue& x = keys[std::size_t(a)];
-                const HistoryDataSortValue& y = keys[std::size_t(b)];
-                if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
-                    return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
-                return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
-            });
-            QCOMPARE(historyDataSortedOrder(history.records(), sortedBy, descending), expected);
-        }
+        for (const bool descending : {false, true})
+            QCOMPARE(historyDataSortedOrder(history.records(), sortedBy, descending),
+                     stableSortOfKeys(history.records(), sortedBy, descending));
     }
 
     // Every column of a varied history orders as the stable sort of historyDataSortValue() keys
@@ -581,20 +591,9 @@ private slots:
             << historyDataRawColumnId({QStringLiteral("address")});
         for (const QString& id : std::as_const(ids)) {
             const HistoryDataColumn column = *historyDataColumnFromId(id);
-            std::vector<HistoryDataSortValue> keys;
-            for (const AssetHistoryRecord& record : history.records())
-                keys.push_back(historyDataSortValue(column, record));
             for (const bool descending : {false, true}) {
-                QList<qsizetype> expected(history.records().size());
-                std::iota(expected.begin(), expected.end(), 0);
-                std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
-                    const HistoryDataSortValue& x = keys[std::size_t(a)];
-                    const HistoryDataSortValue& y = keys[std::size_t(b)];
-                    if (x.kind == HistoryDataSortValue::Kind::none || y.kind == HistoryDataSortValue::Kind::none)
-                        return y.kind == HistoryDataSortValue::Kind::none && x.kind != HistoryDataSortValue::Kind::none;
-                    return descending ? historyDataCompare(x, y) > 0 : historyDataCompare(x, y) < 0;
-                });
-                QVERIFY2(historyDataSortedOrder(history.records(), column, descending) == expected,
+                QVERIFY2(historyDataSortedOrder(history.records(), column, descending)
+                             == stableSortOfKeys(history.records(), column, descending),
                          qPrintable(id + (descending ? QStringLiteral(" descending") : QStringLiteral(" ascending"))));
             }
         }

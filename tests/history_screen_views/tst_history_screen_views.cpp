@@ -142,22 +142,23 @@ struct ReplayScreen
     }
 };
 
-/// "Truck 7"'s yesterday, a whole working day with its speeding, in the speeding view.
-struct SpeedingScreen
+/// "Truck 7"'s yesterday, a whole working day with its speeding, in a wide window in `panel`'s view.
+struct YesterdayScreen
 {
     WorkspaceFixture f;
     NativeHistoryWorkspace workspace;
     QmlHarness harness;
+    MapView* canvas = nullptr;
     HistoryMapLink* map = nullptr;
     HistoryReplayLink* link = nullptr;
 
-    explicit SpeedingScreen(SimulatorFixture& sim)
+    YesterdayScreen(SimulatorFixture& sim, HistoryPanelType panel)
         : f(sim)
-        , workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)))
+        , workspace(f.config(QStringLiteral("Truck 7"), panel, f.h.today().addDays(-1)))
         , harness(QSize(1280, 800))
     { }
 
-    /// Loads the screen and waits for its section and a replay over the history.
+    /// Loads the screen and waits for its section, its map and a replay over the history.
     bool load()
     {
         if (!loadScreen(harness, workspace))
@@ -165,10 +166,19 @@ struct SpeedingScreen
         AssetHistoryScreenState& screen = *workspace.screen();
         if (!waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000))
             return false;
+        canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
         map = harness.root()->findChild<HistoryMapLink*>();
         link = harness.root()->findChild<HistoryReplayLink*>();
-        return map && link && waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000);
+        return canvas && map && link && waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000);
     }
+};
+
+/// The same day in the speeding view.
+struct SpeedingScreen : YesterdayScreen
+{
+    explicit SpeedingScreen(SimulatorFixture& sim)
+        : YesterdayScreen(sim, HistoryPanelType::Speeding)
+    { }
 };
 
 /// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
@@ -1807,16 +1817,12 @@ private slots:
     // selected position's pin has its tip on the selected record, on the drawn map.
     void theRouteMarkersSitOnTheirRecords()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(canvas && link);
-        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        YesterdayScreen s(*m_sim, HistoryPanelType::Gauges);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        MapView* canvas = s.canvas;
+        HistoryReplayLink* link = s.link;
         const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
         QVERIFY(located.size() > 2);
         const auto centreOf = [&](const QString& name) {
@@ -1850,17 +1856,14 @@ private slots:
     // (as plain text) as the tooltip; picking a record instead takes the pin away.
     void theReportLocationPinSitsOnThePlace()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        YesterdayScreen s(*m_sim, HistoryPanelType::Gauges);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        MapView* canvas = s.canvas;
+        HistoryReplayLink* link = s.link;
         auto* marks = harness.root()->findChild<HistoryMapMarksState*>(QStringLiteral("history-map-marks-state"));
-        QVERIFY(canvas && link && marks);
-        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        QVERIFY(marks);
         QVERIFY(!harness.findInWindow(QStringLiteral("history-report-position")));
         const AssetHistoryRecordSpan& located = screen.history()->positionedRecords();
         QVERIFY(located.size() > 2);
@@ -1903,16 +1906,12 @@ private slots:
     // The fit button brings the day's located records into view, or the selected trip's.
     void theFitButtonFitsWhatTheMapShows()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(canvas && link);
-        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        YesterdayScreen s(*m_sim, HistoryPanelType::Gauges);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        MapView* canvas = s.canvas;
+        HistoryReplayLink* link = s.link;
         QQuickItem* button = waitForItem(harness, QStringLiteral("history-fit-route"));
         QVERIFY(button);
         QCOMPARE(button->property("tip").toString(), QStringLiteral("Show whole day"));
@@ -1944,18 +1943,17 @@ private slots:
     {
         m_sim->control().setHistoryReadings({.fuelLitres = true});
         const auto restore = qScopeGuard([&] { m_sim->control().setHistoryReadings({}); });
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        auto* map = harness.root()->findChild<HistoryMapLink*>();
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        YesterdayScreen s(*m_sim, HistoryPanelType::Gauges);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
+        MapView* canvas = s.canvas;
+        HistoryReplayLink* link = s.link;
+        HistoryMapLink* map = s.map;
         auto* marks = harness.root()->findChild<HistoryMapMarksState*>();
-        QVERIFY(map && link && marks);
+        QVERIFY(marks);
         // The truck fills up every few days: the latest day before yesterday with a refuel.
-        QDate day = f.h.today().addDays(-1);
+        QDate day = s.f.h.today().addDays(-1);
         for (int back = 0; back < 14; ++back) {
             QVERIFY(waitUntil([&] { return screen.loaded() && link->replay()->controller() != nullptr; }, 30000));
             if (!map->visibleRefuels().isEmpty())
@@ -1974,7 +1972,6 @@ private slots:
         QQuickItem* marker = waitForItem(harness, key);
         QVERIFY(marker);
         // Into view first: the tap goes through the window.
-        auto* canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
         canvas->moveTo(refuel.record->latitude.value(), refuel.record->longitude.value(), 15);
         QVERIFY(tap(harness, key));
         QQuickItem* card = waitForItem(harness, QStringLiteral("history-refuel-details"));
