@@ -204,7 +204,7 @@ private slots:
         QTest::newRow("another backend") << QStringLiteral("gstreamer") << QStringLiteral("gstreamer");
         QTest::newRow("digits and underscore") << QStringLiteral("my_backend2") << QStringLiteral("my_backend2");
         QTest::newRow("empty") << QString() << QStringLiteral("ffmpeg");
-        QTest::newRow("a path up") << QStringLiteral("../../tmp/x") << QStringLiteral("ffmpeg");
+        QTest::newRow("a path up") << QStringLiteral("../../elsewhere/x") << QStringLiteral("ffmpeg");
         QTest::newRow("a word, then a path") << QStringLiteral("ffmpeg/../x") << QStringLiteral("ffmpeg");
         QTest::newRow("a final line feed") << QStringLiteral("ffmpeg\n") << QStringLiteral("ffmpeg");
         QTest::newRow("a space inside") << QStringLiteral("ff mpeg") << QStringLiteral("ffmpeg");
