@@ -2,9 +2,10 @@
 // a 12-megapixel photo decoded at the preview's width by an asynchronous image, as the asset
 // photo's preview does; dashcam clips downloaded one after another from the simulator over TLS
 // into their camera folders; the largest clip a camera may send (128 MiB); and the app's player
-// started on a downloaded clip. Each run is 600 frames (the large clip's as many as its download
-// lasts); per run one line with the UI thread's processor time a frame (p50, p99, the maximum
-// and the frames over the 4 ms goal) and the frame times, with the load average before and after.
+// started on a downloaded clip, then playing it. Each run is 600 frames (the large clip's as
+// many as its download lasts); per run one line with the UI thread's processor time a frame
+// (p50, p99, the maximum and the frames over the 4 ms goal) and the frame times, with the load
+// average before and after.
 
 #include "camera_photo.h"
 #include "frame_times.h"
@@ -192,19 +193,42 @@ int main(int argc, char** argv)
     fetchTime.start();
     while (clipPath.isEmpty() && failed == 0 && fetchTime.elapsed() < 30'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The clip is drawn as the viewer draws it, inline at 640 × 360.
+    DashcamVideoOutput output(harness.window()->contentItem());
+    output.setSize(QSizeF(640, 360));
+    output.setY(60);
     std::unique_ptr<DashcamPlayer> player;
     QString outcome = QStringLiteral("not started");
+    int pictures = 0;
+    QSize pictureSize;
     const auto startPlayer = [&]() -> QCoro::Task<> {
         player = mediaDashcamPlayers()(clipPath);
         DashcamPlayer* started = player.get();
+        auto* surface = qobject_cast<DashcamFrames*>(started->surface());
+        output.setSource(surface);
+        if (surface) {
+            QObject::connect(surface, &DashcamFrames::frameChanged, surface, [&pictures, &pictureSize, surface] {
+                if (!surface->frame().isNull()) {
+                    ++pictures;
+                    pictureSize = surface->frame().size();
+                }
+            });
+        }
         try {
             auto opening = started->initialise();
             co_await opening;
             started->play();
             outcome = QStringLiteral("opened and playing");
         } catch (...) {
-            outcome = QStringLiteral("refused by the media stack (the simulator's clip is not a decodable MP4)");
+            outcome = QStringLiteral("refused by the media stack");
         }
+    };
+    const auto shown = [&] {
+        return QStringLiteral("%1; %2 pictures of %3 × %4 shown")
+            .arg(outcome)
+            .arg(pictures)
+            .arg(pictureSize.width())
+            .arg(pictureSize.height());
     };
     // The first start in a process also sets up the media stack (its libraries loaded ahead on
     // the pool from 20 frames before); the second is the one every later clip pays.
@@ -212,6 +236,7 @@ int main(int argc, char** argv)
                             "player started on a downloaded clip, again"}) {
         ui.clear();
         outcome = QStringLiteral("not started");
+        pictures = 0;
         frames = bench::timedFrames(*harness.window(), [&](int frame) {
             move(frame);
             // As the Cameras tab does when it comes to the front, a moment before a clip is opened.
@@ -224,14 +249,38 @@ int main(int argc, char** argv)
         }, &ui);
         if (player)
             player->dispose();
+        output.setSource(nullptr);
         player.reset();
-        printRun(run, frames, ui, outcome);
+        printRun(run, frames, ui, shown());
     }
+
+    // A clip playing from its start, opened before the timed frames: each frame the pictures
+    // that came from the decoder since the last one are taken and drawn.
+    outcome = QStringLiteral("not started");
+    pictures = 0;
+    if (!clipPath.isEmpty()) {
+        auto starting = startPlayer();
+        Q_UNUSED(starting)
+        QElapsedTimer startTime;
+        startTime.start();
+        while (pictures == 0 && outcome != u"refused by the media stack" && startTime.elapsed() < 30'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        pictures = 0;
+    }
+    ui.clear();
+    frames = bench::timedFrames(*harness.window(), move, &ui);
+    if (player)
+        player->dispose();
+    output.setSource(nullptr);
+    player.reset();
+    printRun("clip playing, 1280 x 720 pictures drawn at 640 x 360", frames, ui, shown());
     if (!clipPath.isEmpty())
         camera_folders::removeInBackground(QFileInfo(clipPath).path());
 
     std::printf("load average after: %s\n", loadAverage().c_str());
-    const QStringList problems = harness.problems();
+    QStringList problems = harness.takeProblems();
+    // Offscreen there is no GPU: Qt says so once for each thread that converts a picture.
+    problems.removeIf([](const QString& problem) { return problem.endsWith(u"No RHI backend. Using CPU conversion."); });
     for (const QString& problem : problems)
         std::fprintf(stderr, "QML: %s\n", qPrintable(problem));
     return problems.isEmpty() && failed == 0 ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "sim/device_ledger.h"
+#include "sim/mp4_clip.h"
 #include "sim/platform_simulator.h"
 #include "sim/request_context.h"
 #include "sim/route_values.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
@@ -52,18 +54,55 @@ QByteArray cameraPhotoBytes(int assetId)
     return bytes;
 }
 
+constexpr int clipSeconds = 10;
+constexpr int clipFramesPerSecond = 15;
+
+// An MP4 head for clips that are not real footage: a file type box, then filler.
+QByteArray fillerClip(qint64 size, char filler)
+{
+    QByteArray bytes = QByteArray::fromHex("00000020") + "ftypisom" + QByteArray::fromHex("00000200") + "isomiso2mp41";
+    bytes += QByteArray(size - bytes.size(), filler);
+    return bytes;
+}
+
+/// The clip every camera of the demo store sends, made once: ten seconds of 1280 × 720 at 15
+/// pictures a second, a block crossing a banded scene above a filling time bar, as Motion JPEG in
+/// an MP4. Where no JPEG writer is at hand, an MP4 head around filler.
+const QByteArray& cameraClipBytes()
+{
+    static const QByteArray clip = [] {
+        const QSize size(1280, 720);
+        QImage scene(size, QImage::Format_RGB32);
+        QPainter painter(&scene);
+        for (int band = 0; band < 12; ++band)
+            painter.fillRect(0, band * size.height() / 12, size.width(), size.height() / 12 + 1,
+                             QColor::fromHsv(200, 110, 70 + band * 14));
+        painter.end();
+        const int count = clipSeconds * clipFramesPerSecond;
+        QList<QByteArray> pictures;
+        for (int at = 0; at < count; ++at) {
+            QImage frame = scene.copy();
+            painter.begin(&frame);
+            painter.fillRect(at * (size.width() - 160) / (count - 1), 420, 160, 90, QColor(230, 180, 40));
+            painter.fillRect(0, size.height() - 12, size.width() * (at + 1) / count, 12, Qt::white);
+            painter.end();
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            if (!frame.save(&buffer, "JPEG", 80))
+                return fillerClip(300 * 1024, '\0');
+            pictures.append(jpeg);
+        }
+        return motionJpegMp4(pictures, size, clipFramesPerSecond);
+    }();
+    return clip;
+}
+
 /// A dashcam file of the demo store: every tracked asset has a photo (media id = asset id
 /// times 100 plus 1) and a clip (plus 2).
 QByteArray mediaBytes(int assetId, bool video)
 {
-    QByteArray bytes;
-    if (video) {
-        bytes = QByteArray::fromHex("00000020") + "ftypisom" + QByteArray::fromHex("00000200") + "isomiso2mp41";
-        bytes += QByteArray(300 * 1024, char(assetId % 251));
-    } else {
-        bytes = cameraPhotoBytes(assetId);
-    }
-    return bytes;
+    return video ? cameraClipBytes() : cameraPhotoBytes(assetId);
 }
 
 // Each camera's library: media ids are the asset id times 100 plus 1 to 45, newest first; odd
@@ -107,7 +146,7 @@ constexpr qint64 largestCameraFile = 134217728;
 // A clip's bytes from `offset`: the MP4 head, then filler.
 QByteArray clipBytes(int assetId, qint64 offset, qint64 size)
 {
-    static const QByteArray head = mediaBytes(0, true).left(32);
+    static const QByteArray head = fillerClip(32, '\0');
     QByteArray bytes(size, char(assetId % 251));
     for (qint64 at = offset; at < std::min<qint64>(head.size(), offset + size); ++at)
         bytes[at - offset] = head[at];
@@ -337,7 +376,7 @@ SimResponse dashcamLibrary(RequestContext& ctx)
                 item["file_size"] = mediaBytes(asset.id, !cameraPhoto(kind)).size();
             }
             if (!cameraPhoto(kind))
-                item["duration_s"] = 10;
+                item["duration_s"] = clipSeconds;
             if (kind % 3 == 0) {
                 item["trigger"] = "3";
                 item["trigger_label"] = "Harsh braking";

@@ -1,8 +1,14 @@
+#include "live_map/devices/dashcam_panel.h"
 #include "live_map/devices/dashcam_player.h"
 
+#include "live_map/sim_harness.h"
+
 #include "../live_map/task_runner.h"
+#include "sim/mp4_clip.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -44,9 +50,8 @@ QByteArray list(const char* type, const QByteArray& body)
     return chunk("LIST", QByteArray(type, 4) + body);
 }
 
-// A Motion-JPEG AVI of `count` frames at 10 per second, each a plain colour, small enough to
-// write here so the test needs no tools and no simulator.
-QByteArray motionJpegClip(int count, QSize size)
+// `count` JPEG pictures, each a plain colour.
+QList<QByteArray> pictures(int count, QSize size)
 {
     QList<QByteArray> frames;
     for (int at = 0; at < count; ++at) {
@@ -58,6 +63,14 @@ QByteArray motionJpegClip(int count, QSize size)
         image.save(&buffer, "JPEG", 80);
         frames.append(jpeg);
     }
+    return frames;
+}
+
+// A Motion-JPEG AVI of `count` frames at 10 per second, small enough to write here so the test
+// needs no tools.
+QByteArray motionJpegAvi(int count, QSize size)
+{
+    const QList<QByteArray> frames = pictures(count, size);
     const quint32 width = quint32(size.width());
     const quint32 height = quint32(size.height());
     const quint32 largest = quint32(std::ranges::max(frames, {}, &QByteArray::size).size());
@@ -106,11 +119,11 @@ class DashcamPlayerTest : public QObject
 
     QTemporaryDir m_root;
 
-    QString writeClip(int frames)
+    QString writeClip(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_root.filePath(QStringLiteral("clip-%1.avi").arg(frames));
+        const QString path = m_root.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(motionJpegClip(frames, QSize(64, 48))) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return {};
         return path;
     }
@@ -132,10 +145,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backendLoaded(), 20'000);
     }
 
+    void playsAClipToItsEnd_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Motion JPEG in AVI") << QStringLiteral("clip.avi") << motionJpegAvi(10, QSize(64, 48));
+        // As the simulator's cameras send their clips.
+        QTest::newRow("Motion JPEG in MP4") << QStringLiteral("media.mp4")
+                                            << sim::motionJpegMp4(pictures(10, QSize(64, 48)), QSize(64, 48), 10);
+    }
+
     // The app's own player on a real clip: opened, played to its end, showing its pictures.
     void playsAClipToItsEnd()
     {
-        const QString path = writeClip(10);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = writeClip(name, bytes);
         QVERIFY(!path.isEmpty());
         std::unique_ptr<DashcamPlayer> player = mediaDashcamPlayers()(path);
         testing::Pending<void> opening(player->initialise());
@@ -168,6 +193,84 @@ private slots:
         testing::Pending<void> opening(player->initialise());
         QCOMPARE(QString::fromUtf8(opening.failure<std::runtime_error>().what()), u"the clip cannot be played");
         player->dispose();
+    }
+
+    // The backend's name goes into the path of the library loaded ahead: a plain word or FFmpeg.
+    void theBackendNameIsAPlainWord_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("ffmpeg") << QStringLiteral("ffmpeg") << QStringLiteral("ffmpeg");
+        QTest::newRow("another backend") << QStringLiteral("gstreamer") << QStringLiteral("gstreamer");
+        QTest::newRow("digits and underscore") << QStringLiteral("my_backend2") << QStringLiteral("my_backend2");
+        QTest::newRow("empty") << QString() << QStringLiteral("ffmpeg");
+        QTest::newRow("a path up") << QStringLiteral("../../elsewhere/x") << QStringLiteral("ffmpeg");
+        QTest::newRow("a word, then a path") << QStringLiteral("ffmpeg/../x") << QStringLiteral("ffmpeg");
+        QTest::newRow("a final line feed") << QStringLiteral("ffmpeg\n") << QStringLiteral("ffmpeg");
+        QTest::newRow("a space inside") << QStringLiteral("ff mpeg") << QStringLiteral("ffmpeg");
+        QTest::newRow("upper case") << QStringLiteral("GStreamer") << QStringLiteral("ffmpeg");
+        QTest::newRow("a NUL inside") << QStringLiteral("gstreamer") + QChar(0) + QStringLiteral("x") << QStringLiteral("ffmpeg");
+    }
+
+    void theBackendNameIsAPlainWord()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, loaded);
+        QCOMPARE(mediaBackendName(chosen), loaded);
+    }
+
+    // Over real TLS from the simulator: the Cameras tab opens a camera's clip, which the viewer
+    // downloads and the app's player plays to its end, showing the clip's pictures.
+    void aCameraClipFromTheSimulatorPlays()
+    {
+        testing::SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        testing::SimClient client(sim, QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        NativeCamerasPanelCallbacks callbacks;
+        callbacks.players = mediaDashcamPlayers();
+        NativeCamerasPanelState panel(std::move(callbacks));
+        Json record = Json::object();
+        record["client_id"] = "1";
+        const QString asset = QString::number(sim.control().assetIdsOfClient(1).at(0));
+        panel.setInputs(client.api.get(), LiveMapAsset::fromJson(asset, record), QStringLiteral("2"));
+        panel.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.library().has_value(), 20'000);
+        const QList<DashcamMedia>& items = panel.library()->items;
+        const auto clip = std::ranges::find_if(items, [](const DashcamMedia& item) {
+            return item.type == DashcamMediaType::video && item.status == DashcamStatus::received;
+        });
+        QVERIFY(clip != items.end());
+        const QString clipId = clip->id;
+
+        panel.toggleMedia(clipId);
+        DashcamMediaViewerState* viewer = panel.viewer();
+        QVERIFY(viewer);
+        viewer->setShown(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->loading(), 30'000);
+        QCOMPARE(viewer->failure(), QString());
+        QVERIFY(viewer->loaded());
+        DashcamPlayer* player = viewer->player();
+        QVERIFY(player);
+        QCOMPARE_GE(player->durationMs(), 9'900);
+        QCOMPARE_LE(player->durationMs(), 10'100);
+        auto* frames = qobject_cast<DashcamFrames*>(viewer->surface());
+        QVERIFY(frames);
+
+        viewer->togglePlay();
+        QTRY_VERIFY_WITH_TIMEOUT(!frames->frame().isNull(), 20'000);
+        QCOMPARE(frames->frame().size(), QSize(1280, 720));
+        QVERIFY(viewer->playing());
+        // On from its last second to the end, where it stops.
+        viewer->seek(0.9);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->playing(), 20'000);
+        QCOMPARE_GE(player->positionMs(), 9'000);
+        QCOMPARE(viewer->failure(), QString());
+
+        const QString folder = QFileInfo(viewer->file()).path();
+        panel.toggleMedia(clipId);
+        QVERIFY(!panel.viewer());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 20'000);
     }
 };
 

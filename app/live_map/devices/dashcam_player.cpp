@@ -1,15 +1,19 @@
 #include "live_map/devices/dashcam_player.h"
 
+#include "core/pool_task.h"
+
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <mutex>
@@ -27,13 +31,18 @@ bool chooseMediaBackend()
     return qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
+QString mediaBackendName(const QString& chosen)
+{
+    // The name becomes part of a file path: only a plain word, never a path or a line.
+    static const QRegularExpression plainWord(QStringLiteral("\\A[a-z0-9_]+\\z"));
+    return plainWord.match(chosen).hasMatch() ? chosen : QStringLiteral("ffmpeg");
+}
+
 void prepareMediaBackend()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND");
-        if (backend.isEmpty())
-            return;
+        const QString backend = mediaBackendName(qEnvironmentVariable("QT_MEDIA_BACKEND"));
         // Most of the first player's set-up is loading the backend and its codec libraries, which
         // is safe on any thread; the backend's objects themselves are still made by the first
         // player, on the UI thread. Never unloaded: Qt loads the same file and keeps it.
@@ -92,14 +101,47 @@ MediaDashcamPlayer::MediaDashcamPlayer(const QString& path, QObject* parent)
 {
     m_player->setVideoSink(m_sink);
     m_player->setLoops(1);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame& frame) { m_frames.setFrame(frame.toImage()); });
+    connect(m_sink, &QVideoSink::videoFrameChanged, this, &MediaDashcamPlayer::showFrame);
     connect(m_player, &QMediaPlayer::positionChanged, this, &DashcamPlayer::changed);
     connect(m_player, &QMediaPlayer::durationChanged, this, &DashcamPlayer::changed);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &DashcamPlayer::changed);
 }
 
 MediaDashcamPlayer::~MediaDashcamPlayer() = default;
+
+void MediaDashcamPlayer::showFrame(const QVideoFrame& frame)
+{
+    if (!m_player)
+        return;
+    // Only the newest picture waits: the one before it would be late by now.
+    m_nextFrame = frame;
+    if (!m_converting) {
+        auto converting = convertFrames();
+        Q_UNUSED(converting)
+    }
+}
+
+QCoro::Task<> MediaDashcamPlayer::convertFrames()
+{
+    // A picture's conversion to an image (a colour-space pass over every pixel) takes
+    // milliseconds, which a frame of the UI thread cannot spare; one at a time, on the pool.
+    QPointer<MediaDashcamPlayer> self(this);
+    m_converting = true;
+    while (m_nextFrame) {
+        const QVideoFrame frame = *std::exchange(m_nextFrame, std::nullopt);
+        QImage image;
+        if (frame.isValid()) {
+            // Named: g++ 12 destroys a temporary of a co_await expression twice.
+            QFuture<QImage> converting = onPool<QImage>([frame] { return frame.toImage(); });
+            image = co_await converting;
+        }
+        if (!self)
+            co_return;
+        if (m_player)
+            m_frames.setFrame(std::move(image));
+    }
+    m_converting = false;
+}
 
 QCoro::Task<> MediaDashcamPlayer::initialise()
 {
@@ -157,6 +199,8 @@ void MediaDashcamPlayer::dispose()
     // Deleted later: a wait on its status may still be running.
     m_player->deleteLater();
     m_player = nullptr;
+    // A picture still being converted is dropped when it comes back.
+    m_nextFrame.reset();
     m_frames.setFrame(QImage());
 }
 

@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QMediaPlayer;
 class QVideoSink;
@@ -73,15 +76,24 @@ public:
     QObject* surface() override { return &m_frames; }
 
 private:
+    void showFrame(const QVideoFrame& frame);
+    QCoro::Task<> convertFrames();
+
     QString m_path;
     DashcamFrames m_frames;
     QMediaPlayer* m_player = nullptr;
     QVideoSink* m_sink = nullptr;
+    std::optional<QVideoFrame> m_nextFrame;
+    bool m_converting = false;
 };
 
 /// Sets the media backend to FFmpeg unless the user chose one; only before the application
 /// object exists. Done when this library loads.
 bool chooseMediaBackend();
+
+/// The media backend named by `chosen` (the QT_MEDIA_BACKEND value) when it is a plain
+/// lower-case word, else FFmpeg, the one this library chooses.
+QString mediaBackendName(const QString& chosen);
 
 /// Loads the chosen media backend's libraries on the pool, once per process, so that the first
 /// player started does not wait for them on the UI thread.
