@@ -1,4 +1,6 @@
+#include "live_map/history/history_linked_state.h"
 #include "live_map/history/history_map_marks_view.h"
+#include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_selected_record.h"
 
 #include <QAbstractItemModelTester>
@@ -56,7 +58,8 @@ QString modelMarks(const QAbstractItemModel& model)
     return out.join(u',');
 }
 
-/// What a model told its views: "reset", "+row", "-row" and "~row", in order.
+/// What a model told its views: "reset", "+row", "-row" and "~row:" with the changed roles, in
+/// order.
 struct ModelChanges
 {
     QStringList told;
@@ -76,9 +79,13 @@ struct ModelChanges
                                                 told.append(u'-' + QString::number(i));
                                         });
         connections << QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                                        [this](const QModelIndex& from, const QModelIndex& to) {
+                                        [this, &model](const QModelIndex& from, const QModelIndex& to,
+                                                       const QList<int>& roles) {
+                                            QStringList names;
+                                            for (int role : roles)
+                                                names.append(QString::fromUtf8(model.roleNames().value(role)));
                                             for (int i = from.row(); i <= to.row(); ++i)
-                                                told.append(u'~' + QString::number(i));
+                                                told.append(u'~' + QString::number(i) + u':' + names.join(u'+'));
                                         });
     }
     ~ModelChanges()
@@ -99,6 +106,26 @@ QStringList toldBy(QAbstractItemModel& model, const std::function<void()>& prepa
     return changes.told;
 }
 
+/// A linked state with one value of its own.
+class OneValueState : public HistoryLinkedState
+{
+    Q_OBJECT
+    Q_PROPERTY(int value READ value NOTIFY changed)
+
+public:
+    int value() const { return m_value; }
+    /// Changes the value and, with `tell`, tells it itself.
+    void setValue(int value, bool tell)
+    {
+        m_value = value;
+        if (tell)
+            emit changed();
+    }
+
+private:
+    int m_value = 0;
+};
+
 } // namespace
 
 /// The field cards' and the map markers' models: a new set changes only what differs, so the
@@ -115,10 +142,11 @@ private slots:
         QTest::addColumn<QStringList>("told");
         QTest::newRow("the same rows: nothing") << "Time=1,Speed=2" << "Time=1,Speed=2" << QStringList{};
         QTest::newRow("one value changed: that row") << "Time=1,Speed=2,Fix=yes" << "Time=1,Speed=3,Fix=yes"
-                                                     << QStringList{"~1"};
-        QTest::newRow("a label changed: that row") << "Time=1,Speed=2" << "Time=1,Odometer=2" << QStringList{"~1"};
+                                                     << QStringList{"~1:value"};
+        QTest::newRow("a label changed: that row") << "Time=1,Speed=2" << "Time=1,Odometer=2"
+                                                   << QStringList{"~1:label"};
         QTest::newRow("more rows: added at the end") << "Time=1" << "Time=2,Speed=3,Fix=no"
-                                                     << QStringList{"~0", "+1", "+2"};
+                                                     << QStringList{"~0:value", "+1", "+2"};
         QTest::newRow("fewer rows: dropped from the end") << "Time=1,Speed=2,Fix=no" << "Time=1"
                                                           << QStringList{"-2", "-1"};
         QTest::newRow("no record: every row goes") << "Time=1,Speed=2" << "" << QStringList{"-1", "-0"};
@@ -146,14 +174,14 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("told");
         QTest::newRow("the pin moves: its row only")
-            << "first@1,last@5,selected@2" << "first@1,last@5,selected@3" << QStringList{"~2"};
+            << "first@1,last@5,selected@2" << "first@1,last@5,selected@3" << QStringList{"~2:longitude"};
         QTest::newRow("nothing moves: nothing") << "first@1,selected@2" << "first@1,selected@2" << QStringList{};
         QTest::newRow("the pin appears between") << "first@1,last@5,fuel@4" << "first@1,last@5,selected@3,fuel@4"
                                                 << QStringList{"+2"};
         QTest::newRow("the pin goes") << "first@1,last@5,selected@3,fuel@4" << "first@1,last@5,fuel@4"
                                       << QStringList{"-2"};
         QTest::newRow("one goes, another comes, one moves")
-            << "report@0,first@1,selected@2" << "first@1,selected@3,fuel@4" << QStringList{"-0", "~1", "+2"};
+            << "report@0,first@1,selected@2" << "first@1,selected@3,fuel@4" << QStringList{"-0", "~1:longitude", "+2"};
         QTest::newRow("a kept marker moves in the order: reset")
             << "first@1,last@5,selected@2" << "first@1,selected@2,last@5" << QStringList{"reset"};
         QTest::newRow("a repeated key: reset") << "first@1" << "first@1,first@2" << QStringList{"reset"};
@@ -171,6 +199,31 @@ private slots:
                  told);
         QCOMPARE(modelMarks(model), after);
         QCOMPARE(model.marks(), mapMarks(after));
+    }
+
+    // A change of the link (every replay tick) is told to the state's view only when one of the
+    // state's values changed since the view last heard of them, however it heard.
+    void aLinkedStateTellsOnlyChangedValues()
+    {
+        HistoryReplayLink link;
+        OneValueState state;
+        state.setLink(&link);
+        QSignalSpy changed(&state, &HistoryLinkedState::changed);
+        emit link.changed();
+        QCOMPARE(changed.size(), 0);
+        state.setValue(1, false);
+        emit link.changed();
+        QCOMPARE(changed.size(), 1);
+        emit link.changed();
+        QCOMPARE(changed.size(), 1);
+        // Told by the state itself, then back to what the link last told: the view shows 2, so
+        // the return to 1 is told.
+        state.setValue(2, true);
+        QCOMPARE(changed.size(), 2);
+        state.setValue(1, false);
+        emit link.changed();
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(state.value(), 1);
     }
 };
 

@@ -64,8 +64,23 @@ void HistoryMapMarksModel::setMarks(const QList<HistoryMapMark>& marks)
         const HistoryMapMark& mark = marks.at(i);
         if (i < m_marks.size() && m_marks.at(i).key == mark.key) {
             if (m_marks.at(i) != mark) {
+                // Only the roles that changed: the pin's texts stay as they are while it moves.
+                const HistoryMapMark& was = m_marks.at(i);
+                QList<int> roles;
+                if (was.kind != mark.kind)
+                    roles.append(KindRole);
+                if (was.at.latitude != mark.at.latitude)
+                    roles.append(LatitudeRole);
+                if (was.at.longitude != mark.at.longitude)
+                    roles.append(LongitudeRole);
+                if (was.toolTip != mark.toolTip)
+                    roles.append(ToolTipRole);
+                if (was.accessibleName != mark.accessibleName)
+                    roles.append(AccessibleNameRole);
+                if (was.colour != mark.colour)
+                    roles.append(ColourRole);
                 m_marks[i] = mark;
-                emit dataChanged(index(int(i)), index(int(i)));
+                emit dataChanged(index(int(i)), index(int(i)), roles);
             }
         } else if (!kept.contains(mark.key)) {
             beginInsertRows({}, int(i), int(i));

@@ -79,9 +79,13 @@ void HistorySelectedRecordView::setScreen(AssetHistoryScreenState* screen)
     if (m_screen == screen)
         return;
     disconnect(m_connection);
+    disconnect(m_selectionConnection);
     m_screen = screen;
-    if (screen)
+    if (screen) {
         m_connection = connect(screen, &AssetHistoryScreenState::changed, this, &HistorySelectedRecordView::changed);
+        m_selectionConnection =
+            connect(screen, &AssetHistoryScreenState::selectionChanged, this, &HistorySelectedRecordView::changed);
+    }
     emit changed();
 }
 

@@ -65,6 +65,7 @@ protected:
 
 private:
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_selectionConnection;
 };
 
 } // namespace vantorel
