@@ -786,6 +786,49 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->implicitHeight(), 0.0);
     }
+
+    // A replay tick tells only the time's values, so the bar's other bindings stay as they are;
+    // a change of any other control is told.
+    void aTickTellsOnlyTheTime_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a seek") << "seek" << false;
+        QTest::newRow("the next record") << "next" << false;
+        QTest::newRow("a speed") << "speed" << true;
+        QTest::newRow("play") << "play" << true;
+        QTest::newRow("skip gaps") << "gaps" << true;
+        QTest::newRow("loop") << "loop" << true;
+    }
+
+    void aTickTellsOnlyTheTime()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, told);
+        Replay replay;
+        const QString clock = replay.toolbar.startClock();
+        const QString playLabel = replay.toolbar.playLabel();
+        QSignalSpy changed(&replay.toolbar, &HistoryReplayToolbarState::changed);
+        QSignalSpy time(&replay.toolbar, &HistoryReplayToolbarState::timeChanged);
+        if (action == u"seek")
+            replay.controller.seek(t0 + 30 * minute);
+        else if (action == u"next")
+            replay.toolbar.stepForward();
+        else if (action == u"speed")
+            replay.toolbar.chooseSpeed(4);
+        else if (action == u"play")
+            replay.toolbar.togglePlay();
+        else if (action == u"gaps")
+            replay.toolbar.toggleSkipGaps();
+        else
+            replay.toolbar.toggleLoop();
+        QCOMPARE(!changed.isEmpty(), told);
+        QVERIFY(!time.isEmpty());
+        if (!told) {
+            QVERIFY(replay.toolbar.startClock() != clock);
+            QCOMPARE(replay.toolbar.playLabel(), playLabel);
+        }
+    }
 };
 
 } // namespace vantorel::testing

@@ -59,6 +59,7 @@ namespace vantorel::testing {
 std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
 std::unique_ptr<QObject> makeHistoryEventControlsTest();
 std::unique_ptr<QObject> makeHistoryInvestigationTest();
+std::unique_ptr<QObject> makeHistoryViewModelsTest();
 
 namespace {
 
@@ -3193,6 +3194,45 @@ private slots:
         delete item;
     }
 
+    // A replay step moves the selected position's pin and leaves the other markers' items and
+    // the data point view's rows in place: no marker or row is made again.
+    void aReplayStepKeepsTheMarkersAndRows()
+    {
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(
+            f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint, f.h.today().addDays(-1)));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        auto* link = harness.root()->findChild<HistoryReplayLink*>();
+        QVERIFY(link);
+        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
+        const AssetHistoryRecordSpan& located = workspace.screen()->history()->positionedRecords();
+        QVERIFY(located.size() > 20);
+        link->replay()->controller()->seek(located.at(located.size() / 3).time);
+        QVERIFY(harness.waitForFrame());
+        const QPointer<QQuickItem> first = waitForItem(harness, QStringLiteral("history-first-location"));
+        const QPointer<QQuickItem> pin = waitForItem(harness, QStringLiteral("history-selected-position"));
+        QQuickItem* fields = waitForItem(harness, QStringLiteral("history-data-point-summary"));
+        QVERIFY(first && pin && fields);
+        QList<QPointer<QQuickItem>> rows;
+        for (QQuickItem* item : drawnItems(fields))
+            if (item->inherits("QQuickTextEdit"))
+                rows.append(item);
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(pin->property("longitude").toDouble(), *located.at(located.size() / 3).longitude);
+
+        const AssetHistoryRecord& next = located.at(located.size() / 2);
+        QVERIFY(*next.longitude != *located.at(located.size() / 3).longitude);
+        link->replay()->controller()->seek(next.time);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(first && pin);
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-first-location")), first.data());
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-selected-position")), pin.data());
+        QCOMPARE(pin->property("longitude").toDouble(), *next.longitude);
+        for (const QPointer<QQuickItem>& row : std::as_const(rows))
+            QVERIFY(row);
+    }
+
 private:
     /// The next history has unaddressed records and its summaries fail, so the rows are the
     /// calculated ones.
@@ -3239,6 +3279,10 @@ int main(int argc, char** argv)
     {
         const std::unique_ptr<QObject> investigation = vantorel::testing::makeHistoryInvestigationTest();
         failed += QTest::qExec(investigation.get(), argc, argv) != 0 ? 1 : 0;
+    }
+    {
+        const std::unique_ptr<QObject> models = vantorel::testing::makeHistoryViewModelsTest();
+        failed += QTest::qExec(models.get(), argc, argv) != 0 ? 1 : 0;
     }
     return failed;
 }

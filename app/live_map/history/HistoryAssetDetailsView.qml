@@ -52,13 +52,13 @@ Item {
             HistoryFieldCard {
                 objectName: "history-asset-details-asset"
                 width: content.width
-                rows: panel.assetRows
+                rows: panel.assetModel
             }
             Heading { text: "Selected history" }
             HistoryFieldCard {
                 objectName: "history-asset-details-history"
                 width: content.width
-                rows: panel.historyRows
+                rows: panel.historyModel
             }
             Hint {
                 objectName: "history-asset-details-select"
@@ -73,7 +73,7 @@ Item {
                 objectName: "history-asset-details-location"
                 visible: panel.hasRecord
                 width: content.width
-                rows: panel.locationRows
+                rows: panel.locationModel
             }
             Hint {
                 text: "Asset details describe the asset. Readings below and in the other tabs come from the selected history range."

@@ -55,7 +55,7 @@ Item {
             HistoryFieldCard {
                 objectName: "history-data-point-summary"
                 width: content.width
-                rows: panel.summary
+                rows: panel.summaryModel
             }
             Text {
                 text: "Tracker fields"
@@ -67,7 +67,7 @@ Item {
             HistoryFieldCard {
                 objectName: "history-data-point-fields"
                 width: content.width
-                rows: panel.trackerFields
+                rows: panel.trackerFieldsModel
             }
         }
     }

@@ -1,11 +1,12 @@
 import QtQuick
 import Vantorel.Theme
+import Vantorel.LiveMapHistory
 
 // Label and value rows in a card; values are selectable plain text.
 Rectangle {
     id: card
 
-    required property var rows
+    required property HistoryFieldRowsModel rows
 
     implicitHeight: column.implicitHeight + 24
     radius: 12
@@ -17,37 +18,37 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
 
         Repeater {
-            // By count: the next record's rows reuse these (a replay changes the record each
-            // tick) and only their texts change.
-            model: card.rows.length
+            // The model changes rows in place: a replay tick keeps these items and sets only
+            // the texts that changed.
+            model: card.rows
 
             Item {
                 id: row
 
-                required property int index
-                readonly property var modelData: card.rows[index] ?? ({ "label": "", "value": "" })
+                required property string label
+                required property string value
 
                 width: column.width
-                height: Math.max(label.implicitHeight, value.implicitHeight) + 10
+                height: Math.max(labelText.implicitHeight, valueText.implicitHeight) + 10
 
                 Text {
-                    id: label
+                    id: labelText
 
                     y: 5
                     width: (row.width - 12) * 0.4
-                    text: row.modelData.label
+                    text: row.label
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: "#99FFFFFF"
                     font.pixelSize: 12
                 }
                 TextEdit {
-                    id: value
+                    id: valueText
 
-                    x: label.width + 12
+                    x: labelText.width + 12
                     y: 5
                     width: (row.width - 12) * 0.6
-                    text: row.modelData.value
+                    text: row.value
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     readOnly: true

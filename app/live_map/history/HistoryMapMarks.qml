@@ -21,24 +21,30 @@ Item {
         delegate: Item {
             id: mark
 
-            required property var modelData
-            readonly property bool pin: modelData.kind === "selected" || modelData.kind === "report"
-            readonly property bool refuel: modelData.kind === "refuel"
-            readonly property bool peak: modelData.kind === "peak"
+            required property string key
+            required property string kind
+            required property double latitude
+            required property double longitude
+            required property string toolTip
+            required property string accessibleName
+            required property color colour
+            readonly property bool pin: kind === "selected" || kind === "report"
+            readonly property bool refuel: kind === "refuel"
+            readonly property bool peak: kind === "peak"
             // Peaks and refuels take taps; the route's markers leave them to the map.
             readonly property bool tappable: refuel || peak
             readonly property point at: root.map.cameraRevision < 0
-                ? Qt.point(0, 0) : root.map.project(modelData.latitude, modelData.longitude)
+                ? Qt.point(0, 0) : root.map.project(latitude, longitude)
 
-            objectName: modelData.key
+            objectName: key
             width: pin ? 48 : refuel || peak ? 36 : 30
             height: width
             // A pin's tip sits on the place; a disc is centred on it.
             x: at.x - (pin ? 24 : width / 2)
             y: at.y - (pin ? 42.3 : height / 2)
             Accessible.role: tappable ? Accessible.Button : Accessible.Graphic
-            Accessible.name: modelData.accessibleName
-            Accessible.onPressAction: if (mark.tappable) root.marks.tapMark(mark.modelData.key)
+            Accessible.name: accessibleName
+            Accessible.onPressAction: if (mark.tappable) root.marks.tapMark(mark.key)
 
             VNIcon {
                 visible: mark.pin
@@ -51,14 +57,14 @@ Item {
                 visible: !mark.pin
                 anchors.fill: parent
                 radius: width / 2
-                color: mark.peak ? mark.modelData.colour : mark.refuel ? "#28A745"
-                    : mark.modelData.kind === "first" ? "#1E8449" : "#C0392B"
+                color: mark.peak ? mark.colour : mark.refuel ? "#28A745"
+                    : mark.kind === "first" ? "#1E8449" : "#C0392B"
                 border { color: "white"; width: 2 }
 
                 VNIcon {
                     anchors.centerIn: parent
                     name: mark.peak ? "speed" : mark.refuel ? "local_gas_station"
-                        : mark.modelData.kind === "first" ? "trip_origin" : "flag"
+                        : mark.kind === "first" ? "trip_origin" : "flag"
                     size: mark.peak ? 21 : mark.refuel ? 20 : 18
                     color: "white"
                 }
@@ -71,11 +77,11 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 enabled: mark.tappable
-                onClicked: root.marks.tapMark(mark.modelData.key)
+                onClicked: root.marks.tapMark(mark.key)
             }
             HistoryToolTip {
-                visible: markHover.hovered && mark.modelData.toolTip !== ""
-                text: mark.modelData.toolTip
+                visible: markHover.hovered && mark.toolTip !== ""
+                text: mark.toolTip
             }
         }
     }

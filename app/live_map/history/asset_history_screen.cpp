@@ -358,7 +358,7 @@ void AssetHistoryScreenState::selectRecord(qsizetype index)
         return;
     m_selectedRecord = index;
     m_replayTime = m_history->records().at(index).time;
-    emit changed();
+    emit selectionChanged();
 }
 
 void AssetHistoryScreenState::clearSelection()
@@ -366,7 +366,7 @@ void AssetHistoryScreenState::clearSelection()
     if (!m_selectedRecord)
         return;
     m_selectedRecord.reset();
-    emit changed();
+    emit selectionChanged();
 }
 
 // ---- analysis -------------------------------------------------------------------------------

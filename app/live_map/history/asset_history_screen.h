@@ -297,6 +297,10 @@ public:
 
 signals:
     void changed();
+    /// The selected record changed by `selectRecord` or `clearSelection`. `changed` is not told
+    /// for it (none of the screen's own properties follow the selection), so a replay tick
+    /// reaches only those that show the selection.
+    void selectionChanged();
     /// Fit the map to the history (after the frame that shows it).
     void fitRequested();
     /// The replay pauses: the graph is about to fill the screen or give it back.

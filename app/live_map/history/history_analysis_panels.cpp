@@ -98,8 +98,11 @@ void HistoryAnalysisPanels::relink()
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    if (m_screen)
+    if (m_screen) {
         m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryAnalysisPanels::sync);
+        m_connections << connect(m_screen, &AssetHistoryScreenState::selectionChanged, this,
+                                 &HistoryAnalysisPanels::sync);
+    }
     if (m_link)
         // The replay moves the gauges' time; every other view follows the screen's selection.
         m_connections << connect(m_link, &HistoryReplayLink::changed, this, [this] {

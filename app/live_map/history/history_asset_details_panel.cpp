@@ -9,9 +9,33 @@ namespace vantorel {
 
 HistoryAssetDetailsPanel::HistoryAssetDetailsPanel(QObject* parent)
     : HistorySelectedRecordView(parent)
-{ }
+{
+    connect(this, &HistorySelectedRecordView::changed, this, &HistoryAssetDetailsPanel::syncModels);
+}
 
 QVariantList HistoryAssetDetailsPanel::assetRows() const
+{
+    return rowList(assetFields());
+}
+
+QVariantList HistoryAssetDetailsPanel::historyRows() const
+{
+    return rowList(historyFields());
+}
+
+QVariantList HistoryAssetDetailsPanel::locationRows() const
+{
+    return rowList(locationFields());
+}
+
+void HistoryAssetDetailsPanel::syncModels()
+{
+    m_asset.setRows(assetFields());
+    m_history.setRows(historyFields());
+    m_location.setRows(locationFields());
+}
+
+HistoryFieldRows HistoryAssetDetailsPanel::assetFields() const
 {
     if (!m_screen)
         return {};
@@ -38,10 +62,10 @@ QVariantList HistoryAssetDetailsPanel::assetRows() const
     };
     for (const auto& [key, label] : raw)
         add(label, history_panels::text(asset.field(key)));
-    return rowList(rows);
+    return rows;
 }
 
-QVariantList HistoryAssetDetailsPanel::historyRows() const
+HistoryFieldRows HistoryAssetDetailsPanel::historyFields() const
 {
     if (!m_screen || !m_screen->history())
         return {};
@@ -53,13 +77,13 @@ QVariantList HistoryAssetDetailsPanel::historyRows() const
         rows.append({QStringLiteral("From"), history_panels::dateTime(records.first().time, m_screen->zone())});
         rows.append({QStringLiteral("To"), history_panels::dateTime(records.last().time, m_screen->zone())});
     }
-    return rowList(rows);
+    return rows;
 }
 
-QVariantList HistoryAssetDetailsPanel::locationRows() const
+HistoryFieldRows HistoryAssetDetailsPanel::locationFields() const
 {
     const AssetHistoryRecord* r = record();
-    return r ? rowList(history_fields::recordSummary(*r, m_screen->zone())) : QVariantList();
+    return r ? history_fields::recordSummary(*r, m_screen->zone()) : HistoryFieldRows();
 }
 
 } // namespace vantorel

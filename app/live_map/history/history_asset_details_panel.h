@@ -17,6 +17,10 @@ class HistoryAssetDetailsPanel : public HistorySelectedRecordView
     Q_PROPERTY(QVariantList historyRows READ historyRows NOTIFY changed)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed)
     Q_PROPERTY(QVariantList locationRows READ locationRows NOTIFY changed)
+    /// The same rows for the view's cards, kept up to date.
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* assetModel READ assetModel CONSTANT)
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* historyModel READ historyModel CONSTANT)
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* locationModel READ locationModel CONSTANT)
 
 public:
     explicit HistoryAssetDetailsPanel(QObject* parent = nullptr);
@@ -25,6 +29,19 @@ public:
     QVariantList historyRows() const;
     bool hasRecord() const { return record() != nullptr; }
     QVariantList locationRows() const;
+    HistoryFieldRowsModel* assetModel() { return &m_asset; }
+    HistoryFieldRowsModel* historyModel() { return &m_history; }
+    HistoryFieldRowsModel* locationModel() { return &m_location; }
+
+private:
+    HistoryFieldRows assetFields() const;
+    HistoryFieldRows historyFields() const;
+    HistoryFieldRows locationFields() const;
+    void syncModels();
+
+    HistoryFieldRowsModel m_asset;
+    HistoryFieldRowsModel m_history;
+    HistoryFieldRowsModel m_location;
 };
 
 } // namespace vantorel

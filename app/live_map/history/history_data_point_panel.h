@@ -16,6 +16,9 @@ class HistoryDataPointPanel : public HistorySelectedRecordView
     /// Rows as {label, value}.
     Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
     Q_PROPERTY(QVariantList trackerFields READ trackerFields NOTIFY changed)
+    /// The same rows for the view's cards, kept up to date.
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* summaryModel READ summaryModel CONSTANT)
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* trackerFieldsModel READ trackerFieldsModel CONSTANT)
 
 public:
     explicit HistoryDataPointPanel(QObject* parent = nullptr);
@@ -23,6 +26,16 @@ public:
     bool hasRecord() const { return record() != nullptr; }
     QVariantList summary() const;
     QVariantList trackerFields() const;
+    HistoryFieldRowsModel* summaryModel() { return &m_summary; }
+    HistoryFieldRowsModel* trackerFieldsModel() { return &m_trackerFields; }
+
+private:
+    HistoryFieldRows summaryRows() const;
+    HistoryFieldRows trackerFieldRows() const;
+    void syncModels();
+
+    HistoryFieldRowsModel m_summary;
+    HistoryFieldRowsModel m_trackerFields;
 };
 
 } // namespace vantorel

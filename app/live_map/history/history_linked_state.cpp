@@ -2,15 +2,33 @@
 
 #include "live_map/history/asset_history_screen.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
+
 namespace vantorel {
 
 HistoryLinkedState::HistoryLinkedState(QObject* parent)
     : QObject(parent)
-{ }
+{
+    // Whoever tells `changed` (this or the state itself), the view has read what it tells.
+    connect(this, &HistoryLinkedState::changed, this, [this] { m_told = toldValues(); });
+}
+
+QVariantList HistoryLinkedState::toldValues() const
+{
+    QVariantList values;
+    const QMetaObject* meta = metaObject();
+    const QMetaMethod told = QMetaMethod::fromSignal(&HistoryLinkedState::changed);
+    for (int i = 0; i < meta->propertyCount(); ++i)
+        if (const QMetaProperty property = meta->property(i); property.notifySignal() == told)
+            values.append(property.read(this));
+    return values;
+}
 
 HistoryLinkedState::~HistoryLinkedState()
 {
     disconnect(m_screenConnection);
+    disconnect(m_selectionConnection);
 }
 
 void HistoryLinkedState::setLink(HistoryReplayLink* link)
@@ -34,13 +52,21 @@ void HistoryLinkedState::setLink(HistoryReplayLink* link)
 void HistoryLinkedState::follow()
 {
     disconnect(m_screenConnection);
-    if (AssetHistoryScreenState* s = screen())
+    disconnect(m_selectionConnection);
+    if (AssetHistoryScreenState* s = screen()) {
         m_screenConnection = connect(s, &AssetHistoryScreenState::changed, this, &HistoryLinkedState::announce);
+        m_selectionConnection =
+            connect(s, &AssetHistoryScreenState::selectionChanged, this, &HistoryLinkedState::announce);
+    }
 }
 
 void HistoryLinkedState::announce()
 {
     linkedChanged();
+    // A replay tick changes the link every frame; the view hears of it only when one of this
+    // state's own values changed.
+    if (!m_told.isEmpty() && toldValues() == m_told)
+        return;
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 
 namespace vantorel {
 
@@ -36,9 +37,13 @@ protected:
 private:
     void follow();
     void announce();
+    /// The values of every property told by `changed`, in declaration order.
+    QVariantList toldValues() const;
 
     QPointer<HistoryReplayLink> m_link;
     QMetaObject::Connection m_screenConnection;
+    QMetaObject::Connection m_selectionConnection;
+    QVariantList m_told;
 };
 
 } // namespace vantorel

@@ -5,6 +5,9 @@
 #include "live_map/history_replay/history_screen_replay.h"
 #include "platform/url_launcher.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace vantorel {
@@ -31,6 +34,105 @@ QString kindName(HistoryMapMark::Kind kind)
 }
 
 } // namespace
+
+HistoryMapMarksModel::HistoryMapMarksModel(QObject* parent)
+    : QAbstractListModel(parent)
+{ }
+
+void HistoryMapMarksModel::setMarks(const QList<HistoryMapMark>& marks)
+{
+    QHash<QString, qsizetype> wanted;
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        wanted.insert(marks.at(i).key, i);
+    if (wanted.size() != marks.size()) {
+        // Keys that repeat cannot be matched: start over.
+        beginResetModel();
+        m_marks = marks;
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = m_marks.size() - 1; i >= 0; --i)
+        if (!wanted.contains(m_marks.at(i).key)) {
+            beginRemoveRows({}, int(i), int(i));
+            m_marks.removeAt(i);
+            endRemoveRows();
+        }
+    QSet<QString> kept;
+    for (const HistoryMapMark& mark : std::as_const(m_marks))
+        kept.insert(mark.key);
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const HistoryMapMark& mark = marks.at(i);
+        if (i < m_marks.size() && m_marks.at(i).key == mark.key) {
+            if (m_marks.at(i) != mark) {
+                // Only the roles that changed: the pin's texts stay as they are while it moves.
+                const HistoryMapMark& was = m_marks.at(i);
+                QList<int> roles;
+                if (was.kind != mark.kind)
+                    roles.append(KindRole);
+                if (was.at.latitude != mark.at.latitude)
+                    roles.append(LatitudeRole);
+                if (was.at.longitude != mark.at.longitude)
+                    roles.append(LongitudeRole);
+                if (was.toolTip != mark.toolTip)
+                    roles.append(ToolTipRole);
+                if (was.accessibleName != mark.accessibleName)
+                    roles.append(AccessibleNameRole);
+                if (was.colour != mark.colour)
+                    roles.append(ColourRole);
+                m_marks[i] = mark;
+                emit dataChanged(index(int(i)), index(int(i)), roles);
+            }
+        } else if (!kept.contains(mark.key)) {
+            beginInsertRows({}, int(i), int(i));
+            m_marks.insert(i, mark);
+            endInsertRows();
+        } else {
+            // A kept marker moved in the drawing order.
+            beginResetModel();
+            m_marks = marks;
+            endResetModel();
+            return;
+        }
+    }
+}
+
+int HistoryMapMarksModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_marks.size());
+}
+
+QVariant HistoryMapMarksModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_marks.size())
+        return {};
+    const HistoryMapMark& mark = m_marks.at(index.row());
+    switch (role) {
+    case KeyRole:
+        return mark.key;
+    case KindRole:
+        return kindName(mark.kind);
+    case LatitudeRole:
+        return mark.at.latitude;
+    case LongitudeRole:
+        return mark.at.longitude;
+    case ToolTipRole:
+        return mark.toolTip;
+    case AccessibleNameRole:
+        return mark.accessibleName;
+    case ColourRole:
+        return mark.colour;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> HistoryMapMarksModel::roleNames() const
+{
+    return {{KeyRole, "key"},           {KindRole, "kind"},
+            {LatitudeRole, "latitude"}, {LongitudeRole, "longitude"},
+            {ToolTipRole, "toolTip"},   {AccessibleNameRole, "accessibleName"},
+            {ColourRole, "colour"}};
+}
 
 HistoryMapMarksState::HistoryMapMarksState(QObject* parent)
     : QObject(parent)
@@ -119,21 +221,6 @@ void HistoryMapMarksState::setMapLink(HistoryMapLink* link)
     syncAttribution();
 }
 
-QVariantList HistoryMapMarksState::marks() const
-{
-    QVariantList out;
-    out.reserve(m_marks.size());
-    for (const HistoryMapMark& mark : m_marks)
-        out.append(QVariantMap{{QStringLiteral("key"), mark.key},
-                               {QStringLiteral("kind"), kindName(mark.kind)},
-                               {QStringLiteral("latitude"), mark.at.latitude},
-                               {QStringLiteral("longitude"), mark.at.longitude},
-                               {QStringLiteral("toolTip"), mark.toolTip},
-                               {QStringLiteral("accessibleName"), mark.accessibleName},
-                               {QStringLiteral("colour"), mark.colour}});
-    return out;
-}
-
 void HistoryMapMarksState::sync()
 {
     QList<HistoryMapMark> marks;
@@ -166,10 +253,8 @@ void HistoryMapMarksState::sync()
         if (const HistorySpeedingStretch* stretch = m_mapLink->focusedStretch())
             speedingCard = SpeedingCard{stretch->colour, history_speeding::detailLines(*stretch, screen->zone())};
     }
-    if (marks != m_marks) {
-        m_marks = std::move(marks);
-        emit marksChanged();
-    }
+    if (marks != m_marks.marks())
+        m_marks.setMarks(marks);
     if (refuelCard != m_refuelCard || speedingCard != m_speedingCard || fit != m_fit) {
         m_refuelCard = std::move(refuelCard);
         m_speedingCard = std::move(speedingCard);

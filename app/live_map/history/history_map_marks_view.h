@@ -4,6 +4,7 @@
 #include "live_map/history/history_screen_view.h"
 #include "live_map/controls/map_external_links.h"
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,32 @@ namespace vantorel {
 
 class UrlLauncher;
 
+/// The history map's markers for its view, in drawing order. New markers change only the rows
+/// whose marker moved or changed (matched by key) and add or drop the others, so a replay tick
+/// moves the selected position's item and leaves every other marker's item alone.
+class HistoryMapMarksModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Kept by the map marks state.")
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, KindRole, LatitudeRole, LongitudeRole, ToolTipRole,
+                AccessibleNameRole, ColourRole };
+
+    explicit HistoryMapMarksModel(QObject* parent = nullptr);
+
+    const QList<HistoryMapMark>& marks() const { return m_marks; }
+    void setMarks(const QList<HistoryMapMark>& marks);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<HistoryMapMark> m_marks;
+};
+
 /// What the history map places over its lines: the first and last location, the selected
 /// position and the refuel markers, and the refuel and speeding details cards. Worked out from
 /// the map link after each of its draws; the view only places and styles them.
@@ -25,9 +52,9 @@ class HistoryMapMarksState : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
-    /// Each marker as {key, kind ("report", "first", "last", "selected", "peak", "refuel"), latitude,
-    /// longitude, toolTip, accessibleName, colour}, in drawing order.
-    Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
+    /// Each marker as key, kind ("report", "first", "last", "selected", "peak", "refuel"), latitude,
+    /// longitude, toolTip, accessibleName and colour, in drawing order.
+    Q_PROPERTY(vantorel::HistoryMapMarksModel* marks READ marks CONSTANT)
     Q_PROPERTY(bool refuelCardShown READ refuelCardShown NOTIFY cardsChanged)
     Q_PROPERTY(QString refuelTime READ refuelTime NOTIFY cardsChanged)
     Q_PROPERTY(QString refuelLevels READ refuelLevels NOTIFY cardsChanged)
@@ -50,8 +77,8 @@ public:
 
     HistoryMapLink* mapLink() const { return m_mapLink; }
     void setMapLink(HistoryMapLink* link);
-    const QList<HistoryMapMark>& shownMarks() const { return m_marks; }
-    QVariantList marks() const;
+    const QList<HistoryMapMark>& shownMarks() const { return m_marks.marks(); }
+    HistoryMapMarksModel* marks() { return &m_marks; }
     bool refuelCardShown() const { return m_refuelCard.has_value(); }
     QString refuelTime() const { return m_refuelCard ? m_refuelCard->time : QString(); }
     QString refuelLevels() const { return m_refuelCard ? m_refuelCard->levels : QString(); }
@@ -83,7 +110,6 @@ public:
 
 signals:
     void linksChanged();
-    void marksChanged();
     void cardsChanged();
     void attributionChanged();
 
@@ -102,7 +128,7 @@ private:
     QMetaObject::Connection m_following;
     QMetaObject::Connection m_screenFollowing;
     QList<MapAttributionLink> m_attribution;
-    QList<HistoryMapMark> m_marks;
+    HistoryMapMarksModel m_marks;
     std::optional<HistoryRefuelCard> m_refuelCard;
     std::optional<SpeedingCard> m_speedingCard;
     struct Fit

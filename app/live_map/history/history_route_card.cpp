@@ -9,7 +9,14 @@ namespace vantorel {
 
 HistoryRouteInspector::HistoryRouteInspector(QObject* parent)
     : HistorySelectedRecordView(parent)
-{ }
+{
+    connect(this, &HistorySelectedRecordView::changed, this, [this] { m_told = told(); });
+}
+
+HistoryRouteInspector::Told HistoryRouteInspector::told() const
+{
+    return {shown(), timeText(), eventText(), fixText()};
+}
 
 void HistoryRouteInspector::setMapLink(HistoryMapLink* link)
 {
@@ -19,7 +26,11 @@ void HistoryRouteInspector::setMapLink(HistoryMapLink* link)
     m_mapLink = link;
     // The filters and the focused stretch live in the replay, which the map follows.
     if (link)
-        m_inputs = connect(link, &HistoryMapLink::inputsChanged, this, &HistoryRouteInspector::changed);
+        // The map tells its inputs more than once a replay tick: the card hears only of a change.
+        m_inputs = connect(link, &HistoryMapLink::inputsChanged, this, [this] {
+            if (told() != m_told)
+                emit changed();
+        });
     emit changed();
 }
 

@@ -39,8 +39,19 @@ public:
     Q_INVOKABLE void showGauges();
 
 private:
+    struct Told
+    {
+        bool shown = false;
+        QString timeText;
+        QString eventText;
+        QString fixText;
+        bool operator==(const Told&) const = default;
+    };
+    Told told() const;
+
     QPointer<HistoryMapLink> m_mapLink;
     QMetaObject::Connection m_inputs;
+    Told m_told;
 };
 
 } // namespace vantorel

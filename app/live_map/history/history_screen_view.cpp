@@ -255,6 +255,8 @@ void HistoryMapLink::connectBoth()
     if (!m_screen || !m_map)
         return;
     m_connections << connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryMapLink::draw);
+    // The lines do not follow the selection; the markers and the record card do.
+    m_connections << connect(m_screen, &AssetHistoryScreenState::selectionChanged, this, &HistoryMapLink::inputsChanged);
     if (m_replay)
         m_connections << connect(m_replay, &HistoryReplayLink::changed, this, &HistoryMapLink::draw);
     m_connections << connect(m_screen, &AssetHistoryScreenState::fitRequested, this, &HistoryMapLink::fit);

@@ -47,11 +47,14 @@ void HistoryTripsStopsContent::setScreen(AssetHistoryScreenState* screen)
     if (screen == m_screen)
         return;
     disconnect(m_screenConnection);
+    disconnect(m_selectionConnection);
     m_screen = screen;
     m_lookups->setScreen(screen);
     if (m_screen) {
         m_panel->setZone(m_screen->zone());
         m_screenConnection = connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryTripsStopsContent::sync);
+        m_selectionConnection =
+            connect(m_screen, &AssetHistoryScreenState::selectionChanged, this, &HistoryTripsStopsContent::sync);
     }
     emit linksChanged();
     sync();

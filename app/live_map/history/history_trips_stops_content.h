@@ -75,6 +75,7 @@ private:
     QPointer<HistoryReplayLink> m_link;
     HistoryTripsStopsPanelState* m_panel = nullptr;
     QMetaObject::Connection m_screenConnection;
+    QMetaObject::Connection m_selectionConnection;
 
     std::shared_ptr<const HistoryTripsStopsReport> m_report;
     std::optional<AssetHistory> m_reportHistory;

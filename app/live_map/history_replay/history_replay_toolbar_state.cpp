@@ -29,6 +29,7 @@ HistoryReplayToolbarState::HistoryReplayToolbarState(HistoryReplayController* co
 {
     m_bandsStart = trackStart();
     m_bandsEnd = trackEnd();
+    m_told = told();
     connect(controller, &HistoryReplayController::changed, this, &HistoryReplayToolbarState::controllerChanged);
 }
 
@@ -36,12 +37,22 @@ void HistoryReplayToolbarState::controllerChanged()
 {
     const std::optional<HistoryTimeUs> start = trackStart();
     const std::optional<HistoryTimeUs> end = trackEnd();
-    emit changed();
+    emit timeChanged();
+    if (Told now = told(); now != m_told) {
+        m_told = std::move(now);
+        emit changed();
+    }
     if (start == m_bandsStart && end == m_bandsEnd)
         return;
     m_bandsStart = start;
     m_bandsEnd = end;
     emit bandsChanged();
+}
+
+HistoryReplayToolbarState::Told HistoryReplayToolbarState::told() const
+{
+    return {shown(), playing(), playLabel(), speedIndex(), endClock(), endTooltip(),
+            rangeShown(), rangeLine(), skipGaps(), loop()};
 }
 
 QList<double> HistoryReplayToolbarState::speeds()
@@ -193,7 +204,9 @@ QVariantList HistoryReplayToolbarState::legend() const
 void HistoryReplayToolbarState::setTimeline(HistoryReplayTimeline timeline)
 {
     m_timeline = std::move(timeline);
+    m_told = told();
     emit changed();
+    emit timeChanged();
     emit bandsChanged();
 }
 
@@ -286,7 +299,9 @@ QString HistoryReplayToolbarState::formatDateTime(HistoryTimeUs time) const
 void HistoryReplayToolbarState::setFormatDateTime(std::function<QString(HistoryTimeUs)> format)
 {
     m_format = std::move(format);
+    m_told = told();
     emit changed();
+    emit timeChanged();
 }
 
 } // namespace vantorel

@@ -29,12 +29,14 @@ class HistoryReplayToolbarState : public QObject
     Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
     Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
     Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
-    Q_PROPERTY(QString startClock READ startClock NOTIFY changed)
+    /// The replay's time: told on every tick. The rest is told only when it changes, so a tick
+    /// leaves the other controls' bindings alone.
+    Q_PROPERTY(double progress READ progress NOTIFY timeChanged)
+    Q_PROPERTY(QString startClock READ startClock NOTIFY timeChanged)
     Q_PROPERTY(QString endClock READ endClock NOTIFY changed)
-    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY changed)
+    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY timeChanged)
     Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed)
-    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY changed)
+    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY timeChanged)
     Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed)
     Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed)
     Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed)
@@ -103,6 +105,7 @@ public:
 
 signals:
     void changed();
+    void timeChanged();
     void bandsChanged();
     /// The person asked to follow the map, or to stop.
     void followRequested(bool follow);
@@ -113,6 +116,23 @@ private:
     std::optional<HistoryTimeUs> trackEnd() const;
     void controllerChanged();
 
+    // What `changed` last told, so a tick that changes none of it does not tell it again.
+    struct Told
+    {
+        bool shown = false;
+        bool playing = false;
+        QString playLabel;
+        int speedIndex = -1;
+        QString endClock;
+        QString endTooltip;
+        bool rangeShown = false;
+        QString rangeLine;
+        bool skipGaps = false;
+        bool loop = false;
+        bool operator==(const Told&) const = default;
+    };
+    Told told() const;
+
     QPointer<HistoryReplayController> m_controller;
     HistoryReplayTimeline m_timeline;
     QTimeZone m_zone;
@@ -121,6 +141,7 @@ private:
     std::optional<HistoryTimeUs> m_bandsEnd;
     bool m_followMap = false;
     bool m_legendVisible = false;
+    Told m_told;
 };
 
 } // namespace vantorel
