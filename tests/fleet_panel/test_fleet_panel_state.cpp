@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 
 using namespace std::chrono_literals;
 
@@ -228,6 +229,117 @@ private slots:
         QCOMPARE(changes[0][0].toModelIndex().row(), 1);
         QCOMPARE(changes[0][1].toModelIndex().row(), 3);
         QCOMPARE(alpha(2), 255);
+    }
+
+    // A build of the same rows keeps what the list knew of the dots of the records it kept:
+    // after renames, status changes, new positions and the clock passing the ten minutes that
+    // demote a moving status (before the controller's sweep writes the record), each phase must
+    // tell exactly the rows whose dot flashes.
+    void eachPhaseTellsTheRowsThatFlashNow_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<QString>("grouping");
+        QTest::addRow("flat, seed 1") << 1 << QStringLiteral("none");
+        QTest::addRow("flat, seed 2") << 2 << QStringLiteral("none");
+        QTest::addRow("by category, seed 3") << 3 << QStringLiteral("category");
+        QTest::addRow("by category, seed 4") << 4 << QStringLiteral("category");
+    }
+
+    void eachPhaseTellsTheRowsThatFlashNow()
+    {
+        QFETCH(int, seed);
+        QFETCH(QString, grouping);
+        std::mt19937 dice{quint32(seed)};
+        // Moving statuses flash until they are demoted; "immobilised" keeps the blink running.
+        const char* statuses[] = {"active", "transporting", "pre_started", "normal", "no_comms_24_hours"};
+        constexpr int count = 16;
+        PanelFixture f([&dice, &statuses](qint64 now) {
+            QList<LiveMapAsset> fleet;
+            for (int n = 1; n <= count; ++n) {
+                const Json extra{{"status", n == 1 ? "immobilised" : statuses[dice() % 5]},
+                                 {"categories", {1 + int(dice() % 3)}}};
+                fleet.append(screenAsset(QString::number(n), now, -27.4 - 0.01 * n, 153.0, extra));
+            }
+            return fleet;
+        });
+        f.panel.setGrouping(grouping);
+        f.h.clock.advance(LiveMapScreenState::saveDelay);
+        settlePostedWork();
+        FleetAssetListModel& rows = *f.panel.rows();
+        QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy rebuilt(&f.panel, &FleetPanelState::changed);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        int compared = 0;
+        for (int step = 0; step < 60; ++step) {
+            const QString where = QStringLiteral("step %1").arg(step);
+            if (dice() % 3 == 0) {
+                // Long enough, now and then, to pass the ten minutes of the last positions.
+                f.h.clock.advance(std::chrono::seconds(5 + dice() % 200));
+            } else {
+                Json message = Json::object();
+                for (int n = 2; n <= count; ++n) {
+                    const int what = int(dice() % 8);
+                    const std::string id = std::to_string(n);
+                    if (what == 0)
+                        message[id] = {{"name", "Asset " + id + " #" + std::to_string(step)}};
+                    else if (what == 1)
+                        message[id] = {{"status", statuses[dice() % 5]}};
+                    else if (what == 2)
+                        message[id] = {
+                            {"status", statuses[dice() % 5]},
+                            {"location",
+                             {{"latitude", -27.4 - 0.01 * n},
+                              {"longitude", 153.0},
+                              {"receive_time", QDateTime::fromMSecsSinceEpoch(f.h.clock.nowMs(), Qt::UTC)
+                                                   .toString(Qt::ISODateWithMs)
+                                                   .toStdString()}}}};
+                }
+                if (!message.empty())
+                    f.h.client.lastSocket()->send(message);
+            }
+            f.h.clock.advance(200ms);
+            settlePostedWork();
+            QVERIFY2(f.h.screen->runningTimers().contains(QStringLiteral("blink")), qPrintable(where));
+            // The rows told at the on phase and at the off phase, and the rows whose dot read
+            // afresh off phase is not opaque: those that flash.
+            std::optional<QSet<int>> toldOn;
+            std::optional<QSet<int>> toldOff;
+            QSet<int> flashing;
+            for (int phase = 0; phase < 2; ++phase) {
+                changes.clear();
+                rebuilt.clear();
+                const bool on = !f.h.screen->blinkOn();
+                f.h.clock.advance(LiveMapScreenState::blinkInterval);
+                QCOMPARE(f.h.screen->blinkOn(), on);
+                // A build with the phase (the age tick) tells every row again: nothing to compare.
+                if (!rebuilt.isEmpty())
+                    break;
+                QSet<int> told;
+                for (const QList<QVariant>& change : std::as_const(changes)) {
+                    QCOMPARE(change[2].value<QList<int>>(), QList<int>{FleetAssetListModel::StatusColourRole});
+                    for (int row = change[0].toModelIndex().row(); row <= change[1].toModelIndex().row(); ++row)
+                        told.insert(row);
+                }
+                (on ? toldOn : toldOff) = told;
+                if (on)
+                    continue;
+                for (int row = 0; row < rows.rowCount(); ++row) {
+                    const QModelIndex index = rows.index(row);
+                    const QColor dot = rows.data(index, FleetAssetListModel::StatusColourRole).value<QColor>();
+                    if (rows.data(index, FleetAssetListModel::KindRole).toString() == u"asset" && dot.alpha() != 255)
+                        flashing.insert(row);
+                }
+            }
+            if (!toldOn || !toldOff)
+                continue;
+            QVERIFY2(!flashing.isEmpty(), qPrintable(where));
+            QVERIFY2(*toldOff == flashing, qPrintable(where));
+            QVERIFY2(*toldOn == flashing, qPrintable(where));
+            ++compared;
+        }
+        QCOMPARE(resets.size(), 0);
+        // Most phases fall between builds.
+        QVERIFY(compared > 40);
     }
 
     void quickStatusChipsToggleTheirWholeGroup()

@@ -456,6 +456,120 @@ private slots:
         }
     }
 
+    // The list is written in place from the places written since the last one: after every
+    // step it must hold exactly the set's records, whatever wrote them (a merge, a deferred
+    // update settled by a list or by one read, a stale sweep) and however the set was replaced
+    // (assets added, dropped, reordered), with more writes between two lists than it holds.
+    void theListHoldsEveryRecordWrittenSinceTheLast_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<int>("readPercent");
+        QTest::addRow("few assets, read often") << 1 << 6 << 70;
+        QTest::addRow("few assets, read seldom") << 2 << 6 << 15;
+        QTest::addRow("more assets, read often") << 3 << 40 << 70;
+        QTest::addRow("more assets, read seldom") << 4 << 40 << 15;
+        QTest::addRow("more assets, mixed") << 5 << 40 << 40;
+    }
+
+    void theListHoldsEveryRecordWrittenSinceTheLast()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, pool);
+        QFETCH(int, readPercent);
+        std::mt19937 dice{quint32(seed)};
+        auto chance = [&](int percent) { return int(dice() % 100) < percent; };
+        QStringList all;
+        for (int n = 1; n <= pool; ++n)
+            all.append(QString::number(n));
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        QStringList order = all.mid(0, pool / 2);
+        {
+            QList<LiveMapAsset> fleet;
+            for (const QString& id : std::as_const(order))
+                fleet.append(assetAt(id, h.clock.nowMs()));
+            h.client.fleets.push_back(Client::value(fleet));
+            run(h.controller->start());
+        }
+        std::map<QString, LiveMapAsset> expected;
+        for (const QString& id : std::as_const(order))
+            expected.emplace(id, *h.controller->assetById(id));
+        std::optional<QList<LiveMapAsset>> held;
+        qint64 second = 0;
+        for (int round = 0; round < 400; ++round) {
+            const QString step = QStringLiteral("round %1").arg(round);
+            const int kind = int(dice() % 100);
+            if (kind < 5) {
+                // The stream drops and comes back with some assets added, some gone, in another order.
+                std::shuffle(all.begin(), all.end(), dice);
+                order = all.mid(0, 1 + qsizetype(dice() % std::uint32_t(pool)));
+                QList<LiveMapAsset> fleet;
+                for (const QString& id : std::as_const(order))
+                    fleet.append(assetAt(id, h.clock.nowMs(), chance(50) ? "active" : "idle"));
+                h.client.fleets.push_back(Client::value(fleet));
+                h.client.lastSocket()->end();
+                h.clock.advance(1s);
+                second += 1;
+                QVERIFY2(h.controller->connected(), qPrintable(step));
+                expected.clear();
+                for (const LiveMapAsset& asset : std::as_const(fleet))
+                    expected.emplace(asset.assetId(), asset.demoteStale(h.clock.nowMs()));
+            } else if (kind < 9) {
+                // A long silence: the sweeps demote every record, deferred updates included.
+                h.clock.advance(11min);
+                second += 11 * 60;
+                for (auto& [id, record] : expected)
+                    record = record.demoteStale(h.clock.nowMs());
+            } else if (kind < 20) {
+                // One record read, which merges its deferred update.
+                const QString& id = order[qsizetype(dice() % std::uint32_t(order.size()))];
+                QCOMPARE_JSON(h.controller->assetById(id)->data(), expected.at(id).data());
+            } else {
+                h.clock.advance(1s);
+                second += 1;
+                Json message = Json::object();
+                for (const QString& id : std::as_const(order)) {
+                    if (!chance(30))
+                        continue;
+                    Json update;
+                    if (chance(15))
+                        update = Json{{"name", QStringLiteral("Asset %1 #%2").arg(id).arg(round).toStdString()}};
+                    else
+                        update = Json{{"status", chance(50) ? "active" : "idle"},
+                                      {"location",
+                                       {{"latitude", -27.0 - double(dice() % 1000) / 1000.0},
+                                        {"longitude", 153.0},
+                                        {"record_time", second},
+                                        {"record_time_device", second},
+                                        {"receive_time", second}}}};
+                    message[id.toStdString()] = withTimes(update, startMs);
+                }
+                for (auto& [id, update] : message.items()) {
+                    LiveMapAsset& record = expected.at(QString::fromStdString(id));
+                    record = record.mergeLiveUpdate(update).demoteStale(h.clock.nowMs());
+                }
+                if (!message.empty())
+                    h.client.lastSocket()->send(message);
+            }
+            if (!chance(readPercent))
+                continue;
+            const QList<LiveMapAsset> list = h.controller->assets();
+            QCOMPARE(list.size(), order.size());
+            for (qsizetype place = 0; place < list.size(); ++place) {
+                const QString& id = order[place];
+                QVERIFY2(list[place].assetId() == id, qPrintable(step));
+                QVERIFY2(list[place].isSameRecord(*h.controller->assetById(id)), qPrintable(step + u' ' + id));
+                QCOMPARE_JSON(list[place].data(), expected.at(id).data());
+            }
+            // A held list makes the next one a copy; the one after is written in place again.
+            if (chance(20))
+                held = list;
+            else if (chance(50))
+                held.reset();
+        }
+    }
+
     void aWholeStreamUpdateBuildsItsRecordOnlyWhenRead()
     {
         Harness h;

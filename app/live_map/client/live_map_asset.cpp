@@ -982,8 +982,8 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& 
 LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
 {
     const LiveMapStatus current = status();
-    const std::optional<qint64> updated = lastUpdatedMs();
-    if (!updated || nowMs - *updated < LiveMapAsset::staleAfterMs)
+    const std::optional<qint64> staleFrom = staleFromMs();
+    if (!staleFrom || nowMs < *staleFrom)
         return current;
     switch (current.value()) {
     case LiveMapStatus::active:
@@ -999,6 +999,14 @@ LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const
     default:
         return current;
     }
+}
+
+std::optional<qint64> LiveMapAsset::staleFromMs() const
+{
+    const std::optional<qint64> updated = lastUpdatedMs();
+    if (!updated)
+        return std::nullopt;
+    return *updated + LiveMapAsset::staleAfterMs;
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus() const

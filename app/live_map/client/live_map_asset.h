@@ -129,6 +129,9 @@ public:
     static constexpr qint64 staleAfterMs = 600'000;
     /// The status, demoted when the last update is 10 minutes or more before `nowMs`.
     LiveMapStatus effectiveStatus(qint64 nowMs) const;
+    /// From when on the record's status is demoted; none while it has no last update, so that
+    /// effectiveStatus() reads the same at any time.
+    std::optional<qint64> staleFromMs() const;
     /// effectiveStatus() at the system clock's now.
     LiveMapStatus effectiveStatus() const;
 

@@ -134,12 +134,19 @@ QList<LiveMapAsset> LiveMapController::assets() const
             // into it, with no fleet-sized copy (whose allocation alone costs more than the merge).
             std::vector<LiveMapAsset> replaced;
             LiveMapAsset* rows = m_assetList.data();
-            for (qsizetype place = 0; place < m_assets.size(); ++place) {
+            auto take = [&](qsizetype place) {
                 if (rows[place].isSameRecord(m_assets[place]))
-                    continue;
+                    return;
                 LiveMapAsset old = std::exchange(rows[place], m_assets[place]);
                 if (old.isOnlyHandle())
                     replaced.push_back(std::move(old));
+            };
+            if (m_listStaleAll) {
+                for (qsizetype place = 0; place < m_assets.size(); ++place)
+                    take(place);
+            } else {
+                for (const qsizetype place : m_listStale)
+                    take(place);
             }
             releaseOffThread(std::move(replaced));
         } else {
@@ -149,6 +156,8 @@ QList<LiveMapAsset> LiveMapController::assets() const
             releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
         }
         m_assetListRevision = m_revision;
+        m_listStale.clear();
+        m_listStaleAll = false;
     }
     return m_assetList;
 }
@@ -694,6 +703,7 @@ void LiveMapController::settleAt(qsizetype place, std::vector<LiveMapAsset>* rep
     LiveMapAsset& stored = m_assets[place];
     LiveMapAsset merged = stored.mergeLiveUpdate(deferred.update).demoteStale(deferred.nowMs);
     LiveMapAsset old = std::exchange(stored, std::move(merged));
+    listStaleAt(place);
     if (!old.isOnlyHandle())
         return;
     if (replaced)
@@ -702,10 +712,25 @@ void LiveMapController::settleAt(qsizetype place, std::vector<LiveMapAsset>* rep
         releaseOffThread(std::vector<LiveMapAsset>{std::move(old)});
 }
 
+void LiveMapController::listStaleAt(qsizetype place) const
+{
+    if (m_listStaleAll)
+        return;
+    if (m_listStale.size() >= std::size_t(m_assets.size())) {
+        m_listStale.clear();
+        m_listStaleAll = true;
+        return;
+    }
+    m_listStale.push_back(place);
+}
+
 void LiveMapController::rebuildHotValues()
 {
     // The set was replaced or every record rewritten: what was deferred went with it or was
     // settled before.
+    m_listStale.clear();
+    m_listStale.reserve(std::size_t(m_assets.size()));
+    m_listStaleAll = true;
     m_deferred.clear();
     m_deferredSettled = 0;
     // A place has one entry at most, and settled ones wait for compactDeferred(): room for as
@@ -873,6 +898,7 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         settleAt(place, &replaced);
         LiveMapAsset merged = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         replaced.push_back(std::exchange(stored, std::move(merged)));
+        listStaleAt(place);
         storeHotValues(place);
         changed = true;
     }
@@ -993,6 +1019,7 @@ void LiveMapController::sweep()
         LiveMapAsset swept = asset.demoteStale(now);
         if (!swept.isSameRecord(asset)) {
             asset = std::move(swept);
+            listStaleAt(place);
             storeHotValues(place);
             demoted = true;
         }

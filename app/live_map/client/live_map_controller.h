@@ -152,6 +152,8 @@ private:
     /// records they replace go into `replaced` when given, else off the UI thread.
     void settle() const;
     void settleAt(qsizetype place, std::vector<LiveMapAsset>* replaced = nullptr) const;
+    /// Notes that the record at `place` was replaced, for the next list.
+    void listStaleAt(qsizetype place) const;
     /// Drops the entries of updates merged one by one, once they are most of the list.
     void compactDeferred();
     /// Gives the stream's reader the index of the set as it now is.
@@ -204,6 +206,11 @@ private:
     std::shared_ptr<const QStringList> m_hotIds = std::make_shared<const QStringList>();
     mutable std::shared_ptr<const FleetSnapshot> m_snapshot;
     mutable std::optional<qint64> m_assetListRevision;
+    // The places of m_assets written since m_assetList was built, so that writing the list in
+    // place costs what changed; all of them after the set was replaced, or once more were
+    // written than it holds.
+    mutable std::vector<qsizetype> m_listStale;
+    mutable bool m_listStaleAll = true;
     std::optional<qint64> m_lastUpdatedMs;
     std::optional<LiveMapBootstrap> m_preparedBootstrap;
     bool m_loading = false;

@@ -81,6 +81,7 @@ void FleetAssetListModel::setRows(FleetListRows rows, std::unique_ptr<FleetAsset
 {
     m_flashingRows.reset();
     if (sameRows(m_rows, rows)) {
+        keepDots(rows, context.nowMs);
         m_rows = std::move(rows);
         m_lookups = std::move(lookups);
         m_context = std::move(context);
@@ -88,11 +89,35 @@ void FleetAssetListModel::setRows(FleetListRows rows, std::unique_ptr<FleetAsset
             emit dataChanged(index(0), index(int(m_rows.rows().size()) - 1));
         return;
     }
+    m_dots.clear();
     beginResetModel();
     m_rows = std::move(rows);
     m_lookups = std::move(lookups);
     m_context = std::move(context);
     endResetModel();
+}
+
+void FleetAssetListModel::keepDots(const FleetListRows& next, qint64 nowMs)
+{
+    if (m_dots.size() != std::size_t(m_rows.rows().size())) {
+        m_dots.clear();
+        return;
+    }
+    const QList<FleetListRow>& before = m_rows.rows();
+    const QList<FleetListRow>& after = next.rows();
+    for (qsizetype n = 0; n < after.size(); ++n) {
+        RowDot& dot = m_dots[std::size_t(n)];
+        if (dot.known == RowDot::Known::no)
+            continue;
+        const std::optional<LiveMapAsset>& was = before[n].asset;
+        const std::optional<LiveMapAsset>& is = after[n].asset;
+        const bool kept = was.has_value() == is.has_value() && (!is || is->isSameRecord(*was));
+        // An unchanged record's dot changes only where its status is demoted.
+        const bool demoted =
+            dot.staleFromMs && (m_context.nowMs >= *dot.staleFromMs) != (nowMs >= *dot.staleFromMs);
+        if (!kept || demoted)
+            dot = RowDot();
+    }
 }
 
 void FleetAssetListModel::setBlinkOn(bool on)
@@ -103,10 +128,17 @@ void FleetAssetListModel::setBlinkOn(bool on)
     if (!m_flashingRows) {
         m_flashingRows.emplace();
         const QList<FleetListRow>& rows = m_rows.rows();
+        m_dots.resize(std::size_t(rows.size()));
         for (qsizetype n = 0; n < rows.size(); ++n) {
-            const FleetListRow& row = rows[n];
-            if (row.kind == FleetListRow::Kind::asset && row.asset
-                && isFlashingKey(row.asset->effectiveStatus(m_context.nowMs).colourKey()))
+            RowDot& dot = m_dots[std::size_t(n)];
+            if (dot.known == RowDot::Known::no) {
+                const FleetListRow& row = rows[n];
+                const bool flashing = row.kind == FleetListRow::Kind::asset && row.asset
+                    && isFlashingKey(row.asset->effectiveStatus(m_context.nowMs).colourKey());
+                dot.known = flashing ? RowDot::Known::flashing : RowDot::Known::solid;
+                dot.staleFromMs = row.asset ? row.asset->staleFromMs() : std::nullopt;
+            }
+            if (dot.known == RowDot::Known::flashing)
                 m_flashingRows->push_back(int(n));
         }
     }

@@ -85,12 +85,24 @@ public:
 private:
     QVariant headerData(const MapAssetGroup& group, int role) const;
     QVariant assetData(const LiveMapAsset& asset, int role) const;
+    /// Keeps the dots known of the rows `next` leaves as they were, for a build at `nowMs`.
+    void keepDots(const FleetListRows& next, qint64 nowMs);
 
     FleetListRows m_rows;
     std::unique_ptr<FleetAssetLookups> m_lookups;
     FleetTileContext m_context;
     // The asset rows whose dot flashes, found at the first phase change after a build.
     std::optional<std::vector<int>> m_flashingRows;
+    // By row, what the dot was found to be at m_context.nowMs; a build of the same rows keeps
+    // it for the records it kept that are not demoted since, so the first phase after a
+    // message reads only the records that changed.
+    struct RowDot
+    {
+        enum class Known : quint8 { no, solid, flashing };
+        Known known = Known::no;
+        std::optional<qint64> staleFromMs;
+    };
+    std::vector<RowDot> m_dots;
 };
 
 } // namespace vantorel
