@@ -947,6 +947,18 @@ void LiveMapAsset::prefetch() const
     __builtin_prefetch(&record->position);
 }
 
+void LiveMapAsset::prefetchDerived() const
+{
+    __builtin_prefetch(&m_record->derivedValues);
+}
+
+void LiveMapAsset::prefetchDerivedSlot(int slot) const
+{
+    const AssetRecord::Derived* derived = m_record->derivedValues.get();
+    if (derived && std::size_t(slot) < derived->areaValues.size())
+        __builtin_prefetch(&derived->areaValues[std::size_t(slot)]);
+}
+
 void LiveMapAsset::prefetchMapPlace() const
 {
     const auto* place = reinterpret_cast<const char*>(&m_record->place);

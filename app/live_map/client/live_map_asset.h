@@ -152,6 +152,10 @@ public:
     void prefetch() const;
     /// The same for what mapPlace() reads.
     void prefetchMapPlace() const;
+    /// The same for what derivedValue() reads, in two steps a loop takes some records apart:
+    /// first the record's own part, then (once that has come) the slot.
+    void prefetchDerived() const;
+    void prefetchDerivedSlot(int slot) const;
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
