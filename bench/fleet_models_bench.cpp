@@ -2,14 +2,17 @@
 // simulator serves them: sorting by a column, the Status tab's count table, a search filter
 // over the fleet, the client/customer/site tree, the fleet panel's candidates after a live
 // update and on a keystroke, grouping by category and by distance, and the account search's
-// local matches and asset counts. One line per operation and size, with the load average before and
-// after.
+// local matches and asset counts. Last, the account search's answer: from its debounce firing
+// to the rows the results panel shows, with the platform answering at once. One line per
+// operation and size, with the load average before and after.
 
 #include "core/json.h"
+#include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/fleet/map_asset_groups.h"
 #include "live_map/fleet/map_fleet_search_counts.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
+#include "live_map/fleet/map_fleet_search_results.h"
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_table.h"
 #include "live_map/fleet/map_fleet_tree.h"
@@ -18,12 +21,21 @@
 #include "sim/asset_json.h"
 #include "sim/fleet.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -246,6 +258,200 @@ void searchCounts(benchmark::State& state)
     }
 }
 
+/// A platform reply that is all there at once: the status, the JSON type and the body, told to
+/// its reader on the next turn of the event loop.
+class ReadyReply final : public QNetworkReply
+{
+public:
+    ReadyReply(const QNetworkRequest& request, QByteArray body, QObject* parent)
+        : QNetworkReply(parent)
+        , m_body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setRawHeader("Content-Type", "application/json");
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this] {
+            emit metaDataChanged();
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        });
+    }
+
+    void abort() override { }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 count = std::min(size, m_body.size() - m_read);
+        if (count <= 0)
+            return m_read < m_body.size() ? 0 : -1;
+        std::memcpy(data, m_body.constData() + m_read, std::size_t(count));
+        m_read += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+/// Answers every request with `body`, as a platform next door would.
+class ReadyNetwork final : public QNetworkAccessManager
+{
+public:
+    QByteArray body;
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        return new ReadyReply(request, body, this);
+    }
+};
+
+/// The hub's page for a search: 30 hits as the platform caps them, clients, sites and assets of
+/// the fleet, the assets with their identifiers and actions.
+QByteArray searchPage(const FleetFixture& fleet, const QString& userId)
+{
+    Json results = Json::array();
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, fleet.clients.size()); ++i)
+        results.push_back({{"type", "client"},
+                           {"id", fleet.clients[i].value.toStdString()},
+                           {"client_id", fleet.clients[i].value.toStdString()},
+                           {"title", fleet.clients[i].name.toStdString()}});
+    const Json& sites = fleet.metadata.at("sites");
+    int sitesTaken = 0;
+    for (auto it = sites.begin(); it != sites.end() && sitesTaken < 5; ++it, ++sitesTaken)
+        results.push_back({{"type", "site"},
+                           {"id", it.key()},
+                           {"site_id", it.key()},
+                           {"customer_id", "1"},
+                           {"client_id", fleet.clients.value(0).value.toStdString()},
+                           {"title", it.value().at("name")}});
+    for (qsizetype i = 0; results.size() < 30 && i < fleet.assets.size(); i += fleet.assets.size() / 20 + 1) {
+        const LiveMapAsset& asset = fleet.assets[i];
+        const std::string id = asset.assetId().toStdString();
+        const std::string client = asset.clientId().value_or(QStringLiteral("1")).toStdString();
+        results.push_back({{"type", "asset"},
+                           {"id", id},
+                           {"client_id", client},
+                           {"title", asset.name().toStdString()},
+                           {"subtitle", "Trucks"},
+                           {"client_name", asset.clientName().toStdString()},
+                           {"reference", asset.reference().toStdString()},
+                           {"serial_number", asset.serialNumber().toStdString()},
+                           {"actions",
+                            {{{"kind", "history"}, {"asset_id", id}, {"client_id", client}},
+                             {{"kind", "prestart"}, {"asset_id", id}, {"client_id", client}}}}});
+    }
+    return QByteArray::fromStdString(
+        Json{{"version", 1}, {"website_user_id", userId.toStdString()}, {"results", results}}.dump());
+}
+
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+/// Notes when the results' debounce fires: the only 120 ms single-shot timer about.
+class DebounceWatch final : public QObject
+{
+public:
+    QElapsedTimer wall;
+    double firedMs = -1;
+    double firedCpuMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            const auto* timer = qobject_cast<QTimer*>(watched);
+            if (timer && timer->isSingleShot() && timer->interval() == 120 && firedMs < 0) {
+                firedMs = double(wall.nsecsElapsed()) / 1e6;
+                firedCpuMs = threadMs();
+            }
+        }
+        return false;
+    }
+};
+
+// The account search over the whole fleet: its inputs as the screen hands them over while the
+// text is typed (the local client, customer and site matches, the categories, the counts, the
+// matching assets with tags), then the time from the debounce firing to the rows that show the
+// platform's answer. The platform answers at once, so what is timed is this side's work.
+void searchAnswered(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    const QString userId = QStringLiteral("3");
+    ReadyNetwork network;
+    network.body = searchPage(fleet, userId);
+    LiveMapApiOptions options;
+    options.network = &network;
+    LiveMapApi api(QUrl(QStringLiteral("https://platform.test")),
+                   []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("session"); }, options);
+    const auto counts = std::make_shared<const MapFleetSearchAssetCounts>(fleet.assets, true, QStringList(),
+                                                                          &fleet.metadata, false, std::nullopt);
+    const auto inputsFor = [&](const QString& query) {
+        MapFleetSearchResults::Inputs inputs;
+        inputs.api = &api;
+        inputs.websiteUserId = userId;
+        inputs.query = query;
+        inputs.enabled = true;
+        inputs.categories = MapFleetSearchFilter::matchingCategories(&fleet.metadata, query);
+        inputs.localEntities = MapFleetSearchFilter::matchingHierarchy(&fleet.metadata, query, false, std::nullopt);
+        inputs.countFor = [counts](const MapFleetSearchFilter& filter) { return counts->countFor(filter); };
+        const QStringList terms = LiveMapAsset::searchTerms(query);
+        for (const LiveMapAsset& asset : fleet.assets) {
+            if (!asset.matchesSearchTerms(terms))
+                continue;
+            inputs.hasLocalList = true;
+            if (!asset.bluetoothBeacons().isEmpty())
+                inputs.localAssets.append(asset);
+        }
+        return inputs;
+    };
+    // Two texts in turn, each a change that searches again.
+    const std::array<MapFleetSearchResults::Inputs, 2> typed{inputsFor(QStringLiteral("de")),
+                                                             inputsFor(QStringLiteral("dep"))};
+    MapFleetSearchResults results;
+    DebounceWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    double shownMs = -1;
+    double shownCpuMs = -1;
+    const QMetaObject::Connection shown = QObject::connect(&results, &MapFleetSearchResults::rowsChanged, [&] {
+        if (watch.firedMs >= 0 && !results.loading() && shownMs < 0) {
+            shownMs = double(watch.wall.nsecsElapsed()) / 1e6;
+            shownCpuMs = threadMs();
+        }
+    });
+    double cpuTotal = 0;
+    qsizetype round = 0;
+    for (auto _ : state) {
+        watch.firedMs = -1;
+        shownMs = -1;
+        watch.wall.start();
+        results.setInputs(typed[std::size_t(round++ % 2)]);
+        while (shownMs < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime((shownMs - watch.firedMs) / 1e3);
+        cpuTotal += shownCpuMs - watch.firedCpuMs;
+        if (!results.error().isEmpty())
+            state.SkipWithError(qPrintable(results.error()));
+    }
+    QObject::disconnect(shown);
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuTotal / double(state.iterations()));
+    state.counters["rows"] = double(results.rows().size());
+    state.counters["local_assets"] = double(typed[0].localAssets.size());
+}
+
 std::string loadAverage()
 {
     std::ifstream file("/proc/loadavg");
@@ -275,9 +481,17 @@ BENCHMARK(vantorel::candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->
 BENCHMARK(vantorel::groupByCategory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::groupByDistance)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchCounts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::searchAnswered)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     std::printf("load average before: %s\n", vantorel::loadAverage().c_str());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

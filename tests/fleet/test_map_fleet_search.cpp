@@ -7,8 +7,12 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <random>
 
 namespace vantorel {
 
@@ -16,6 +20,32 @@ namespace {
 
 using testing::fleetAsset;
 using testing::locatedAsset;
+
+// The haversine distance written out plainly: both cosines from the degrees, the longitudes'
+// difference wrapped with fmod.
+double plainHaversine(const GeoPoint& from, const GeoPoint& to)
+{
+    const auto radians = [](double degrees) { return degrees * std::numbers::pi / 180; };
+    double deltaLongitude = std::fmod(to.longitude - from.longitude + 180, 360);
+    if (deltaLongitude < 0)
+        deltaLongitude += 360;
+    deltaLongitude -= 180;
+    const double sinLatitude = std::sin(radians(to.latitude - from.latitude) / 2);
+    const double sinLongitude = std::sin(radians(deltaLongitude) / 2);
+    const double h = std::clamp(sinLatitude * sinLatitude
+                                    + std::cos(radians(from.latitude)) * std::cos(radians(to.latitude)) * sinLongitude
+                                        * sinLongitude,
+                                0.0, 1.0);
+    return 12'742'017.6 * std::asin(std::sqrt(h));
+}
+
+Json tagAt(double latitude, double longitude)
+{
+    return Json::array({{{"id", 5},
+                         {"asset_id", 1},
+                         {"name", "Drill"},
+                         {"position", {{"latitude", latitude}, {"longitude", longitude}}}}});
+}
 
 const QByteArray siteMetadata = R"({"sites": {"12": {"customer_id": 5}}, "customers": {"5": {"client_id": "3"}}})";
 
@@ -58,6 +88,47 @@ private slots:
         } else {
             QVERIFY(distance);
             QVERIFY2(std::abs(*distance - meters) < 0.5, qPrintable(QString::number(*distance, 'f', 2)));
+        }
+    }
+
+    // Distances are kept to the last bit, as the distance groups order equal ones by the list:
+    // random points, with the asset's place read from its record again, taken from its tag, and
+    // moved by a merge.
+    void distancesAreTheHaversineToTheLastBit_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<double>("spread"); // degrees around the point
+        QTest::newRow("anywhere") << 1u << 180.0;
+        QTest::newRow("within a kilometre") << 2u << 0.01;
+        QTest::newRow("within a metre") << 3u << 1e-5;
+    }
+    void distancesAreTheHaversineToTheLastBit()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(double, spread);
+        std::mt19937 random(seed);
+        const auto near = [&](double centre, double limit) {
+            return std::clamp(centre + std::uniform_real_distribution<double>(-spread, spread)(random), -limit, limit);
+        };
+        const auto bits = [](double value) { return std::bit_cast<quint64>(value); };
+        for (int i = 0; i < 500; ++i) {
+            const GeoPoint me{std::uniform_real_distribution<double>(-89, 89)(random),
+                              std::uniform_real_distribution<double>(-180, 180)(random)};
+            const GeoPoint at{near(me.latitude, 90), near(me.longitude, 180)};
+            const double movedLatitude = near(me.latitude, 90);
+            const LiveMapAsset own = locatedAsset("1", {{"latitude", at.latitude}, {"longitude", at.longitude}});
+            const LiveMapAsset tagged = fleetAsset("1", {{"bluetooth_beacons", tagAt(at.latitude, at.longitude)}});
+            const double expected = plainHaversine(me, at);
+            for (const LiveMapAsset& asset : {own, own, tagged, tagged}) {
+                const std::optional<double> meters = mapAssetDistanceMeters(asset, me);
+                QVERIFY(meters);
+                QCOMPARE(bits(*meters), bits(expected));
+            }
+            // Merged from a record whose place was read already.
+            const LiveMapAsset merged = own.merge({{"location", {{"latitude", movedLatitude}}}});
+            const std::optional<double> afterMerge = mapAssetDistanceMeters(merged, me);
+            QVERIFY(afterMerge);
+            QCOMPARE(bits(*afterMerge), bits(plainHaversine(me, {movedLatitude, at.longitude})));
         }
     }
 

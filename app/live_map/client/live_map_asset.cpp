@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +52,17 @@ struct PositionValues
     std::optional<qint64> recordTimeMs;
     std::optional<qint64> receiveTimeMs;
     bool hasPosition = false;
+};
+
+/// The map position (the own one, else the located tag's) and the cosine of its latitude in
+/// radians, which distances read, in one small place once asked.
+struct MapPlaceValues
+{
+    enum class Known : std::uint8_t { not_yet, place, none };
+    Known known = Known::not_yet;
+    double latitude = 0;
+    double longitude = 0;
+    double cosLatitude = 0;
 };
 
 struct BeaconValues
@@ -110,6 +123,7 @@ struct AssetRecord
     // Derived values, each group computed on first use. The map reads the position of every
     // record a merge makes; the others are read for few records, so they are kept apart to
     // keep a record small.
+    mutable MapPlaceValues place;
     mutable std::optional<PositionValues> position;
     mutable std::optional<LiveMapStatus> status; // read for every asset the map draws
     struct Derived
@@ -724,6 +738,24 @@ const ToolReader* LiveMapAsset::latestBeaconReader() const
     return values.reader >= 0 ? &values.tags[values.readerTag].readers()[values.reader] : nullptr;
 }
 
+std::optional<LiveMapAsset::MapPlace> LiveMapAsset::mapPlace() const
+{
+    using Known = live_map_detail::MapPlaceValues::Known;
+    live_map_detail::MapPlaceValues& place = m_record->place;
+    if (place.known == Known::not_yet) {
+        const std::optional<GeoPoint> at = mapPosition();
+        place.known = at ? Known::place : Known::none;
+        if (at) {
+            place.latitude = at->latitude;
+            place.longitude = at->longitude;
+            place.cosLatitude = std::cos(at->latitude * std::numbers::pi / 180);
+        }
+    }
+    if (place.known == Known::none)
+        return std::nullopt;
+    return MapPlace{{place.latitude, place.longitude}, place.cosLatitude};
+}
+
 std::optional<GeoPoint> LiveMapAsset::mapPosition() const
 {
     const auto& own = positionOf(*m_record);
@@ -913,6 +945,25 @@ void LiveMapAsset::prefetch() const
     const AssetRecord* record = m_record.get();
     __builtin_prefetch(record);
     __builtin_prefetch(&record->position);
+}
+
+void LiveMapAsset::prefetchDerived() const
+{
+    __builtin_prefetch(&m_record->derivedValues);
+}
+
+void LiveMapAsset::prefetchDerivedSlot(int slot) const
+{
+    const AssetRecord::Derived* derived = m_record->derivedValues.get();
+    if (derived && std::size_t(slot) < derived->areaValues.size())
+        __builtin_prefetch(&derived->areaValues[std::size_t(slot)]);
+}
+
+void LiveMapAsset::prefetchMapPlace() const
+{
+    const auto* place = reinterpret_cast<const char*>(&m_record->place);
+    __builtin_prefetch(place);
+    __builtin_prefetch(place + sizeof(m_record->place) - 1);
 }
 
 LiveMapAsset LiveMapAsset::mergeLiveUpdate(Json update) const

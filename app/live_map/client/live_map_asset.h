@@ -88,6 +88,14 @@ public:
     /// The reader that saw a tag of this asset last, or null.
     const ToolReader* latestBeaconReader() const;
     std::optional<GeoPoint> mapPosition() const;
+    /// mapPosition() with the cosine of its latitude in radians, which great-circle distances
+    /// read; worked out once per record.
+    struct MapPlace
+    {
+        GeoPoint point;
+        double cosLatitude;
+    };
+    std::optional<MapPlace> mapPlace() const;
 
     // Computed on each use.
     QString statusCode() const;
@@ -145,6 +153,12 @@ public:
     /// Asks the processor to start loading what a merge reads of the record; a loop over
     /// scattered records calls it a few records ahead.
     void prefetch() const;
+    /// The same for what mapPlace() reads.
+    void prefetchMapPlace() const;
+    /// The same for what derivedValue() reads, in two steps a loop takes some records apart:
+    /// first the record's own part, then (once that has come) the slot.
+    void prefetchDerived() const;
+    void prefetchDerivedSlot(int slot) const;
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }

@@ -35,9 +35,10 @@ MapDistanceFrom::MapDistanceFrom(const GeoPoint& point)
 
 std::optional<double> MapDistanceFrom::to(const LiveMapAsset& asset) const
 {
-    const std::optional<GeoPoint> position = asset.mapPosition();
-    if (!position || !std::isfinite(position->latitude) || !std::isfinite(position->longitude))
+    const std::optional<LiveMapAsset::MapPlace> place = asset.mapPlace();
+    if (!place || !std::isfinite(place->point.latitude) || !std::isfinite(place->point.longitude))
         return std::nullopt;
+    const GeoPoint* position = &place->point;
     const double deltaLatitude = position->latitude - m_point.latitude;
     // The short way round, across the antimeridian where that is shorter.
     double deltaLongitude = position->longitude - m_point.longitude + 180;
@@ -53,7 +54,7 @@ std::optional<double> MapDistanceFrom::to(const LiveMapAsset& asset) const
     const double sinLatitude = std::sin(radians(deltaLatitude) / 2);
     const double sinLongitude = std::sin(radians(deltaLongitude) / 2);
     const double h = std::clamp(sinLatitude * sinLatitude
-                                    + m_cosLatitude * std::cos(radians(position->latitude)) * sinLongitude
+                                    + m_cosLatitude * place->cosLatitude * sinLongitude
                                         * sinLongitude,
                                 0.0, 1.0);
     return 12'742'017.6 * std::asin(std::sqrt(h)); // twice the mean Earth radius

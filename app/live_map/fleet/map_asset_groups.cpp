@@ -122,6 +122,9 @@ QList<MapAssetGroup> byDistance(const QList<LiveMapAsset>& assets, const GeoPoin
     placed.reserve(std::size_t(assets.size()));
     QList<LiveMapAsset> unplaced;
     for (qsizetype i = 0; i < assets.size(); ++i) {
+        // Records lie apart in memory: ask for the ones a few places on.
+        if (i + 8 < assets.size())
+            assets[i + 8].prefetchMapPlace();
         const std::optional<double> meters = from.to(assets[i]);
         if (!meters || !std::isfinite(*meters) || *meters < 0) {
             unplaced.append(assets[i]);

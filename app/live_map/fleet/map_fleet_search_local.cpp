@@ -73,10 +73,15 @@ size_t qHash(const RecordPlacement& placement, size_t seed = 0)
     return qHashMulti(seed, placement.siteId, placement.customerId, placement.clientId);
 }
 
-const CountKeys& countKeysOf(const LiveMapAsset& asset)
+int countKeysSlot()
 {
     static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<CountKeys>(slot, [](const LiveMapAsset& record) {
+    return slot;
+}
+
+const CountKeys& countKeysOf(const LiveMapAsset& asset)
+{
+    return asset.derivedValue<CountKeys>(countKeysSlot(), [](const LiveMapAsset& record) {
         const MapAssetPlacement& placement = mapAssetPlacement(record);
         CountKeys keys{placement.siteNumber, placement.customerNumber, placement.clientNumber, placement.idHash, {}};
         if (const Json* list = record.field("categories"); list && list->is_array()) {
@@ -244,8 +249,16 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(const QList<LiveMapAsset>& 
     // at a time; the tallies then read them a few ahead of the ids' table.
     std::vector<const CountKeys*> keys;
     keys.reserve(std::size_t(assets.size()));
-    for (const LiveMapAsset& asset : assets)
-        keys.push_back(&countKeysOf(asset));
+    const int slot = countKeysSlot();
+    constexpr qsizetype keysAhead = 16;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        // Each record's keys lie two reads away: ask for the first a little further on.
+        if (i + 2 * keysAhead < assets.size())
+            assets[i + 2 * keysAhead].prefetchDerived();
+        if (i + keysAhead < assets.size())
+            assets[i + keysAhead].prefetchDerivedSlot(slot);
+        keys.push_back(&countKeysOf(assets[i]));
+    }
     // Records of one placement count alike: they are tallied by placement (and by category and
     // placement), and each placement is resolved once after.
     QList<std::pair<RecordPlacement, qint64>> placements;
@@ -255,8 +268,11 @@ MapFleetSearchAssetCounts::MapFleetSearchAssetCounts(const QList<LiveMapAsset>& 
     constexpr std::size_t ahead = 16;
     qint32 last = -1;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i + 2 * ahead < keys.size())
+        if (i + 2 * ahead < keys.size()) {
+            // Both ends: a record's keys may straddle two lines.
             __builtin_prefetch(keys[i + 2 * ahead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(keys[i + 2 * ahead] + 1) - 1);
+        }
         if (i + ahead < keys.size())
             firstIds.prefetch(keys[i + ahead]->idHash);
         const CountKeys& record = *keys[i];

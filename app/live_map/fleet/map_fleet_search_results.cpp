@@ -306,18 +306,23 @@ void MapFleetSearchResults::rebuildRows()
         const bool listMode = m_inputs.hasLocalList
             && (m_needsServerUpdate || (!m_error && (m_loading || m_results.isEmpty())));
         const QList<MapFleetSearchFilter> categories = otherError ? QList<MapFleetSearchFilter>() : m_inputs.categories;
+        // One pass over the map's matching assets, which may be thousands: those the hits name
+        // are kept by id for their rows, the others are the extra ones.
+        QSet<QString> hitIds;
+        for (const int i : byType.value(QStringLiteral("asset")))
+            hitIds.insert(m_results.at(i).id);
+        const bool withExtra = !listMode && !m_loading && !m_error;
         QList<LiveMapAsset> extra;
-        if (!listMode && !m_loading && !m_error) {
-            QSet<QString> found;
-            for (const int i : byType.value(QStringLiteral("asset")))
-                found.insert(m_results.at(i).id);
-            for (const LiveMapAsset& asset : m_inputs.localAssets)
-                if (!found.contains(asset.assetId()))
-                    extra.append(asset);
-        }
         QHash<QString, LiveMapAsset> localAsset;
-        for (const LiveMapAsset& asset : m_inputs.localAssets)
-            localAsset.insert(asset.assetId(), asset);
+        if (withExtra || !hitIds.isEmpty()) {
+            for (const LiveMapAsset& asset : m_inputs.localAssets) {
+                const QString& id = asset.assetId();
+                if (hitIds.contains(id))
+                    localAsset.insert(id, asset);
+                else if (withExtra)
+                    extra.append(asset);
+            }
+        }
 
         push({{"kind", "account"}, {"text", accountLine.toString()}});
         if (m_loading)
