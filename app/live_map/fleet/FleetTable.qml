@@ -37,6 +37,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "fleetTableBackground"
         anchors.fill: parent
         color: table.baseColour
     }
@@ -174,27 +175,33 @@ Item {
     component DataCell: Rectangle {
         id: cell
 
+        // A scroll bar drag gives every visible cell another row, often in another column, on
+        // every frame: the model hands over finished values (the object name too), the cell
+        // binds only what it draws, and the asset and column are looked up when used.
         required property string display
-        required property string assetId
-        required property string columnId
-        required property string label
-        // Few properties from the model, as a scroll bar drag sets each of them in every visible
-        // cell on every frame: the row's selection and parity come as one.
+        required objectName
+        required property string accessibleName
+        // 1 for an odd row, 2 for a selected one, 4 in the status column.
         required property int shade
         required property color statusColour
+        required property int row
+        required property int column
 
-        objectName: "fleet-cell-" + assetId + "-" + columnId
+        function assetId() { return TableView.view.model.assetIdAt(row) }
+        function columnId() { return TableView.view.model.columnAt(column) }
+
         implicitHeight: table.rowHeight
-        readonly property bool isStatus: columnId === "status"
-        color: shade === 0 ? table.baseColour
-                           : shade === 1 ? table.oddColour : shade === 2 ? table.selectedColour : table.selectedOddColour
+        // The table's own background shows through an even row that is not selected.
+        color: (shade & 3) === 0 ? "transparent"
+                                 : (shade & 3) === 1 ? table.oddColour
+                                                     : (shade & 3) === 2 ? table.selectedColour : table.selectedOddColour
         activeFocusOnTab: true
         Accessible.role: Accessible.Cell
-        Accessible.name: label + ": " + display
+        Accessible.name: accessibleName
 
         function openMenu(x, y) {
             const global = cell.mapToGlobal(x, y)
-            cellMenu.openFor(cell.assetId, cell.columnId, cell, x, y, global.x, global.y)
+            cellMenu.openFor(cell.assetId(), cell.columnId(), cell, x, y, global.x, global.y)
         }
 
         Keys.onMenuPressed: cell.openMenu(width / 2, height / 2)
@@ -205,8 +212,8 @@ Item {
             }
         }
 
+        // Transparent, and so not drawn, outside the status column.
         Rectangle {
-            visible: cell.isStatus
             x: 10
             width: 10
             height: 10
@@ -215,7 +222,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.isStatus ? 27 : 10; rightMargin: 4
+            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.shade & 4 ? 27 : 10; rightMargin: 4
                       verticalCenter: parent.verticalCenter }
             text: cell.display
             textFormat: Text.PlainText
@@ -225,7 +232,7 @@ Item {
         }
 
         // The copy button and the tooltips are made only for the cell under the pointer or
-        // with the focus: a scrolled table rebinds every visible cell on every frame.
+        // with the focus.
         Loader {
             id: copyButton
             readonly property bool hovered: item ? item.hovered : false
@@ -235,10 +242,14 @@ Item {
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
             sourceComponent: ToolButton {
                 id: copyControl
-                objectName: "fleet-copy-" + cell.assetId + "-" + cell.columnId
+                readonly property string columnId: cell.columnId()
+                objectName: "fleet-copy-" + cell.assetId() + "-" + columnId
                 text: "⧉"
-                onClicked: table.tableState.copyCell(cell.assetId, cell.columnId)
-                FleetPlainToolTip { visible: copyControl.hovered; plainText: "Copy " + cell.label }
+                onClicked: table.tableState.copyCell(cell.assetId(), cell.columnId())
+                FleetPlainToolTip {
+                    visible: copyControl.hovered
+                    plainText: "Copy " + table.tableState.columnLabel(copyControl.columnId)
+                }
             }
         }
 
@@ -249,14 +260,14 @@ Item {
         }
         TapHandler {
             acceptedButtons: Qt.LeftButton
-            onTapped: table.tableState.select(cell.assetId)
+            onTapped: table.tableState.select(cell.assetId())
             onLongPressed: cell.openMenu(point.position.x, point.position.y)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
             onTapped: {
                 const global = cell.mapToGlobal(point.position.x, point.position.y)
-                table.tableState.openContextMenu(cell.assetId, global.x, global.y)
+                table.tableState.openContextMenu(cell.assetId(), global.x, global.y)
             }
         }
     }
