@@ -319,12 +319,19 @@ private slots:
         QObject* view = harness.find(QStringLiteral("fleetTable"));
         QVERIFY(view);
         const auto shade = [&](const char* name) { return view->property(name).value<QColor>(); };
-        // What a cell shows: its own colour, or the table's background through a clear cell.
+        // What a cell shows: its own colour laid over the table's background.
         QObject* background = harness.find(QStringLiteral("fleetTableBackground"));
         QVERIFY(background);
         const auto shown = [&](const QString& name) {
             const QColor own = harness.find(name)->property("color").value<QColor>();
-            return own.alpha() == 0 ? background->property("color").value<QColor>() : own;
+            const QColor under = background->property("color").value<QColor>();
+            const auto over = [a = own.alphaF()](float top, float bottom) { return top * a + bottom * (1 - a); };
+            return QColor::fromRgbF(over(own.redF(), under.redF()), over(own.greenF(), under.greenF()),
+                                    over(own.blueF(), under.blueF()));
+        };
+        // Equal to an 8-bit step: the colours are worked out in floating point in two ways.
+        const auto same = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1 && qAbs(a.blue() - b.blue()) <= 1;
         };
         const QList<QColor> expected{shade("baseColour"), shade("selectedOddColour"), shade("selectedColour"),
                                      shade("oddColour")};
@@ -336,15 +343,16 @@ private slots:
                 const QString name = QStringLiteral("fleet-cell-%1-").arg(row + 1) + column;
                 QObject* cell = harness.find(name);
                 QVERIFY2(cell, qPrintable(name));
-                QCOMPARE(shown(name), expected[row]);
+                QVERIFY2(same(shown(name), expected[row]),
+                         qPrintable(name + u' ' + shown(name).name() + u' ' + expected[row].name()));
             }
         }
         // A new selection reshades the rows it touches.
         input.selectedIds = {QStringLiteral("1")};
         table.setInput(input);
-        QTRY_COMPARE(shown(QStringLiteral("fleet-cell-1-status")), shade("selectedColour"));
-        QCOMPARE(shown(QStringLiteral("fleet-cell-2-status")), shade("oddColour"));
-        QCOMPARE(shown(QStringLiteral("fleet-cell-3-status")), shade("baseColour"));
+        QTRY_VERIFY(same(shown(QStringLiteral("fleet-cell-1-status")), shade("selectedColour")));
+        QVERIFY(same(shown(QStringLiteral("fleet-cell-2-status")), shade("oddColour")));
+        QVERIFY(same(shown(QStringLiteral("fleet-cell-3-status")), shade("baseColour")));
     }
 };
 

@@ -14,12 +14,22 @@ Item {
     readonly property color baseColour: table.VN.theme === VNTheme.VNTheme.dark ? Qt.tint("#242424", table.VN.surface)
                                                                   : Qt.tint("white", table.VN.surface)
 
-    // The row colours, worked out once rather than in every cell: a scroll bar drag gives every
-    // visible cell a new row on every frame.
-    readonly property color oddColour: Qt.tint(baseColour, Qt.rgba(1, 1, 1, 0.035))
-    readonly property color selectedColour: Qt.tint(baseColour, Qt.rgba(table.VN.accent.r, table.VN.accent.g,
-                                                                          table.VN.accent.b, 0.2))
-    readonly property color selectedOddColour: Qt.tint(selectedColour, Qt.rgba(1, 1, 1, 0.035))
+    // The row colours as seen, and the clear tints a cell lays over the background to show
+    // them, worked out once rather than in every cell: a scroll bar drag gives every visible
+    // cell a new row on every frame. A clear cell is no obstacle for the software renderer,
+    // whose dirty region an opaque one would cut up.
+    readonly property color oddTint: Qt.rgba(1, 1, 1, 0.035)
+    readonly property color selectedTint: Qt.rgba(table.VN.accent.r, table.VN.accent.g, table.VN.accent.b, 0.2)
+    // The selected tint with the odd one over it, as one.
+    readonly property color selectedOddTint: {
+        const a = 1 - (1 - selectedTint.a) * (1 - oddTint.a)
+        const over = (tint, odd) => (tint * selectedTint.a * (1 - oddTint.a) + odd * oddTint.a) / a
+        return Qt.rgba(over(selectedTint.r, oddTint.r), over(selectedTint.g, oddTint.g),
+                       over(selectedTint.b, oddTint.b), a)
+    }
+    readonly property color oddColour: Qt.tint(baseColour, oddTint)
+    readonly property color selectedColour: Qt.tint(baseColour, selectedTint)
+    readonly property color selectedOddColour: Qt.tint(selectedColour, oddTint)
 
     function relayout() {
         pinnedView.forceLayout()
@@ -184,17 +194,17 @@ Item {
         // 1 for an odd row, 2 for a selected one, 4 in the status column.
         required property int shade
         required property color statusColour
-        required property int row
-        required property int column
+        // The same object after a reuse, which then reads another row and column.
+        required property var model
 
-        function assetId() { return TableView.view.model.assetIdAt(row) }
-        function columnId() { return TableView.view.model.columnAt(column) }
+        function assetId() { return TableView.view.model.assetIdAt(model.row) }
+        function columnId() { return TableView.view.model.columnAt(model.column) }
 
         implicitHeight: table.rowHeight
-        // The table's own background shows through an even row that is not selected.
+        // Over the table's own background, which shows through an even row that is not selected.
         color: (shade & 3) === 0 ? "transparent"
-                                 : (shade & 3) === 1 ? table.oddColour
-                                                     : (shade & 3) === 2 ? table.selectedColour : table.selectedOddColour
+                                 : (shade & 3) === 1 ? table.oddTint
+                                                     : (shade & 3) === 2 ? table.selectedTint : table.selectedOddTint
         activeFocusOnTab: true
         Accessible.role: Accessible.Cell
         Accessible.name: accessibleName
@@ -322,6 +332,9 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        property bool scrollPhase: false
+        onContentYChanged: scrollPhase = !scrollPhase
+        onContentXChanged: scrollPhase = !scrollPhase
         columnWidthProvider: column => table.tableState.scaledWidth(table.tableState.body.columnAt(column))
         rowHeightProvider: () => table.rowHeight
         ScrollBar.horizontal: ScrollBar {
@@ -353,6 +366,17 @@ Item {
         anchors { top: divider.bottom; bottom: parent.bottom }
         width: 1.5
         color: table.VN.border
+    }
+
+    // A scroll repaints every row under the header anyway. This frame around them, changed with
+    // every scroll, tells the software renderer so at once (its dirty region starts as one
+    // rectangle, not the union of hundreds of moved cells, which it spent a third of a
+    // scroll bar drag's frame on); its border is all but clear.
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: divider.bottom; bottom: parent.bottom }
+        color: "transparent"
+        border.width: 1
+        border.color: bodyView.scrollPhase ? "#01000000" : "#02000000"
     }
 
     Text {
