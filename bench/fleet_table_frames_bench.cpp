@@ -4,7 +4,8 @@
 // scrolling: a quick flick of four rows a frame, and the scroll bar dragged through the whole
 // table, which replaces every row on every frame. Prints p50, p95, p99 and the maximum per way
 // of scrolling, of the frame times and of the UI thread's processor time per frame, with the
-// load average before and after.
+// load average before and after. With the argument "scroll-bar" only the scroll bar is timed
+// (for a profiler's run).
 
 #include "frame_times.h"
 #include "live_fleet_fixture.h"
@@ -53,7 +54,7 @@ MapFleetTableInput tableInput()
     input.lookups.siteName = [](const LiveMapAsset& a) { return mapAssetPlacement(a).siteName; };
     input.lookups.clientName = [](const LiveMapAsset& a) { return mapAssetPlacement(a).clientName; };
     input.age = [](qint64 timeMs) { return QString::number((startMs - timeMs) / 1000) + QStringLiteral(" s ago"); };
-    input.statusColour = [](const LiveMapAsset&) { return QColor(0x2e, 0x9d, 0x4f); };
+    input.statusColour = [](const LiveMapAsset&, bool) { return QColor(0x2e, 0x9d, 0x4f); };
     input.nowMs = startMs;
     return input;
 }
@@ -102,7 +103,9 @@ int main(int argc, char** argv)
         bench::printFrameTimes(processor);
         std::printf("\n");
     };
-    run("flick, 4 rows a frame:", [&](int frame) { body->setProperty("contentY", 4 * rowHeight * (frame + 1)); });
+    const bool scrollBarOnly = argc > 1 && qstrcmp(argv[1], "scroll-bar") == 0;
+    if (!scrollBarOnly)
+        run("flick, 4 rows a frame:", [&](int frame) { body->setProperty("contentY", 4 * rowHeight * (frame + 1)); });
     run("scroll bar through the table:", [&](int frame) {
         body->setProperty("contentY", range * (frame + 1) / 620.0);
     });

@@ -1,5 +1,7 @@
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_sort.h"
+#include "live_map/fleet/map_fleet_table_state.h"
+#include "live_map/fleet/map_fleet_tree_view.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map_screen/screen_harness.h"
@@ -43,6 +45,19 @@ QStringList chipIds(const FleetPanelState& panel)
 }
 
 // Two sites of one customer of the map's client.
+// Assets 1 to 5 (R1 to R5) at one site, the dots of the first, second and fourth flashing.
+QList<LiveMapAsset> blinkingFleet(qint64 now)
+{
+    QList<LiveMapAsset> fleet;
+    const char* statuses[] = {"active", "immobilised", "normal", "transporting", "no_comms_24_hours"};
+    for (int n = 0; n < 5; ++n)
+        fleet.append(screenAsset(QString::number(n + 1), now, -27.4 - 0.01 * n, 153.0,
+                                 Json{{"reference", "R" + std::to_string(n + 1)}, {"status", statuses[n]},
+                                      {"customer_id", 8}, {"customer_name", "Acme"}, {"site_id", 11},
+                                      {"site_name", "North"}}));
+    return fleet;
+}
+
 QList<LiveMapAsset> treeFleet(qint64 now)
 {
     const Json north{{"site_id", 11}, {"site_name", "North"}, {"customer_id", 8}, {"customer_name", "Acme"}};
@@ -174,14 +189,7 @@ private slots:
     // builds nothing again and the rows stay.
     void aBlinkPhaseRecoloursOnlyTheFlashingRows()
     {
-        PanelFixture f([](qint64 now) {
-            QList<LiveMapAsset> fleet;
-            const char* statuses[] = {"active", "immobilised", "normal", "transporting", "no_comms_24_hours"};
-            for (int n = 0; n < 5; ++n)
-                fleet.append(screenAsset(QString::number(n + 1), now, -27.4 - 0.01 * n, 153.0,
-                                         Json{{"reference", "R" + std::to_string(n + 1)}, {"status", statuses[n]}}));
-            return fleet;
-        });
+        PanelFixture f(blinkingFleet);
         f.panel.setGrouping(QStringLiteral("none"));
         // The grouping's save builds the screen again: done before the phases are watched.
         f.h.clock.advance(LiveMapScreenState::saveDelay);
@@ -340,6 +348,87 @@ private slots:
         QCOMPARE(resets.size(), 0);
         // Most phases fall between builds.
         QVERIFY(compared > 40);
+    }
+
+    // In the table and in the tree too, a blink phase builds nothing again: only the flashing
+    // dots are told to read their colour.
+    void theTableAndTheTreeRecolourOnlyTheirFlashingDots_data()
+    {
+        QTest::addColumn<bool>("tree");
+        QTest::newRow("table") << false;
+        QTest::newRow("tree") << true;
+    }
+
+    void theTableAndTheTreeRecolourOnlyTheirFlashingDots()
+    {
+        QFETCH(bool, tree);
+        PanelFixture f(blinkingFleet);
+        if (tree)
+            f.panel.setFleetTree(true);
+        else
+            f.panel.setFleetTable(true);
+        f.h.clock.advance(LiveMapScreenState::saveDelay);
+        settlePostedWork();
+        QVERIFY(f.h.screen->runningTimers().contains(QStringLiteral("blink")));
+        QAbstractItemModel* model = tree ? static_cast<QAbstractItemModel*>(f.panel.tree())
+                                         : static_cast<QAbstractItemModel*>(f.panel.table()->bodyModel());
+        int column = 0;
+        if (tree) {
+            // Every branch open, so the assets have rows.
+            for (bool opened = true; opened;) {
+                opened = false;
+                for (int row = 0; row < model->rowCount() && !opened; ++row) {
+                    const QModelIndex index = model->index(row, 0);
+                    if (index.data(MapFleetTreeView::KindRole).toString() == u"node"
+                        && !index.data(MapFleetTreeView::ExpandedRole).toBool()) {
+                        f.panel.tree()->pressExpand(index.data(MapFleetTreeView::KeyRole).toString());
+                        opened = true;
+                    }
+                }
+            }
+        } else {
+            column = int(f.panel.table()->bodyModel()->columns().indexOf(QStringLiteral("status")));
+            QVERIFY(column >= 0);
+        }
+        const int colourRole = tree ? int(MapFleetTreeView::StatusColourRole) : int(MapFleetTableModel::StatusColourRole);
+        QHash<QString, int> rowOf;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString id = tree ? (model->index(row, 0).data(MapFleetTreeView::KindRole).toString() == u"asset"
+                                           ? model->index(row, 0).data(MapFleetTreeView::KeyRole).toString()
+                                           : QString())
+                                    : f.panel.table()->assetAt(row)->assetId();
+            if (!id.isEmpty())
+                rowOf.insert(id, row);
+        }
+        QCOMPARE(rowOf.size(), 5);
+        const auto alpha = [&](const char* id) {
+            return model->index(rowOf.value(QString::fromLatin1(id)), column).data(colourRole).value<QColor>().alpha();
+        };
+        const QSet<int> flashingRows{rowOf.value("1"), rowOf.value("2"), rowOf.value("4")};
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy rebuilt(&f.panel, &FleetPanelState::changed);
+        for (int flip = 0; flip < 2; ++flip) {
+            changes.clear();
+            const bool on = !f.h.screen->blinkOn();
+            f.h.clock.advance(LiveMapScreenState::blinkInterval);
+            QCOMPARE(f.h.screen->blinkOn(), on);
+            QSet<int> told;
+            for (const QList<QVariant>& change : std::as_const(changes)) {
+                QCOMPARE(change.at(2).value<QList<int>>(), QList<int>{colourRole});
+                QCOMPARE(change.at(0).toModelIndex().column(), column);
+                QCOMPARE(change.at(1).toModelIndex().column(), column);
+                for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row)
+                    told.insert(row);
+            }
+            QCOMPARE(told, flashingRows);
+            for (const char* flashing : {"1", "2", "4"})
+                QCOMPARE(alpha(flashing) == 255, on);
+            QCOMPARE(alpha("3"), 255);
+            QCOMPARE(alpha("5"), 255);
+        }
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(rebuilt.size(), 0);
     }
 
     void quickStatusChipsToggleTheirWholeGroup()

@@ -13,6 +13,9 @@ namespace vantorel {
 
 namespace {
 
+// Rows told at once, as first and last.
+using Ranges = QList<QPair<int, int>>;
+
 using Widths = QMap<QString, double>;
 
 MapFleetTableInput inputOf(QStringList ids, QStringList columns, Widths widths = {})
@@ -162,6 +165,100 @@ private slots:
         QCOMPARE(resets.count(), 1);
     }
 
+    // A blink phase tells the table only which status dots flash: those cells, that role, in
+    // one range per run of neighbouring rows, and nothing is reset.
+    void aBlinkPhaseRecoloursOnlyTheFlashingCells_data()
+    {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("flashing");
+        QTest::addColumn<Ranges>("ranges");
+        const QStringList withStatus{"reference", "name", "status", "speed"};
+        QTest::newRow("apart") << withStatus << QStringList{"1", "4"} << Ranges{{0, 0}, {3, 3}};
+        QTest::newRow("neighbours in one range")
+            << withStatus << QStringList{"2", "3", "4", "6"} << Ranges{{1, 3}, {5, 5}};
+        QTest::newRow("status first") << QStringList{"status", "reference"} << QStringList{"5", "6"}
+                                      << Ranges{{4, 5}};
+        QTest::newRow("none flashing") << withStatus << QStringList{} << Ranges{};
+        QTest::newRow("no status column")
+            << QStringList{"reference", "speed"} << QStringList{"1", "2"} << Ranges{};
+    }
+
+    void aBlinkPhaseRecoloursOnlyTheFlashingCells()
+    {
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, flashing);
+        QFETCH(Ranges, ranges);
+        const QColor steady(10, 120, 10);
+        const QColor faded(200, 0, 0, 40);
+        const QColor lit(200, 0, 0);
+        auto flashes = std::make_shared<QSet<QString>>(flashing.begin(), flashing.end());
+        MapFleetTableInput input = inputOf({"1", "2", "3", "4", "5", "6"}, columns);
+        input.statusColour = [=](const LiveMapAsset& asset, bool on) {
+            return flashes->contains(asset.assetId()) ? (on ? lit : faded) : steady;
+        };
+        MapFleetTableState table;
+        table.setViewportWidth(1600);
+        table.setInput(input);
+        MapFleetTableModel* models[] = {table.pinnedModel(), table.bodyModel()};
+        MapFleetTableModel* statusSide = nullptr;
+        for (MapFleetTableModel* model : models) {
+            if (model->columns().contains(QStringLiteral("status")))
+                statusSide = model;
+        }
+        QCOMPARE(statusSide != nullptr, columns.contains(QStringLiteral("status")));
+        const int statusColumn = statusSide ? int(statusSide->columns().indexOf(QStringLiteral("status"))) : -1;
+        const auto colourAt = [&](int row) {
+            return statusSide->data(statusSide->index(row, statusColumn), MapFleetTableModel::StatusColourRole)
+                .value<QColor>();
+        };
+        QSignalSpy resets[] = {QSignalSpy(models[0], &QAbstractItemModel::modelReset),
+                               QSignalSpy(models[1], &QAbstractItemModel::modelReset)};
+        QSignalSpy changes[] = {QSignalSpy(models[0], &QAbstractItemModel::dataChanged),
+                                QSignalSpy(models[1], &QAbstractItemModel::dataChanged)};
+        for (const bool on : {false, true, false}) {
+            for (QSignalSpy& spy : changes)
+                spy.clear();
+            table.setBlinkOn(on);
+            Ranges told;
+            for (int side = 0; side < 2; ++side) {
+                for (const QList<QVariant>& change : std::as_const(changes[side])) {
+                    QCOMPARE(models[side], statusSide);
+                    const QModelIndex first = change.at(0).toModelIndex();
+                    const QModelIndex last = change.at(1).toModelIndex();
+                    QCOMPARE(first.column(), statusColumn);
+                    QCOMPARE(last.column(), statusColumn);
+                    QCOMPARE(change.at(2).value<QList<int>>(), QList<int>{MapFleetTableModel::StatusColourRole});
+                    told.append({first.row(), last.row()});
+                }
+            }
+            QCOMPARE(told, ranges);
+            for (int row = 0; statusSide && row < 6; ++row)
+                QCOMPARE(colourAt(row), flashes->contains(QString::number(row + 1)) ? (on ? lit : faded) : steady);
+        }
+        // The same phase again tells nothing.
+        for (QSignalSpy& spy : changes)
+            spy.clear();
+        table.setBlinkOn(false);
+        QCOMPARE(changes[0].size() + changes[1].size(), 0);
+        QCOMPARE(resets[0].size() + resets[1].size(), 0);
+        if (!statusSide)
+            return;
+        // A build in the off phase is read in that phase, and the next phase finds its rows anew.
+        *flashes = {QStringLiteral("6")};
+        input.blinkOn = false;
+        table.setInput(input);
+        QCOMPARE(colourAt(5), faded);
+        QCOMPARE(colourAt(0), steady);
+        for (QSignalSpy& spy : changes)
+            spy.clear();
+        table.setBlinkOn(true);
+        const QSignalSpy& told = statusSide == models[0] ? changes[0] : changes[1];
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).at(0).toModelIndex().row(), 5);
+        QCOMPARE(told.at(0).at(1).toModelIndex().row(), 5);
+        QCOMPARE(colourAt(5), lit);
+    }
+
     void theCellMenuCopiesWhatIsShownNow()
     {
         MapFleetTableState table;
@@ -222,6 +319,20 @@ private slots:
         QObject* view = harness.find(QStringLiteral("fleetTable"));
         QVERIFY(view);
         const auto shade = [&](const char* name) { return view->property(name).value<QColor>(); };
+        // What a cell shows: its own colour laid over the table's background.
+        QObject* background = harness.find(QStringLiteral("fleetTableBackground"));
+        QVERIFY(background);
+        const auto shown = [&](const QString& name) {
+            const QColor own = harness.find(name)->property("color").value<QColor>();
+            const QColor under = background->property("color").value<QColor>();
+            const auto over = [a = own.alphaF()](float top, float bottom) { return top * a + bottom * (1 - a); };
+            return QColor::fromRgbF(over(own.redF(), under.redF()), over(own.greenF(), under.greenF()),
+                                    over(own.blueF(), under.blueF()));
+        };
+        // Equal to an 8-bit step: the colours are worked out in floating point in two ways.
+        const auto same = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1 && qAbs(a.blue() - b.blue()) <= 1;
+        };
         const QList<QColor> expected{shade("baseColour"), shade("selectedOddColour"), shade("selectedColour"),
                                      shade("oddColour")};
         // On a white table an odd row's light tint changes nothing, so only the selected shades must
@@ -232,16 +343,16 @@ private slots:
                 const QString name = QStringLiteral("fleet-cell-%1-").arg(row + 1) + column;
                 QObject* cell = harness.find(name);
                 QVERIFY2(cell, qPrintable(name));
-                QCOMPARE(cell->property("color").value<QColor>(), expected[row]);
+                QVERIFY2(same(shown(name), expected[row]),
+                         qPrintable(name + u' ' + shown(name).name() + u' ' + expected[row].name()));
             }
         }
         // A new selection reshades the rows it touches.
         input.selectedIds = {QStringLiteral("1")};
         table.setInput(input);
-        QTRY_COMPARE(harness.find(QStringLiteral("fleet-cell-1-status"))->property("color").value<QColor>(),
-                     shade("selectedColour"));
-        QCOMPARE(harness.find(QStringLiteral("fleet-cell-2-status"))->property("color").value<QColor>(),
-                 shade("oddColour"));
+        QTRY_VERIFY(same(shown(QStringLiteral("fleet-cell-1-status")), shade("selectedColour")));
+        QVERIFY(same(shown(QStringLiteral("fleet-cell-2-status")), shade("oddColour")));
+        QVERIFY(same(shown(QStringLiteral("fleet-cell-3-status")), shade("baseColour")));
     }
 };
 

@@ -8,6 +8,9 @@ namespace vantorel {
 
 namespace {
 
+// Rows told at once, as first and last.
+using Ranges = QList<QPair<int, int>>;
+
 // One client "Acme" with customer "Builders", site "Yard" and two assets there.
 std::shared_ptr<const MapFleetTree> yardTree(const QList<LiveMapClient>& clients = {})
 {
@@ -59,6 +62,59 @@ class FleetTreeViewTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A blink phase tells the tree only which asset rows' dots flash, and only their colour.
+    void aBlinkPhaseRecoloursOnlyTheFlashingAssets_data()
+    {
+        QTest::addColumn<QStringList>("flashing");
+        QTest::addColumn<Ranges>("ranges");
+        QTest::newRow("the first") << QStringList{"1"} << Ranges{{3, 3}};
+        QTest::newRow("the second") << QStringList{"2"} << Ranges{{4, 4}};
+        QTest::newRow("both in one range") << QStringList{"1", "2"} << Ranges{{3, 4}};
+        QTest::newRow("none") << QStringList{} << Ranges{};
+    }
+
+    void aBlinkPhaseRecoloursOnlyTheFlashingAssets()
+    {
+        QFETCH(QStringList, flashing);
+        QFETCH(Ranges, ranges);
+        const QColor steady(10, 120, 10);
+        const QColor faded(200, 0, 0, 40);
+        const QColor lit(200, 0, 0);
+        const QSet<QString> flashes(flashing.begin(), flashing.end());
+        MapFleetPageStorage storage;
+        MapFleetTreeView view;
+        MapFleetTreeViewInput input = inputOf(yardTree(), &storage);
+        input.statusColour = [&](const LiveMapAsset& asset, bool on) {
+            return flashes.contains(asset.assetId()) ? (on ? lit : faded) : steady;
+        };
+        view.setInput(input);
+        view.pressExpand(customer);
+        view.pressExpand(site);
+        QCOMPARE(view.rowCount(), 5);
+        QSignalSpy resets(&view, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&view, &QAbstractItemModel::dataChanged);
+        for (const bool on : {false, true}) {
+            changes.clear();
+            view.setBlinkOn(on);
+            Ranges told;
+            for (const QList<QVariant>& change : std::as_const(changes)) {
+                QCOMPARE(change.at(2).value<QList<int>>(), QList<int>{MapFleetTreeView::StatusColourRole});
+                told.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
+            }
+            QCOMPARE(told, ranges);
+            for (const QString id : {QStringLiteral("1"), QStringLiteral("2")})
+                QCOMPARE(roleOf(view, id, MapFleetTreeView::StatusColourRole).value<QColor>(),
+                         flashes.contains(id) ? (on ? lit : faded) : steady);
+            QCOMPARE(roleOf(view, site, MapFleetTreeView::StatusColourRole).value<QColor>().alpha(), 0);
+        }
+        QCOMPARE(resets.size(), 0);
+        // Other rows after a branch closes: the next phase finds the flashing rows anew.
+        view.pressExpand(site);
+        changes.clear();
+        view.setBlinkOn(false);
+        QCOMPARE(changes.size(), 0);
+    }
+
     void clientsOpenAndDeeperBranchesClosedByDefault()
     {
         MapFleetPageStorage storage;

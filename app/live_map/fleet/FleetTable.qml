@@ -14,12 +14,22 @@ Item {
     readonly property color baseColour: table.VN.theme === VNTheme.VNTheme.dark ? Qt.tint("#242424", table.VN.surface)
                                                                   : Qt.tint("white", table.VN.surface)
 
-    // The row colours, worked out once rather than in every cell: a scroll bar drag gives every
-    // visible cell a new row on every frame.
-    readonly property color oddColour: Qt.tint(baseColour, Qt.rgba(1, 1, 1, 0.035))
-    readonly property color selectedColour: Qt.tint(baseColour, Qt.rgba(table.VN.accent.r, table.VN.accent.g,
-                                                                          table.VN.accent.b, 0.2))
-    readonly property color selectedOddColour: Qt.tint(selectedColour, Qt.rgba(1, 1, 1, 0.035))
+    // The row colours as seen, and the clear tints a cell lays over the background to show
+    // them, worked out once rather than in every cell: a scroll bar drag gives every visible
+    // cell a new row on every frame. A clear cell is no obstacle for the software renderer,
+    // whose dirty region an opaque one would cut up.
+    readonly property color oddTint: Qt.rgba(1, 1, 1, 0.035)
+    readonly property color selectedTint: Qt.rgba(table.VN.accent.r, table.VN.accent.g, table.VN.accent.b, 0.2)
+    // The selected tint with the odd one over it, as one.
+    readonly property color selectedOddTint: {
+        const a = 1 - (1 - selectedTint.a) * (1 - oddTint.a)
+        const over = (tint, odd) => (tint * selectedTint.a * (1 - oddTint.a) + odd * oddTint.a) / a
+        return Qt.rgba(over(selectedTint.r, oddTint.r), over(selectedTint.g, oddTint.g),
+                       over(selectedTint.b, oddTint.b), a)
+    }
+    readonly property color oddColour: Qt.tint(baseColour, oddTint)
+    readonly property color selectedColour: Qt.tint(baseColour, selectedTint)
+    readonly property color selectedOddColour: Qt.tint(selectedColour, oddTint)
 
     function relayout() {
         pinnedView.forceLayout()
@@ -37,6 +47,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "fleetTableBackground"
         anchors.fill: parent
         color: table.baseColour
     }
@@ -174,27 +185,33 @@ Item {
     component DataCell: Rectangle {
         id: cell
 
+        // A scroll bar drag gives every visible cell another row, often in another column, on
+        // every frame: the model hands over finished values (the object name too), the cell
+        // binds only what it draws, and the asset and column are looked up when used.
         required property string display
-        required property string assetId
-        required property string columnId
-        required property string label
-        // Few properties from the model, as a scroll bar drag sets each of them in every visible
-        // cell on every frame: the row's selection and parity come as one.
+        required objectName
+        required property string accessibleName
+        // 1 for an odd row, 2 for a selected one, 4 in the status column.
         required property int shade
         required property color statusColour
+        // The same object after a reuse, which then reads another row and column.
+        required property var model
 
-        objectName: "fleet-cell-" + assetId + "-" + columnId
+        function assetId() { return TableView.view.model.assetIdAt(model.row) }
+        function columnId() { return TableView.view.model.columnAt(model.column) }
+
         implicitHeight: table.rowHeight
-        readonly property bool isStatus: columnId === "status"
-        color: shade === 0 ? table.baseColour
-                           : shade === 1 ? table.oddColour : shade === 2 ? table.selectedColour : table.selectedOddColour
+        // Over the table's own background, which shows through an even row that is not selected.
+        color: (shade & 3) === 0 ? "transparent"
+                                 : (shade & 3) === 1 ? table.oddTint
+                                                     : (shade & 3) === 2 ? table.selectedTint : table.selectedOddTint
         activeFocusOnTab: true
         Accessible.role: Accessible.Cell
-        Accessible.name: label + ": " + display
+        Accessible.name: accessibleName
 
         function openMenu(x, y) {
             const global = cell.mapToGlobal(x, y)
-            cellMenu.openFor(cell.assetId, cell.columnId, cell, x, y, global.x, global.y)
+            cellMenu.openFor(cell.assetId(), cell.columnId(), cell, x, y, global.x, global.y)
         }
 
         Keys.onMenuPressed: cell.openMenu(width / 2, height / 2)
@@ -205,8 +222,8 @@ Item {
             }
         }
 
+        // Transparent, and so not drawn, outside the status column.
         Rectangle {
-            visible: cell.isStatus
             x: 10
             width: 10
             height: 10
@@ -215,7 +232,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.isStatus ? 27 : 10; rightMargin: 4
+            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.shade & 4 ? 27 : 10; rightMargin: 4
                       verticalCenter: parent.verticalCenter }
             text: cell.display
             textFormat: Text.PlainText
@@ -225,7 +242,7 @@ Item {
         }
 
         // The copy button and the tooltips are made only for the cell under the pointer or
-        // with the focus: a scrolled table rebinds every visible cell on every frame.
+        // with the focus.
         Loader {
             id: copyButton
             readonly property bool hovered: item ? item.hovered : false
@@ -235,10 +252,14 @@ Item {
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
             sourceComponent: ToolButton {
                 id: copyControl
-                objectName: "fleet-copy-" + cell.assetId + "-" + cell.columnId
+                readonly property string columnId: cell.columnId()
+                objectName: "fleet-copy-" + cell.assetId() + "-" + columnId
                 text: "⧉"
-                onClicked: table.tableState.copyCell(cell.assetId, cell.columnId)
-                FleetPlainToolTip { visible: copyControl.hovered; plainText: "Copy " + cell.label }
+                onClicked: table.tableState.copyCell(cell.assetId(), cell.columnId())
+                FleetPlainToolTip {
+                    visible: copyControl.hovered
+                    plainText: "Copy " + table.tableState.columnLabel(copyControl.columnId)
+                }
             }
         }
 
@@ -249,14 +270,14 @@ Item {
         }
         TapHandler {
             acceptedButtons: Qt.LeftButton
-            onTapped: table.tableState.select(cell.assetId)
+            onTapped: table.tableState.select(cell.assetId())
             onLongPressed: cell.openMenu(point.position.x, point.position.y)
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
             onTapped: {
                 const global = cell.mapToGlobal(point.position.x, point.position.y)
-                table.tableState.openContextMenu(cell.assetId, global.x, global.y)
+                table.tableState.openContextMenu(cell.assetId(), global.x, global.y)
             }
         }
     }
@@ -311,6 +332,9 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        property bool scrollPhase: false
+        onContentYChanged: scrollPhase = !scrollPhase
+        onContentXChanged: scrollPhase = !scrollPhase
         columnWidthProvider: column => table.tableState.scaledWidth(table.tableState.body.columnAt(column))
         rowHeightProvider: () => table.rowHeight
         ScrollBar.horizontal: ScrollBar {
@@ -342,6 +366,17 @@ Item {
         anchors { top: divider.bottom; bottom: parent.bottom }
         width: 1.5
         color: table.VN.border
+    }
+
+    // A scroll repaints every row under the header anyway. This frame around them, changed with
+    // every scroll, tells the software renderer so at once (its dirty region starts as one
+    // rectangle, not the union of hundreds of moved cells, which it spent a third of a
+    // scroll bar drag's frame on); its border is all but clear.
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: divider.bottom; bottom: parent.bottom }
+        color: "transparent"
+        border.width: 1
+        border.color: bodyView.scrollPhase ? "#01000000" : "#02000000"
     }
 
     Text {

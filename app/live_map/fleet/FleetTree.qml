@@ -43,6 +43,7 @@ ListView {
         required property var accessibleName
         required property var expandTip
         required property var tile
+        required property color statusColour
 
         objectName: row.kind === "node" ? "fleet-tree-node-" + row.key : "fleet-tree-asset-" + row.key
         width: ListView.view.width
@@ -133,7 +134,7 @@ ListView {
                         height: 12
                         radius: 6
                         anchors.verticalCenter: parent.verticalCenter
-                        color: row.kind === "asset" && row.tile.statusColour ? row.tile.statusColour : "transparent"
+                        color: row.statusColour
                     }
                     Text {
                         width: assetColumn.width - 20

@@ -1,5 +1,6 @@
 #include "live_map/fleet/map_fleet_table_state.h"
 
+#include "live_map/fleet/map_fleet_flashing_rows.h"
 #include "live_map/fleet/map_fleet_table_layout.h"
 
 #include <QClipboard>
@@ -49,10 +50,11 @@ QVariant MapFleetTableModel::data(const QModelIndex& index, int role) const
     if (!asset || index.column() < 0 || index.column() >= m_columns.size())
         return {};
     const QString& column = m_columns.at(index.column());
+    const MapFleetTableInput& input = m_table->input();
+    const auto text = [&] { return mapFleetColumnText(*asset, column, input.lookups, input.age, input.nowMs); };
     switch (role) {
     case Qt::DisplayRole:
-        return mapFleetColumnText(*asset, column, m_table->input().lookups, m_table->input().age,
-                                  m_table->input().nowMs);
+        return text();
     case AssetIdRole:
         return asset->assetId();
     case ColumnIdRole:
@@ -60,11 +62,15 @@ QVariant MapFleetTableModel::data(const QModelIndex& index, int role) const
     case LabelRole:
         return m_table->columnLabel(column);
     case ShadeRole:
-        return (m_table->input().selectedIds.contains(asset->assetId()) ? 2 : 0) + index.row() % 2;
+        return (input.selectedIds.contains(asset->assetId()) ? 2 : 0) + index.row() % 2 + (column == u"status" ? 4 : 0);
     case StatusColourRole:
-        if (column == u"status" && m_table->input().statusColour)
-            return m_table->input().statusColour(*asset);
+        if (column == u"status" && input.statusColour)
+            return input.statusColour(*asset, input.blinkOn);
         return QColor(Qt::transparent);
+    case ObjectNameRole:
+        return QStringLiteral("fleet-cell-") + asset->assetId() + u'-' + column;
+    case AccessibleNameRole:
+        return m_table->columnLabel(column) + QStringLiteral(": ") + text();
     default:
         return {};
     }
@@ -84,11 +90,17 @@ QVariant MapFleetTableModel::headerData(int section, Qt::Orientation orientation
 QHash<int, QByteArray> MapFleetTableModel::roleNames() const
 {
     return {
-        {Qt::DisplayRole, "display"},       {AssetIdRole, "assetId"},
-        {ColumnIdRole, "columnId"},         {LabelRole, "label"},
-        {ShadeRole, "shade"},
-        {StatusColourRole, "statusColour"},
+        {Qt::DisplayRole, "display"},   {AssetIdRole, "assetId"},
+        {ColumnIdRole, "columnId"},     {LabelRole, "label"},
+        {ShadeRole, "shade"},           {StatusColourRole, "statusColour"},
+        {ObjectNameRole, "objectName"}, {AccessibleNameRole, "accessibleName"},
     };
+}
+
+QString MapFleetTableModel::assetIdAt(int row) const
+{
+    const LiveMapAsset* asset = m_table->assetAt(row);
+    return asset ? asset->assetId() : QString();
 }
 
 void MapFleetTableModel::update(const QStringList& columns, bool rowsChanged)
@@ -103,6 +115,16 @@ void MapFleetTableModel::update(const QStringList& columns, bool rowsChanged)
     }
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows) - 1, int(m_columns.size()) - 1));
+}
+
+void MapFleetTableModel::recolourStatus(const std::vector<int>& rows)
+{
+    const int column = int(m_columns.indexOf(QStringLiteral("status")));
+    if (column < 0)
+        return;
+    const QList<int> roles{StatusColourRole};
+    forEachMapFleetRowRun(
+        rows, [&](int first, int last) { emit dataChanged(index(first, column), index(last, column), roles); });
 }
 
 MapFleetTableState::MapFleetTableState(QObject* parent)
@@ -129,6 +151,7 @@ void MapFleetTableState::setInput(MapFleetTableInput input)
         ids.append(asset.assetId());
     const bool newRows = ids != m_rowIds;
     m_input = std::move(input);
+    m_flashingRows.reset();
     if (newRows) {
         m_rowIds = std::move(ids);
         m_rowOfAsset.clear();
@@ -148,6 +171,20 @@ void MapFleetTableState::setInput(MapFleetTableInput input)
     m_bodyModel->update(body, newRows);
     if (newRows)
         emit rowsChanged();
+}
+
+void MapFleetTableState::setBlinkOn(bool on)
+{
+    if (on == m_input.blinkOn)
+        return;
+    m_input.blinkOn = on;
+    if (!m_input.statusColour)
+        return;
+    if (!m_flashingRows)
+        m_flashingRows = mapFleetFlashingRows(
+            m_input.assets.size(), [this](qsizetype row) { return assetAt(int(row)); }, m_input.statusColour);
+    m_pinnedModel->recolourStatus(*m_flashingRows);
+    m_bodyModel->recolourStatus(*m_flashingRows);
 }
 
 void MapFleetTableState::setTextScale(double scale)

@@ -11,6 +11,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -26,8 +28,9 @@ struct MapFleetTableInput
     QSet<QString> selectedIds;
     MapFleetLookups lookups;
     MapFleetAgeText age;
-    /// The colour of the marker before the status text.
-    std::function<QColor(const LiveMapAsset&)> statusColour;
+    /// The colour of the marker before the status text in a blink phase.
+    std::function<QColor(const LiveMapAsset&, bool blinkOn)> statusColour;
+    bool blinkOn = true;
     qint64 nowMs = 0;
 };
 
@@ -45,9 +48,14 @@ public:
         AssetIdRole = Qt::UserRole + 1,
         ColumnIdRole,
         LabelRole,
-        /// 1 for an odd row, plus 2 when the asset is selected: one value for the cell's colour.
+        /// 1 for an odd row, plus 2 when the asset is selected, plus 4 in the status column: one
+        /// value for the cell's colour and layout.
         ShadeRole,
         StatusColourRole,
+        /// "fleet-cell-" + asset id + "-" + column id, which the cell takes as its object name.
+        ObjectNameRole,
+        /// The column's label, ": " and the text.
+        AccessibleNameRole,
     };
     Q_ENUM(Role)
 
@@ -61,8 +69,13 @@ public:
 
     const QStringList& columns() const { return m_columns; }
     Q_INVOKABLE QString columnAt(int column) const { return m_columns.value(column); }
+    /// The asset of a row, empty outside the rows: a cell asks only when it is used.
+    Q_INVOKABLE QString assetIdAt(int row) const;
     /// Resets when the rows or columns differ, else tells the views to read every cell again.
     void update(const QStringList& columns, bool rowsChanged);
+    /// Tells the views that the status colours of `rows` (ascending) changed, if this side
+    /// shows the status column.
+    void recolourStatus(const std::vector<int>& rows);
 
 private:
     const MapFleetTableState* m_table;
@@ -93,6 +106,9 @@ public:
 
     void setInput(MapFleetTableInput input);
     const MapFleetTableInput& input() const { return m_input; }
+    /// A new blink phase: only the status cells whose colour differs between the phases are
+    /// told to read it again.
+    void setBlinkOn(bool on);
 
     MapFleetTableModel* pinnedModel() const { return m_pinnedModel; }
     MapFleetTableModel* bodyModel() const { return m_bodyModel; }
@@ -165,6 +181,8 @@ private:
     QHash<QString, QString> m_labels;
     QHash<QString, int> m_rowOfAsset;
     QStringList m_rowIds;
+    /// The rows whose status colour blinks, found at the first phase after a build.
+    std::optional<std::vector<int>> m_flashingRows;
     double m_scale = 1;
     double m_viewportWidth = 0;
     std::optional<QString> m_resizing;

@@ -1,5 +1,7 @@
 #include "live_map/fleet/map_fleet_tree_view.h"
 
+#include "live_map/fleet/map_fleet_flashing_rows.h"
+
 #include <QSet>
 #include <QVariantMap>
 
@@ -119,8 +121,24 @@ bool MapFleetTreeView::isExpanded(const MapFleetTreeNode& node) const
     return m_input.searching || node.type() == MapFleetTreeNodeType::client;
 }
 
+void MapFleetTreeView::setBlinkOn(bool on)
+{
+    if (on == m_input.blinkOn)
+        return;
+    m_input.blinkOn = on;
+    if (!m_input.statusColour)
+        return;
+    if (!m_flashingRows)
+        m_flashingRows = mapFleetFlashingRows(
+            m_rows.size(), [this](qsizetype row) { return m_rows.at(row).asset; }, m_input.statusColour);
+    const QList<int> roles{StatusColourRole};
+    forEachMapFleetRowRun(*m_flashingRows,
+                          [&](int first, int last) { emit dataChanged(index(first), index(last), roles); });
+}
+
 void MapFleetTreeView::flatten()
 {
+    m_flashingRows.reset();
     QList<Row> rows;
     std::swap(rows, m_rows);
     if (m_input.tree) {
@@ -178,6 +196,8 @@ QVariant MapFleetTreeView::data(const QModelIndex& index, int role) const
             return std::min(6 * row.depth, 18);
         case TileRole:
             return m_input.assetTile ? m_input.assetTile(*row.asset) : QVariantMap();
+        case StatusColourRole:
+            return m_input.statusColour ? m_input.statusColour(*row.asset, m_input.blinkOn) : QColor(Qt::transparent);
         default:
             return {};
         }
@@ -209,6 +229,8 @@ QVariant MapFleetTreeView::data(const QModelIndex& index, int role) const
         if (needsLoad)
             return node.label() + QStringLiteral(", load client");
         return QStringLiteral("%1, %2 %3").arg(node.label()).arg(count).arg(count == 1 ? "asset" : "assets");
+    case StatusColourRole:
+        return QColor(Qt::transparent);
     case ExpandTipRole:
         if (needsLoad)
             return QStringLiteral("Load ") + node.label();
@@ -227,7 +249,7 @@ QHash<int, QByteArray> MapFleetTreeView::roleNames() const
         {NeedsLoadRole, "needsLoad"}, {CountTextRole, "countText"},
         {ActiveRole, "active"},       {AccessibleNameRole, "accessibleName"},
         {ExpandTipRole, "expandTip"}, {AssetIdRole, "assetId"},
-        {TileRole, "tile"},
+        {TileRole, "tile"},           {StatusColourRole, "statusColour"},
     };
 }
 

@@ -4,11 +4,14 @@
 #include "live_map/fleet/map_fleet_tree.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QHash>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -22,8 +25,11 @@ struct MapFleetTreeViewInput
     /// Not owned; none keeps the open branches only as long as the view.
     MapFleetPageStorage* storage = nullptr;
     QString storageKey;
-    /// The tile roles of an asset row ("name", "metadata", "statusColour").
+    /// The tile roles of an asset row ("name", "metadata").
     std::function<QVariantMap(const LiveMapAsset&)> assetTile;
+    /// An asset row's status dot in a blink phase.
+    std::function<QColor(const LiveMapAsset&, bool blinkOn)> statusColour;
+    bool blinkOn = true;
 };
 
 /// The fleet tree as rows: each branch, open or closed, with its children before its own
@@ -50,12 +56,16 @@ public:
         ExpandTipRole,
         AssetIdRole,
         TileRole,
+        StatusColourRole,
     };
     Q_ENUM(Role)
 
     explicit MapFleetTreeView(QObject* parent = nullptr);
 
     void setInput(MapFleetTreeViewInput input);
+    /// A new blink phase: only the asset rows whose dot differs between the phases are told to
+    /// read their colour again.
+    void setBlinkOn(bool on);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -92,6 +102,8 @@ private:
     QHash<QString, bool> m_search;
     QList<Row> m_rows;
     QStringList m_rowKeys;
+    /// The rows whose dot blinks, found at the first phase after the rows change.
+    std::optional<std::vector<int>> m_flashingRows;
     std::optional<QString> m_restoredKey;
     const MapFleetPageStorage* m_restoredFrom = nullptr;
 };

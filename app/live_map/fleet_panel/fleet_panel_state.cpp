@@ -362,11 +362,11 @@ void FleetPanelState::blink()
 {
     if (!m_screen)
         return;
-    // The tree and the table take their dots' colours when they are fed.
-    if (showTree() || showTable()) {
-        rebuild();
-        return;
-    }
+    // The tree and the table recolour only their flashing dots, as the list does.
+    if (showTree())
+        m_tree->setBlinkOn(m_screen->blinkOn());
+    else if (showTable())
+        m_table->setBlinkOn(m_screen->blinkOn());
     m_rows->setBlinkOn(m_screen->blinkOn());
     emit blinkPhaseChanged();
 }
@@ -406,10 +406,12 @@ void FleetPanelState::feedTree(const QList<LiveMapAsset>& candidates, const Flee
         return QVariantMap{
             {QStringLiteral("name"), FleetAssetListModel::displayName(asset)},
             {QStringLiteral("metadata"), FleetAssetListModel::metadataLine(asset, context)},
-            {QStringLiteral("statusColour"),
-             markerColour(asset.effectiveStatus(context.nowMs).colourKey(), context.blinkOn)},
         };
     };
+    input.statusColour = [nowMs = context.nowMs](const LiveMapAsset& asset, bool blinkOn) {
+        return markerColour(asset.effectiveStatus(nowMs).colourKey(), blinkOn);
+    };
+    input.blinkOn = context.blinkOn;
     m_tree->setInput(std::move(input));
 }
 
@@ -437,10 +439,10 @@ void FleetPanelState::feedTable(const QList<LiveMapAsset>& visible, qint64 nowMs
         return lookups->categoryNames(a);
     };
     input.age = [nowMs](qint64 timeMs) { return fleetAge(timeMs, nowMs); };
-    const bool blinkOn = screen.blinkOn();
-    input.statusColour = [nowMs, blinkOn](const LiveMapAsset& asset) {
+    input.statusColour = [nowMs](const LiveMapAsset& asset, bool blinkOn) {
         return markerColour(asset.effectiveStatus(nowMs).colourKey(), blinkOn);
     };
+    input.blinkOn = screen.blinkOn();
     input.nowMs = nowMs;
     m_table->setInput(std::move(input));
 }
