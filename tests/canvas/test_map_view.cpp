@@ -498,6 +498,54 @@ Rectangle {
             QCOMPARE(canvas.map->overlayRevision() != painted, paintedAgain);
     }
 
+    // Lines from the raised index on are drawn by the raised lines' item, so an item between it
+    // and the map lies over the lines before and under those; they follow the camera and go
+    // when no longer raised.
+    void raisedLinesLieOverTheItemsBelowThem()
+    {
+        testing::QmlHarness harness(QSize(900, 640));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nItem {\n"
+                                   "    MapView { id: map; objectName: \"mapView\"; anchors.fill: parent; backgroundColor: \"#808080\" }\n"
+                                   "    Rectangle { x: 400; y: 250; width: 100; height: 120; color: \"#10D010\" }\n"
+                                   "    MapRaisedLines { map: map; anchors.fill: parent }\n}\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        QVERIFY(map);
+        map->moveTo(brisbane.latitude, brisbane.longitude, 14);
+        const auto at = [&](double x, double y) {
+            const QVariantMap point = map->unproject(QPointF(x, y));
+            return GeoPoint{point.value("latitude").toDouble(), point.value("longitude").toDouble()};
+        };
+        const QColor low(0xD0, 0x10, 0x10);
+        const QColor high(0x10, 0x10, 0xD0);
+        const QColor between(0x10, 0xD0, 0x10);
+        const QList<MapPolyline> lines{{{at(100, 290), at(800, 290)}, 8, low, 0, QColor(), 0, 0},
+                                       {{at(100, 330), at(800, 330)}, 8, high, 0, QColor(), 0, 0}};
+        const GeoPoint onLow = at(450, 290);
+        const GeoPoint onHigh = at(450, 330);
+        const auto shows = [&](const GeoPoint& point, const QColor& colour) {
+            return waitUntil([&] {
+                if (!harness.waitForFrame())
+                    return false;
+                const QImage frame = harness.grab();
+                const qreal scale = frame.width() / 900.0;
+                return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint()) == colour;
+            });
+        };
+        map->setPolylines(lines, 1);
+        QVERIFY2(shows(onLow, between), "the line before lies under the item");
+        QVERIFY2(shows(onHigh, high), "the raised line over it");
+        QVERIFY2(shows(at(200, 330), high), "and beside it");
+        map->moveCamera(map->camera().panned(QPointF(-20, 15)), true);
+        QVERIFY2(shows(onHigh, high), "moved with the camera");
+        QVERIFY2(shows(onLow, between), "the line before still under the item");
+        map->setPolylines(lines);
+        QVERIFY2(shows(onHigh, between), "no longer raised");
+        map->setPolylines(lines, 1);
+        QVERIFY(shows(onHigh, high));
+        map->setPolylines({});
+        QVERIFY2(shows(at(200, 330), QColor(0x80, 0x80, 0x80)), "no lines at all");
+    }
+
     // A line kept in the Mercator square is drawn through the points its tolerances keep at the
     // zoom painted at: a bend 30 pixels off the chord, said to be needed up to `neededPixels`.
     void longLinesDrawOnlyTheirNeededPoints_data()

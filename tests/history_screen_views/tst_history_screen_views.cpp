@@ -3233,6 +3233,92 @@ private slots:
             QVERIFY(row);
     }
 
+    // The report place's pin lies over the route but under the speeding lines: where a
+    // stretch crosses the pin, the window shows the stretch's colour.
+    void theSpeedingLinesCrossOverTheReportPin()
+    {
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        MapView* canvas = s.canvas;
+        HistoryMapLink* map = s.map;
+        QVERIFY(waitUntil([&] { return map->stretchLineCount() > 0; }, 30000));
+        auto* marks = harness.root()->findChild<HistoryMapMarksState*>(QStringLiteral("history-map-marks-state"));
+        QVERIFY(marks);
+        const QColor pinColour(0xFF, 0xD7, 0x00);
+        // Clear of every other marker and of every other stretch's line.
+        const auto clearOfMarks = [&](QPointF at) {
+            return std::none_of(marks->shownMarks().cbegin(), marks->shownMarks().cend(), [&](const HistoryMapMark& m) {
+                return QLineF(at, canvas->project(m.at.latitude, m.at.longitude)).length() < 60;
+            });
+        };
+        const auto distanceToLine = [&](QPointF at, const QList<GeoPoint>& line) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+                const QPointF a = canvas->project(line.at(i).latitude, line.at(i).longitude);
+                const QPointF b = canvas->project(line.at(i + 1).latitude, line.at(i + 1).longitude);
+                const QPointF ab = b - a;
+                const double length2 = QPointF::dotProduct(ab, ab);
+                const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(at - a, ab) / length2, 0.0, 1.0) : 0.0;
+                nearest = std::min(nearest, QLineF(at, a + t * ab).length());
+            }
+            return nearest;
+        };
+        const QList<HistorySpeedingStretch> stretches = map->overlay()->stretches();
+        // The middle of a piece of a stretch, with the camera on it: the line covers it whole.
+        std::optional<GeoPoint> crossing;
+        QColor lineColour;
+        for (qsizetype n = 0; !crossing && n < stretches.size(); ++n) {
+            const HistorySpeedingStretch& stretch = stretches.at(n);
+            if (stretch.colour == pinColour)
+                continue;
+            for (const QList<GeoPoint>& segment : stretch.segments)
+                for (qsizetype i = 0; !crossing && i + 1 < segment.size(); ++i) {
+                    const GeoPoint middle = MapCamera::fromMercator(
+                        (MapCamera::mercator(segment.at(i)) + MapCamera::mercator(segment.at(i + 1))) / 2);
+                    canvas->moveTo(middle.latitude, middle.longitude, 16);
+                    const QPointF at = canvas->project(middle.latitude, middle.longitude);
+                    bool alone = clearOfMarks(at);
+                    for (qsizetype m = 0; alone && m < stretches.size(); ++m)
+                        for (const QList<GeoPoint>& other : stretches.at(m).segments)
+                            alone = alone && (m == n || distanceToLine(at, other) > 10);
+                    if (alone) {
+                        crossing = middle;
+                        lineColour = stretch.colour;
+                    }
+                }
+        }
+        QVERIFY2(crossing, "no stretch alone anywhere");
+        // The place sits 16 px below, so the crossing falls on the pin's solid head.
+        const QVariantMap place = canvas->unproject(canvas->project(crossing->latitude, crossing->longitude) + QPointF(0, 16));
+        s.link->replay()->selectReportPlace({place.value("latitude").toDouble(), place.value("longitude").toDouble()},
+                                            QStringLiteral("Depot"));
+        QQuickItem* pin = waitForItem(harness, QStringLiteral("history-report-position"));
+        QVERIFY(pin);
+        // The selection moves the camera; back to where the place was worked out for.
+        canvas->moveTo(crossing->latitude, crossing->longitude, 16);
+        QVERIFY(harness.waitForFrame());
+        const QPointF at = canvas->project(crossing->latitude, crossing->longitude);
+        const QPointF onPin = pin->mapToItem(canvas, QPointF(24, 42.3 - 16));
+        QVERIFY2(QLineF(onPin, at).length() < 0.5, qPrintable(QStringLiteral("%1,%2").arg(onPin.x()).arg(onPin.y())));
+        const QPoint pixel = canvas->mapToScene(at).toPoint();
+        // Three points of the pin's head that no one straight line of the stretch's width covers:
+        // the pin shows at one of them at least, so it is drawn there at all.
+        const QList<QPoint> head{pin->mapToScene(QPointF(14, 14)).toPoint(), pin->mapToScene(QPointF(34, 14)).toPoint(),
+                                 pin->mapToScene(QPointF(24, 6)).toPoint()};
+        QColor seen;
+        bool pinShows = false;
+        QVERIFY2(waitUntil([&] {
+            if (!harness.waitForFrame())
+                return false;
+            const QImage image = harness.grab();
+            seen = image.pixelColor(pixel);
+            pinShows = std::any_of(head.cbegin(), head.cend(), [&](QPoint p) { return image.pixelColor(p) == pinColour; });
+            return seen == lineColour && pinShows;
+        }), qPrintable(QStringLiteral("%1 where %2 crosses the pin; pin shown: %3")
+                           .arg(seen.name(), lineColour.name()).arg(pinShows)));
+    }
+
 private:
     /// The next history has unaddressed records and its summaries fail, so the rows are the
     /// calculated ones.

@@ -86,6 +86,61 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
     painter.drawPolyline(points.constData(), int(points.size()));
 }
 
+// A painted image of lines, in a container of its own: its node exists only while there is
+// an image.
+struct PaintedLines
+{
+    QSGTransformNode* layer = nullptr;
+    QSGSimpleTextureNode* node = nullptr;
+    QSGTexture* texture = nullptr;
+    qint64 key = 0; // the cache key of the image shown
+};
+
+// Shows `image`, painted for `paintedFor` at `ratio`, where `camera` now puts it; at the painted
+// zoom it is kept on whole device pixels so it stays sharp. The texture is made again only when
+// the image changed.
+void showPainted(PaintedLines& painted, const QImage& image, QQuickWindow* window, const MapCamera& camera,
+                 const MapCamera& paintedFor, qreal ratio)
+{
+    if (painted.key != image.cacheKey()) {
+        delete painted.node;
+        painted.node = nullptr;
+        delete painted.texture;
+        painted.texture = nullptr;
+        painted.key = image.cacheKey();
+        if (!image.isNull()) {
+            painted.texture = window->createTextureFromImage(image);
+            painted.node = new QSGSimpleTextureNode;
+            painted.node->setFiltering(QSGTexture::Linear);
+            painted.node->setTexture(painted.texture);
+            painted.layer->appendChildNode(painted.node);
+        }
+    }
+    if (!painted.node)
+        return;
+    const QRectF square = paintedFor.visibleSquare();
+    QRectF rect(camera.projectMercator(square.topLeft()), camera.projectMercator(square.bottomRight()));
+    if (camera.zoom() == paintedFor.zoom()) {
+        const qreal r = ratio > 0 ? ratio : 1;
+        rect = QRectF(QPointF(std::round(rect.x() * r) / r, std::round(rect.y() * r) / r), paintedFor.viewport());
+    }
+    painted.node->setRect(rect);
+}
+
+// The raised lines' node: the painted image in a container, freed with it.
+class MapRaisedNode final : public QSGNode
+{
+public:
+    MapRaisedNode()
+    {
+        lines.layer = new QSGTransformNode;
+        appendChildNode(lines.layer);
+    }
+    ~MapRaisedNode() override { delete lines.texture; }
+
+    PaintedLines lines;
+};
+
 } // namespace
 
 // The scene graph's side: the nodes of each layer and the textures they draw, freed with it.
@@ -99,15 +154,7 @@ public:
         delete lines.texture;
     }
 
-    // A painted image of lines, in a container of its own: its node exists only while there is
-    // an image.
-    struct Painted
-    {
-        QSGTransformNode* layer = nullptr;
-        QSGSimpleTextureNode* node = nullptr;
-        QSGTexture* texture = nullptr;
-        qint64 key = 0; // the cache key of the image shown
-    };
+    using Painted = PaintedLines;
 
     QSGSimpleRectNode* background = nullptr;
     QSGNode* tiles = nullptr;
@@ -358,8 +405,11 @@ void MapView::cameraMoved()
 {
     ++m_cameraRevision;
     // Overlays scaled for a new zoom are painted sharp once the camera stops.
-    if ((!m_overlayImage.isNull() || !m_trailImage.isNull()) && m_overlayCamera.zoom() != m_camera.zoom())
+    if ((!m_overlayImage.isNull() || !m_trailImage.isNull() || !m_raisedImage.isNull())
+        && m_overlayCamera.zoom() != m_camera.zoom())
         m_overlaySettle.start();
+    if (m_raisedLayer && !m_raisedImage.isNull())
+        m_raisedLayer->update();
     // Circles drawn in software are painted again at the new zoom once the camera settles.
     if (!m_circleLayer.isEmpty())
         m_circleSettle.start();
@@ -589,9 +639,10 @@ QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double
     return out;
 }
 
-void MapView::setPolylines(QList<MapPolyline> polylines)
+void MapView::setPolylines(QList<MapPolyline> polylines, qsizetype raisedFrom)
 {
     m_polylines = std::move(polylines);
+    m_raisedFrom = raisedFrom;
     measureLines();
     m_overlaysDirty = true;
     polish();
@@ -657,7 +708,7 @@ QRectF MapView::lineReach(const MapCamera& camera) const
 
 bool MapView::overlaysCoverCamera() const
 {
-    if (m_overlayImage.isNull() && m_trailImage.isNull())
+    if (m_overlayImage.isNull() && m_trailImage.isNull() && m_raisedImage.isNull())
         return true; // nothing to draw anywhere
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
     if (ratio != m_overlayRatio || std::abs(m_camera.zoom() - m_overlayCamera.zoom()) > overlayZoomTolerance)
@@ -688,10 +739,13 @@ void MapView::paintOverlays()
     m_overlaysDirty = false;
     m_overlaySettle.stop();
     if (m_polylines.isEmpty() && m_trail.isEmpty()) {
-        if (!m_overlayImage.isNull() || !m_trailImage.isNull()) {
+        if (!m_overlayImage.isNull() || !m_trailImage.isNull() || !m_raisedImage.isNull()) {
             m_overlayImage = QImage();
             m_trailImage = QImage();
+            m_raisedImage = QImage();
             ++m_overlayRevision;
+            if (m_raisedLayer)
+                m_raisedLayer->update();
         }
         return;
     }
@@ -714,9 +768,9 @@ void MapView::paintOverlays()
     // Half a device pixel at the zoom painted at, in the Mercator square.
     const double tolerance = 0.5 / (m_overlayCamera.worldSize() * ratio);
     qsizetype paintedPoints = 0;
-    const auto paintLines = [&](const QList<MapPolyline>& lines) {
+    const auto paintLines = [&](QList<MapPolyline>::const_iterator from, QList<MapPolyline>::const_iterator to) {
         paintedPoints = 0;
-        if (lines.isEmpty())
+        if (from == to)
             return QImage();
         QImage image(QSize(int(std::ceil(painted.width() * ratio)), int(std::ceil(painted.height() * ratio))),
                      QImage::Format_ARGB32_Premultiplied);
@@ -724,7 +778,8 @@ void MapView::paintOverlays()
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (const MapPolyline& line : lines) {
+        for (; from != to; ++from) {
+            const MapPolyline& line = *from;
             QList<QPointF> points;
             if (!line.square.isEmpty()) {
                 points = neededLinePoints(line.square, line.needed, tolerance);
@@ -748,9 +803,15 @@ void MapView::paintOverlays()
         }
         return image;
     };
-    m_trailImage = paintLines(m_trail);
-    m_overlayImage = paintLines(m_polylines);
+    m_trailImage = paintLines(m_trail.cbegin(), m_trail.cend());
+    const auto raised = m_polylines.cbegin()
+        + (m_raisedFrom < 0 ? m_polylines.size() : std::min(m_raisedFrom, m_polylines.size()));
+    m_overlayImage = paintLines(m_polylines.cbegin(), raised);
     m_paintedLinePoints = paintedPoints;
+    m_raisedImage = paintLines(raised, m_polylines.cend());
+    m_paintedLinePoints += paintedPoints;
+    if (m_raisedLayer)
+        m_raisedLayer->update();
 }
 
 namespace {
@@ -1427,45 +1488,62 @@ QSGNode* MapView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
 
     // The lines are two textures, painted again only when they changed; no node without an image.
-    const auto showPainted = [&](MapRootNode::Painted& painted, const QImage& image) {
-        if (painted.key != image.cacheKey()) {
-            delete painted.node;
-            painted.node = nullptr;
-            delete painted.texture;
-            painted.texture = nullptr;
-            painted.key = image.cacheKey();
-            if (!image.isNull()) {
-                painted.texture = window()->createTextureFromImage(image);
-                painted.node = new QSGSimpleTextureNode;
-                painted.node->setFiltering(QSGTexture::Linear);
-                painted.node->setTexture(painted.texture);
-                painted.layer->appendChildNode(painted.node);
-            }
-        }
-        if (!painted.node)
-            return;
-        // The painted image moved and scaled to where the camera now puts it; at the painted
-        // zoom it is kept on whole device pixels so it stays sharp.
-        const QRectF square = m_overlayCamera.visibleSquare();
-        QRectF rect(m_camera.projectMercator(square.topLeft()), m_camera.projectMercator(square.bottomRight()));
-        if (m_camera.zoom() == m_overlayCamera.zoom()) {
-            const qreal ratio = m_overlayRatio > 0 ? m_overlayRatio : 1;
-            rect = QRectF(QPointF(std::round(rect.x() * ratio) / ratio, std::round(rect.y() * ratio) / ratio),
-                          m_overlayCamera.viewport());
-        }
-        painted.node->setRect(rect);
-    };
-    showPainted(root->trail, m_trailImage);
+    showPainted(root->trail, m_trailImage, window(), m_camera, m_overlayCamera, m_overlayRatio);
     const QSGRendererInterface* renderer = window()->rendererInterface();
     m_circlesSmooth =
         m_circleLayer.updateNode(root->circles, m_camera, window(),
                                  !renderer || renderer->graphicsApi() == QSGRendererInterface::Software,
                                  !m_circleSettle.isActive());
-    showPainted(root->lines, m_overlayImage);
+    showPainted(root->lines, m_overlayImage, window(), m_camera, m_overlayCamera, m_overlayRatio);
 
     if (fading)
         update();
     return root;
+}
+
+QSGNode* MapView::updateRaisedNode(QSGNode* old, QQuickWindow* window)
+{
+    if (m_raisedImage.isNull()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = old ? static_cast<MapRaisedNode*>(old) : new MapRaisedNode;
+    showPainted(node->lines, m_raisedImage, window, m_camera, m_overlayCamera, m_overlayRatio);
+    return node;
+}
+
+MapRaisedLines::MapRaisedLines(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+MapRaisedLines::~MapRaisedLines()
+{
+    if (m_map && m_map->m_raisedLayer == this)
+        m_map->m_raisedLayer = nullptr;
+}
+
+void MapRaisedLines::setMap(MapView* map)
+{
+    if (map == m_map)
+        return;
+    if (m_map && m_map->m_raisedLayer == this)
+        m_map->m_raisedLayer = nullptr;
+    m_map = map;
+    if (m_map)
+        m_map->m_raisedLayer = this;
+    update();
+    emit mapChanged();
+}
+
+QSGNode* MapRaisedLines::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    if (!m_map) {
+        delete old;
+        return nullptr;
+    }
+    return m_map->updateRaisedNode(old, window());
 }
 
 } // namespace vantorel

@@ -77,6 +77,7 @@ struct RasterTileSettings
 
 class MapMarkerLayer;
 class MapMarkerPainterNode;
+class MapRaisedLines;
 
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
 /// layer whose tiles are decoded off the UI thread; the circles, one batch whose shapes are cut
@@ -191,7 +192,10 @@ public:
     void updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
                             QSet<QString> pinnedIds);
     void setCircles(QList<MapCircle> circles);
-    void setPolylines(QList<MapPolyline> polylines);
+    /// The lines from `raisedFrom` on (none when it is negative) are drawn by the map's
+    /// `MapRaisedLines` item instead, so that items placed between it and the map lie over the
+    /// lines before them and under these; without such an item they are not drawn.
+    void setPolylines(QList<MapPolyline> polylines, qsizetype raisedFrom = -1);
     /// Lines drawn under the circles and the other polylines (the recent trail).
     void setTrail(QList<MapPolyline> trail);
     const QList<MapMarker>& markers() const { return m_markers; }
@@ -268,8 +272,10 @@ protected:
 
 private:
     friend class MapMarkerLayer;
+    friend class MapRaisedLines;
     struct Tile;
 
+    QSGNode* updateRaisedNode(QSGNode* old, QQuickWindow* window);
     QSGNode* updateMarkerNode(QSGNode* old);
 
     void cameraMoved();
@@ -351,6 +357,9 @@ private:
     // between the images are moved and scaled with the camera.
     QImage m_trailImage;
     QImage m_overlayImage;
+    qsizetype m_raisedFrom = -1;
+    QImage m_raisedImage; // the lines from m_raisedFrom on
+    MapRaisedLines* m_raisedLayer = nullptr; // not owned; it clears this when it goes
     MapCamera m_overlayCamera; // the camera the images were painted for, its viewport theirs
     qreal m_overlayRatio = 0;
     quint64 m_overlayRevision = 0;
@@ -417,6 +426,31 @@ private:
     // Two fingers down: where they were and the camera then.
     std::optional<std::pair<QPointF, double>> m_pinchStart; // centre, distance
     MapCamera m_pinchCamera;
+};
+
+/// Draws the map's raised lines (see MapView::setPolylines). It lies over the map, with the same
+/// size and place, and takes no input.
+class MapRaisedLines : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vantorel::MapView* map READ map WRITE setMap NOTIFY mapChanged)
+
+public:
+    explicit MapRaisedLines(QQuickItem* parent = nullptr);
+    ~MapRaisedLines() override;
+
+    MapView* map() const { return m_map; }
+    void setMap(MapView* map);
+
+signals:
+    void mapChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    QPointer<MapView> m_map;
 };
 
 } // namespace vantorel

@@ -6,8 +6,9 @@ import Vantorel.LiveMapHistory
 
 // The markers over the history map's lines (first and last location, selected position,
 // speeding peaks, refuels), the refuel and speeding detail cards at its top left and the fit
-// button at its top right. What shows, where and with which text is the state's; this only
-// places and styles it.
+// button at its top right. The report place's pin lies between the route and the speeding lines
+// and points, which the map's raised lines draw. What shows, where and with which text is the
+// state's; this only places and styles it.
 Item {
     id: root
 
@@ -16,6 +17,11 @@ Item {
 
     anchors.fill: parent
 
+    MapRaisedLines {
+        map: root.map
+        anchors.fill: parent
+        z: 1
+    }
     Repeater {
         model: root.marks.marks
         delegate: Item {
@@ -37,6 +43,7 @@ Item {
                 ? Qt.point(0, 0) : root.map.project(latitude, longitude)
 
             objectName: key
+            z: kind === "report" ? 0 : 2
             width: pin ? 48 : refuel || peak ? 36 : 30
             height: width
             // A pin's tip sits on the place; a disc is centred on it.
@@ -94,6 +101,7 @@ Item {
         readonly property string tip: root.marks.fitToolTip
         readonly property bool enabled_: root.marks.fitEnabled
 
+        z: 2
         anchors { top: parent.top; right: parent.right; margins: 8 }
         width: 44
         height: 44
@@ -130,6 +138,7 @@ Item {
         readonly property bool speeding: root.marks.speedingCardShown
 
         objectName: speeding ? "history-speeding-details" : "history-refuel-details"
+        z: 2
         visible: speeding || root.marks.refuelCardShown
         x: 12
         y: 12

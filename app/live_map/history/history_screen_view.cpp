@@ -455,7 +455,8 @@ void HistoryMapLink::drawLines()
     m_points = std::move(points);
     for (qsizetype index : std::as_const(m_points))
         lines.append(historyRecordDot(history->records().at(index)));
-    m_map->setPolylines(std::move(lines));
+    // The speeding lines and the points lie over the report place's pin, the route under it.
+    m_map->setPolylines(std::move(lines), m_lineCount);
     emit drawn();
 }
 
