@@ -2359,6 +2359,10 @@ private slots:
         h.screen.initialPanel = panel;
         h.start();
         QVERIFY(h.settled());
+        // The speeding report is asked again with the asset's default limit once its context
+        // lands, and lists other trips: the view's own state is read after that.
+        QVERIFY(waitUntil([&] { return h.state->context().has_value(); }, 30000));
+        QVERIFY(h.settled());
         QVERIFY(h.state->recordCount() > 0);
         HistoryAnalysisPanels panels;
         panels.setScreen(h.state.get());
