@@ -230,8 +230,8 @@ int main(int argc, char** argv)
             .arg(pictureSize.width())
             .arg(pictureSize.height());
     };
-    // The first start in a process also sets up the media stack (its libraries loaded ahead on
-    // the pool from 20 frames before); the second is the one every later clip pays.
+    // The first start in a process also sets up the media stack (on the media thread, asked for
+    // 20 frames before); the second is the one every later clip pays.
     for (const char* run : {"player started on a downloaded clip, first in the process",
                             "player started on a downloaded clip, again"}) {
         ui.clear();

@@ -135,6 +135,16 @@ class DashcamPlayerTest : public QObject
                maps.readAll().contains("/lib" + qgetenv("QT_MEDIA_BACKEND") + "mediaplugin.so");
     }
 
+    // Lets the media thread do everything sent to it so far, then takes here what it sent back.
+    static void settleMediaThread()
+    {
+        for (int round = 0; round < 2; ++round) {
+            const QFuture<void> done = afterMediaWork();
+            QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 20'000);
+            QCoreApplication::processEvents();
+        }
+    }
+
 private slots:
     // Runs first: no player has been made in this process yet.
     void theBackendLoadsAheadOfTheFirstPlayer()
@@ -180,6 +190,101 @@ private slots:
         player->dispose();
         QVERIFY(frames->frame().isNull());
         QVERIFY(!player->playing());
+    }
+
+    // What the player said last comes from the media thread; a command shows at once and is
+    // not undone by what the media thread said before doing it.
+    void commandsShowAtOnce()
+    {
+        const QString path = writeClip(QStringLiteral("commands.avi"), motionJpegAvi(20, QSize(64, 48)));
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<DashcamPlayer> player = mediaDashcamPlayers()(path);
+        testing::Pending<void> opening(player->initialise());
+        QVERIFY_THROWS_NO_EXCEPTION(opening.get());
+        QCOMPARE_GE(player->durationMs(), 1900);
+
+        player->seek(1000);
+        QCOMPARE(player->positionMs(), 1000);
+        player->play();
+        QVERIFY(player->playing());
+        auto* frames = qobject_cast<DashcamFrames*>(player->surface());
+        QVERIFY(frames);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames->frame().isNull(), 20'000);
+        player->pause();
+        QVERIFY(!player->playing());
+        settleMediaThread();
+        QVERIFY(!player->playing());
+
+        // Played again and paused before what the media thread said about the play is taken here.
+        player->play();
+        afterMediaWork().waitForFinished();
+        player->pause();
+        QCoreApplication::processEvents();
+        QVERIFY(!player->playing());
+        settleMediaThread();
+        QVERIFY(!player->playing());
+        QCOMPARE_GE(player->positionMs(), 1000);
+        QCOMPARE_LT(player->positionMs(), 2000);
+        player->dispose();
+    }
+
+    void aGonePlayerHearsNothingMore_data()
+    {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("disposed while opening") << false << false;
+        QTest::newRow("disposed while playing") << true << false;
+        QTest::newRow("deleted while opening") << false << true;
+        QTest::newRow("deleted while playing") << true << true;
+    }
+
+    // The media thread may still hold work for a player its owner lets go of: no picture or
+    // change reaches it after, and the thread goes on serving the next player.
+    void aGonePlayerHearsNothingMore()
+    {
+        QFETCH(bool, playing);
+        QFETCH(bool, deleted);
+        const QString path = writeClip(QStringLiteral("gone.avi"), motionJpegAvi(20, QSize(64, 48)));
+        QVERIFY(!path.isEmpty());
+        std::unique_ptr<DashcamPlayer> player = mediaDashcamPlayers()(path);
+        auto* frames = qobject_cast<DashcamFrames*>(player->surface());
+        QVERIFY(frames);
+        if (playing) {
+            testing::Pending<void> opening(player->initialise());
+            QVERIFY_THROWS_NO_EXCEPTION(opening.get());
+            player->play();
+            QTRY_VERIFY_WITH_TIMEOUT(!frames->frame().isNull(), 20'000);
+        }
+        if (deleted) {
+            player.reset();
+        } else {
+            player->dispose();
+            int pictures = 0;
+            int changes = 0;
+            const QMetaObject::Connection pictured =
+                connect(frames, &DashcamFrames::frameChanged, this, [&pictures] { ++pictures; });
+            const QMetaObject::Connection changed =
+                connect(player.get(), &DashcamPlayer::changed, this, [&changes] { ++changes; });
+            settleMediaThread();
+            disconnect(pictured);
+            disconnect(changed);
+            QCOMPARE(pictures, 0);
+            QCOMPARE(changes, 0);
+            QVERIFY(frames->frame().isNull());
+            QVERIFY(!player->playing());
+            player.reset();
+        }
+        settleMediaThread();
+
+        const QString next = writeClip(QStringLiteral("next.avi"), motionJpegAvi(10, QSize(32, 24)));
+        player = mediaDashcamPlayers()(next);
+        testing::Pending<void> opening(player->initialise());
+        QVERIFY_THROWS_NO_EXCEPTION(opening.get());
+        player->play();
+        frames = qobject_cast<DashcamFrames*>(player->surface());
+        QTRY_VERIFY_WITH_TIMEOUT(!frames->frame().isNull(), 20'000);
+        QCOMPARE(frames->frame().size(), QSize(32, 24));
+        player->dispose();
     }
 
     void aFileThatIsNoClipFailsToOpen()

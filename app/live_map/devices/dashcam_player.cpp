@@ -1,22 +1,19 @@
 #include "live_map/devices/dashcam_player.h"
 
-#include "core/pool_task.h"
-
 #include <QCoreApplication>
-#include <QLibrary>
-#include <QLibraryInfo>
+#include <QMediaFormat>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QThreadPool>
+#include <QPromise>
+#include <QThread>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
-#include <mutex>
+#include <optional>
 
 namespace vantorel {
 
@@ -36,24 +33,6 @@ QString mediaBackendName(const QString& chosen)
     // The name becomes part of a file path: only a plain word, never a path or a line.
     static const QRegularExpression plainWord(QStringLiteral("\\A[a-z0-9_]+\\z"));
     return plainWord.match(chosen).hasMatch() ? chosen : QStringLiteral("ffmpeg");
-}
-
-void prepareMediaBackend()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QString backend = mediaBackendName(qEnvironmentVariable("QT_MEDIA_BACKEND"));
-        // Most of the first player's set-up is loading the backend and its codec libraries, which
-        // is safe on any thread; the backend's objects themselves are still made by the first
-        // player, on the UI thread. Never unloaded: Qt loads the same file and keeps it.
-        const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia/lib") +
-                               backend + QStringLiteral("mediaplugin.so");
-        QThreadPool::globalInstance()->start([plugin] {
-            QLibrary library(plugin);
-            if (!library.load())
-                qInfo("The media backend was not loaded ahead: %s", qPrintable(library.errorString()));
-        });
-    });
 }
 
 namespace {
@@ -93,115 +72,280 @@ void DashcamVideoOutput::paint(QPainter* painter)
     painter->drawImage(target, frame);
 }
 
+struct MediaPlayerReport
+{
+    /// The number of commands done when this was said.
+    quint64 handled = 0;
+    int status = QMediaPlayer::NoMedia;
+    bool failed = false;
+    bool playing = false;
+    qint64 positionMs = 0;
+    qint64 durationMs = 0;
+};
+
+namespace {
+
+struct MediaThreadHolder
+{
+    QThread* thread = nullptr;
+    /// Parent of every player's media objects, so that the ones still open go with the thread.
+    QObject* root = nullptr;
+    bool stopped = false;
+    bool prepared = false;
+};
+
+// Used on the UI thread only.
+MediaThreadHolder& mediaThreadHolder()
+{
+    static MediaThreadHolder holder;
+    return holder;
+}
+
+void stopMediaThread()
+{
+    MediaThreadHolder& holder = mediaThreadHolder();
+    holder.stopped = true;
+    if (!holder.thread)
+        return;
+    QThread* thread = std::exchange(holder.thread, nullptr);
+    QObject* root = std::exchange(holder.root, nullptr);
+    // The players still open are closed on their own thread, after whatever was sent to them.
+    QMetaObject::invokeMethod(root, [root] {
+        root->deleteLater();
+        QThread::currentThread()->quit();
+    });
+    thread->wait();
+    delete thread;
+}
+
+// The thread every object of the media stack lives on, started with the first use, stopped in
+// order when the application object goes. Qt's media backend is one object tied to the thread that
+// first uses it, and setting it up lists every codec, format and camera: none of it on the UI thread.
+QObject* mediaRoot()
+{
+    MediaThreadHolder& holder = mediaThreadHolder();
+    if (holder.thread || holder.stopped || !QCoreApplication::instance())
+        return holder.root;
+    holder.thread = new QThread;
+    holder.thread->setObjectName(QStringLiteral("media"));
+    holder.root = new QObject;
+    holder.root->moveToThread(holder.thread);
+    holder.thread->start();
+    qAddPostRoutine(stopMediaThread);
+    return holder.root;
+}
+
+} // namespace
+
+QFuture<void> afterMediaWork()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QObject* root = mediaRoot();
+    if (!root || !QMetaObject::invokeMethod(root, [promise] { promise->finish(); }))
+        promise->finish();
+    return future;
+}
+
+void prepareMediaBackend()
+{
+    MediaThreadHolder& holder = mediaThreadHolder();
+    QObject* root = mediaRoot();
+    if (!root || std::exchange(holder.prepared, true))
+        return;
+    // Any question about formats sets the backend up, on the thread that asks.
+    QMetaObject::invokeMethod(root, [] { Q_UNUSED(QMediaFormat().supportedFileFormats(QMediaFormat::Decode)) });
+}
+
+/// One clip's media objects, on the media thread.
+class MediaPlayerCore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open(const QString& path, QObject* root)
+    {
+        setParent(root);
+        m_player = new QMediaPlayer(this);
+        m_sink = new QVideoSink(this);
+        m_player->setVideoSink(m_sink);
+        m_player->setLoops(1);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, &MediaPlayerCore::takeFrame);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayerCore::report);
+        connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaPlayerCore::report);
+        connect(m_player, &QMediaPlayer::positionChanged, this, &MediaPlayerCore::report);
+        connect(m_player, &QMediaPlayer::durationChanged, this, &MediaPlayerCore::report);
+        connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayerCore::report);
+        m_player->setSource(QUrl::fromLocalFile(path));
+        report();
+    }
+
+    template <typename Command>
+    void run(quint64 number, const Command& command)
+    {
+        command(*m_player);
+        m_handled = number;
+        report();
+    }
+
+    void close()
+    {
+        // Stopped where its pictures come to, so that none is sent on after this.
+        m_closed = true;
+        m_next.reset();
+        m_player->stop();
+        m_player->setSource(QUrl());
+        deleteLater();
+    }
+
+signals:
+    void reported(vantorel::MediaPlayerReport report);
+    void pictured(QImage image);
+
+private:
+    void report()
+    {
+        if (m_closed)
+            return;
+        emit reported(MediaPlayerReport{m_handled, m_player->mediaStatus(), m_player->error() != QMediaPlayer::NoError,
+                                        m_player->playbackState() == QMediaPlayer::PlayingState, m_player->position(),
+                                        m_player->duration()});
+    }
+
+    void takeFrame(const QVideoFrame& frame)
+    {
+        if (m_closed)
+            return;
+        // Only the newest picture waits: the one before it would be late by now.
+        m_next = frame;
+        if (!std::exchange(m_converting, true))
+            QMetaObject::invokeMethod(this, &MediaPlayerCore::convert, Qt::QueuedConnection);
+    }
+
+    void convert()
+    {
+        // A colour-space pass over every pixel: milliseconds, spent here rather than on the UI thread.
+        m_converting = false;
+        if (m_closed || !m_next)
+            return;
+        const QVideoFrame frame = *std::exchange(m_next, std::nullopt);
+        emit pictured(frame.isValid() ? frame.toImage() : QImage());
+    }
+
+    QMediaPlayer* m_player = nullptr;
+    QVideoSink* m_sink = nullptr;
+    std::optional<QVideoFrame> m_next;
+    quint64 m_handled = 0;
+    bool m_converting = false;
+    bool m_closed = false;
+};
+
 MediaDashcamPlayer::MediaDashcamPlayer(const QString& path, QObject* parent)
     : DashcamPlayer(parent)
-    , m_path(path)
-    , m_player(new QMediaPlayer(this))
-    , m_sink(new QVideoSink(this))
 {
-    m_player->setVideoSink(m_sink);
-    m_player->setLoops(1);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &MediaDashcamPlayer::showFrame);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &DashcamPlayer::changed);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &DashcamPlayer::changed);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &DashcamPlayer::changed);
-}
-
-MediaDashcamPlayer::~MediaDashcamPlayer() = default;
-
-void MediaDashcamPlayer::showFrame(const QVideoFrame& frame)
-{
-    if (!m_player)
+    QObject* root = mediaRoot();
+    if (!root) {
+        m_failed = true;
         return;
-    // Only the newest picture waits: the one before it would be late by now.
-    m_nextFrame = frame;
-    if (!m_converting) {
-        auto converting = convertFrames();
-        Q_UNUSED(converting)
     }
+    auto* core = new MediaPlayerCore;
+    core->moveToThread(root->thread());
+    m_core = core;
+    connect(core, &MediaPlayerCore::reported, this, &MediaDashcamPlayer::take);
+    connect(core, &MediaPlayerCore::pictured, this, &MediaDashcamPlayer::showFrame);
+    QMetaObject::invokeMethod(core, [core, path, root] { core->open(path, root); });
 }
 
-QCoro::Task<> MediaDashcamPlayer::convertFrames()
+MediaDashcamPlayer::~MediaDashcamPlayer()
 {
-    // A picture's conversion to an image (a colour-space pass over every pixel) takes
-    // milliseconds, which a frame of the UI thread cannot spare; one at a time, on the pool.
-    QPointer<MediaDashcamPlayer> self(this);
-    m_converting = true;
-    while (m_nextFrame) {
-        const QVideoFrame frame = *std::exchange(m_nextFrame, std::nullopt);
-        QImage image;
-        if (frame.isValid()) {
-            // Named: g++ 12 destroys a temporary of a co_await expression twice.
-            QFuture<QImage> converting = onPool<QImage>([frame] { return frame.toImage(); });
-            image = co_await converting;
-        }
-        if (!self)
-            co_return;
-        if (m_player)
-            m_frames.setFrame(std::move(image));
+    dispose();
+}
+
+template <typename Command>
+void MediaDashcamPlayer::send(Command command)
+{
+    MediaPlayerCore* core = m_core;
+    if (!core)
+        return;
+    const quint64 number = ++m_sent;
+    QMetaObject::invokeMethod(core, [core, number, command = std::move(command)] { core->run(number, command); });
+}
+
+void MediaDashcamPlayer::take(const MediaPlayerReport& report)
+{
+    if (!m_core)
+        return;
+    m_status = report.status;
+    m_failed = report.failed;
+    m_durationMs = report.durationMs;
+    // Said before the latest commands were done: what those commands set stands.
+    if (report.handled == m_sent) {
+        m_playing = report.playing;
+        m_positionMs = report.positionMs;
     }
-    m_converting = false;
+    if (opened())
+        m_opening.set();
+    emit changed();
+}
+
+void MediaDashcamPlayer::showFrame(const QImage& image)
+{
+    if (m_core)
+        m_frames.setFrame(image);
+}
+
+bool MediaDashcamPlayer::opened() const
+{
+    return m_failed || m_status == QMediaPlayer::LoadedMedia || m_status == QMediaPlayer::BufferedMedia ||
+           m_status == QMediaPlayer::InvalidMedia;
 }
 
 QCoro::Task<> MediaDashcamPlayer::initialise()
 {
     QPointer<MediaDashcamPlayer> self(this);
-    m_player->setSource(QUrl::fromLocalFile(m_path));
-    while (self && m_player) {
-        const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-        if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)
-            co_return;
-        if (status == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError)
-            throw std::runtime_error("the clip cannot be played");
-        co_await qCoro(m_player, &QMediaPlayer::mediaStatusChanged);
+    if (m_core && !opened()) {
+        // Unowned: a caller waiting here hears of it even when this player goes meanwhile.
+        const OneShot<> opening = m_opening;
+        co_await opening;
     }
+    if (self && (m_failed || m_status == QMediaPlayer::InvalidMedia))
+        throw std::runtime_error("the clip cannot be played");
 }
 
 void MediaDashcamPlayer::play()
 {
-    if (m_player)
-        m_player->play();
+    send([](QMediaPlayer& player) { player.play(); });
+    if (m_core && !std::exchange(m_playing, true))
+        emit changed();
 }
 
 void MediaDashcamPlayer::pause()
 {
-    if (m_player)
-        m_player->pause();
+    send([](QMediaPlayer& player) { player.pause(); });
+    if (std::exchange(m_playing, false))
+        emit changed();
 }
 
 void MediaDashcamPlayer::seek(qint64 positionMs)
 {
-    if (m_player)
-        m_player->setPosition(positionMs);
-}
-
-bool MediaDashcamPlayer::playing() const
-{
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-}
-
-qint64 MediaDashcamPlayer::positionMs() const
-{
-    return m_player ? m_player->position() : 0;
-}
-
-qint64 MediaDashcamPlayer::durationMs() const
-{
-    return m_player ? m_player->duration() : 0;
+    send([positionMs](QMediaPlayer& player) { player.setPosition(positionMs); });
+    if (m_core && std::exchange(m_positionMs, positionMs) != positionMs)
+        emit changed();
 }
 
 void MediaDashcamPlayer::dispose()
 {
-    if (!m_player)
+    MediaPlayerCore* core = m_core;
+    if (!core)
         return;
-    m_player->stop();
-    m_player->setSource(QUrl());
-    // Deleted later: a wait on its status may still be running.
-    m_player->deleteLater();
-    m_player = nullptr;
-    // A picture still being converted is dropped when it comes back.
-    m_nextFrame.reset();
+    m_core = nullptr;
+    core->disconnect(this);
+    QMetaObject::invokeMethod(core, [core] { core->close(); });
+    m_playing = false;
     m_frames.setFrame(QImage());
+    // An opening still waiting ends, without a failure.
+    m_opening.set();
 }
 
 DashcamPlayerFactory mediaDashcamPlayers()
@@ -210,3 +354,5 @@ DashcamPlayerFactory mediaDashcamPlayers()
 }
 
 } // namespace vantorel
+
+#include "dashcam_player.moc"

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "live_map/devices/dashcam_viewer.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QVideoFrame>
 #include <QtQml/qqmlregistration.h>
-
-#include <optional>
-
-class QMediaPlayer;
-class QVideoSink;
 
 namespace vantorel {
 
@@ -56,7 +52,12 @@ private:
     QPointer<DashcamFrames> m_source;
 };
 
-/// Plays a local clip through the platform's media stack, once, without looping.
+class MediaPlayerCore;
+struct MediaPlayerReport;
+
+/// Plays a local clip through the platform's media stack, once, without looping. The media
+/// objects live on the media thread; this side keeps what they last said, ahead of which stand
+/// the commands sent since.
 class MediaDashcamPlayer final : public DashcamPlayer
 {
     Q_OBJECT
@@ -69,23 +70,34 @@ public:
     void play() override;
     void pause() override;
     void seek(qint64 positionMs) override;
-    bool playing() const override;
-    qint64 positionMs() const override;
-    qint64 durationMs() const override;
+    bool playing() const override { return m_playing; }
+    qint64 positionMs() const override { return m_positionMs; }
+    qint64 durationMs() const override { return m_durationMs; }
     void dispose() override;
     QObject* surface() override { return &m_frames; }
 
 private:
-    void showFrame(const QVideoFrame& frame);
-    QCoro::Task<> convertFrames();
+    template <typename Command>
+    void send(Command command);
+    void take(const MediaPlayerReport& report);
+    void showFrame(const QImage& image);
+    bool opened() const;
 
-    QString m_path;
     DashcamFrames m_frames;
-    QMediaPlayer* m_player = nullptr;
-    QVideoSink* m_sink = nullptr;
-    std::optional<QVideoFrame> m_nextFrame;
-    bool m_converting = false;
+    // Besides by dispose(), cleared only by the media thread as it stops, while this thread waits.
+    QPointer<MediaPlayerCore> m_core;
+    OneShot<> m_opening;
+    quint64 m_sent = 0;
+    int m_status = 0;
+    bool m_failed = false;
+    bool m_playing = false;
+    qint64 m_positionMs = 0;
+    qint64 m_durationMs = 0;
 };
+
+/// Finishes once the media thread has done everything sent to it so far (at once when it does
+/// not run).
+QFuture<void> afterMediaWork();
 
 /// Sets the media backend to FFmpeg unless the user chose one; only before the application
 /// object exists. Done when this library loads.
@@ -95,8 +107,8 @@ bool chooseMediaBackend();
 /// lower-case word, else FFmpeg, the one this library chooses.
 QString mediaBackendName(const QString& chosen);
 
-/// Loads the chosen media backend's libraries on the pool, once per process, so that the first
-/// player started does not wait for them on the UI thread.
+/// Starts the media thread and sets the media backend up there, so that the first player opens
+/// without waiting for it.
 void prepareMediaBackend();
 
 /// Players for the app.
