@@ -1,12 +1,18 @@
 #include "platform/operation_hold.h"
 
-#include <QCoro/QCoroSignal>
-
 namespace vantorel {
+
+void OperationHold::hold()
+{
+    if (!m_held)
+        m_release = OneShot<>(this);
+    m_held = true;
+}
 
 void OperationHold::release()
 {
     m_held = false;
+    m_release.set();
     emit released();
 }
 
@@ -16,7 +22,8 @@ QCoro::Task<> OperationHold::pass()
         co_return;
     ++m_waiting;
     emit waitingChanged(m_waiting);
-    co_await qCoro(this, &OperationHold::released);
+    const OneShot<> release = m_release;
+    co_await release;
     --m_waiting;
     emit waitingChanged(m_waiting);
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "core/one_shot.h"
+
 #include <QCoro/QCoroTask>
 
 namespace vantorel {
@@ -15,7 +17,7 @@ class OperationHold : public QObject
 public:
     using QObject::QObject;
 
-    void hold() { m_held = true; }
+    void hold();
     /// Lets every waiting operation go on, in the order they came.
     void release();
     bool isHeld() const { return m_held; }
@@ -32,6 +34,8 @@ signals:
 private:
     bool m_held = false;
     int m_waiting = 0;
+    // One per hold: a waiter resumes once however often release() is called before it runs.
+    OneShot<> m_release;
 };
 
 } // namespace vantorel

@@ -150,6 +150,31 @@ private slots:
         QCOMPARE(store.values().value(QStringLiteral("k")), QStringLiteral("second"));
     }
 
+    void aReleaseTwiceInOneTurnLetsEachOperationGoOnOnce()
+    {
+        MemorySecureStore store;
+        QStringList order;
+        auto write = [&](QString value) -> QCoro::Task<> {
+            co_await store.write(QStringLiteral("k"), value);
+            order << value;
+        };
+        store.operations().hold();
+        auto first = write(QStringLiteral("first"));
+        store.operations().release();
+        store.operations().hold();
+        auto second = write(QStringLiteral("second"));
+        store.operations().release();
+        store.operations().release();
+        complete(std::move(first));
+        complete(std::move(second));
+        // Whatever the releases left queued has run by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(order, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(store.operations().waitingCount(), 0);
+        QCOMPARE(store.values().value(QStringLiteral("k")), QStringLiteral("second"));
+    }
+
     void backendFollowsTheProbe_data()
     {
         QTest::addColumn<ProbeBehaviour>("behaviour");
