@@ -24,28 +24,28 @@ class HistoryReplayToolbarState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the history screen for its replay.")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
-    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
-    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed FINAL)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed FINAL)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed FINAL)
+    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT FINAL)
+    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed FINAL)
     /// The replay's time: told on every tick. The rest is told only when it changes, so a tick
     /// leaves the other controls' bindings alone.
-    Q_PROPERTY(double progress READ progress NOTIFY timeChanged)
-    Q_PROPERTY(QString startClock READ startClock NOTIFY timeChanged)
-    Q_PROPERTY(QString endClock READ endClock NOTIFY changed)
-    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY timeChanged)
-    Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed)
-    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY timeChanged)
-    Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed)
-    Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed)
-    Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed)
-    Q_PROPERTY(bool loop READ loop NOTIFY changed)
-    Q_PROPERTY(bool followMap READ followMap NOTIFY changed)
-    Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString startClock READ startClock NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString endClock READ endClock NOTIFY changed FINAL)
+    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed FINAL)
+    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY timeChanged FINAL)
+    Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed FINAL)
+    Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed FINAL)
+    Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed FINAL)
+    Q_PROPERTY(bool loop READ loop NOTIFY changed FINAL)
+    Q_PROPERTY(bool followMap READ followMap NOTIFY changed FINAL)
+    Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed FINAL)
     /// Told only when the span or the timeline changes, so a replay tick keeps the track's bands.
-    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged)
-    Q_PROPERTY(QVariantList legend READ legend CONSTANT)
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged FINAL)
+    Q_PROPERTY(QVariantList legend READ legend CONSTANT FINAL)
 
 public:
     static constexpr double singleRowWidth = 760;
