@@ -3264,15 +3264,11 @@ private slots:
     // the data point view's rows in place: no marker or row is made again.
     void aReplayStepKeepsTheMarkersAndRows()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(link);
-        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
-        const AssetHistoryRecordSpan& located = workspace.screen()->history()->positionedRecords();
+        YesterdayScreen s(*m_sim, HistoryPanelType::DataPoint);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        HistoryReplayLink* link = s.link;
+        const AssetHistoryRecordSpan& located = s.workspace.screen()->history()->positionedRecords();
         QVERIFY(located.size() > 20);
         link->replay()->controller()->seek(located.at(located.size() / 3).time);
         QVERIFY(harness.waitForFrame());
