@@ -128,16 +128,9 @@ Rectangle {
                     color: "#374151"
                     clip: true
 
-                    Repeater {
-                        model: bar.toolbar.bands
-                        delegate: Rectangle {
-                            required property var modelData
-
-                            x: modelData.left * track.width
-                            width: (modelData.right - modelData.left) * track.width
-                            height: track.height
-                            color: modelData.colour
-                        }
+                    HistoryReplayTrackBands {
+                        anchors.fill: parent
+                        toolbar: bar.toolbar
                     }
                 }
                 handle: Rectangle {

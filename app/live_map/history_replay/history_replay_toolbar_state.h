@@ -2,6 +2,7 @@
 
 #include "live_map/history_replay/history_replay_timeline.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +16,14 @@
 namespace vantorel {
 
 class HistoryReplayController;
+
+/// One band of the replay track: its edges as fractions of the track and its activity's colour.
+struct HistoryReplayTrackBand
+{
+    double left = 0;
+    double right = 0;
+    QColor colour;
+};
 
 /// What the replay toolbar shows and does over one replay controller: the transport, the speed
 /// choice, the clocks, the range line, the banded track and the options menu's ticks. The view
@@ -77,7 +86,9 @@ public:
     bool loop() const;
     bool followMap() const { return m_followMap; }
     bool legendVisible() const { return m_legendVisible; }
-    /// The track's bands as fractions of the slider's span ("left", "right", "colour").
+    /// The track's bands as fractions of the slider's span, in time order.
+    QList<HistoryReplayTrackBand> trackBands() const;
+    /// The same as maps of "left", "right" and "colour".
     QVariantList bands() const;
     /// The legend's entries in order ("label", "colour").
     QVariantList legend() const;
