@@ -36,10 +36,14 @@ namespace {
 
 using namespace testing;
 
-void printFrames(const char* what, const std::vector<double>& frames)
+/// The frame times, then on a line of their own the UI thread's processor time of each frame,
+/// which a busy machine changes far less.
+void printFrames(const char* what, const std::vector<double>& frames, const std::vector<double>& uiThread)
 {
     std::printf("%s: ", what);
     bench::printFrameTimes(frames);
+    std::printf("\n%s, UI thread processor time: ", what);
+    bench::printFrameTimes(uiThread);
     std::printf("\n");
 }
 
@@ -88,20 +92,30 @@ int run()
     QQuickWindow& window = *harness.window();
 
     // Dragged across the span, there and back.
-    printFrames("drag across 92 days", bench::timedFrames(window, [&](int frame) {
-                    const double t = double(frame % 300) / 299;
-                    replay.seekProgress(frame < 300 ? t : 1 - t);
-                    window.update();
-                }));
+    std::vector<double> dragThread;
+    const std::vector<double> drag = bench::timedFrames(
+        window,
+        [&](int frame) {
+            const double t = double(frame % 300) / 299;
+            replay.seekProgress(frame < 300 ? t : 1 - t);
+            window.update();
+        },
+        &dragThread);
+    printFrames("drag across 92 days", drag, dragThread);
 
     replay.seekProgress(0.2);
     replay.setSpeed(300);
     replay.play();
-    printFrames("play at 300x", bench::timedFrames(window, [&](int) {
-                    h.clock.advance(std::chrono::milliseconds(17));
-                    h.frame();
-                    window.update();
-                }));
+    std::vector<double> playThread;
+    const std::vector<double> play = bench::timedFrames(
+        window,
+        [&](int) {
+            h.clock.advance(std::chrono::milliseconds(17));
+            h.frame();
+            window.update();
+        },
+        &playThread);
+    printFrames("play at 300x", play, playThread);
     std::printf("played to %.1f %% of the span, %s\n", replay.progress() * 100,
                 replay.isPlaying() ? "still playing" : "stopped");
     return 0;

@@ -9,11 +9,14 @@
 #include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
+#include "live_map/history_replay/history_replay_track_bands.h"
 #include "live_map/canvas/tile_provider.h"
 #include "live_map/client/live_map_exception.h"
 #include "support/core/fake_clock.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -320,6 +323,62 @@ private slots:
         for (const QVariant& band : replay.toolbar.bands())
             drawn << band.toMap().value("left").toDouble() << band.toMap().value("right").toDouble();
         QCOMPARE(drawn, edges);
+    }
+
+    // The track paints each band over its share of the width (right to left when mirrored) and
+    // paints the new bands when a range changes them.
+    void theTrackPaintsItsBands_data()
+    {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("mirrored") << true;
+    }
+
+    void theTrackPaintsItsBands()
+    {
+        QFETCH(bool, mirrored);
+        Replay replay;
+        HistoryReplayTrackBands track;
+        track.setToolbar(&replay.toolbar);
+        track.setMirrored(mirrored);
+        track.setSize(QSizeF(400, 8));
+        const auto painted = [&] {
+            QImage image(400, 8, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            track.paint(&painter);
+            return image;
+        };
+        // The colour at the middle of each band, in the track's order.
+        const auto seen = [&](const QImage& image) {
+            QStringList out;
+            for (const HistoryReplayTrackBand& band : replay.toolbar.trackBands()) {
+                const double middle = (band.left + band.right) / 2;
+                out.append(image.pixelColor(int((mirrored ? 1 - middle : middle) * 400), 4).name(QColor::HexArgb));
+            }
+            return out;
+        };
+        const auto expected = [&] {
+            QStringList out;
+            for (const HistoryReplayTrackBand& band : replay.toolbar.trackBands())
+                out.append(band.colour.name(QColor::HexArgb));
+            return out;
+        };
+        QCOMPARE(replay.toolbar.trackBands().size(), 3);
+        QCOMPARE(seen(painted()), expected());
+        // A fifth of the way along lies the trip's band (10:10 to 11:10 of 10:00 to 12:00), a
+        // fifth from the end the last band.
+        QVERIFY(expected().at(1) != expected().last());
+        QCOMPARE(painted().pixelColor(80, 4).name(QColor::HexArgb), mirrored ? expected().last() : expected().at(1));
+
+        // 10:00 to 10:40: the trip starts a quarter of the way along, where the whole day's
+        // track still showed it.
+        QVERIFY(replay.controller.setRange(t0, t0 + 40 * minute));
+        QCOMPARE(replay.toolbar.trackBands().size(), 2);
+        const QImage ranged = painted();
+        QCOMPARE(seen(ranged), expected());
+        QCOMPARE(ranged.pixelColor(mirrored ? 350 : 50, 4).name(QColor::HexArgb), expected().first());
+        QCOMPARE(ranged.pixelColor(mirrored ? 50 : 350, 4).name(QColor::HexArgb), expected().last());
     }
 
     void menuTogglesReachTheController()

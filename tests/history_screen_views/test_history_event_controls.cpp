@@ -2,12 +2,14 @@
 
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
 
 #include "history_screen/history_harness.h"
 #include "support/qml/qml_harness.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vantorel::testing {
@@ -156,6 +158,35 @@ private slots:
         QVERIFY(tripNoFix <= allNoFix);
         f.controls.toggle(u"noGps"_qs);
         QCOMPARE(f.controls.eventsLabel(), u"Events ("_qs + QString::number(tripNoFix) + u')');
+    }
+
+    // The link changes on every replay tick; the "Events" toggle is told only when its label or
+    // its shown state changed.
+    void theEventsToggleHearsOnlyItsOwnChanges()
+    {
+        EventsFixture f(*m_sim);
+        QVERIFY(f.loaded());
+        HistoryReplayController& replay = *f.replay().controller();
+        const QList<AssetHistoryRecord>& records = f.records();
+        QSignalSpy told(&f.controls, &HistoryEventControls::toggleChanged);
+        QSignalSpy changed(&f.controls, &HistoryEventControls::changed);
+        replay.seek(records.at(records.size() / 2).time);
+        replay.seek(records.at(records.size() / 3).time);
+        QVERIFY(changed.size() >= 2);
+        QCOMPARE(told.size(), 0);
+
+        f.controls.toggle(u"noGps"_qs);
+        QCOMPARE(f.controls.eventsLabel().left(8), u"Events ("_qs);
+        QCOMPARE(told.size(), 1);
+        replay.seek(records.at(records.size() / 2).time);
+        QCOMPARE(told.size(), 1);
+        f.controls.setShown(true);
+        QCOMPARE(told.size(), 2);
+        f.controls.setShown(true);
+        QCOMPARE(told.size(), 2);
+        f.controls.clearFilters();
+        QCOMPARE(f.controls.eventsLabel(), u"Events"_qs);
+        QCOMPARE(told.size(), 3);
     }
 
     void theEventPanelIsDrawn()

@@ -25,12 +25,37 @@ HistoryFieldRows fieldRows(const QString& text)
     return rows;
 }
 
+/// Each place as "label=value", or "hidden" with both texts empty, as the roles tell it.
 QStringList modelRows(const QAbstractItemModel& model)
 {
     QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QString label = model.index(i, 0).data(HistoryFieldRowsModel::LabelRole).toString();
+        const QString value = model.index(i, 0).data(HistoryFieldRowsModel::ValueRole).toString();
+        const bool shown = model.index(i, 0).data(HistoryFieldRowsModel::ShownRole).toBool();
+        out.append(shown ? label + u'=' + value : label.isEmpty() && value.isEmpty() ? u"hidden"_qs : u"stale"_qs);
+    }
+    return out;
+}
+
+/// The same as the places' entries tell it.
+QStringList entryRows(const QAbstractItemModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const auto* entry = model.index(i, 0).data(HistoryFieldRowsModel::EntryRole).value<HistoryFieldRow*>();
+        out.append(!entry ? u"none"_qs
+                          : entry->shown() ? entry->label() + u'=' + entry->value()
+                          : entry->label().isEmpty() && entry->value().isEmpty() ? u"hidden"_qs : u"stale"_qs);
+    }
+    return out;
+}
+
+QList<const QObject*> entryObjects(const QAbstractItemModel& model)
+{
+    QList<const QObject*> out;
     for (int i = 0; i < model.rowCount(); ++i)
-        out.append(model.index(i, 0).data(HistoryFieldRowsModel::LabelRole).toString() + u'='
-                   + model.index(i, 0).data(HistoryFieldRowsModel::ValueRole).toString());
+        out.append(model.index(i, 0).data(HistoryFieldRowsModel::EntryRole).value<QObject*>());
     return out;
 }
 
@@ -137,20 +162,34 @@ class HistoryViewModelsTest : public QObject
 private slots:
     void fieldRowsChangeOnlyWhatDiffers_data()
     {
-        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("before"); // sets of rows one after the other, split by "|"
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("told");
-        QTest::newRow("the same rows: nothing") << "Time=1,Speed=2" << "Time=1,Speed=2" << QStringList{};
+        QTest::addColumn<QStringList>("places");
+        QTest::newRow("the same rows: nothing") << "Time=1,Speed=2" << "Time=1,Speed=2" << QStringList{}
+                                                << QStringList{"Time=1", "Speed=2"};
         QTest::newRow("one value changed: that row") << "Time=1,Speed=2,Fix=yes" << "Time=1,Speed=3,Fix=yes"
-                                                     << QStringList{"~1:value"};
+                                                     << QStringList{"~1:value"}
+                                                     << QStringList{"Time=1", "Speed=3", "Fix=yes"};
         QTest::newRow("a label changed: that row") << "Time=1,Speed=2" << "Time=1,Odometer=2"
-                                                   << QStringList{"~1:label"};
+                                                   << QStringList{"~1:label"} << QStringList{"Time=1", "Odometer=2"};
         QTest::newRow("more rows: added at the end") << "Time=1" << "Time=2,Speed=3,Fix=no"
-                                                     << QStringList{"~0:value", "+1", "+2"};
-        QTest::newRow("fewer rows: dropped from the end") << "Time=1,Speed=2,Fix=no" << "Time=1"
-                                                          << QStringList{"-2", "-1"};
-        QTest::newRow("no record: every row goes") << "Time=1,Speed=2" << "" << QStringList{"-1", "-0"};
-        QTest::newRow("from none") << "" << "Time=1" << QStringList{"+0"};
+                                                     << QStringList{"~0:value", "+1", "+2"}
+                                                     << QStringList{"Time=2", "Speed=3", "Fix=no"};
+        QTest::newRow("fewer rows: the rest hide and stay")
+            << "Time=1,Speed=2,Fix=no" << "Time=1" << QStringList{"~1:label+value+shown", "~2:label+value+shown"}
+            << QStringList{"Time=1", "hidden", "hidden"};
+        QTest::newRow("more rows again: hidden places first, then added")
+            << "Time=1,Speed=2,Fix=no|Time=1" << "Time=1,Odometer=5,Fix=yes,Hours=7"
+            << QStringList{"~1:label+value+shown", "~2:label+value+shown", "+3"}
+            << QStringList{"Time=1", "Odometer=5", "Fix=yes", "Hours=7"};
+        QTest::newRow("a hidden place shows with an empty value") << "Time=1,Note=|Time=1" << "Time=1,Note="
+                                                                 << QStringList{"~1:label+shown"}
+                                                                 << QStringList{"Time=1", "Note="};
+        QTest::newRow("no record: every row hides") << "Time=1,Speed=2" << ""
+                                                    << QStringList{"~0:label+value+shown", "~1:label+value+shown"}
+                                                    << QStringList{"hidden", "hidden"};
+        QTest::newRow("from none") << "" << "Time=1" << QStringList{"+0"} << QStringList{"Time=1"};
     }
 
     void fieldRowsChangeOnlyWhatDiffers()
@@ -158,14 +197,23 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(QStringList, told);
+        QFETCH(QStringList, places);
         HistoryFieldRowsModel model;
+        QList<const QObject*> entriesBefore;
         QCOMPARE(toldBy(
-                     model, [&] { model.setRows(fieldRows(before)); }, [&] { model.setRows(fieldRows(after)); }),
+                     model,
+                     [&] {
+                         for (const QString& rows : before.split(u'|'))
+                             model.setRows(fieldRows(rows));
+                         entriesBefore = entryObjects(model);
+                     },
+                     [&] { model.setRows(fieldRows(after)); }),
                  told);
-        QStringList expected;
-        for (const auto& [label, value] : fieldRows(after))
-            expected.append(label + u'=' + value);
-        QCOMPARE(modelRows(model), expected);
+        QCOMPARE(modelRows(model), places);
+        QCOMPARE(entryRows(model), places);
+        QCOMPARE(model.rows(), fieldRows(after));
+        // A place keeps its entry, which the card's row item holds.
+        QCOMPARE(entryObjects(model).mid(0, entriesBefore.size()), entriesBefore);
     }
 
     void marksChangeByKey_data()

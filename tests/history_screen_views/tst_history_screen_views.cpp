@@ -1851,6 +1851,13 @@ private slots:
         QVERIFY(near(pin->mapToItem(canvas, QPointF(24, 42.3)), projected(screen.history()->records().at(chosen))));
         QVERIFY(near(centreOf(QStringLiteral("history-first-location")), projected(located.at(0))));
         harness.saveScreenshot(QStringLiteral("history-map-markers"));
+
+        // Another record: the same pin moves onto it.
+        const qsizetype other = located.arrayIndex(located.size() / 4);
+        link->replay()->select(other);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(waitForItem(harness, QStringLiteral("history-selected-position")), pin);
+        QVERIFY(near(pin->mapToItem(canvas, QPointF(24, 42.3)), projected(screen.history()->records().at(other))));
     }
 
     // A place picked in the report gets the yellow pin with its tip on the place and its label
@@ -2542,6 +2549,61 @@ private slots:
         QVERIFY(!next.contains(QStringLiteral("<b>Ann</b>")));
     }
 
+    // A record with fewer fields hides the rows it does not use, showing nothing of the record
+    // before; a record with more shows them again. Every row keeps its item throughout.
+    void aRecordWithFewerFieldsHidesTheRestOfTheRows()
+    {
+        const QByteArray body = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)"
+                                R"({"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[153.02,-27.47]},"properties":{"record_time":"2024-05-01T00:00:00Z","speed":12,"address":"Depot","driver_name":"Ann"}},)"
+                                R"({"type":"Feature","id":8,"geometry":{"type":"Point","coordinates":[153.03,-27.47]},"properties":{"record_time":"2024-05-01T00:01:00Z","speed":14}},)"
+                                R"({"type":"Feature","id":9,"geometry":{"type":"Point","coordinates":[153.04,-27.47]},"properties":{"record_time":"2024-05-01T00:02:00Z","speed":16,"address":"Yard","driver_name":"Bo"}}]}}})";
+        m_sim->control().answerRaw(tripsPath, rawJson(body));
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(loadScreen(harness, workspace));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        QCOMPARE(screen.recordCount(), 3);
+        screen.selectRecord(0);
+        QQuickItem* fields = waitForItem(harness, QStringLiteral("history-data-point-fields"));
+        QVERIFY(fields);
+        const auto values = [&] {
+            QList<QQuickItem*> items;
+            for (QQuickItem* item : drawnItems(fields))
+                if (item->inherits("QQuickTextEdit"))
+                    items.append(item);
+            return items;
+        };
+        const auto shownTexts = [&] {
+            QStringList out;
+            for (QQuickItem* item : values())
+                if (item->isVisible())
+                    out.append(item->property("text").toString());
+            return out;
+        };
+        QVERIFY(harness.waitForFrame());
+        const QList<QQuickItem*> rows = values();
+        const QStringList first = shownTexts();
+        QVERIFY2(first.contains(u"Depot"_qs) && first.contains(u"Ann"_qs), qPrintable(first.join(u'|')));
+        const qreal fullHeight = fields->height();
+
+        screen.selectRecord(1);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(values(), rows);
+        const QStringList fewer = shownTexts();
+        QCOMPARE(fewer.size(), first.size() - 2);
+        QVERIFY2(!fewer.contains(u"Depot"_qs) && !fewer.contains(u"Ann"_qs), qPrintable(fewer.join(u'|')));
+        QVERIFY2(fields->height() < fullHeight, qPrintable(QString::number(fields->height())));
+
+        screen.selectRecord(2);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(values(), rows);
+        const QStringList more = shownTexts();
+        QCOMPARE(more.size(), first.size());
+        QVERIFY2(more.contains(u"Yard"_qs) && more.contains(u"Bo"_qs), qPrintable(more.join(u'|')));
+        QCOMPARE(fields->height(), fullHeight);
+    }
+
     void theReplayPlaysThroughTheScreen()
     {
         ReplayScreen r(*m_sim);
@@ -3202,15 +3264,11 @@ private slots:
     // the data point view's rows in place: no marker or row is made again.
     void aReplayStepKeepsTheMarkersAndRows()
     {
-        WorkspaceFixture f(*m_sim);
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::DataPoint, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(loadScreen(harness, workspace));
-        auto* link = harness.root()->findChild<HistoryReplayLink*>();
-        QVERIFY(link);
-        QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }, 30000));
-        const AssetHistoryRecordSpan& located = workspace.screen()->history()->positionedRecords();
+        YesterdayScreen s(*m_sim, HistoryPanelType::DataPoint);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        HistoryReplayLink* link = s.link;
+        const AssetHistoryRecordSpan& located = s.workspace.screen()->history()->positionedRecords();
         QVERIFY(located.size() > 20);
         link->replay()->controller()->seek(located.at(located.size() / 3).time);
         QVERIFY(harness.waitForFrame());

@@ -18,16 +18,17 @@ Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
 
         Repeater {
-            // The model changes rows in place: a replay tick keeps these items and sets only
-            // the texts that changed.
+            // The model keeps its places and each place's entry tells its own texts: a replay
+            // tick keeps these items, hides the places a record does not use and sets only the
+            // texts that changed.
             model: card.rows
 
             Item {
                 id: row
 
-                required property string label
-                required property string value
+                required property HistoryFieldRow entry
 
+                visible: row.entry.shown
                 width: column.width
                 height: Math.max(labelText.implicitHeight, valueText.implicitHeight) + 10
 
@@ -36,7 +37,7 @@ Rectangle {
 
                     y: 5
                     width: (row.width - 12) * 0.4
-                    text: row.label
+                    text: row.entry.label
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: "#99FFFFFF"
@@ -48,7 +49,7 @@ Rectangle {
                     x: labelText.width + 12
                     y: 5
                     width: (row.width - 12) * 0.6
-                    text: row.value
+                    text: row.entry.value
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     readOnly: true

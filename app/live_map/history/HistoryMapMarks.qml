@@ -24,13 +24,11 @@ Item {
     }
     Repeater {
         model: root.marks.marks
-        delegate: Item {
+        delegate: HistoryMapMarkItem {
             id: mark
 
             required property string key
             required property string kind
-            required property double latitude
-            required property double longitude
             required property string toolTip
             required property string accessibleName
             required property color colour
@@ -39,16 +37,16 @@ Item {
             readonly property bool peak: kind === "peak"
             // Peaks and refuels take taps; the route's markers leave them to the map.
             readonly property bool tappable: refuel || peak
-            readonly property point at: root.map.cameraRevision < 0
-                ? Qt.point(0, 0) : root.map.project(latitude, longitude)
 
             objectName: key
+            // The item follows the camera itself: a moving camera runs no binding here.
+            map: root.map
             z: kind === "report" ? 0 : 2
             width: pin ? 48 : refuel || peak ? 36 : 30
             height: width
             // A pin's tip sits on the place; a disc is centred on it.
-            x: at.x - (pin ? 24 : width / 2)
-            y: at.y - (pin ? 42.3 : height / 2)
+            anchorX: pin ? 24 : width / 2
+            anchorY: pin ? 42.3 : height / 2
             Accessible.role: tappable ? Accessible.Button : Accessible.Graphic
             Accessible.name: accessibleName
             Accessible.onPressAction: if (mark.tappable) root.marks.tapMark(mark.key)

@@ -20,7 +20,10 @@ Rectangle {
     color: "#1B2128"
 
     component Clock: Text {
+        id: clock
+
         property string tip: ""
+        readonly property alias hovered: clockHover.hovered
 
         width: bar.clockWidth
         horizontalAlignment: Text.AlignHCenter
@@ -32,8 +35,8 @@ Rectangle {
             id: clockHover
         }
         HistoryToolTip {
-            visible: clockHover.hovered && parent.tip !== ""
-            text: parent.tip
+            visible: clock.hovered && clock.tip !== ""
+            text: clock.tip
         }
     }
 
@@ -95,7 +98,8 @@ Rectangle {
                 objectName: "history-replay-start-clock"
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.toolbar.startClock
-                tip: bar.toolbar.startTooltip
+                // Read only while shown: the start clock's tooltip changes on every tick.
+                tip: hovered ? bar.toolbar.startTooltip : ""
             }
             Slider {
                 id: slider
@@ -124,16 +128,9 @@ Rectangle {
                     color: "#374151"
                     clip: true
 
-                    Repeater {
-                        model: bar.toolbar.bands
-                        delegate: Rectangle {
-                            required property var modelData
-
-                            x: modelData.left * track.width
-                            width: (modelData.right - modelData.left) * track.width
-                            height: track.height
-                            color: modelData.colour
-                        }
+                    HistoryReplayTrackBands {
+                        anchors.fill: parent
+                        toolbar: bar.toolbar
                     }
                 }
                 handle: Rectangle {

@@ -6,12 +6,12 @@ import Vantorel.LiveMapHistory
 Rectangle {
     id: card
 
-    required property var inspector
+    required property HistoryRouteInspector inspector
     // The screen's bookmarks; none hides "Bookmark".
     property HistoryBookmarkFlow bookmarks: null
 
     objectName: "history-route-inspector"
-    visible: inspector.shown
+    visible: card.inspector.shown
     x: 12
     y: 12
     width: 245

@@ -9,7 +9,7 @@ namespace vantorel {
 
 /// The asset details view: what the asset is, what the loaded history holds and where the
 /// selected record was. Rows are {label, value}, in the order shown.
-class HistoryAssetDetailsPanel : public HistorySelectedRecordView
+class HistoryAssetDetailsPanel : public vantorel::HistorySelectedRecordView
 {
     Q_OBJECT
     QML_ELEMENT

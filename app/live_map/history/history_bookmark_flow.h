@@ -22,7 +22,7 @@ namespace vantorel {
 /// the current moment through the bookmark editor, and the account every step is checked
 /// against, pinned by the first check for the life of this object. One flow runs at a time;
 /// results that land after the screen closed or loaded another history are dropped.
-class HistoryBookmarkFlow : public HistoryLinkedState
+class HistoryBookmarkFlow : public vantorel::HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT

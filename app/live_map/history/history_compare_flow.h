@@ -18,7 +18,7 @@ namespace vantorel {
 /// "Compare" on the history screen: the comparison picker over the loaded history, then the
 /// comparison screen of the chosen asset and window until it is closed. A choice that comes back
 /// after the screen closed or loaded another history opens nothing.
-class HistoryCompareFlow : public HistoryLinkedState
+class HistoryCompareFlow : public vantorel::HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,17 +8,17 @@
 namespace vantorel {
 
 /// The data point view: the selected record's summary and every tracker field it carries.
-class HistoryDataPointPanel : public HistorySelectedRecordView
+class HistoryDataPointPanel : public vantorel::HistorySelectedRecordView
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed)
+    Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed FINAL)
     /// Rows as {label, value}.
-    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
-    Q_PROPERTY(QVariantList trackerFields READ trackerFields NOTIFY changed)
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList trackerFields READ trackerFields NOTIFY changed FINAL)
     /// The same rows for the view's cards, kept up to date.
-    Q_PROPERTY(vantorel::HistoryFieldRowsModel* summaryModel READ summaryModel CONSTANT)
-    Q_PROPERTY(vantorel::HistoryFieldRowsModel* trackerFieldsModel READ trackerFieldsModel CONSTANT)
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* summaryModel READ summaryModel CONSTANT FINAL)
+    Q_PROPERTY(vantorel::HistoryFieldRowsModel* trackerFieldsModel READ trackerFieldsModel CONSTANT FINAL)
 
 public:
     explicit HistoryDataPointPanel(QObject* parent = nullptr);

@@ -34,10 +34,20 @@ void HistoryEventControls::setLink(HistoryReplayLink* link)
     m_connections.clear();
     m_link = link;
     if (link) {
-        m_connections << connect(link, &HistoryReplayLink::changed, this, &HistoryEventControls::changed);
-        m_connections << connect(link, &HistoryReplayLink::linksChanged, this, &HistoryEventControls::changed);
+        m_connections << connect(link, &HistoryReplayLink::changed, this, &HistoryEventControls::linkChanged);
+        m_connections << connect(link, &HistoryReplayLink::linksChanged, this, &HistoryEventControls::linkChanged);
     }
+    linkChanged();
+}
+
+void HistoryEventControls::linkChanged()
+{
     emit changed();
+    const QString label = eventsLabel();
+    if (label == m_toldLabel)
+        return;
+    m_toldLabel = label;
+    emit toggleChanged();
 }
 
 HistoryScreenReplay* HistoryEventControls::replay() const
@@ -99,6 +109,7 @@ void HistoryEventControls::setShown(bool shown)
         return;
     m_shown = shown;
     emit changed();
+    emit toggleChanged();
 }
 
 QString HistoryEventControls::eventsLabel() const

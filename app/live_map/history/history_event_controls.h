@@ -21,15 +21,17 @@ class HistoryEventControls : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::HistoryReplayLink* link READ link WRITE setLink NOTIFY changed)
+    Q_PROPERTY(vantorel::HistoryReplayLink* link READ link WRITE setLink NOTIFY changed FINAL)
     /// {name, label, icon, colour, selected}: label carries the count, as "Stops (4)".
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-    Q_PROPERTY(bool chipsEnabled READ chipsEnabled NOTIFY changed)
-    Q_PROPERTY(bool clearShown READ clearShown NOTIFY changed)
-    Q_PROPERTY(QString caption READ caption NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
-    Q_PROPERTY(QString eventsLabel READ eventsLabel NOTIFY changed)
-    Q_PROPERTY(bool compareEnabled READ compareEnabled NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed FINAL)
+    Q_PROPERTY(bool chipsEnabled READ chipsEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(bool clearShown READ clearShown NOTIFY changed FINAL)
+    Q_PROPERTY(QString caption READ caption NOTIFY changed FINAL)
+    /// The "Events" toggle: told by toggleChanged only when it changed, since the link changes
+    /// on every replay tick.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY toggleChanged FINAL)
+    Q_PROPERTY(QString eventsLabel READ eventsLabel NOTIFY toggleChanged FINAL)
+    Q_PROPERTY(bool compareEnabled READ compareEnabled NOTIFY changed FINAL)
 
 public:
     static constexpr auto noFilterCaption = "Counts are recorded messages. Speeding uses recorded Drive speeding events.";
@@ -55,14 +57,17 @@ public:
 
 signals:
     void changed();
+    void toggleChanged();
 
 private:
     HistoryScreenReplay* replay() const;
     AssetHistoryScreenState* screen() const;
+    void linkChanged();
 
     QPointer<HistoryReplayLink> m_link;
     QList<QMetaObject::Connection> m_connections;
     bool m_shown = false;
+    QString m_toldLabel = eventsLabel();
 };
 
 } // namespace vantorel

@@ -23,7 +23,7 @@ class BinaryMessenger;
 /// report of the loaded history. The choices are taken when an entry is picked; an export runs
 /// under the screen's export generation, so a new load, the tab going inactive, an expired
 /// sign-in or the screen closing drops its result without a message.
-class HistoryExportMenu : public HistoryLinkedState
+class HistoryExportMenu : public vantorel::HistoryLinkedState
 {
     Q_OBJECT
     QML_ELEMENT

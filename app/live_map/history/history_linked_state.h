@@ -12,7 +12,8 @@ class AssetHistoryScreenState;
 class HistoryScreenReplay;
 
 /// A part of the history screen's view that works over the screen's replay link: it follows the
-/// link, its replay and its screen, and announces every change of any of them.
+/// link, its replay and its screen, and announces every change of any of them. Subclasses name
+/// it with its namespace, as for `HistorySelectedRecordView`.
 class HistoryLinkedState : public QObject
 {
     Q_OBJECT

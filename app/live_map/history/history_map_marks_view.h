@@ -51,25 +51,25 @@ class HistoryMapMarksState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged FINAL)
     /// Each marker as key, kind ("report", "first", "last", "selected", "peak", "refuel"), latitude,
     /// longitude, toolTip, accessibleName and colour, in drawing order.
-    Q_PROPERTY(vantorel::HistoryMapMarksModel* marks READ marks CONSTANT)
-    Q_PROPERTY(bool refuelCardShown READ refuelCardShown NOTIFY cardsChanged)
-    Q_PROPERTY(QString refuelTime READ refuelTime NOTIFY cardsChanged)
-    Q_PROPERTY(QString refuelLevels READ refuelLevels NOTIFY cardsChanged)
-    Q_PROPERTY(QString refuelAdded READ refuelAdded NOTIFY cardsChanged)
-    Q_PROPERTY(bool speedingCardShown READ speedingCardShown NOTIFY cardsChanged)
-    Q_PROPERTY(QColor speedingColour READ speedingColour NOTIFY cardsChanged)
-    Q_PROPERTY(QStringList speedingLines READ speedingLines NOTIFY cardsChanged)
+    Q_PROPERTY(vantorel::HistoryMapMarksModel* marks READ marks CONSTANT FINAL)
+    Q_PROPERTY(bool refuelCardShown READ refuelCardShown NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QString refuelTime READ refuelTime NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QString refuelLevels READ refuelLevels NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QString refuelAdded READ refuelAdded NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(bool speedingCardShown READ speedingCardShown NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QColor speedingColour READ speedingColour NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QStringList speedingLines READ speedingLines NOTIFY cardsChanged FINAL)
     /// The fit button: enabled while the map shows a record; "Fit selected trip" with a trip
     /// selected, else "Show whole day".
-    Q_PROPERTY(bool fitEnabled READ fitEnabled NOTIFY cardsChanged)
-    Q_PROPERTY(QString fitToolTip READ fitToolTip NOTIFY cardsChanged)
+    Q_PROPERTY(bool fitEnabled READ fitEnabled NOTIFY cardsChanged FINAL)
+    Q_PROPERTY(QString fitToolTip READ fitToolTip NOTIFY cardsChanged FINAL)
     /// The attribution sheet: open or not, and its entries as [{label, url}] ("© Maxar" only
     /// over satellite imagery).
-    Q_PROPERTY(bool attributionOpen READ attributionOpen NOTIFY attributionChanged)
-    Q_PROPERTY(QVariantList attributionLinks READ attributionLinks NOTIFY attributionChanged)
+    Q_PROPERTY(bool attributionOpen READ attributionOpen NOTIFY attributionChanged FINAL)
+    Q_PROPERTY(QVariantList attributionLinks READ attributionLinks NOTIFY attributionChanged FINAL)
 
 public:
     explicit HistoryMapMarksState(QObject* parent = nullptr);

@@ -23,12 +23,12 @@ class HistoryGoToTimeDialogState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the replay link when the dialog opens.")
-    Q_PROPERTY(QString dateText READ dateText NOTIFY changed)
-    Q_PROPERTY(bool earlierDay READ earlierDay NOTIFY changed)
-    Q_PROPERTY(bool laterDay READ laterDay NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QString interval READ interval CONSTANT)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY changed FINAL)
+    Q_PROPERTY(bool earlierDay READ earlierDay NOTIFY changed FINAL)
+    Q_PROPERTY(bool laterDay READ laterDay NOTIFY changed FINAL)
+    Q_PROPERTY(QString timeText READ timeText WRITE setTimeText NOTIFY changed FINAL)
+    Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
+    Q_PROPERTY(QString interval READ interval CONSTANT FINAL)
 
 public:
     HistoryGoToTimeDialogState(HistoryGoToTimeForm form, QString interval, QObject* parent = nullptr);
@@ -61,19 +61,19 @@ class HistoryReplayLink : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged)
-    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged)
-    Q_PROPERTY(vantorel::HistoryReplayToolbarState* toolbar READ toolbar NOTIFY toolbarChanged)
-    Q_PROPERTY(bool barShown READ barShown NOTIFY changed)
-    Q_PROPERTY(bool previousEventEnabled READ previousEventEnabled NOTIFY changed)
-    Q_PROPERTY(bool nextEventEnabled READ nextEventEnabled NOTIFY changed)
-    Q_PROPERTY(bool fullHistoryEnabled READ fullHistoryEnabled NOTIFY changed)
-    Q_PROPERTY(vantorel::HistoryGoToTimeDialogState* goToTime READ goToTime NOTIFY goToTimeChanged)
+    Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged FINAL)
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged FINAL)
+    Q_PROPERTY(vantorel::HistoryReplayToolbarState* toolbar READ toolbar NOTIFY toolbarChanged FINAL)
+    Q_PROPERTY(bool barShown READ barShown NOTIFY changed FINAL)
+    Q_PROPERTY(bool previousEventEnabled READ previousEventEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(bool nextEventEnabled READ nextEventEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(bool fullHistoryEnabled READ fullHistoryEnabled NOTIFY changed FINAL)
+    Q_PROPERTY(vantorel::HistoryGoToTimeDialogState* goToTime READ goToTime NOTIFY goToTimeChanged FINAL)
     /// The strip of the records matching the event filters over the replay; none without a filter.
-    Q_PROPERTY(vantorel::HistoryEventStripState* eventStrip READ eventStrip NOTIFY eventStripChanged)
+    Q_PROPERTY(vantorel::HistoryEventStripState* eventStrip READ eventStrip NOTIFY eventStripChanged FINAL)
     /// The bar's compact form: what the layout asks, and what the replay shows.
-    Q_PROPERTY(bool compactAsked READ compactAsked WRITE setCompactAsked NOTIFY compactChanged)
-    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
+    Q_PROPERTY(bool compactAsked READ compactAsked WRITE setCompactAsked NOTIFY compactChanged FINAL)
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged FINAL)
 
 public:
     explicit HistoryReplayLink(QObject* parent = nullptr);

@@ -12,17 +12,17 @@ namespace vantorel {
 
 /// The small card over the history map that describes the selected record: its time, event and
 /// speed, and a warning when the record has no GPS fix.
-class HistoryRouteInspector : public HistorySelectedRecordView
+class HistoryRouteInspector : public vantorel::HistorySelectedRecordView
 {
     Q_OBJECT
     QML_ELEMENT
     /// The map the card sits on: the card hides while the filters leave its record out, a speeding
     /// stretch is focused or the map draws only the speeding.
-    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
-    Q_PROPERTY(QString eventText READ eventText NOTIFY changed)
-    Q_PROPERTY(QString fixText READ fixText NOTIFY changed)
+    Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY changed FINAL)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed FINAL)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY changed FINAL)
+    Q_PROPERTY(QString eventText READ eventText NOTIFY changed FINAL)
+    Q_PROPERTY(QString fixText READ fixText NOTIFY changed FINAL)
 
 public:
     explicit HistoryRouteInspector(QObject* parent = nullptr);

@@ -193,17 +193,10 @@ Rectangle {
                     radius: 4
                     color: "#374151"
                     clip: true
-                    Repeater {
-                        model: bar.toolbar.bands
-                        delegate: Rectangle {
-                            required property var modelData
-                            readonly property real start: bar.mirrored ? 1 - modelData.right : modelData.left
-                            readonly property real end: bar.mirrored ? 1 - modelData.left : modelData.right
-                            x: start * track.width
-                            width: (end - start) * track.width
-                            height: track.height
-                            color: modelData.colour
-                        }
+                    HistoryReplayTrackBands {
+                        anchors.fill: parent
+                        toolbar: bar.toolbar
+                        mirrored: bar.mirrored
                     }
                 }
             }

@@ -172,9 +172,9 @@ bool HistoryReplayToolbarState::loop() const
     return m_controller && m_controller->loop();
 }
 
-QVariantList HistoryReplayToolbarState::bands() const
+QList<HistoryReplayTrackBand> HistoryReplayToolbarState::trackBands() const
 {
-    QVariantList out;
+    QList<HistoryReplayTrackBand> out;
     const auto start = trackStart() ? trackStart() : m_timeline.start();
     const auto end = trackEnd() ? trackEnd() : m_timeline.end();
     if (!start || !end || *end - *start <= 0)
@@ -183,12 +183,19 @@ QVariantList HistoryReplayToolbarState::bands() const
     for (const HistoryReplayBand& band : m_timeline.bands()) {
         const double left = std::clamp(double(band.start - *start) / length, 0.0, 1.0);
         const double right = std::clamp(double(band.end - *start) / length, 0.0, 1.0);
-        if (right <= left)
-            continue;
-        out.append(QVariantMap{{QStringLiteral("left"), left},
-                               {QStringLiteral("right"), right},
-                               {QStringLiteral("colour"), historyReplayActivityColour(band.type)}});
+        if (right > left)
+            out.append({left, right, historyReplayActivityColour(band.type)});
     }
+    return out;
+}
+
+QVariantList HistoryReplayToolbarState::bands() const
+{
+    QVariantList out;
+    for (const HistoryReplayTrackBand& band : trackBands())
+        out.append(QVariantMap{{QStringLiteral("left"), band.left},
+                               {QStringLiteral("right"), band.right},
+                               {QStringLiteral("colour"), band.colour}});
     return out;
 }
 

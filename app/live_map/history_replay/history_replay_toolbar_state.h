@@ -2,6 +2,7 @@
 
 #include "live_map/history_replay/history_replay_timeline.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,14 @@ namespace vantorel {
 
 class HistoryReplayController;
 
+/// One band of the replay track: its edges as fractions of the track and its activity's colour.
+struct HistoryReplayTrackBand
+{
+    double left = 0;
+    double right = 0;
+    QColor colour;
+};
+
 /// What the replay toolbar shows and does over one replay controller: the transport, the speed
 /// choice, the clocks, the range line, the banded track and the options menu's ticks. The view
 /// binds to it; every text and choice is made here.
@@ -24,28 +33,28 @@ class HistoryReplayToolbarState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the history screen for its replay.")
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(bool playing READ playing NOTIFY changed)
-    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed)
-    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
-    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed FINAL)
+    Q_PROPERTY(bool playing READ playing NOTIFY changed FINAL)
+    Q_PROPERTY(QString playLabel READ playLabel NOTIFY changed FINAL)
+    Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT FINAL)
+    Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed FINAL)
     /// The replay's time: told on every tick. The rest is told only when it changes, so a tick
     /// leaves the other controls' bindings alone.
-    Q_PROPERTY(double progress READ progress NOTIFY timeChanged)
-    Q_PROPERTY(QString startClock READ startClock NOTIFY timeChanged)
-    Q_PROPERTY(QString endClock READ endClock NOTIFY changed)
-    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY timeChanged)
-    Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed)
-    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY timeChanged)
-    Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed)
-    Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed)
-    Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed)
-    Q_PROPERTY(bool loop READ loop NOTIFY changed)
-    Q_PROPERTY(bool followMap READ followMap NOTIFY changed)
-    Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString startClock READ startClock NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString endClock READ endClock NOTIFY changed FINAL)
+    Q_PROPERTY(QString startTooltip READ startTooltip NOTIFY timeChanged FINAL)
+    Q_PROPERTY(QString endTooltip READ endTooltip NOTIFY changed FINAL)
+    Q_PROPERTY(QString spokenValue READ spokenValue NOTIFY timeChanged FINAL)
+    Q_PROPERTY(bool rangeShown READ rangeShown NOTIFY changed FINAL)
+    Q_PROPERTY(QString rangeLine READ rangeLine NOTIFY changed FINAL)
+    Q_PROPERTY(bool skipGaps READ skipGaps NOTIFY changed FINAL)
+    Q_PROPERTY(bool loop READ loop NOTIFY changed FINAL)
+    Q_PROPERTY(bool followMap READ followMap NOTIFY changed FINAL)
+    Q_PROPERTY(bool legendVisible READ legendVisible NOTIFY changed FINAL)
     /// Told only when the span or the timeline changes, so a replay tick keeps the track's bands.
-    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged)
-    Q_PROPERTY(QVariantList legend READ legend CONSTANT)
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged FINAL)
+    Q_PROPERTY(QVariantList legend READ legend CONSTANT FINAL)
 
 public:
     static constexpr double singleRowWidth = 760;
@@ -77,7 +86,9 @@ public:
     bool loop() const;
     bool followMap() const { return m_followMap; }
     bool legendVisible() const { return m_legendVisible; }
-    /// The track's bands as fractions of the slider's span ("left", "right", "colour").
+    /// The track's bands as fractions of the slider's span, in time order.
+    QList<HistoryReplayTrackBand> trackBands() const;
+    /// The same as maps of "left", "right" and "colour".
     QVariantList bands() const;
     /// The legend's entries in order ("label", "colour").
     QVariantList legend() const;
