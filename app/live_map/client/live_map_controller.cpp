@@ -155,11 +155,51 @@ QList<LiveMapAsset> LiveMapController::assets() const
             // replaced.
             releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
         }
+        noteListChanges();
         m_assetListRevision = m_revision;
         m_listStale.clear();
         m_listStaleAll = false;
     }
     return m_assetList;
+}
+
+void LiveMapController::noteListChanges() const
+{
+    if (m_listStaleAll || !m_assetListRevision) {
+        m_listChanges.clear();
+        m_listChangesSize = 0;
+        m_listChangesFrom = m_revision;
+        return;
+    }
+    m_listChanges.push_back({m_revision, m_listStale});
+    m_listChangesSize += m_listStale.size();
+    // Beyond a set's worth a view's own full pass costs no more than reading these.
+    while (m_listChanges.size() > 1 && m_listChangesSize > std::size_t(m_assets.size())) {
+        m_listChangesSize -= m_listChanges.front().places.size();
+        m_listChangesFrom = m_listChanges.front().revision;
+        m_listChanges.pop_front();
+    }
+}
+
+qint64 LiveMapController::listRevision() const
+{
+    assets();
+    return m_revision;
+}
+
+std::optional<std::vector<qsizetype>> LiveMapController::placesChangedSince(qint64 listRevision) const
+{
+    assets();
+    if (!m_listChangesFrom || listRevision < *m_listChangesFrom || listRevision > m_revision)
+        return std::nullopt;
+    std::vector<qsizetype> places;
+    for (const ListChange& change : m_listChanges) {
+        if (change.revision > listRevision)
+            places.insert(places.end(), change.places.cbegin(), change.places.cend());
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
 }
 
 std::shared_ptr<const FleetSnapshot> LiveMapController::snapshot() const
