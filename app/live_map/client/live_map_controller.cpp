@@ -171,8 +171,8 @@ void LiveMapController::noteListChanges() const
         m_listChangesFrom = m_revision;
         return;
     }
-    m_listChanges.push_back({m_revision, m_listStale});
-    m_listChangesSize += m_listStale.size();
+    m_listChanges.push_back({m_revision, uniquePlaces({&m_listStale})});
+    m_listChangesSize += m_listChanges.back().places.size();
     // Beyond a set's worth a view's own full pass costs no more than reading these.
     while (m_listChanges.size() > 1 && m_listChangesSize > std::size_t(m_assets.size())) {
         m_listChangesSize -= m_listChanges.front().places.size();
@@ -192,13 +192,35 @@ std::optional<std::vector<qsizetype>> LiveMapController::placesChangedSince(qint
     assets();
     if (!m_listChangesFrom || listRevision < *m_listChangesFrom || listRevision > m_revision)
         return std::nullopt;
-    std::vector<qsizetype> places;
+    std::vector<const std::vector<qsizetype>*> lists;
     for (const ListChange& change : m_listChanges) {
-        if (change.revision > listRevision)
-            places.insert(places.end(), change.places.cbegin(), change.places.cend());
+        if (change.revision > listRevision && !change.places.empty())
+            lists.push_back(&change.places);
     }
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
+    if (lists.size() == 1)
+        return *lists.front();
+    return uniquePlaces(lists);
+}
+
+std::vector<qsizetype> LiveMapController::uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const
+{
+    // Marked by a stamp per place rather than sorted: a message writes thousands of places.
+    if (m_placeStamps.size() != std::size_t(m_assets.size()))
+        m_placeStamps.assign(std::size_t(m_assets.size()), 0);
+    if (++m_placeStamp == 0) {
+        std::fill(m_placeStamps.begin(), m_placeStamps.end(), 0);
+        m_placeStamp = 1;
+    }
+    std::vector<qsizetype> places;
+    for (const std::vector<qsizetype>* list : lists) {
+        for (const qsizetype place : *list) {
+            const std::size_t at = std::size_t(place);
+            if (place < 0 || at >= m_placeStamps.size() || m_placeStamps[at] == m_placeStamp)
+                continue;
+            m_placeStamps[at] = m_placeStamp;
+            places.push_back(place);
+        }
+    }
     return places;
 }
 

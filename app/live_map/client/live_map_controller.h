@@ -74,8 +74,8 @@ public:
     /// The revision of the list assets() hands out now.
     qint64 listRevision() const;
     /// The places of assets() whose record may differ from the list handed out at
-    /// `listRevision`, sorted, each once; none when the set was replaced since (its places then
-    /// hold other assets) or that list is too old to know.
+    /// `listRevision`, each once, in no order; none when the set was replaced since (its places
+    /// then hold other assets) or that list is too old to know.
     std::optional<std::vector<qsizetype>> placesChangedSince(qint64 listRevision) const;
     /// The values the views draw and filter by, of this revision; one shared snapshot per
     /// revision, never changed after it is handed out.
@@ -163,6 +163,8 @@ private:
     void listStaleAt(qsizetype place) const;
     /// Keeps what the list about to be handed out changed of the last one.
     void noteListChanges() const;
+    /// The places of `lists`, each once, in the order first met.
+    std::vector<qsizetype> uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const;
     /// Drops the entries of updates merged one by one, once they are most of the list.
     void compactDeferred();
     /// Gives the stream's reader the index of the set as it now is.
@@ -230,6 +232,8 @@ private:
     mutable std::deque<ListChange> m_listChanges;
     mutable std::size_t m_listChangesSize = 0;
     mutable std::optional<qint64> m_listChangesFrom;
+    mutable std::vector<quint32> m_placeStamps;
+    mutable quint32 m_placeStamp = 0;
     std::optional<qint64> m_lastUpdatedMs;
     std::optional<LiveMapBootstrap> m_preparedBootstrap;
     bool m_loading = false;

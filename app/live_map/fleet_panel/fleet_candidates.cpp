@@ -372,7 +372,6 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
         rows.reserve(m_replaced->size());
         for (const qsizetype i : std::as_const(*m_replaced))
             rows.push_back(m_rank[std::size_t(i)]);
-        std::sort(rows.begin(), rows.end());
         if (rows.empty()) {
             m_changedRows = std::move(rows);
             return m_built[1 - m_nextBuilt];

@@ -71,8 +71,8 @@ struct FleetCandidateRules
 };
 
 /// What a build knows of its source list beside the records: the revision it was handed out
-/// at, and the places whose record may differ from the list of an earlier revision (sorted, each
-/// once; none when not known, such as after the set was replaced).
+/// at, and the places whose record may differ from the list of an earlier revision (each once;
+/// none when not known, such as after the set was replaced).
 struct FleetSourceChanges
 {
     qint64 revision = 0;
@@ -124,7 +124,7 @@ public:
     /// Whether the last order() had to sort.
     bool lastSorted() const { return m_lastSorted; }
     /// The rows of the last built list whose record differs from the list built before it,
-    /// sorted; none when the rows themselves may have moved.
+    /// each once, in no order; none when the rows themselves may have moved.
     const std::optional<std::vector<qsizetype>>& lastChangedRows() const { return m_changedRows; }
 
 private:

@@ -593,14 +593,23 @@ std::optional<std::vector<qsizetype>> LiveMapScreenState::filteredCandidatesChan
     const auto& history = m_fleet.candidatesChangedRows;
     if (!since || *since > m_fleet.candidatesBuild || history.empty() || history.front().first > *since + 1)
         return std::nullopt;
-    std::vector<qsizetype> rows;
+    std::vector<const std::vector<qsizetype>*> changes;
     for (const auto& [build, changed] : history) {
         if (build <= *since)
             continue;
         if (!changed)
             return std::nullopt;
-        rows.insert(rows.end(), changed->cbegin(), changed->cend());
+        if (!changed->empty())
+            changes.push_back(&*changed);
     }
+    if (changes.empty())
+        return std::vector<qsizetype>();
+    // A message usually brings one build that changed rows.
+    if (changes.size() == 1)
+        return *changes.front();
+    std::vector<qsizetype> rows;
+    for (const std::vector<qsizetype>* changed : changes)
+        rows.insert(rows.end(), changed->cbegin(), changed->cend());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;

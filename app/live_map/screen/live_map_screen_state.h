@@ -288,7 +288,7 @@ public:
     /// Whether any filtered candidate's effective status flashes (memoised with them).
     bool filteredCandidatesFlash();
     /// The build of filteredCandidates() (read it first), and the rows whose record changed
-    /// since the build `since` (sorted, each once), when the rows otherwise held the same assets
+    /// since the build `since` (each once, in no order), when the rows otherwise held the same assets
     /// in the same order all along; none when not known.
     quint64 filteredCandidatesBuild() const { return m_fleet.candidatesBuild; }
     std::optional<std::vector<qsizetype>> filteredCandidatesChangedSince(std::optional<quint64> since) const;
