@@ -151,8 +151,15 @@ struct ScreenWithMap
     {
         map.setSize(QSizeF(1600, 1000));
         map.moveTo(-27.47, 153.02, 10);
-        markers.update(live.screen->filteredCandidates());
+        updateMarkers();
         map.setMarkerAssets(markers.assets(), {});
+    }
+    /// As the canvas link takes the screen's candidates: with the rows their build changed.
+    bool updateMarkers()
+    {
+        const QList<LiveMapAsset>& shown = live.screen->filteredCandidates();
+        return markers.update(shown, live.screen->filteredCandidatesBuild(),
+                              live.screen->filteredCandidatesChangedSince(markers.lastBuild()));
     }
 };
 
@@ -163,7 +170,7 @@ void mapTakesMarkerInputs(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         s.live.merge(count);
-        s.markers.update(s.live.screen->filteredCandidates());
+        s.updateMarkers();
         state.ResumeTiming();
         const Counted counted;
         s.markers.handTo(s.map, {}, false);
@@ -179,7 +186,7 @@ void wholeScreenPart(benchmark::State& state)
         s.live.merge(count);
         state.ResumeTiming();
         const Counted counted;
-        if (s.markers.update(s.live.screen->filteredCandidates()))
+        if (s.updateMarkers())
             s.markers.handTo(s.map, {}, false);
     }
 }
@@ -198,7 +205,7 @@ void messageToMarkerInputs(benchmark::State& state)
         state.ResumeTiming();
         const Counted counted;
         s.live.deliver(std::move(message));
-        if (s.markers.update(s.live.screen->filteredCandidates()))
+        if (s.updateMarkers())
             s.markers.handTo(s.map, {}, false);
     }
     state.SetLabel("UI thread: merge, screen, candidates, marker inputs, map");

@@ -161,6 +161,53 @@ Json withTimes(Json value, qint64 startMs)
     return value;
 }
 
+/// What a random stream message is made of.
+struct RandomMessage
+{
+    const QStringList& ids;
+    /// The chance of each asset to be in it, and of an update being a new name rather than a
+    /// status and a place.
+    int percent;
+    int namePercent;
+    bool headings;
+    int round;
+    /// The place's times, in seconds after `startMs`.
+    qint64 second;
+    qint64 startMs;
+};
+
+/// A random stream message as `shape` says, merged into `expected` as the controller merges it
+/// at `nowMs`.
+Json randomMessage(std::mt19937& dice, const RandomMessage& shape, std::map<QString, LiveMapAsset>& expected,
+                   qint64 nowMs)
+{
+    auto chance = [&](int percent) { return int(dice() % 100) < percent; };
+    Json message = Json::object();
+    for (const QString& id : shape.ids) {
+        if (!chance(shape.percent))
+            continue;
+        Json update;
+        if (chance(shape.namePercent)) {
+            update = Json{{"name", QStringLiteral("Asset %1 #%2").arg(id).arg(shape.round).toStdString()}};
+        } else {
+            Json location{{"latitude", -27.0 - double(dice() % 1000) / 1000.0},
+                          {"longitude", 153.0},
+                          {"record_time", shape.second},
+                          {"record_time_device", shape.second},
+                          {"receive_time", shape.second}};
+            if (shape.headings)
+                location["heading"] = double(dice() % 360);
+            update = Json{{"status", chance(50) ? "active" : "idle"}, {"location", location}};
+        }
+        message[id.toStdString()] = withTimes(update, shape.startMs);
+    }
+    for (auto& [id, update] : message.items()) {
+        LiveMapAsset& record = expected.at(QString::fromStdString(id));
+        record = record.mergeLiveUpdate(update).demoteStale(nowMs);
+    }
+    return message;
+}
+
 } // namespace
 
 class ControllerTest : public QObject
@@ -409,29 +456,8 @@ private slots:
                 for (const LiveMapAsset& asset : std::as_const(fleet))
                     expected.insert_or_assign(asset.assetId(), asset.demoteStale(h.clock.nowMs()));
             } else {
-                Json message = Json::object();
-                for (const QString& id : std::as_const(order)) {
-                    if (!chance(40))
-                        continue;
-                    const double latitude = -27.0 - double(dice() % 1000) / 1000.0;
-                    Json update;
-                    if (chance(20))
-                        update = Json{{"name", QStringLiteral("Asset %1 #%2").arg(id).arg(round).toStdString()}};
-                    else
-                        update = Json{{"status", chance(50) ? "active" : "idle"},
-                                  {"location",
-                                   {{"latitude", latitude},
-                                    {"longitude", 153.0},
-                                    {"heading", double(dice() % 360)},
-                                    {"record_time", second},
-                                    {"record_time_device", second},
-                                    {"receive_time", second}}}};
-                    message[id.toStdString()] = withTimes(update, startMs);
-                }
-                for (auto& [id, update] : message.items()) {
-                    LiveMapAsset& record = expected.at(QString::fromStdString(id));
-                    record = record.mergeLiveUpdate(update).demoteStale(h.clock.nowMs());
-                }
+                const Json message = randomMessage(dice, {order, 40, 20, true, round, second, startMs}, expected,
+                                                   h.clock.nowMs());
                 if (!message.empty())
                     h.client.lastSocket()->send(message);
             }
@@ -528,27 +554,8 @@ private slots:
             } else {
                 h.clock.advance(1s);
                 second += 1;
-                Json message = Json::object();
-                for (const QString& id : std::as_const(order)) {
-                    if (!chance(30))
-                        continue;
-                    Json update;
-                    if (chance(15))
-                        update = Json{{"name", QStringLiteral("Asset %1 #%2").arg(id).arg(round).toStdString()}};
-                    else
-                        update = Json{{"status", chance(50) ? "active" : "idle"},
-                                      {"location",
-                                       {{"latitude", -27.0 - double(dice() % 1000) / 1000.0},
-                                        {"longitude", 153.0},
-                                        {"record_time", second},
-                                        {"record_time_device", second},
-                                        {"receive_time", second}}}};
-                    message[id.toStdString()] = withTimes(update, startMs);
-                }
-                for (auto& [id, update] : message.items()) {
-                    LiveMapAsset& record = expected.at(QString::fromStdString(id));
-                    record = record.mergeLiveUpdate(update).demoteStale(h.clock.nowMs());
-                }
+                const Json message = randomMessage(dice, {order, 30, 15, false, round, second, startMs}, expected,
+                                                   h.clock.nowMs());
                 if (!message.empty())
                     h.client.lastSocket()->send(message);
             }

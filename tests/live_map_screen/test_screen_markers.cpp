@@ -1,13 +1,21 @@
 #include "screen_harness.h"
 
 #include "live_map/canvas/map_camera.h"
+#include "live_map/client/live_map_controller.h"
+#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/screen/live_map_marker_inputs.h"
+#include "support/settle_posted_work.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <random>
+
+using namespace std::chrono_literals;
 
 namespace vantorel::testing {
 
@@ -35,6 +43,32 @@ bool sameInputs(const MarkerAssets& a, const MarkerAssets& b)
     };
     return a.ids == b.ids && a.squares == b.squares && a.colourKeys == b.colourKeys && a.labels == b.labels
         && a.statusLabels == b.statusLabels && headings(a.headings, b.headings);
+}
+
+QList<LiveMapAsset> randomFleet(std::mt19937& dice, const QStringList& ids, qint64 nowMs)
+{
+    QList<LiveMapAsset> out;
+    for (const QString& id : ids) {
+        Json extra{{"reference", "R" + std::to_string(dice() % 50)}, {"status", dice() % 3 == 0 ? "active" : "idle"}};
+        // Now and then one without a place, which a later message may give it.
+        if (dice() % 8 == 0)
+            extra["location"] = Json::object();
+        out.append(screenAsset(id, nowMs - qint64(dice() % 600) * 1000, -27.0 - double(dice() % 1000) / 1000.0,
+                               153.0, extra));
+    }
+    return out;
+}
+
+// Where the two lists differ, by row; empty when they hold the same records.
+QString firstDifference(const QList<LiveMapAsset>& kept, const QList<LiveMapAsset>& fresh)
+{
+    if (kept.size() != fresh.size())
+        return QStringLiteral("%1 rows, fresh %2").arg(kept.size()).arg(fresh.size());
+    for (qsizetype row = 0; row < kept.size(); ++row) {
+        if (!kept[row].isSameRecord(fresh[row]))
+            return QStringLiteral("row %1: %2, fresh %3").arg(row).arg(kept[row].assetId(), fresh[row].assetId());
+    }
+    return {};
 }
 
 } // namespace
@@ -156,6 +190,126 @@ private slots:
         LiveMapMarkerInputs fresh;
         fresh.update(fleet);
         QVERIFY(sameInputs(inputs.assets(), fresh.assets()));
+    }
+
+    // The candidates and the marker inputs are written from the places the controller changed
+    // since their last build: after random messages, sorts, filters, silences, reads, held lists
+    // and reloads they must be what a fresh build of the same fleet under the same rules gives.
+    void theKeptCandidatesAndMarkersEqualAFreshBuild_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<int>("movePercent");
+        QTest::addRow("few assets, most move") << 1 << 6 << 60;
+        QTest::addRow("few assets, few move") << 2 << 6 << 15;
+        QTest::addRow("more assets, some move") << 3 << 40 << 25;
+        QTest::addRow("more assets, few move") << 4 << 40 << 8;
+        QTest::addRow("more assets, mixed") << 6 << 40 << 40;
+    }
+
+    void theKeptCandidatesAndMarkersEqualAFreshBuild()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, pool);
+        QFETCH(int, movePercent);
+        std::mt19937 dice{quint32(seed)};
+        auto chance = [&](int percent) { return int(dice() % 100) < percent; };
+        QStringList all;
+        for (int n = 1; n <= pool; ++n)
+            all.append(QString::number(n));
+        ScreenHarness h;
+        QStringList order = all.mid(0, pool / 2 + 1);
+        h.client.standingFleet = randomFleet(dice, order, h.clock.nowMs());
+        h.start();
+        h.show();
+        const QStringList sorts{"reference", "name", "updated", "status"};
+        LiveMapMarkerInputs markers;
+        std::optional<QList<LiveMapAsset>> held;
+        int quickRows = 0;
+        for (int round = 0; round < 400; ++round) {
+            const QString step = QStringLiteral("round %1").arg(round);
+            const int kind = int(dice() % 100);
+            if (kind < 4) {
+                // The stream drops and the fleet comes back with assets added, gone and reordered.
+                std::shuffle(all.begin(), all.end(), dice);
+                order = all.mid(0, 1 + qsizetype(dice() % std::uint32_t(pool)));
+                h.client.standingFleet = randomFleet(dice, order, h.clock.nowMs());
+                h.client.lastSocket()->end();
+                const auto reloaded = [&] {
+                    return h.screen->data().connected() && h.screen->data().assetCount() == order.size();
+                };
+                for (int second = 0; second < 60 && !reloaded(); ++second) {
+                    h.clock.advance(1s);
+                    settlePostedWork();
+                }
+                QVERIFY2(reloaded(), qPrintable(step));
+            } else if (kind < 12) {
+                // Another sort, status filter, search or table order.
+                const int which = int(dice() % 4);
+                const QString sort = sorts[qsizetype(dice() % 4)];
+                const bool on = chance(30);
+                h.screen->changeFleetFilters([&](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+                    if (which == 0)
+                        f.assetSort = sort;
+                    else if (which == 1)
+                        f.statusFilter = on ? QSet<QString>{QStringLiteral("active")} : QSet<QString>{};
+                    else if (which == 2)
+                        f.search = on ? QStringLiteral("r1") : QString();
+                    else
+                        f.fleetTable = on;
+                });
+            } else if (kind < 15) {
+                // A long silence: the sweep demotes the statuses.
+                h.clock.advance(11min);
+            } else if (kind < 22) {
+                // One record read, which merges its deferred update alone.
+                const QString& id = order[qsizetype(dice() % std::uint32_t(order.size()))];
+                QVERIFY2(h.screen->data().assetById(id).has_value(), qPrintable(step));
+            } else {
+                Json message = Json::object();
+                for (const QString& id : std::as_const(order)) {
+                    if (!chance(movePercent))
+                        continue;
+                    Json update;
+                    if (chance(10))
+                        update = Json{{"reference", "R" + std::to_string(dice() % 50)}};
+                    else if (chance(10))
+                        update = Json{{"status", chance(50) ? "active" : "idle"}};
+                    else
+                        update = Json{{"status", chance(80) ? "active" : "idle"},
+                                      {"location",
+                                       {{"latitude", -27.0 - double(dice() % 1000) / 1000.0},
+                                        {"longitude", 153.0 + double(dice() % 1000) / 1000.0},
+                                        {"heading", double(dice() % 360)}}}};
+                    message[id.toStdString()] = update;
+                }
+                h.clock.advance(130ms);
+                if (!message.empty())
+                    h.client.lastSocket()->send(message);
+                h.clock.advance(130ms);
+            }
+            if (chance(30))
+                continue;
+            const QList<LiveMapAsset>& kept = h.screen->filteredCandidates();
+            const FleetAssetLookups lookups = h.screen->fleetAssetLookups();
+            const QList<LiveMapAsset> fresh =
+                filterFleetCandidates(h.screen->assets(), h.screen->fleetCandidateRules(lookups));
+            QVERIFY2(firstDifference(kept, fresh).isEmpty(), qPrintable(step + u' ' + firstDifference(kept, fresh)));
+            const std::optional<std::vector<qsizetype>> rows =
+                h.screen->filteredCandidatesChangedSince(markers.lastBuild());
+            quickRows += rows && !rows->empty() ? 1 : 0;
+            markers.update(kept, h.screen->filteredCandidatesBuild(), rows);
+            LiveMapMarkerInputs freshMarkers;
+            freshMarkers.update(fresh);
+            QVERIFY2(sameInputs(markers.assets(), freshMarkers.assets()), qPrintable(step));
+            // A held list makes the next build write another.
+            if (chance(15))
+                held = kept;
+            else if (chance(50))
+                held.reset();
+        }
+        // Builds after a message under no filter took only the changed rows.
+        QVERIFY2(quickRows > 5, qPrintable(QString::number(quickRows)));
     }
 };
 

@@ -155,11 +155,73 @@ QList<LiveMapAsset> LiveMapController::assets() const
             // replaced.
             releaseOffThread(std::exchange(m_assetList, QList<LiveMapAsset>(m_assets.cbegin(), m_assets.cend())));
         }
+        noteListChanges();
         m_assetListRevision = m_revision;
         m_listStale.clear();
         m_listStaleAll = false;
     }
     return m_assetList;
+}
+
+void LiveMapController::noteListChanges() const
+{
+    if (m_listStaleAll || !m_assetListRevision) {
+        m_listChanges.clear();
+        m_listChangesSize = 0;
+        m_listChangesFrom = m_revision;
+        return;
+    }
+    m_listChanges.push_back({m_revision, uniquePlaces({&m_listStale})});
+    m_listChangesSize += m_listChanges.back().places.size();
+    // Beyond a set's worth a view's own full pass costs no more than reading these.
+    while (m_listChanges.size() > 1 && m_listChangesSize > std::size_t(m_assets.size())) {
+        m_listChangesSize -= m_listChanges.front().places.size();
+        m_listChangesFrom = m_listChanges.front().revision;
+        m_listChanges.pop_front();
+    }
+}
+
+qint64 LiveMapController::listRevision() const
+{
+    assets();
+    return m_revision;
+}
+
+std::optional<std::vector<qsizetype>> LiveMapController::placesChangedSince(qint64 listRevision) const
+{
+    assets();
+    if (!m_listChangesFrom || listRevision < *m_listChangesFrom || listRevision > m_revision)
+        return std::nullopt;
+    std::vector<const std::vector<qsizetype>*> lists;
+    for (const ListChange& change : m_listChanges) {
+        if (change.revision > listRevision && !change.places.empty())
+            lists.push_back(&change.places);
+    }
+    if (lists.size() == 1)
+        return *lists.front();
+    return uniquePlaces(lists);
+}
+
+std::vector<qsizetype> LiveMapController::uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const
+{
+    // Marked by a stamp per place rather than sorted: a message writes thousands of places.
+    if (m_placeStamps.size() != std::size_t(m_assets.size()))
+        m_placeStamps.assign(std::size_t(m_assets.size()), 0);
+    if (++m_placeStamp == 0) {
+        std::fill(m_placeStamps.begin(), m_placeStamps.end(), 0);
+        m_placeStamp = 1;
+    }
+    std::vector<qsizetype> places;
+    for (const std::vector<qsizetype>* list : lists) {
+        for (const qsizetype place : *list) {
+            const std::size_t at = std::size_t(place);
+            if (place < 0 || at >= m_placeStamps.size() || m_placeStamps[at] == m_placeStamp)
+                continue;
+            m_placeStamps[at] = m_placeStamp;
+            places.push_back(place);
+        }
+    }
+    return places;
 }
 
 std::shared_ptr<const FleetSnapshot> LiveMapController::snapshot() const

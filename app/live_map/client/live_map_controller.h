@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -70,6 +71,12 @@ public:
     /// The assets in map order; the list is built on the first read of a revision and shared
     /// until the next change of the set.
     QList<LiveMapAsset> assets() const;
+    /// The revision of the list assets() hands out now.
+    qint64 listRevision() const;
+    /// The places of assets() whose record may differ from the list handed out at
+    /// `listRevision`, each once, in no order; none when the set was replaced since (its places
+    /// then hold other assets) or that list is too old to know.
+    std::optional<std::vector<qsizetype>> placesChangedSince(qint64 listRevision) const;
     /// The values the views draw and filter by, of this revision; one shared snapshot per
     /// revision, never changed after it is handed out.
     std::shared_ptr<const FleetSnapshot> snapshot() const;
@@ -154,6 +161,10 @@ private:
     void settleAt(qsizetype place, std::vector<LiveMapAsset>* replaced = nullptr) const;
     /// Notes that the record at `place` was replaced, for the next list.
     void listStaleAt(qsizetype place) const;
+    /// Keeps what the list about to be handed out changed of the last one.
+    void noteListChanges() const;
+    /// The places of `lists`, each once, in the order first met.
+    std::vector<qsizetype> uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const;
     /// Drops the entries of updates merged one by one, once they are most of the list.
     void compactDeferred();
     /// Gives the stream's reader the index of the set as it now is.
@@ -211,6 +222,18 @@ private:
     // written than it holds.
     mutable std::vector<qsizetype> m_listStale;
     mutable bool m_listStaleAll = true;
+    // What each list since m_listChangesFrom changed of the one before, oldest first, so a view
+    // that took an earlier list rewrites only those places; at most about a set's worth.
+    struct ListChange
+    {
+        qint64 revision;
+        std::vector<qsizetype> places;
+    };
+    mutable std::deque<ListChange> m_listChanges;
+    mutable std::size_t m_listChangesSize = 0;
+    mutable std::optional<qint64> m_listChangesFrom;
+    mutable std::vector<quint32> m_placeStamps;
+    mutable quint32 m_placeStamp = 0;
     std::optional<qint64> m_lastUpdatedMs;
     std::optional<LiveMapBootstrap> m_preparedBootstrap;
     bool m_loading = false;

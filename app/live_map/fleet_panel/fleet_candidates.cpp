@@ -294,17 +294,35 @@ void FleetCandidateOrder::place(std::vector<qsizetype> moved)
 }
 
 const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& source, MapAssetSort sort,
-                                                   const MapFleetAssetText& siteName, qint64 nowMs)
+                                                   const MapFleetAssetText& siteName, qint64 nowMs,
+                                                   const FleetSourceChanges* changes)
 {
     const qsizetype count = source.size();
     bool kept = m_sort == sort && qsizetype(m_seen.size()) == count;
+    // The source tells which places changed since m_seen's list: only those are compared.
+    std::optional<std::vector<qsizetype>> places;
+    if (kept && changes && changes->placesSince && m_seenRevision)
+        places = changes->placesSince(*m_seenRevision);
+    m_seenRevision = changes ? std::optional<qint64>(changes->revision) : std::nullopt;
     std::vector<qsizetype> replaced;
-    for (qsizetype i = 0; kept && i < count; ++i) {
+    const auto compare = [&](qsizetype i) {
         if (source[i].isSameRecord(m_seen[std::size_t(i)]))
-            continue;
+            return;
         kept = source[i].isSameAsset(m_seen[std::size_t(i)]);
         replaced.push_back(i);
+    };
+    if (places) {
+        for (auto at = places->cbegin(); kept && at != places->cend(); ++at) {
+            if (*at < 0 || *at >= count)
+                kept = false;
+            else
+                compare(*at);
+        }
+    } else {
+        for (qsizetype i = 0; kept && i < count; ++i)
+            compare(i);
     }
+    m_replaced.reset();
     if (!kept) {
         sortAll(source, sort, siteName, nowMs);
         m_lastSorted = true;
@@ -339,11 +357,49 @@ const QList<qsizetype>& FleetCandidateOrder::order(const QList<LiveMapAsset>& so
     m_lastSorted = !std::all_of(moved.cbegin(), moved.cend(), fits);
     if (m_lastSorted)
         place(std::move(moved));
+    else if (places)
+        m_replaced = std::move(replaced);
     return m_order;
 }
 
 QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& source, const std::vector<bool>& passing)
 {
+    const bool whole = passing.empty();
+    if (whole && m_builtWhole && m_replaced && m_built[1 - m_nextBuilt].size() == m_order.size()) {
+        // Every asset is listed, in the order of the last build: only the rows of the records
+        // replaced changed.
+        std::vector<qsizetype> rows;
+        rows.reserve(m_replaced->size());
+        for (const qsizetype i : std::as_const(*m_replaced))
+            rows.push_back(m_rank[std::size_t(i)]);
+        if (rows.empty()) {
+            m_changedRows = std::move(rows);
+            return m_built[1 - m_nextBuilt];
+        }
+        QList<LiveMapAsset>& built = m_built[m_nextBuilt];
+        if (m_builtDiffers && built.isDetached() && built.size() == m_order.size()) {
+            // The list of two builds ago differs from the last at m_builtDiffers, and the last
+            // from this one at `rows`.
+            LiveMapAsset* written = built.data();
+            const auto take = [&](qsizetype row) {
+                const LiveMapAsset& asset = source[m_order[row]];
+                if (!written[row].isSameRecord(asset))
+                    m_released.push_back(std::exchange(written[row], asset));
+            };
+            for (const qsizetype row : std::as_const(*m_builtDiffers))
+                take(row);
+            for (const qsizetype row : std::as_const(rows))
+                take(row);
+        } else {
+            rewriteFleetRows(built, source, std::as_const(m_order), [](qsizetype) { return true; }, m_released);
+        }
+        m_nextBuilt = 1 - m_nextBuilt;
+        m_builtDiffers = rows;
+        m_changedRows = std::move(rows);
+        releaseOffThread(std::exchange(m_released, {}));
+        return built;
+    }
+    m_changedRows.reset();
     // The same rows as the last build, as each letter typed that every asset still matches
     // gives, hand out the same list: writing another would take a hold on every record again.
     const QList<LiveMapAsset>& last = m_built[1 - m_nextBuilt];
@@ -358,14 +414,19 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
         }
         ++at;
     }
-    if (same && at == last.size())
+    if (same && at == last.size()) {
+        m_builtWhole = whole;
+        m_changedRows.emplace();
         return last;
+    }
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
     rewriteFleetRows(
         built, source, std::as_const(m_order),
         [&passing](qsizetype i) { return passing.empty() || passing[std::size_t(i)]; }, m_released);
     releaseOffThread(std::exchange(m_released, {}));
+    m_builtWhole = whole;
+    m_builtDiffers.reset();
     return built;
 }
 
@@ -384,7 +445,7 @@ bool keepsEveryAsset(const FleetCandidateRules& rules)
 } // namespace
 
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
-                                          FleetCandidateOrder* order)
+                                          FleetCandidateOrder* order, const FleetSourceChanges* changes)
 {
     std::optional<MapLocalDay> day;
     if (rules.statuses && !rules.statuses->isEmpty())
@@ -459,7 +520,7 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
         order->m_searchNames = rules.namesGeneration;
         order->m_searchTerms = rules.searchTerms;
         order->m_searchMissed = std::move(missed);
-        order->order(source, rules.sort, rules.names.siteName, rules.nowMs);
+        order->order(source, rules.sort, rules.names.siteName, rules.nowMs, changes);
         return order->collect(source, passing);
     }
     if (!keepsEveryAsset(rules)) {

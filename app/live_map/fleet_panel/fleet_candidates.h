@@ -70,6 +70,15 @@ struct FleetCandidateRules
     qint64 nowMs = 0;
 };
 
+/// What a build knows of its source list beside the records: the revision it was handed out
+/// at, and the places whose record may differ from the list of an earlier revision (each once;
+/// none when not known, such as after the set was replaced).
+struct FleetSourceChanges
+{
+    qint64 revision = 0;
+    std::function<std::optional<std::vector<qsizetype>>(qint64 since)> placesSince;
+};
+
 /// Makes `built` hold `source[i]` for each position i of `positions` that `keep` takes, in
 /// order, writing only the rows whose record changed: taking and letting go of a record reaches
 /// into its memory. What it lets go of joins `released`. A list someone still holds is started
@@ -108,14 +117,19 @@ class FleetCandidateOrder
 {
 public:
     /// The positions in `source` in the order of `sort`, ties by asset id.
+    /// With `changes`, only the places changed since the last order's source are compared.
     const QList<qsizetype>& order(const QList<LiveMapAsset>& source, MapAssetSort sort,
-                                  const MapFleetAssetText& siteName, qint64 nowMs);
+                                  const MapFleetAssetText& siteName, qint64 nowMs,
+                                  const FleetSourceChanges* changes = nullptr);
     /// Whether the last order() had to sort.
     bool lastSorted() const { return m_lastSorted; }
+    /// The rows of the last built list whose record differs from the list built before it,
+    /// each once, in no order; none when the rows themselves may have moved.
+    const std::optional<std::vector<qsizetype>>& lastChangedRows() const { return m_changedRows; }
 
 private:
     friend QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>&, const FleetCandidateRules&,
-                                                     FleetCandidateOrder*);
+                                                     FleetCandidateOrder*, const FleetSourceChanges*);
 
     struct Key
     {
@@ -140,8 +154,17 @@ private:
     /// The place of each position in m_order.
     std::vector<qsizetype> m_rank;
     bool m_lastSorted = false;
+    /// The revision m_seen was taken at, when its source told it.
+    std::optional<qint64> m_seenRevision;
+    /// The positions the last order() found replaced, when it compared only the changed places.
+    std::optional<std::vector<qsizetype>> m_replaced;
     QList<LiveMapAsset> m_built[2];
     int m_nextBuilt = 0;
+    /// Whether the last list built holds every position of m_order, row for rank.
+    bool m_builtWhole = false;
+    /// The rows where m_built[m_nextBuilt] differs from the last list built, when known.
+    std::optional<std::vector<qsizetype>> m_builtDiffers;
+    std::optional<std::vector<qsizetype>> m_changedRows;
     /// Handles a build let go of, freed off the UI thread.
     std::vector<LiveMapAsset> m_released;
     /// The last search, and by position whether m_seen's record missed it.
@@ -167,7 +190,8 @@ private:
 /// search text. Every sort ends on the asset id, so assets that tie keep their places across
 /// live updates. `order`, when given, keeps the list order for the next build.
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
-                                          FleetCandidateOrder* order = nullptr);
+                                          FleetCandidateOrder* order = nullptr,
+                                          const FleetSourceChanges* changes = nullptr);
 
 /// The lower-cased form of the names one build searches: most assets share their site, client
 /// and customer names, so each name is lowered once a build rather than once an asset.

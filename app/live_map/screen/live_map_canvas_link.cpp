@@ -77,7 +77,10 @@ void LiveMapCanvasLink::syncMarkers(bool force)
     if (force || m_revision != revision || m_filterGeneration != generation) {
         m_revision = revision;
         m_filterGeneration = generation;
-        changed = m_markers.update(m_screen->filteredCandidates()) || changed;
+        const QList<LiveMapAsset>& shown = m_screen->filteredCandidates();
+        changed = m_markers.update(shown, m_screen->filteredCandidatesBuild(),
+                                   m_screen->filteredCandidatesChangedSince(m_markers.lastBuild()))
+            || changed;
     }
     QSet<QString> pinned;
     if (const std::optional<QString>& selected = m_screen->selection().selectedId)

@@ -8,40 +8,73 @@
 
 namespace vantorel {
 
-bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
+void LiveMapMarkerInputs::startUpdate()
 {
     m_lastWritten = 0;
     m_lastSlots.clear();
     m_lastRebuilt = false;
+    m_build.reset();
+}
+
+bool LiveMapMarkerInputs::takeRow(const QList<LiveMapAsset>& shown, qsizetype n)
+{
     // Read only: the list drawn is shared with the screen's, and a write would copy it whole.
     const QList<LiveMapAsset>& drawn = m_shown;
-    if (shown.size() != drawn.size()) {
+    if (shown[n].isSameRecord(drawn[n]))
+        return true;
+    // Another asset in its place, or one that gained or lost its position (which changes the
+    // drawing order), rebuilds the inputs, which writes every slot again anyway.
+    if (!shown[n].isSameAsset(drawn[n]))
+        return false;
+    const qsizetype slot = m_slots[std::size_t(n)];
+    const std::optional<GeoPoint> position = shown[n].mapPosition();
+    if (position.has_value() != (slot >= 0))
+        return false;
+    if (position) {
+        write(std::size_t(slot), shown[n], *position, &drawn[n]);
+        m_lastSlots.push_back(std::size_t(slot));
+    }
+    return true;
+}
+
+bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown)
+{
+    startUpdate();
+    if (shown.size() != m_shown.size()) {
         rebuild(shown);
         return true;
     }
     // One pass over the records, each read once while it is at hand: a record that is not the
-    // one drawn is written in its slot at once. Another asset in its place, or one that gained
-    // or lost its position (which changes the drawing order), rebuilds the inputs, which writes
-    // every slot again anyway.
+    // one drawn is written in its slot at once.
     for (qsizetype n = 0; n < shown.size(); ++n) {
-        if (shown[n].isSameRecord(drawn[n]))
-            continue;
-        if (!shown[n].isSameAsset(drawn[n])) {
+        if (!takeRow(shown, n)) {
             rebuild(shown);
             return true;
-        }
-        const qsizetype slot = m_slots[std::size_t(n)];
-        const std::optional<GeoPoint> position = shown[n].mapPosition();
-        if (position.has_value() != (slot >= 0)) {
-            rebuild(shown);
-            return true;
-        }
-        if (position) {
-            write(std::size_t(slot), shown[n], *position, &drawn[n]);
-            m_lastSlots.push_back(std::size_t(slot));
         }
     }
     m_shown = shown;
+    return m_lastWritten > 0;
+}
+
+bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown, quint64 build,
+                                 const std::optional<std::vector<qsizetype>>& changedRows)
+{
+    const bool follows = m_build && changedRows && shown.size() == m_shown.size();
+    if (!follows) {
+        const bool changed = update(shown);
+        m_build = build;
+        return changed;
+    }
+    startUpdate();
+    for (const qsizetype n : *changedRows) {
+        if (n < 0 || n >= shown.size() || !takeRow(shown, n)) {
+            rebuild(shown);
+            m_build = build;
+            return true;
+        }
+    }
+    m_shown = shown;
+    m_build = build;
     return m_lastWritten > 0;
 }
 

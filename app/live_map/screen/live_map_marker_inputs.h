@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
 #include <vector>
 
 namespace vantorel {
@@ -18,6 +19,12 @@ class LiveMapMarkerInputs
 public:
     /// Takes the assets now shown (in map order); true when the inputs changed.
     bool update(const QList<LiveMapAsset>& shown);
+    /// As update(shown), for the screen's build `build` of the assets shown: when
+    /// `changedRows` tells which rows changed since lastBuild(), only those rows are read.
+    bool update(const QList<LiveMapAsset>& shown, quint64 build,
+                const std::optional<std::vector<qsizetype>>& changedRows);
+    /// The screen's build the inputs last took, when told.
+    std::optional<quint64> lastBuild() const { return m_build; }
 
     const MarkerAssets& assets() const { return m_assets; }
     /// How many markers the last update wrote (all of them when it rebuilt).
@@ -28,6 +35,9 @@ public:
 
 private:
     void rebuild(const QList<LiveMapAsset>& shown);
+    void startUpdate();
+    /// Writes row `n` in place if its record changed; false when the inputs must be rebuilt.
+    bool takeRow(const QList<LiveMapAsset>& shown, qsizetype n);
     /// `drawn`: the record the slot was last written from, or null for a new slot.
     void write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position, const LiveMapAsset* drawn);
 
@@ -39,6 +49,8 @@ private:
     // The markers the last update wrote in place; none after a rebuild.
     std::vector<std::size_t> m_lastSlots;
     bool m_lastRebuilt = true;
+    // The screen's build m_shown came from, when told.
+    std::optional<quint64> m_build;
 };
 
 } // namespace vantorel

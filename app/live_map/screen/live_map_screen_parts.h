@@ -23,8 +23,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The live map screen's fields, split by concern. Each part is plain data that the screen's
 // state object owns; the rules that change them live in the state object, so that every
@@ -244,6 +247,11 @@ struct LiveMapScreenFleet
     // Whether any of those candidates shows a flashing status, kept with them.
     bool candidatesFlashing = false;
     FleetCandidateOrder candidateOrder;
+    // Counts the builds of the candidates, so that a view knows whether it took the one before.
+    quint64 candidatesBuild = 0;
+    // For the last few builds, the rows whose record changed from the build before, when no
+    // row moved; oldest first.
+    std::deque<std::pair<quint64, std::optional<std::vector<qsizetype>>>> candidatesChangedRows;
 
     // Moves whenever an asset's names could read differently (the tools' metadata, the category
     // catalogue, the favourites, or the controller's values below): a longer search then looks

@@ -562,7 +562,22 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
     }
     FleetCandidateRules rules = fleetCandidateRules(lookups);
     rules.namesGeneration = m_fleet.namesGeneration.value();
-    m_fleet.candidates = filterFleetCandidates(assets(), rules, &m_fleet.candidateOrder);
+    if (allClientFavourites()) {
+        m_fleet.candidates = filterFleetCandidates(assets(), rules, &m_fleet.candidateOrder);
+    } else {
+        // The controller tells the places it changed, so an unchanged order is not compared whole.
+        const LiveMapController& data = *m_data;
+        const FleetSourceChanges changes{data.listRevision(),
+                                         [&data](qint64 since) { return data.placesChangedSince(since); }};
+        m_fleet.candidates = filterFleetCandidates(data.assets(), rules, &m_fleet.candidateOrder, &changes);
+    }
+    ++m_fleet.candidatesBuild;
+    // A message often brings more than one build (the tools change with it too).
+    auto& history = m_fleet.candidatesChangedRows;
+    history.emplace_back(m_fleet.candidatesBuild,
+                         rules.tableOrder ? std::nullopt : m_fleet.candidateOrder.lastChangedRows());
+    if (history.size() > 8)
+        history.pop_front();
     const qint64 nowMs = rules.nowMs;
     m_fleet.candidatesFlashing = std::any_of(m_fleet.candidates.cbegin(), m_fleet.candidates.cend(),
                                              [nowMs](const LiveMapAsset& asset) { return flashes(asset, nowMs); });
@@ -570,6 +585,34 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
     return m_fleet.candidates;
+}
+
+std::optional<std::vector<qsizetype>> LiveMapScreenState::filteredCandidatesChangedSince(
+    std::optional<quint64> since) const
+{
+    const auto& history = m_fleet.candidatesChangedRows;
+    if (!since || *since > m_fleet.candidatesBuild || history.empty() || history.front().first > *since + 1)
+        return std::nullopt;
+    std::vector<const std::vector<qsizetype>*> changes;
+    for (const auto& [build, changed] : history) {
+        if (build <= *since)
+            continue;
+        if (!changed)
+            return std::nullopt;
+        if (!changed->empty())
+            changes.push_back(&*changed);
+    }
+    if (changes.empty())
+        return std::vector<qsizetype>();
+    // A message usually brings one build that changed rows.
+    if (changes.size() == 1)
+        return *changes.front();
+    std::vector<qsizetype> rows;
+    for (const std::vector<qsizetype>* changed : changes)
+        rows.insert(rows.end(), changed->cbegin(), changed->cend());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool LiveMapScreenState::filteredCandidatesFlash()

@@ -287,6 +287,11 @@ public:
     const QList<LiveMapAsset>& filteredCandidates();
     /// Whether any filtered candidate's effective status flashes (memoised with them).
     bool filteredCandidatesFlash();
+    /// The build of filteredCandidates() (read it first), and the rows whose record changed
+    /// since the build `since` (each once, in no order), when the rows otherwise held the same assets
+    /// in the same order all along; none when not known.
+    quint64 filteredCandidatesBuild() const { return m_fleet.candidatesBuild; }
+    std::optional<std::vector<qsizetype>> filteredCandidatesChangedSince(std::optional<quint64> since) const;
     /// The fleet panel's tree scope over the candidates (its active tree node); none keeps them all.
     using FleetListScope = std::function<QList<LiveMapAsset>(const QList<LiveMapAsset>&)>;
     void setFleetListScope(FleetListScope scope) { m_fleetListScope = std::move(scope); }
