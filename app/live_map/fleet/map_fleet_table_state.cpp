@@ -175,16 +175,13 @@ void MapFleetTableState::setInput(MapFleetTableInput input)
 
 void MapFleetTableState::setBlinkOn(bool on)
 {
-    if (on == m_input.blinkOn)
+    const std::vector<int>* flashing = mapFleetBlinkPhase(
+        m_input.blinkOn, on, m_flashingRows, m_input.assets.size(),
+        [this](qsizetype row) { return assetAt(int(row)); }, m_input.statusColour);
+    if (!flashing)
         return;
-    m_input.blinkOn = on;
-    if (!m_input.statusColour)
-        return;
-    if (!m_flashingRows)
-        m_flashingRows = mapFleetFlashingRows(
-            m_input.assets.size(), [this](qsizetype row) { return assetAt(int(row)); }, m_input.statusColour);
-    m_pinnedModel->recolourStatus(*m_flashingRows);
-    m_bodyModel->recolourStatus(*m_flashingRows);
+    m_pinnedModel->recolourStatus(*flashing);
+    m_bodyModel->recolourStatus(*flashing);
 }
 
 void MapFleetTableState::setTextScale(double scale)
