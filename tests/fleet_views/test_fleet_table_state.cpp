@@ -99,6 +99,15 @@ int glyphCount(const MapFleetTableCell& cell)
     return count;
 }
 
+/// The left edge of the cell's drawn text, in the cell.
+double textLeft(const MapFleetTableCell& cell)
+{
+    double left = std::numeric_limits<double>::max();
+    for (const QGlyphRun& run : cell.glyphRuns())
+        left = std::min(left, cell.textPosition().x() + run.boundingRect().left());
+    return left;
+}
+
 /// The right edge of the cell's drawn text, in the cell.
 double textRight(const MapFleetTableCell& cell)
 {
@@ -571,6 +580,9 @@ private slots:
         QTest::newRow("fits beside the copy button") << QStringLiteral("R-1") << true << false;
         QTest::newRow("too long") << longOne << false << true;
         QTest::newRow("too long beside the copy button") << longOne << true << true;
+        // Kept to the right edge, as a text item shows a right-to-left script.
+        QTest::newRow("right to left") << QStringLiteral("שלום") << false << false;
+        QTest::newRow("right to left, too long") << QString(60, QChar(0x05E9)) << false << true;
     }
 
     void aLongTextIsElidedWithinItsRoom()
@@ -601,9 +613,15 @@ private slots:
         QCOMPARE(glyphCount(*cell) < reference.size(), elided);
         QVERIFY2(textRight(*cell) <= cell->width() - cell->textRightInset(),
                  qPrintable(QString::number(textRight(*cell))));
-        if (elided) {
-            // Cut, not short of its room: the ellipsis sits near the end of the room.
-            QVERIFY(textRight(*cell) > cell->width() - cell->textRightInset() - 30);
+        // The text's room starts 10 px in (a glyph may reach a little past its advance).
+        QVERIFY2(textLeft(*cell) >= 9, qPrintable(QString::number(textLeft(*cell))));
+        if (elided || reference.isRightToLeft()) {
+            // Cut, not short of its room, or kept to its right edge: the text ends near the end
+            // of the room.
+            QVERIFY2(textRight(*cell) > cell->width() - cell->textRightInset() - 30,
+                     qPrintable(QString::number(textRight(*cell))));
+        } else {
+            QVERIFY(textRight(*cell) < cell->width() / 2);
         }
     }
 };

@@ -327,7 +327,7 @@ void MapFleetTableCell::ensureLayout() const
         if (!line.isValid())
             return;
     }
-    // Text in a right-to-left script keeps to the right edge, as a text item would show it.
+    // Text in a right-to-left script keeps to the right edge of its room, as a text item shows it.
     const double x = m_content.text.isRightToLeft() ? left + room - line.naturalTextWidth() : left;
     m_textPosition = QPointF(x, std::round((height() - std::ceil(line.height())) / 2));
     m_glyphs = layout.glyphRuns();
