@@ -260,6 +260,7 @@ void MapFleetTableCell::updatePolish()
         m_unannounced = false;
         setObjectName(m_model ? m_model->cellObjectName(m_row, m_column) : QString());
         emit contentChanged();
+        emit colorChanged();
     }
     ensureLayout();
     update();
@@ -336,6 +337,7 @@ void MapFleetTableCell::ensureLayout() const
 void MapFleetTableCell::lookMoved()
 {
     emit lookChanged();
+    emit colorChanged();
     polish();
 }
 

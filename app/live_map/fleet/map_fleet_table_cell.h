@@ -33,7 +33,7 @@ class MapFleetTableCell : public QQuickPaintedItem
     Q_PROPERTY(int shade READ shade NOTIFY contentChanged)
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY contentChanged)
     /// The clear tint laid over the table's background: none, odd, selected or both.
-    Q_PROPERTY(QColor color READ color NOTIFY contentChanged)
+    Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     Q_PROPERTY(QColor oddTint READ oddTint WRITE setOddTint NOTIFY lookChanged)
     Q_PROPERTY(QColor selectedTint READ selectedTint WRITE setSelectedTint NOTIFY lookChanged)
     Q_PROPERTY(QColor selectedOddTint READ selectedOddTint WRITE setSelectedOddTint NOTIFY lookChanged)
@@ -87,6 +87,7 @@ signals:
     void rowChanged();
     void columnChanged();
     void contentChanged();
+    void colorChanged();
     void lookChanged();
 
 protected:
