@@ -3,6 +3,7 @@
 #include "live_map/fleet/map_fleet_table_cell.h"
 #include "live_map/fleet/map_fleet_table_state.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
@@ -490,6 +491,10 @@ private slots:
             QCOMPARE(cell->display(), table.cellText(asset, column));
             QCOMPARE(cell->property("display").toString(), cell->display());
             QCOMPARE(cell->accessibleName(), table.columnLabel(column) + QStringLiteral(": ") + cell->display());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(cell);
+            QVERIFY(read);
+            QCOMPARE(read->role(), QAccessible::Cell);
+            QCOMPARE(read->text(QAccessible::Name), cell->accessibleName());
             QCOMPARE(cell->shade(), row % 2 + (column == u"status" ? 4 : 0));
             QCOMPARE(cell->statusColour(), column == u"status" ? input.statusColour(input.assets.at(row), true)
                                                               : QColor(Qt::transparent));
