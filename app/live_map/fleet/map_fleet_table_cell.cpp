@@ -3,6 +3,7 @@
 #include "live_map/canvas/software_painter_node.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QTextLayout>
@@ -55,6 +56,47 @@ struct MapFleetTableCellDrawing
 };
 
 namespace {
+
+// One line of text laid out, from its origin.
+struct TextLine
+{
+    QList<QGlyphRun> glyphs;
+    double width = 0;
+    double height = 0;
+};
+
+TextLine layOutLine(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    return {layout.glyphRuns(), line.naturalTextWidth(), line.height()};
+}
+
+// The lines laid out lately, by text: a table shows the same statuses, ages, sites and empty
+// marks in many rows, and a scroll bar drag hands every cell a new text on every frame. Kept
+// per thread (a GPU scene graph may paint on its own) and dropped whole when full.
+TextLine laidOutLine(const QString& text, const QFont& font)
+{
+    constexpr qsizetype kept = 4096;
+    thread_local QFont linesFont;
+    thread_local QHash<QString, TextLine> lines;
+    if (font != linesFont) {
+        lines.clear();
+        linesFont = font;
+    }
+    if (const auto found = lines.constFind(text); found != lines.cend())
+        return *found;
+    if (lines.size() >= kept)
+        lines.clear();
+    return *lines.insert(text, layOutLine(text, font));
+}
 
 // Draws straight onto the window where the scene graph draws in software, so a cell that moves
 // to another row costs no texture.
@@ -309,29 +351,13 @@ void MapFleetTableCell::ensureLayout() const
     const double room = width() - left - m_textRightInset;
     if (m_content.text.isEmpty() || room <= 0)
         return;
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    const auto layOut = [&](QTextLayout& layout) {
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        return line;
-    };
-    QTextLayout layout(m_content.text, m_font);
-    QTextLine line = layOut(layout);
-    if (!line.isValid())
-        return;
-    if (line.naturalTextWidth() > room) {
-        layout.setText(QFontMetricsF(m_font).elidedText(m_content.text, Qt::ElideRight, room));
-        line = layOut(layout);
-        if (!line.isValid())
-            return;
-    }
+    TextLine line = laidOutLine(m_content.text, m_font);
+    if (line.width > room)
+        line = laidOutLine(QFontMetricsF(m_font).elidedText(m_content.text, Qt::ElideRight, room), m_font);
     // Text in a right-to-left script keeps to the right edge of its room, as a text item shows it.
-    const double x = m_content.text.isRightToLeft() ? left + room - line.naturalTextWidth() : left;
-    m_textPosition = QPointF(x, std::round((height() - std::ceil(line.height())) / 2));
-    m_glyphs = layout.glyphRuns();
+    const double x = m_content.text.isRightToLeft() ? left + room - line.width : left;
+    m_textPosition = QPointF(x, std::round((height() - std::ceil(line.height)) / 2));
+    m_glyphs = line.glyphs;
 }
 
 void MapFleetTableCell::lookMoved()
