@@ -1,13 +1,19 @@
 #include "support/qml/qml_harness.h"
 
+#include "live_map/fleet/map_fleet_table_cell.h"
 #include "live_map/fleet/map_fleet_table_state.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 namespace vantorel {
 
@@ -39,6 +45,77 @@ Item {
     required property var state
     FleetTable { anchors.fill: parent; tableState: parent.state }
 })", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&table)}});
+}
+
+/// `count` assets "1", "2", … named "Asset N" with references "R-N", over a fleet's usual columns;
+/// the status marker is red for odd ids and blue for even ones.
+MapFleetTableInput namedFleet(int count)
+{
+    MapFleetTableInput input;
+    for (int id = 1; id <= count; ++id) {
+        input.assets.append(LiveMapAsset::fromJson(
+            QString::number(id),
+            {{"reference", QStringLiteral("R-%1").arg(id).toStdString()},
+             {"name", QStringLiteral("Asset %1").arg(id).toStdString()}}));
+    }
+    input.columns = {"reference", "name", "status", "speed", "site", "reported"};
+    input.sortColumn = QStringLiteral("reference");
+    input.statusColour = [](const LiveMapAsset& asset, bool) {
+        return asset.assetId().toInt() % 2 ? QColor(Qt::red) : QColor(Qt::blue);
+    };
+    return input;
+}
+
+/// The table's cells drawn in the window now (a table view keeps spare cells hidden).
+QList<MapFleetTableCell*> shownCells(QQuickItem* root)
+{
+    QList<MapFleetTableCell*> cells;
+    QList<QQuickItem*> open{root};
+    while (!open.isEmpty()) {
+        QQuickItem* item = open.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (auto* cell = qobject_cast<MapFleetTableCell*>(item))
+            cells.append(cell);
+        open.append(item->childItems());
+    }
+    return cells;
+}
+
+int pixelsOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+    }
+    return count;
+}
+
+int glyphCount(const MapFleetTableCell& cell)
+{
+    int count = 0;
+    for (const QGlyphRun& run : cell.glyphRuns())
+        count += int(run.glyphIndexes().size());
+    return count;
+}
+
+/// The left edge of the cell's drawn text, in the cell.
+double textLeft(const MapFleetTableCell& cell)
+{
+    double left = std::numeric_limits<double>::max();
+    for (const QGlyphRun& run : cell.glyphRuns())
+        left = std::min(left, cell.textPosition().x() + run.boundingRect().left());
+    return left;
+}
+
+/// The right edge of the cell's drawn text, in the cell.
+double textRight(const MapFleetTableCell& cell)
+{
+    double right = cell.textPosition().x();
+    for (const QGlyphRun& run : cell.glyphRuns())
+        right = std::max(right, cell.textPosition().x() + run.boundingRect().right());
+    return right;
 }
 
 QStringList menuValues(const QVariantList& menu, bool enabledOnly)
@@ -353,6 +430,204 @@ private slots:
         QTRY_VERIFY(same(shown(QStringLiteral("fleet-cell-1-status")), shade("selectedColour")));
         QVERIFY(same(shown(QStringLiteral("fleet-cell-2-status")), shade("oddColour")));
         QVERIFY(same(shown(QStringLiteral("fleet-cell-3-status")), shade("baseColour")));
+    }
+
+    // A scroll hands the cells other rows and, sideways, other columns: every cell drawn shows
+    // the asset and column of its place, with its name, text, accessible name, shade and marker.
+    void reusedCellsShowTheirNewPlace_data()
+    {
+        QTest::addColumn<double>("rowsDown");
+        QTest::addColumn<double>("across");
+        QTest::newRow("one row down") << 1.0 << 0.0;
+        QTest::newRow("far down") << 700.0 << 0.0;
+        QTest::newRow("sideways") << 0.0 << 260.0;
+        QTest::newRow("far down and sideways") << 1500.0 << 400.0;
+        QTest::newRow("half a row") << 350.5 << 0.0;
+    }
+
+    void reusedCellsShowTheirNewPlace()
+    {
+        QFETCH(double, rowsDown);
+        QFETCH(double, across);
+        MapFleetTableState table;
+        MapFleetTableInput input = namedFleet(2000);
+        table.setInput(input);
+        testing::QmlHarness harness(QSize(700, 360));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        auto* body = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("fleetTableBody")));
+        QVERIFY(body);
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        QHash<MapFleetTableCell*, QPair<int, int>> before;
+        for (MapFleetTableCell* cell : shownCells(root))
+            before.insert(cell, {cell->row(), cell->column()});
+        QVERIFY(!before.isEmpty());
+
+        body->setProperty("contentY", rowsDown * table.rowHeight());
+        body->setProperty("contentX", across);
+        QVERIFY(harness.waitForFrame());
+        // Spare cells keep their last place, out of sight.
+        const QRectF seen = body->parentItem()->mapRectToScene(
+            QRectF(0, body->y(), body->parentItem()->width(), body->height()));
+        QList<MapFleetTableCell*> cells = shownCells(root);
+        cells.removeIf([&](MapFleetTableCell* cell) {
+            return !cell->mapRectToScene(QRectF(QPointF(), cell->size())).intersects(seen);
+        });
+        QVERIFY(!cells.isEmpty());
+        int moved = 0;
+        int lowest = std::numeric_limits<int>::max();
+        for (MapFleetTableCell* cell : cells) {
+            MapFleetTableModel* model = cell->tableModel();
+            QVERIFY(model == table.pinnedModel() || model == table.bodyModel());
+            const int row = cell->row();
+            QVERIFY(row >= 0 && row < input.assets.size());
+            lowest = std::min(lowest, row);
+            const QString asset = input.assets.at(row).assetId();
+            const QString column = model->columnAt(cell->column());
+            QVERIFY(!column.isEmpty());
+            const QString where = cell->objectName();
+            QCOMPARE(where, QStringLiteral("fleet-cell-") + asset + u'-' + column);
+            QCOMPARE(cell->y(), row * table.rowHeight());
+            QCOMPARE(cell->display(), table.cellText(asset, column));
+            QCOMPARE(cell->property("display").toString(), cell->display());
+            QCOMPARE(cell->accessibleName(), table.columnLabel(column) + QStringLiteral(": ") + cell->display());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(cell);
+            QVERIFY(read);
+            QCOMPARE(read->role(), QAccessible::Cell);
+            QCOMPARE(read->text(QAccessible::Name), cell->accessibleName());
+            QCOMPARE(cell->shade(), row % 2 + (column == u"status" ? 4 : 0));
+            QCOMPARE(cell->statusColour(), column == u"status" ? input.statusColour(input.assets.at(row), true)
+                                                              : QColor(Qt::transparent));
+            // The texts here fit their columns and are drawn a glyph a character.
+            QVERIFY2(glyphCount(*cell) == cell->display().size(), qPrintable(where));
+            if (before.contains(cell) && before.value(cell) != qMakePair(row, cell->column()))
+                ++moved;
+        }
+        // The view is where it was scrolled, and it did hand some cells another place.
+        QCOMPARE(lowest, int(rowsDown));
+        QVERIFY(moved > 0);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(u'\n')));
+    }
+
+    // A live update of the same rows redraws the cells that show them, in place.
+    void aLiveUpdateRedrawsTheCellsInPlace()
+    {
+        MapFleetTableState table;
+        MapFleetTableInput input = namedFleet(3);
+        table.setInput(input);
+        testing::QmlHarness harness(QSize(700, 300));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        auto* cell = qobject_cast<MapFleetTableCell*>(harness.find(QStringLiteral("fleet-cell-2-name")));
+        QVERIFY(cell);
+        QCOMPARE(cell->display(), QStringLiteral("Asset 2"));
+        input.assets[1] = LiveMapAsset::fromJson(QStringLiteral("2"), {{"reference", "R-2"}, {"name", "Tipper"}});
+        table.setInput(input);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.find(QStringLiteral("fleet-cell-2-name")), cell);
+        QCOMPARE(cell->display(), QStringLiteral("Tipper"));
+        QCOMPARE(cell->accessibleName(), QStringLiteral("Name: Tipper"));
+        QCOMPARE(glyphCount(*cell), 6);
+    }
+
+    // The status marker is drawn in the colour of the blink phase, in the window and where the
+    // cell paints for a GPU; other columns draw none.
+    void theStatusMarkerIsDrawnInItsPhase()
+    {
+        MapFleetTableState table;
+        MapFleetTableInput input = namedFleet(2);
+        input.statusColour = [](const LiveMapAsset&, bool on) { return on ? QColor(Qt::red) : QColor(Qt::blue); };
+        table.setInput(input);
+        testing::QmlHarness harness(QSize(900, 300));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        auto* status = qobject_cast<MapFleetTableCell*>(harness.find(QStringLiteral("fleet-cell-1-status")));
+        auto* speed = qobject_cast<MapFleetTableCell*>(harness.find(QStringLiteral("fleet-cell-1-speed")));
+        QVERIFY(status && speed);
+        // The marker's pixels: the dot's inside is drawn in the colour itself, the text in black.
+        const auto seen = [&](MapFleetTableCell* cell, const QColor& colour) {
+            const QImage window = harness.grab();
+            const QRect place = (cell->mapRectToScene(QRectF(QPointF(), cell->size()))).toAlignedRect();
+            return pixelsOf(window.copy(place), colour);
+        };
+        const auto painted = [&](MapFleetTableCell* cell, const QColor& colour) {
+            QImage image(cell->size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            cell->paint(&painter);
+            painter.end();
+            return pixelsOf(image, colour);
+        };
+        // A 10 px dot's inside, its edge left out.
+        constexpr int dot = 50;
+        QVERIFY(seen(status, Qt::red) > dot);
+        QVERIFY(painted(status, Qt::red) > dot);
+        QCOMPARE(seen(status, Qt::blue), 0);
+        QCOMPARE(seen(speed, Qt::red), 0);
+        QCOMPARE(painted(speed, Qt::red), 0);
+        table.setBlinkOn(false);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(status->statusColour(), QColor(Qt::blue));
+        QVERIFY(seen(status, Qt::blue) > dot);
+        QCOMPARE(seen(status, Qt::red), 0);
+        QVERIFY(painted(status, Qt::blue) > dot);
+    }
+
+    // A text wider than its room is cut with an ellipsis inside it, the room that the copy
+    // button takes included; the cell's value stays whole.
+    void aLongTextIsElidedWithinItsRoom_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("pointedAt");
+        QTest::addColumn<bool>("elided");
+        const QString longOne = QStringLiteral("R-") + QString(60, u'W');
+        QTest::newRow("fits") << QStringLiteral("R-1") << false << false;
+        QTest::newRow("fits beside the copy button") << QStringLiteral("R-1") << true << false;
+        QTest::newRow("too long") << longOne << false << true;
+        QTest::newRow("too long beside the copy button") << longOne << true << true;
+        // Kept to the right edge, as a text item shows a right-to-left script.
+        QTest::newRow("right to left") << QStringLiteral("שלום") << false << false;
+        QTest::newRow("right to left, too long") << QString(60, QChar(0x05E9)) << false << true;
+    }
+
+    void aLongTextIsElidedWithinItsRoom()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, pointedAt);
+        QFETCH(bool, elided);
+        MapFleetTableState table;
+        MapFleetTableInput input = namedFleet(2);
+        input.assets[0] = LiveMapAsset::fromJson(QStringLiteral("1"), {{"reference", reference.toStdString()}});
+        table.setInput(input);
+        testing::QmlHarness harness(QSize(900, 300));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        auto* cell = qobject_cast<MapFleetTableCell*>(harness.find(QStringLiteral("fleet-cell-1-reference")));
+        QVERIFY(cell);
+        const double roomWithout = cell->textRightInset();
+        if (pointedAt) {
+            // From off the table, as the last case may have left the pointer on this place.
+            QTest::mouseMove(harness.window(), QPoint(890, 290));
+            QTest::mouseMove(harness.window(), cell->mapToScene(QPointF(20, cell->height() / 2)).toPoint());
+            QTRY_VERIFY(harness.find(QStringLiteral("fleet-copy-1-reference")));
+            QTRY_VERIFY(cell->textRightInset() > roomWithout);
+            QVERIFY(harness.waitForFrame());
+        }
+        QCOMPARE(cell->display(), reference);
+        QVERIFY(glyphCount(*cell) > 0);
+        QCOMPARE(glyphCount(*cell) < reference.size(), elided);
+        QVERIFY2(textRight(*cell) <= cell->width() - cell->textRightInset(),
+                 qPrintable(QString::number(textRight(*cell))));
+        // The text's room starts 10 px in (a glyph may reach a little past its advance).
+        QVERIFY2(textLeft(*cell) >= 9, qPrintable(QString::number(textLeft(*cell))));
+        if (elided || reference.isRightToLeft()) {
+            // Cut, not short of its room, or kept to its right edge: the text ends near the end
+            // of the room.
+            QVERIFY2(textRight(*cell) > cell->width() - cell->textRightInset() - 30,
+                     qPrintable(QString::number(textRight(*cell))));
+        } else {
+            QVERIFY(textRight(*cell) < cell->width() / 2);
+        }
     }
 };
 

@@ -182,29 +182,22 @@ Item {
 
     // One data cell: the value on one line, a copy button while hovered or focused, the cell
     // menu on a long press or the menu key.
-    component DataCell: Rectangle {
+    component DataCell: MapFleetTableCell {
         id: cell
 
         // A scroll bar drag gives every visible cell another row, often in another column, on
-        // every frame: the model hands over finished values (the object name too), the cell
-        // binds only what it draws, and the asset and column are looked up when used.
-        required property string display
-        required objectName
-        required property string accessibleName
-        // 1 for an odd row, 2 for a selected one, 4 in the status column.
-        required property int shade
-        required property color statusColour
-        // The same object after a reuse, which then reads another row and column.
-        required property var model
+        // every frame: the cell takes only its place and reads and draws its values itself.
+        required row
+        required column
 
-        function assetId() { return TableView.view.model.assetIdAt(model.row) }
-        function columnId() { return TableView.view.model.columnAt(model.column) }
-
+        tableModel: TableView.view.model
         implicitHeight: table.rowHeight
         // Over the table's own background, which shows through an even row that is not selected.
-        color: (shade & 3) === 0 ? "transparent"
-                                 : (shade & 3) === 1 ? table.oddTint
-                                                     : (shade & 3) === 2 ? table.selectedTint : table.selectedOddTint
+        oddTint: table.oddTint
+        selectedTint: table.selectedTint
+        selectedOddTint: table.selectedOddTint
+        textColour: table.VN.ink
+        textRightInset: copyButton.width + 10
         activeFocusOnTab: true
         Accessible.role: Accessible.Cell
         Accessible.name: accessibleName
@@ -220,25 +213,6 @@ Item {
                 cell.openMenu(width / 2, height / 2)
                 event.accepted = true
             }
-        }
-
-        // Transparent, and so not drawn, outside the status column.
-        Rectangle {
-            x: 10
-            width: 10
-            height: 10
-            radius: 5
-            color: cell.statusColour
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Text {
-            anchors { left: parent.left; right: copyButton.left; leftMargin: cell.shade & 4 ? 27 : 10; rightMargin: 4
-                      verticalCenter: parent.verticalCenter }
-            text: cell.display
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: table.VN.ink
         }
 
         // The copy button and the tooltips are made only for the cell under the pointer or

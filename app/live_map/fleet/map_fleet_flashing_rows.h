@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantorel {
@@ -23,6 +25,24 @@ std::vector<int> mapFleetFlashingRows(qsizetype rows, AssetAt&& assetAt,
             flashing.push_back(int(row));
     }
     return flashing;
+}
+
+/// A new blink phase for a view whose flashing rows are found at the first phase after a build
+/// (`flashing`, which a build resets): the rows whose status colour must be read again, or null
+/// when the phase is the same or nothing is coloured.
+template <typename AssetAt>
+const std::vector<int>* mapFleetBlinkPhase(bool& blinkOn, bool on, std::optional<std::vector<int>>& flashing,
+                                           qsizetype rows, AssetAt&& assetAt,
+                                           const std::function<QColor(const LiveMapAsset&, bool blinkOn)>& colour)
+{
+    if (on == blinkOn)
+        return nullptr;
+    blinkOn = on;
+    if (!colour)
+        return nullptr;
+    if (!flashing)
+        flashing = mapFleetFlashingRows(rows, std::forward<AssetAt>(assetAt), colour);
+    return &*flashing;
 }
 
 /// Calls `told(first, last)` once per run of consecutive rows in `rows` (ascending), so that a

@@ -46,34 +46,70 @@ int MapFleetTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant MapFleetTableModel::data(const QModelIndex& index, int role) const
 {
-    const LiveMapAsset* asset = m_table->assetAt(index.row());
-    if (!asset || index.column() < 0 || index.column() >= m_columns.size())
+    const int row = index.row();
+    const int column = index.column();
+    if (!m_table->assetAt(row) || column < 0 || column >= m_columns.size())
         return {};
-    const QString& column = m_columns.at(index.column());
-    const MapFleetTableInput& input = m_table->input();
-    const auto text = [&] { return mapFleetColumnText(*asset, column, input.lookups, input.age, input.nowMs); };
     switch (role) {
     case Qt::DisplayRole:
-        return text();
+        return cellText(row, column);
     case AssetIdRole:
-        return asset->assetId();
+        return assetIdAt(row);
     case ColumnIdRole:
-        return column;
+        return m_columns.at(column);
     case LabelRole:
-        return m_table->columnLabel(column);
+        return columnLabelAt(column);
     case ShadeRole:
-        return (input.selectedIds.contains(asset->assetId()) ? 2 : 0) + index.row() % 2 + (column == u"status" ? 4 : 0);
+        return cellShade(row, column);
     case StatusColourRole:
-        if (column == u"status" && input.statusColour)
-            return input.statusColour(*asset, input.blinkOn);
-        return QColor(Qt::transparent);
+        return cellStatusColour(row, column);
     case ObjectNameRole:
-        return QStringLiteral("fleet-cell-") + asset->assetId() + u'-' + column;
+        return cellObjectName(row, column);
     case AccessibleNameRole:
-        return m_table->columnLabel(column) + QStringLiteral(": ") + text();
+        return columnLabelAt(column) + QStringLiteral(": ") + cellText(row, column);
     default:
         return {};
     }
+}
+
+QString MapFleetTableModel::cellText(int row, int column) const
+{
+    const LiveMapAsset* asset = m_table->assetAt(row);
+    if (!asset || column < 0 || column >= m_columns.size())
+        return {};
+    const MapFleetTableInput& input = m_table->input();
+    return mapFleetColumnText(*asset, m_columns.at(column), input.lookups, input.age, input.nowMs);
+}
+
+int MapFleetTableModel::cellShade(int row, int column) const
+{
+    const LiveMapAsset* asset = m_table->assetAt(row);
+    if (!asset || column < 0 || column >= m_columns.size())
+        return 0;
+    return (m_table->input().selectedIds.contains(asset->assetId()) ? 2 : 0) + row % 2
+        + (m_columns.at(column) == u"status" ? 4 : 0);
+}
+
+QColor MapFleetTableModel::cellStatusColour(int row, int column) const
+{
+    const LiveMapAsset* asset = m_table->assetAt(row);
+    const MapFleetTableInput& input = m_table->input();
+    if (!asset || column < 0 || column >= m_columns.size() || m_columns.at(column) != u"status" || !input.statusColour)
+        return QColor(Qt::transparent);
+    return input.statusColour(*asset, input.blinkOn);
+}
+
+QString MapFleetTableModel::cellObjectName(int row, int column) const
+{
+    const LiveMapAsset* asset = m_table->assetAt(row);
+    if (!asset || column < 0 || column >= m_columns.size())
+        return {};
+    return QStringLiteral("fleet-cell-") + asset->assetId() + u'-' + m_columns.at(column);
+}
+
+QString MapFleetTableModel::columnLabelAt(int column) const
+{
+    return column < 0 || column >= m_columns.size() ? QString() : m_table->columnLabel(m_columns.at(column));
 }
 
 QVariant MapFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -175,16 +211,13 @@ void MapFleetTableState::setInput(MapFleetTableInput input)
 
 void MapFleetTableState::setBlinkOn(bool on)
 {
-    if (on == m_input.blinkOn)
+    const std::vector<int>* flashing = mapFleetBlinkPhase(
+        m_input.blinkOn, on, m_flashingRows, m_input.assets.size(),
+        [this](qsizetype row) { return assetAt(int(row)); }, m_input.statusColour);
+    if (!flashing)
         return;
-    m_input.blinkOn = on;
-    if (!m_input.statusColour)
-        return;
-    if (!m_flashingRows)
-        m_flashingRows = mapFleetFlashingRows(
-            m_input.assets.size(), [this](qsizetype row) { return assetAt(int(row)); }, m_input.statusColour);
-    m_pinnedModel->recolourStatus(*m_flashingRows);
-    m_bodyModel->recolourStatus(*m_flashingRows);
+    m_pinnedModel->recolourStatus(*flashing);
+    m_bodyModel->recolourStatus(*flashing);
 }
 
 void MapFleetTableState::setTextScale(double scale)

@@ -71,6 +71,15 @@ public:
     Q_INVOKABLE QString columnAt(int column) const { return m_columns.value(column); }
     /// The asset of a row, empty outside the rows: a cell asks only when it is used.
     Q_INVOKABLE QString assetIdAt(int row) const;
+    /// A cell's text, made now; empty outside the table.
+    QString cellText(int row, int column) const;
+    /// The cell's ShadeRole value; 0 outside the table.
+    int cellShade(int row, int column) const;
+    /// The colour of the status column's marker; clear in other columns and outside the table.
+    QColor cellStatusColour(int row, int column) const;
+    /// The cell's ObjectNameRole value; empty outside the table.
+    QString cellObjectName(int row, int column) const;
+    QString columnLabelAt(int column) const;
     /// Resets when the rows or columns differ, else tells the views to read every cell again.
     void update(const QStringList& columns, bool rowsChanged);
     /// Tells the views that the status colours of `rows` (ascending) changed, if this side

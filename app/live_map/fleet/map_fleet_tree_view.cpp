@@ -123,17 +123,13 @@ bool MapFleetTreeView::isExpanded(const MapFleetTreeNode& node) const
 
 void MapFleetTreeView::setBlinkOn(bool on)
 {
-    if (on == m_input.blinkOn)
+    const std::vector<int>* flashing = mapFleetBlinkPhase(
+        m_input.blinkOn, on, m_flashingRows, m_rows.size(), [this](qsizetype row) { return m_rows.at(row).asset; },
+        m_input.statusColour);
+    if (!flashing)
         return;
-    m_input.blinkOn = on;
-    if (!m_input.statusColour)
-        return;
-    if (!m_flashingRows)
-        m_flashingRows = mapFleetFlashingRows(
-            m_rows.size(), [this](qsizetype row) { return m_rows.at(row).asset; }, m_input.statusColour);
     const QList<int> roles{StatusColourRole};
-    forEachMapFleetRowRun(*m_flashingRows,
-                          [&](int first, int last) { emit dataChanged(index(first), index(last), roles); });
+    forEachMapFleetRowRun(*flashing, [&](int first, int last) { emit dataChanged(index(first), index(last), roles); });
 }
 
 void MapFleetTreeView::flatten()

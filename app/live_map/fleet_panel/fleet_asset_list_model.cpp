@@ -2,6 +2,7 @@
 
 #include "live_map/canvas/map_markers.h"
 #include "live_map/fleet/map_asset_grouping.h"
+#include "live_map/fleet/map_fleet_flashing_rows.h"
 #include "live_map/fleet_panel/fleet_age.h"
 #include "live_map/fleet_panel/fleet_thumbnail.h"
 
@@ -142,16 +143,9 @@ void FleetAssetListModel::setBlinkOn(bool on)
                 m_flashingRows->push_back(int(n));
         }
     }
-    // Neighbouring flashing rows are told in one range.
-    const std::vector<int>& flashing = *m_flashingRows;
     const QList<int> roles{StatusColourRole};
-    for (std::size_t first = 0; first < flashing.size();) {
-        std::size_t last = first;
-        while (last + 1 < flashing.size() && flashing[last + 1] == flashing[last] + 1)
-            ++last;
-        emit dataChanged(index(flashing[first]), index(flashing[last]), roles);
-        first = last + 1;
-    }
+    forEachMapFleetRowRun(*m_flashingRows,
+                          [&](int first, int last) { emit dataChanged(index(first), index(last), roles); });
 }
 
 int FleetAssetListModel::rowCount(const QModelIndex& parent) const
