@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <random>
 
@@ -35,14 +37,30 @@ LiveMapAsset moved(const LiveMapAsset& asset, double latitude)
     return asset.merge(Json{{"location", {{"latitude", latitude}}}});
 }
 
+// QPointF's == is fuzzy; a marker must land on the very same place.
+bool sameBits(QPointF a, QPointF b)
+{
+    return std::bit_cast<quint64>(a.x()) == std::bit_cast<quint64>(b.x())
+        && std::bit_cast<quint64>(a.y()) == std::bit_cast<quint64>(b.y());
+}
+
+// The Mercator square, written out.
+QPointF projected(GeoPoint point)
+{
+    const double latitude = std::clamp(point.latitude, -85.051128779806589, 85.051128779806589) * std::numbers::pi / 180;
+    return {(point.longitude + 180) / 360,
+            0.5 - std::log(std::tan(std::numbers::pi / 4 + latitude / 2)) / (2 * std::numbers::pi)};
+}
+
 bool sameInputs(const MarkerAssets& a, const MarkerAssets& b)
 {
     const auto headings = [](const std::vector<double>& x, const std::vector<double>& y) {
         return std::equal(x.begin(), x.end(), y.begin(), y.end(),
                           [](double p, double q) { return (std::isnan(p) && std::isnan(q)) || p == q; });
     };
-    return a.ids == b.ids && a.squares == b.squares && a.colourKeys == b.colourKeys && a.labels == b.labels
-        && a.statusLabels == b.statusLabels && headings(a.headings, b.headings);
+    return a.ids == b.ids && std::equal(a.squares.begin(), a.squares.end(), b.squares.begin(), b.squares.end(), sameBits)
+        && a.colourKeys == b.colourKeys && a.labels == b.labels && a.statusLabels == b.statusLabels
+        && headings(a.headings, b.headings);
 }
 
 QList<LiveMapAsset> randomFleet(std::mt19937& dice, const QStringList& ids, qint64 nowMs)
@@ -146,6 +164,59 @@ private slots:
             fresh.update(fleet);
             QVERIFY(sameInputs(inputs.assets(), fresh.assets()));
         }
+    }
+
+    // A marker lands where its record's position projects to, whether the square came with a
+    // stream update or was worked out from the record: checked after each step, the inputs
+    // kept from the step before.
+    void aMarkerLandsOnItsRecordsProjectedPosition_data()
+    {
+        QTest::addColumn<QList<Json>>("steps");
+        QTest::addColumn<QList<bool>>("live");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        const Json fix{{"status", "active"},
+                       {"location",
+                        {{"latitude", -31.123456789},
+                         {"longitude", 151.987654321},
+                         {"heading", 45},
+                         {"receive_time", "2030-01-01T00:00:00Z"}}}};
+        const Json latitudeOnly{{"location", {{"latitude", -33.5}, {"receive_time", "2030-01-01T00:00:01Z"}}}};
+        const Json polar{{"location", {{"latitude", -89.5}, {"longitude", -179.25}, {"receive_time", "2030-01-01T00:00:02Z"}}}};
+        const Json older{{"location", {{"latitude", -10.0}, {"longitude", 10.0}, {"receive_time", "2000-01-01T00:00:00Z"}}}};
+        const Json merged{{"location", {{"latitude", -12.25}}}};
+        QTest::newRow("a stream update") << QList<Json>{fix} << QList<bool>{true} << -31.123456789 << 151.987654321;
+        QTest::newRow("a stream update of the latitude alone after one with both")
+            << QList<Json>{fix, latitudeOnly} << QList<bool>{true, true} << -33.5 << 151.987654321;
+        QTest::newRow("beyond the square's edge") << QList<Json>{polar} << QList<bool>{true} << -89.5 << -179.25;
+        QTest::newRow("an update older than the record")
+            << QList<Json>{fix, older} << QList<bool>{true, true} << -31.123456789 << 151.987654321;
+        QTest::newRow("a record merged after its update's place was read")
+            << QList<Json>{fix, merged} << QList<bool>{true, false} << -12.25 << 151.987654321;
+        QTest::newRow("a stream update after a merge")
+            << QList<Json>{merged, fix} << QList<bool>{false, true} << -31.123456789 << 151.987654321;
+    }
+
+    void aMarkerLandsOnItsRecordsProjectedPosition()
+    {
+        QFETCH(QList<Json>, steps);
+        QFETCH(QList<bool>, live);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QList<LiveMapAsset> fleet = fleetOf({QStringLiteral("1"), QStringLiteral("2")});
+        LiveMapMarkerInputs inputs;
+        inputs.update(fleet);
+        for (qsizetype n = 0; n < steps.size(); ++n) {
+            fleet[1] = live[n] ? fleet[1].mergeLiveUpdate(steps[n]) : fleet[1].merge(steps[n]);
+            inputs.update(fleet);
+            const std::optional<GeoPoint> at = fleet[1].mapPosition();
+            QVERIFY(at);
+            QVERIFY2(sameBits(inputs.assets().squares[1], projected(*at)), qPrintable(QString::number(n)));
+            LiveMapMarkerInputs fresh;
+            fresh.update(fleet);
+            QVERIFY(sameInputs(inputs.assets(), fresh.assets()));
+        }
+        QCOMPARE(fleet[1].mapPosition(), (GeoPoint{latitude, longitude}));
     }
 
     void aChangeOfShapeBuildsTheInputsAfresh_data()

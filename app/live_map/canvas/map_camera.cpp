@@ -59,10 +59,7 @@ MapCamera MapCamera::panned(QPointF delta) const
 
 QPointF MapCamera::mercator(GeoPoint point)
 {
-    const double latitude = std::clamp(point.latitude, -maxLatitude, maxLatitude) * std::numbers::pi / 180;
-    const double x = (point.longitude + 180) / 360;
-    const double y = 0.5 - std::log(std::tan(std::numbers::pi / 4 + latitude / 2)) / (2 * std::numbers::pi);
-    return {x, y};
+    return mercatorSquare(point);
 }
 
 GeoPoint MapCamera::fromMercator(QPointF square)

@@ -21,7 +21,7 @@ public:
     /// The world is this many pixels wide at zoom 0.
     static constexpr double worldSizeAtZoomZero = 256;
     /// The latitude at which the Mercator square ends.
-    static constexpr double maxLatitude = 85.051128779806589;
+    static constexpr double maxLatitude = mercatorMaxLatitude;
     static constexpr double defaultMinZoom = 1;
     static constexpr double defaultMaxZoom = 19;
 

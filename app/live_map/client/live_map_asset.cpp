@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -754,6 +755,20 @@ std::optional<LiveMapAsset::MapPlace> LiveMapAsset::mapPlace() const
     if (place.known == Known::none)
         return std::nullopt;
     return MapPlace{{place.latitude, place.longitude}, place.cosLatitude};
+}
+
+std::optional<QPointF> LiveMapAsset::mapSquare() const
+{
+    const std::optional<GeoPoint> at = mapPosition();
+    if (!at)
+        return std::nullopt;
+    // The fix's square only for the very point it was worked out from, however the record
+    // came by its position.
+    const live_map_detail::LiveFix* fix = m_record->fix.get();
+    if (fix && fix->square && std::bit_cast<quint64>(fix->square->latitude) == std::bit_cast<quint64>(at->latitude)
+        && std::bit_cast<quint64>(fix->square->longitude) == std::bit_cast<quint64>(at->longitude))
+        return fix->square->at;
+    return mercatorSquare(*at);
 }
 
 std::optional<GeoPoint> LiveMapAsset::mapPosition() const

@@ -96,6 +96,9 @@ public:
         double cosLatitude;
     };
     std::optional<MapPlace> mapPlace() const;
+    /// mapPosition() in the Mercator square (mercatorSquare()): the square its live update
+    /// brought when the position is that update's, else worked out here.
+    std::optional<QPointF> mapSquare() const;
 
     // Computed on each use.
     QString statusCode() const;

@@ -2,6 +2,7 @@
 
 #include "live_map/client/asset_values.h"
 #include "live_map/client/block_pool.h"
+#include "live_map/client/tagged_tool.h"
 
 #include "core/wire_value_access.h"
 
@@ -419,8 +420,10 @@ LiveFixPtr LiveFixReader::finish(bool fillDeviceTime)
     }
     constexpr std::uint32_t drawnKeys = 1u << latitudeKey | 1u << longitudeKey | 1u << headingKey
         | 1u << recordTimeKey | 1u << recordTimeDeviceKey | 1u << receiveTimeKey;
-    fix.drawnAlone = fix.hasStatus && fix.hasLocation && (fix.locationKeys & drawnKeys) == drawnKeys
-        && isMapPosition(fix.latitude, fix.longitude);
+    const bool mapPosition = isMapPosition(fix.latitude, fix.longitude);
+    fix.drawnAlone = fix.hasStatus && fix.hasLocation && (fix.locationKeys & drawnKeys) == drawnKeys && mapPosition;
+    if (mapPosition)
+        fix.square = LiveFix::Square{*fix.latitude, *fix.longitude, mercatorSquare({*fix.latitude, *fix.longitude})};
     return std::move(m_fix);
 }
 

@@ -4,6 +4,7 @@
 #include "core/wire_json.h"
 #include "live_map/client/live_map_status.h"
 
+#include <QPointF>
 #include <QtGlobal>
 
 #include <array>
@@ -101,6 +102,15 @@ struct LiveFix
     std::optional<qint64> recordTimeDeviceMs; // "record_time_device"
     std::optional<qint64> receiveTimeMs;      // "receive_time"
     std::optional<double> speed;
+    /// The Mercator square of the latitude and longitude when they make a map position, worked
+    /// out as the fix is read (off the UI thread for the stream), with the point it is of.
+    struct Square
+    {
+        double latitude;
+        double longitude;
+        QPointF at;
+    };
+    std::optional<Square> square;
 
     std::array<FixValue, locationKeyCount> locationValues;
     FixValue statusValue;

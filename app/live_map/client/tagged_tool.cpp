@@ -4,8 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantorel {
+
+QPointF mercatorSquare(GeoPoint point)
+{
+    const double latitude = std::clamp(point.latitude, -mercatorMaxLatitude, mercatorMaxLatitude) * std::numbers::pi / 180;
+    const double x = (point.longitude + 180) / 360;
+    const double y = 0.5 - std::log(std::tan(std::numbers::pi / 4 + latitude / 2)) / (2 * std::numbers::pi);
+    return {x, y};
+}
 
 namespace beacon_values {
 

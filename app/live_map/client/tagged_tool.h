@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,13 @@ struct GeoPoint
     double longitude = 0;
     bool operator==(const GeoPoint&) const = default;
 };
+
+/// The latitude at which the Mercator square ends.
+inline constexpr double mercatorMaxLatitude = 85.051128779806589;
+/// The position of `point` in the Mercator square, both axes 0..1 (latitude clamped). Here
+/// rather than with the map's camera so that a stream update read off the UI thread can carry
+/// its square.
+QPointF mercatorSquare(GeoPoint point);
 
 /// One receiver that saw a Bluetooth tag: its name, when it saw the tag and how strongly.
 class ToolReader

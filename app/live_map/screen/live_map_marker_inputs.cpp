@@ -1,7 +1,5 @@
 #include "live_map/screen/live_map_marker_inputs.h"
 
-#include "live_map/canvas/map_camera.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -27,11 +25,11 @@ bool LiveMapMarkerInputs::takeRow(const QList<LiveMapAsset>& shown, qsizetype n)
     if (!shown[n].isSameAsset(drawn[n]))
         return false;
     const qsizetype slot = m_slots[std::size_t(n)];
-    const std::optional<GeoPoint> position = shown[n].mapPosition();
-    if (position.has_value() != (slot >= 0))
+    const std::optional<QPointF> square = shown[n].mapSquare();
+    if (square.has_value() != (slot >= 0))
         return false;
-    if (position) {
-        write(std::size_t(slot), shown[n], *position, &drawn[n]);
+    if (square) {
+        write(std::size_t(slot), shown[n], *square, &drawn[n]);
         m_lastSlots.push_back(std::size_t(slot));
     }
     return true;
@@ -112,14 +110,14 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
         const qsizetype n = positioned[slot];
         m_slots[std::size_t(n)] = qsizetype(slot);
         m_assets.ids[slot] = shown[n].assetId();
-        write(slot, shown[n], *shown[n].mapPosition(), nullptr);
+        write(slot, shown[n], *shown[n].mapSquare(), nullptr);
     }
 }
 
-void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position,
+void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, QPointF square,
                                 const LiveMapAsset* drawn)
 {
-    m_assets.squares[slot] = MapCamera::mercator(position);
+    m_assets.squares[slot] = square;
     // What the drawn record already wrote stays: a stream update moves the place and the
     // status, and seldom the status.
     if (!drawn || asset.status() != drawn->status()) {

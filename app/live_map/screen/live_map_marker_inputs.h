@@ -39,7 +39,7 @@ private:
     /// Writes row `n` in place if its record changed; false when the inputs must be rebuilt.
     bool takeRow(const QList<LiveMapAsset>& shown, qsizetype n);
     /// `drawn`: the record the slot was last written from, or null for a new slot.
-    void write(std::size_t slot, const LiveMapAsset& asset, GeoPoint position, const LiveMapAsset* drawn);
+    void write(std::size_t slot, const LiveMapAsset& asset, QPointF square, const LiveMapAsset* drawn);
 
     QList<LiveMapAsset> m_shown;
     // For each shown asset, its marker's place in the drawing order (-1: no position).
