@@ -180,6 +180,16 @@ struct SpeedingScreen : YesterdayScreen
     explicit SpeedingScreen(SimulatorFixture& sim)
         : YesterdayScreen(sim, HistoryPanelType::Speeding)
     { }
+
+    /// Also waits for the asset's context: once it lands the report is asked again with the
+    /// context's default limit, which gives other stretches than the first answer.
+    bool load()
+    {
+        if (!YesterdayScreen::load())
+            return false;
+        AssetHistoryScreenState& screen = *workspace.screen();
+        return waitUntil([&] { return screen.context().has_value() && !screen.analysisLoading(); }, 30000);
+    }
 };
 
 /// Every item drawn below `root`, through the visual tree (repeaters' items have no object parent).
@@ -1293,8 +1303,11 @@ private slots:
         auto* link = harness.root()->findChild<HistoryMapLink*>();
         auto* replay = harness.root()->findChild<HistoryReplayLink*>();
         QVERIFY(link && replay);
+        // In the speeding view the report is asked again once the asset's context lands.
         if (!filter)
-            QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }, 30000));
+            QVERIFY(waitUntil([&] {
+                return screen.context().has_value() && !screen.analysisLoading() && link->stretchLineCount() > 0;
+            }, 30000));
         screen.selectRecord(1);
         QQuickItem* card = waitForItem(harness, QStringLiteral("history-route-inspector"));
         QVERIFY(card);
@@ -1310,8 +1323,8 @@ private slots:
             replay->replay()->showSpeedingStretch(*link->overlay(), stretch.stretch);
             QCOMPARE(replay->replay()->focusedSpeedingKey(), std::optional(stretch.key));
             QVERIFY(screen.selectedRecord());
-            QVERIFY(harness.waitForFrame());
-            QVERIFY(!card->isVisible());
+            QVERIFY(waitUntil([&] { return !card->isVisible(); }));
+            QCOMPARE(replay->replay()->focusedSpeedingKey(), std::optional(stretch.key));
             replay->replay()->closeSpeeding();
         }
         QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
@@ -2192,7 +2205,8 @@ private slots:
         m_sim->control().answerRaw(
             analysisPath, rawJson(R"({"speeding":{"state":"ready","limit_kmh":100,"trips":[{"start":"x","end":"y"}]}})"));
         SpeedingScreen s(*m_sim);
-        QVERIFY(s.load());
+        // No context comes, so the report is asked only once.
+        QVERIFY(s.YesterdayScreen::load());
         QmlHarness& harness = s.harness;
         AssetHistoryScreenState& screen = *s.workspace.screen();
         HistoryMapLink* map = s.map;
