@@ -248,13 +248,9 @@ public:
 
     void render(const RenderState* state) override
     {
-        QPainter* painter = windowPainter();
-        if (!painter || !input)
+        if (!input)
             return;
-        painter->save();
-        place(painter, state);
-        paintInsightsChart(*painter, scene, *input, gridColour);
-        painter->restore();
+        paintPlaced(state, [&](QPainter& painter) { paintInsightsChart(painter, scene, *input, gridColour); });
     }
 };
 

@@ -46,12 +46,12 @@ public:
 
     void render(const RenderState* state) override
     {
-        QPainter* painter = windowPainter();
-        if (!painter || m_masked.isNull())
+        if (m_masked.isNull())
             return;
-        place(painter, state);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(area, m_masked);
+        paintPlaced(state, [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(area, m_masked);
+        });
     }
 
 private:

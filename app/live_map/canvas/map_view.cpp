@@ -183,12 +183,10 @@ public:
 
     void render(const RenderState* state) override
     {
-        QPainter* painter = windowPainter();
-        if (!painter)
-            return;
-        place(painter, state);
-        for (const Draw& draw : draws)
-            painter->drawImage(draw.topLeft, sprites[std::size_t(draw.sprite)]);
+        paintPlaced(state, [&](QPainter& painter) {
+            for (const Draw& draw : draws)
+                painter.drawImage(draw.topLeft, sprites[std::size_t(draw.sprite)]);
+        });
     }
 };
 

@@ -32,6 +32,20 @@ protected:
             m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
     }
 
+    /// Runs `draw(QPainter&)` on the window's painter, placed as place() does, and gives the
+    /// painter back as it was. Does nothing where the scene graph draws on a GPU.
+    template <typename Draw>
+    void paintPlaced(const RenderState* state, Draw&& draw, const QTransform& inner = {}) const
+    {
+        QPainter* painter = windowPainter();
+        if (!painter)
+            return;
+        painter->save();
+        place(painter, state, inner);
+        draw(*painter);
+        painter->restore();
+    }
+
     /// Clips `painter` to the node's clip and places it by `inner`, then the node's matrix.
     void place(QPainter* painter, const RenderState* state, const QTransform& inner = {}) const
     {

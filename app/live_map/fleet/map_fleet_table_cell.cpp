@@ -109,13 +109,7 @@ public:
 
     void render(const RenderState* state) override
     {
-        QPainter* painter = windowPainter();
-        if (!painter)
-            return;
-        painter->save();
-        place(painter, state);
-        drawing.draw(*painter);
-        painter->restore();
+        paintPlaced(state, [&](QPainter& painter) { drawing.draw(painter); });
     }
 };
 

@@ -51,40 +51,36 @@ public:
 
     void render(const RenderState* state) override
     {
-        QPainter* painter = windowPainter();
-        if (!painter)
-            return;
-        painter->save();
-        place(painter, state);
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(gridColour, 0.6));
-        for (qsizetype i = 0; i + 1 < grid.size(); i += 2)
-            painter->drawLine(grid[i], grid[i + 1]);
-        painter->setPen(Qt::NoPen);
-        for (const QRectF& shade : std::as_const(drawing.shades))
-            painter->fillRect(shade, shadeColour);
-        if (!drawing.window.isNull()) {
-            QColor fill = line;
-            fill.setAlphaF(0.1f);
-            painter->fillRect(drawing.window, fill);
-            painter->setPen(QPen(line, 1));
-            painter->drawRect(drawing.window.adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-        painter->setPen(QPen(overviewLine ? faded(line, 0.65) : line, overviewLine ? 1.2 : 2, Qt::SolidLine,
-                             Qt::RoundCap, Qt::RoundJoin));
-        for (const QList<QPointF>& strip : std::as_const(drawing.lines))
-            painter->drawPolyline(strip.constData(), int(strip.size()));
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(line);
-        for (const QPointF& dot : std::as_const(drawing.dots))
-            painter->drawEllipse(dot, 3, 3);
-        if (drawing.cursorX >= 0) {
-            QColor cursor = line;
-            cursor.setAlphaF(0.6f * cursor.alphaF());
-            painter->setPen(QPen(cursor, 1));
-            painter->drawLine(QPointF(drawing.cursorX, 0), QPointF(drawing.cursorX, area.height()));
-        }
-        painter->restore();
+        paintPlaced(state, [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(gridColour, 0.6));
+            for (qsizetype i = 0; i + 1 < grid.size(); i += 2)
+                painter.drawLine(grid[i], grid[i + 1]);
+            painter.setPen(Qt::NoPen);
+            for (const QRectF& shade : std::as_const(drawing.shades))
+                painter.fillRect(shade, shadeColour);
+            if (!drawing.window.isNull()) {
+                QColor fill = line;
+                fill.setAlphaF(0.1f);
+                painter.fillRect(drawing.window, fill);
+                painter.setPen(QPen(line, 1));
+                painter.drawRect(drawing.window.adjusted(0.5, 0.5, -0.5, -0.5));
+            }
+            painter.setPen(QPen(overviewLine ? faded(line, 0.65) : line, overviewLine ? 1.2 : 2, Qt::SolidLine,
+                                Qt::RoundCap, Qt::RoundJoin));
+            for (const QList<QPointF>& strip : std::as_const(drawing.lines))
+                painter.drawPolyline(strip.constData(), int(strip.size()));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(line);
+            for (const QPointF& dot : std::as_const(drawing.dots))
+                painter.drawEllipse(dot, 3, 3);
+            if (drawing.cursorX >= 0) {
+                QColor cursor = line;
+                cursor.setAlphaF(0.6f * cursor.alphaF());
+                painter.setPen(QPen(cursor, 1));
+                painter.drawLine(QPointF(drawing.cursorX, 0), QPointF(drawing.cursorX, area.height()));
+            }
+        });
     }
 };
 
