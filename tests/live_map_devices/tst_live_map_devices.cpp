@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace vantorel {
 
 namespace {
@@ -294,6 +298,47 @@ private slots:
         QCOMPARE(full(memo.markers(pick(kept, after), chosen(selectedAfter), later)), expected);
     }
 
+    // The cards' grouping numbers each place once, in the order it first came, through the
+    // table's growth; neighbouring numbers stay apart and 0 and -0 are one place.
+    void placeIndexNumbersEachPlaceOnce_data()
+    {
+        QTest::addColumn<QList<QPointF>>("places");
+        QList<QPointF> grid;
+        for (int i = 0; i < 20'000; ++i)
+            grid.append({-27.0 - (i % 200) * 1e-5, 153.0 + (i / 200) * 1e-5});
+        QList<QPointF> twice = grid;
+        std::reverse(grid.begin(), grid.end());
+        twice.append(grid);
+        QTest::newRow("20,000 places on a fine grid, then again backwards") << twice;
+        QList<QPointF> neighbours;
+        double latitude = -27.4;
+        for (int i = 0; i < 3'000; ++i) {
+            neighbours.append({latitude, 153.0});
+            neighbours.append({-27.4, std::nextafter(153.0, 180.0 * (i % 2 ? 1 : -1))});
+            latitude = std::nextafter(latitude, 0.0);
+        }
+        neighbours.append(neighbours);
+        QTest::newRow("neighbouring numbers stay apart") << neighbours;
+        QTest::newRow("0 and -0 are one place")
+            << QList<QPointF>{{0.0, 0.0}, {-0.0, 0.0}, {0.0, -0.0}, {-0.0, -0.0}, {-0.0, 153.0}, {0.0, 153.0}};
+    }
+
+    void placeIndexNumbersEachPlaceOnce()
+    {
+        QFETCH(QList<QPointF>, places);
+        // The same numbering by an ordered map, where 0 and -0 compare equal.
+        std::map<std::pair<double, double>, qsizetype> expected;
+        tag_cards::PlaceIndex index;
+        for (const QPointF& place : std::as_const(places)) {
+            const auto [at, added] = expected.try_emplace({place.x(), place.y()}, qsizetype(expected.size()));
+            const tag_cards::PlaceIndex::Found found = index.insert({place.x(), place.y()});
+            QCOMPARE(found.added, added);
+            QCOMPARE(found.index, at->second);
+        }
+        index.clear();
+        QVERIFY(index.insert({places.back().x(), places.back().y()}).added);
+    }
+
     // Over a long run of random revisions (records replaced, added, dropped and moved, the
     // selection moved, the clock advanced past readers' freshness), the memo's regrouping gives
     // what a build from scratch gives at every step.
@@ -353,22 +398,31 @@ private slots:
     // The card's tooltip: title, the reader line, then the signal when the reading has one.
     void tagMarkerTooltips_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("minute");
         QTest::addColumn<bool>("recent");
         QTest::addColumn<int>("rssi");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("in range, strong") << 8 << true << -60 << "Asset 11\nIn range of Gate\n-60 dBm (Strong)";
-        QTest::newRow("last seen, weak") << 0 << false << -90 << "Asset 11\nLast seen 10m ago by Gate\n-90 dBm (Weak)";
-        QTest::newRow("last seen, no signal") << 0 << false << 0 << "Asset 11\nLast seen 10m ago by Gate";
+        QTest::newRow("in range, strong")
+            << "Gate" << 8 << true << -60 << "Asset 11\nIn range of Gate\n-60 dBm (Strong)";
+        QTest::newRow("last seen, weak") << "Gate" << 0 << false << -90
+                                         << "Asset 11\nLast seen 10m ago by Gate\n-90 dBm (Weak)";
+        QTest::newRow("last seen, no signal") << "Gate" << 0 << false << 0 << "Asset 11\nLast seen 10m ago by Gate";
+        QTest::newRow("last seen, very close, spaces after the name")
+            << "Gate \t " << 0 << false << -5 << "Asset 11\nLast seen 10m ago by Gate\n-5 dBm (Very close)";
+        QTest::newRow("last seen, a blank name")
+            << "  " << 0 << false << -100 << "Asset 11\nLast seen 10m ago by\n-100 dBm (Weak)";
     }
 
     void tagMarkerTooltips()
     {
+        QFETCH(QString, name);
         QFETCH(int, minute);
         QFETCH(bool, recent);
         QFETCH(int, rssi);
         QFETCH(QString, tooltip);
-        const Json seen = reader(51, "Gate", yard, minute, recent, rssi ? std::optional(rssi) : std::nullopt);
+        const Json seen =
+            reader(51, name.toUtf8().constData(), yard, minute, recent, rssi ? std::optional(rssi) : std::nullopt);
         const QList<BluetoothTagMarker> markers =
             bluetoothTagMarkers({asset("11", Json::array({tag(5, yard, minute, 51, Json::array({seen}))}))},
                                 std::nullopt, nowMs);

@@ -1,5 +1,6 @@
 #include "live_map/devices/beacon_observations.h"
 
+#include "core/decimal_digits.h"
 #include "live_map/client/asset_values.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cmath>
@@ -116,11 +118,12 @@ QString beaconAge(std::optional<qint64> timeMs, qint64 nowMs)
     const qint64 minutes = (nowMs - *timeMs) / 60000;
     if (minutes < 1)
         return QStringLiteral("Just now");
+    // Read for every card of a large fleet: joined in one go.
     if (minutes < 60)
-        return QStringLiteral("%1m ago").arg(minutes);
+        return DecimalDigits(minutes).view() % u"m ago";
     if (minutes < 1440)
-        return QStringLiteral("%1h ago").arg(minutes / 60);
-    return QStringLiteral("%1d ago").arg(minutes / 1440);
+        return DecimalDigits(minutes / 60).view() % u"h ago";
+    return DecimalDigits(minutes / 1440).view() % u"d ago";
 }
 
 QString beaconClock(const QDateTime& local)

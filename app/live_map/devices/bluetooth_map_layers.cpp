@@ -1,5 +1,6 @@
 #include "live_map/devices/bluetooth_map_layers.h"
 
+#include "core/decimal_digits.h"
 #include "live_map/client/tagged_tool.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -87,29 +89,24 @@ void foldInto(Card& card, const QString& assetId, const TagEntry& entry, bool se
 class CardCollector
 {
 public:
-    explicit CardCollector(qsizetype places)
-    {
-        m_cards.reserve(places);
-        m_index.reserve(places);
-    }
+    explicit CardCollector(qsizetype places) { m_cards.reserve(places); }
 
     void add(GeoPoint point, const QString& assetId, const TagEntry& entry, bool selected)
     {
         const tag_cards::PlaceKey key{point.latitude, point.longitude};
-        const auto at = m_index.constFind(key);
-        if (at == m_index.cend()) {
-            m_index.insert(key, m_cards.size());
+        const tag_cards::PlaceIndex::Found at = m_index.insert(key);
+        if (at.added) {
             m_cards.append({point, {assetId}, entry, selected, entry.asset});
             return;
         }
-        foldInto(m_cards[*at], assetId, entry, selected);
+        foldInto(m_cards[at.index], assetId, entry, selected);
     }
 
     QList<Card> take() { return std::move(m_cards); }
 
 private:
     QList<Card> m_cards;
-    QHash<tag_cards::PlaceKey, qsizetype> m_index;
+    tag_cards::PlaceIndex m_index;
 };
 
 bool isSelected(const LiveMapAsset& asset, const std::optional<QString>& selectedId)
@@ -126,7 +123,7 @@ std::optional<GeoPoint> ownPoint(const LiveMapAsset& asset)
 
 // The tag at its last position unless that is the asset's own place. The pointers are into
 // the record, which the caller keeps.
-tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& tag, const std::optional<GeoPoint>& own)
+tag_cards::Placement placementOf(const TaggedTool& tag, const std::optional<GeoPoint>& own)
 {
     tag_cards::Placement placed;
     const std::optional<GeoPoint> point = tag.position();
@@ -150,17 +147,30 @@ tag_cards::Placement placementOf(const LiveMapAsset& asset, const TaggedTool& ta
     return placed;
 }
 
+int placementSlot()
+{
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return slot;
+}
+
 // Kept with the record, which never changes: a later full grouping (a list of another length)
 // reads it without walking the record's tags again.
 const tag_cards::Placement& placementOf(const LiveMapAsset& asset)
 {
-    static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<tag_cards::Placement>(slot, [](const LiveMapAsset& record) {
+    return asset.derivedValue<tag_cards::Placement>(placementSlot(), [](const LiveMapAsset& record) {
         const TaggedTool* tag = record.locatedBeacon();
-        tag_cards::Placement placed = tag ? placementOf(record, *tag, ownPoint(record)) : tag_cards::Placement{};
-        placed.idHash = qHash(record.assetId());
+        tag_cards::Placement placed = tag ? placementOf(*tag, ownPoint(record)) : tag_cards::Placement{};
+        placed.assetId = record.assetId();
+        placed.idHash = qHash(placed.assetId);
         return placed;
     });
+}
+
+// Asks for the line where a string's count lies: copying a string writes it, and a write
+// to a line not at hand holds up the loads after it.
+void prefetchCount(const QString& text)
+{
+    __builtin_prefetch(const_cast<QString::DataPointer&>(text.data_ptr()).d_ptr(), 1);
 }
 
 // isSelected() through the kept hash: most records are passed by without reading their id.
@@ -200,7 +210,7 @@ void forEachSelectedEntry(const LiveMapAsset& asset, qint64 nowMs, Sink&& sink)
                     sink(*reader.position(), entryOf(asset, true, &reader));
             }
         if (!seenNow)
-            if (const tag_cards::Placement placed = placementOf(asset, tag, own); placed.point)
+            if (const tag_cards::Placement placed = placementOf(tag, own); placed.point)
                 sink(*placed.point, placedEntry(asset, placed, nowMs));
     }
 }
@@ -224,7 +234,8 @@ QString ageOf(const ToolReader& reader, qint64 nowMs)
     return reader.observedAtMs() ? beaconAge(reader.observedAtMs(), nowMs) : QString();
 }
 
-// Texts are joined in one go each (a card's are built for every card of a large fleet).
+// A card's texts are built for every card of a large fleet: each is joined in one go, into
+// room made once, with its numbers written in place.
 BluetoothTagMarker cardOf(Card card, qint64 nowMs)
 {
     BluetoothTagMarker marker;
@@ -235,36 +246,101 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
         QString name = card.lead.asset->name();
         marker.title = name.isEmpty() ? card.lead.asset->reference() : std::move(name);
     } else {
-        marker.title = QString::number(card.assetIds.size()) % u" Bluetooth assets";
+        marker.title = DecimalDigits(card.assetIds.size()).view() % u" Bluetooth assets";
     }
     marker.assetIds = std::move(card.assetIds);
-    if (const ToolReader* reader = card.lead.reader) {
-        marker.reader = *reader;
-        const QString& name = reader->name();
-        if (marker.current) {
-            marker.secondLine = name;
-            marker.tooltip = marker.title % u"\nIn range of " % name;
-        } else {
-            const QString age = ageOf(*reader, nowMs);
-            if (age.isEmpty())
-                marker.secondLine = u"Last seen · " % name;
-            else
-                marker.secondLine = u"Last seen " % age % u" · " % name;
-            marker.tooltip = marker.title % u'\n' % QString(u"Last seen " % age % u" by " % name).trimmed();
-        }
-        if (const std::optional<int> rssi = reader->rssiDbm())
-            marker.tooltip += u'\n' % QString::number(*rssi) % u" dBm (" % beaconSignalQuality(*rssi) % u')';
-    } else {
+    const ToolReader* reader = card.lead.reader;
+    if (!reader) {
         marker.tooltip = marker.title;
+        return marker;
+    }
+    marker.reader = *reader;
+    const QString& name = reader->name();
+    QString& tooltip = marker.tooltip;
+    tooltip.reserve(marker.title.size() + name.size() + 64);
+    tooltip += marker.title;
+    if (marker.current) {
+        marker.secondLine = name;
+        tooltip += u"\nIn range of ";
+        tooltip += name;
+    } else {
+        const QString age = ageOf(*reader, nowMs);
+        if (age.isEmpty())
+            marker.secondLine = u"Last seen · " % name;
+        else
+            marker.secondLine = u"Last seen " % age % u" · " % name;
+        tooltip += u'\n';
+        const qsizetype line = tooltip.size();
+        tooltip += u"Last seen ";
+        tooltip += age;
+        tooltip += u" by ";
+        tooltip += name;
+        // The line trimmed: it starts with a word, so only its end can hold spaces.
+        qsizetype end = tooltip.size();
+        while (end > line && tooltip.at(end - 1).isSpace())
+            --end;
+        tooltip.truncate(end);
+    }
+    if (const std::optional<int> rssi = reader->rssiDbm()) {
+        tooltip += u'\n';
+        tooltip += DecimalDigits(*rssi).view();
+        tooltip += u" dBm (";
+        tooltip += beaconSignalQuality(*rssi);
+        tooltip += u')';
     }
     return marker;
 }
 
 } // namespace
 
-size_t tag_cards::qHash(const PlaceKey& key, size_t seed)
+std::size_t tag_cards::PlaceIndex::slotOf(const PlaceKey& key) const
 {
-    return qHashMulti(seed, key.latitude + 0.0, key.longitude + 0.0);
+    // Adding zero makes -0 into 0, so both hash alike.
+    const auto latitude = std::bit_cast<quint64>(key.latitude + 0.0);
+    const auto longitude = std::bit_cast<quint64>(key.longitude + 0.0);
+    quint64 hash = (latitude ^ m_seed) * 0x9E3779B97F4A7C15ULL;
+    hash = (hash ^ (hash >> 32) ^ longitude) * 0xC2B2AE3D27D4EB4FULL;
+    hash ^= hash >> 29;
+    return std::size_t(hash) & (m_slots.size() - 1);
+}
+
+tag_cards::PlaceIndex::Found tag_cards::PlaceIndex::insert(const PlaceKey& key)
+{
+    if (std::size_t(m_count + 1) * 2 > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = slotOf(key);; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.index < 0) {
+            slot = {key, m_count};
+            return {m_count++, true};
+        }
+        if (slot.key == key)
+            return {slot.index, false};
+    }
+}
+
+void tag_cards::PlaceIndex::grow()
+{
+    if (m_slots.empty())
+        m_seed = QHashSeed::globalSeed();
+    std::vector<Slot> before(std::max<std::size_t>(64, m_slots.size() * 2));
+    std::swap(before, m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : before) {
+        if (slot.index < 0)
+            continue;
+        std::size_t at = slotOf(slot.key);
+        while (m_slots[at].index >= 0)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+}
+
+void tag_cards::PlaceIndex::clear()
+{
+    m_slots.clear();
+    m_count = 0;
 }
 
 QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
@@ -287,7 +363,8 @@ QList<BluetoothTagMarker> bluetoothTagMarkers(const QList<LiveMapAsset>& assets,
 
 void BluetoothTagMarkersMemo::reset(qsizetype size)
 {
-    m_placements.assign(std::size_t(size), tag_cards::Placement{});
+    static const tag_cards::Placement nowhere;
+    m_placements.assign(std::size_t(size), &nowhere);
     m_selected.clear();
     m_selectedId.reset();
     m_groups.clear();
@@ -300,18 +377,15 @@ void BluetoothTagMarkersMemo::reset(qsizetype size)
 
 qsizetype BluetoothTagMarkersMemo::groupAt(const GeoPoint& point)
 {
-    const tag_cards::PlaceKey key{point.latitude, point.longitude};
-    const auto found = m_groupAt.constFind(key);
-    if (found != m_groupAt.cend())
-        return *found;
-    m_groups.emplace_back();
-    m_groupAt.insert(key, qsizetype(m_groups.size()) - 1);
-    return qsizetype(m_groups.size()) - 1;
+    const tag_cards::PlaceIndex::Found found = m_groupAt.insert({point.latitude, point.longitude});
+    if (found.added)
+        m_groups.emplace_back();
+    return found.index;
 }
 
 void BluetoothTagMarkersMemo::join(qsizetype position)
 {
-    const tag_cards::Placement& placed = m_placements[std::size_t(position)];
+    const tag_cards::Placement& placed = *m_placements[std::size_t(position)];
     if (!placed.point)
         return;
     tag_cards::Group& group = m_groups[std::size_t(groupAt(*placed.point))];
@@ -323,7 +397,7 @@ void BluetoothTagMarkersMemo::join(qsizetype position)
 
 void BluetoothTagMarkersMemo::leave(qsizetype position)
 {
-    const tag_cards::Placement& placed = m_placements[std::size_t(position)];
+    const tag_cards::Placement& placed = *m_placements[std::size_t(position)];
     if (!placed.point)
         return;
     tag_cards::Group& group = m_groups[std::size_t(groupAt(*placed.point))];
@@ -338,16 +412,33 @@ void BluetoothTagMarkersMemo::leave(qsizetype position)
 void BluetoothTagMarkersMemo::groupAll(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId)
 {
     m_assets = assets;
+    const qsizetype size = m_assets.size();
+    // Each record's placement lies three reads away (the record, its derived values, the
+    // placement): first a loop of those loads alone, asking for them a few records ahead.
+    const int slot = placementSlot();
+    constexpr qsizetype ahead = 16;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i + 2 * ahead < size)
+            m_assets.at(i + 2 * ahead).prefetchDerived();
+        if (i + ahead < size)
+            m_assets.at(i + ahead).prefetchDerivedSlot(slot);
+        m_placements[std::size_t(i)] = &placementOf(m_assets.at(i));
+    }
     const size_t selectedHash = selectedId ? qHash(*selectedId) : 0;
-    // Each record's group first, so that every group's members are allocated once.
+    // Each record's group next, so that every group's members are allocated once.
     constexpr qsizetype none = -1;
-    std::vector<qsizetype> groupOf(std::size_t(m_assets.size()), none);
+    std::vector<qsizetype> groupOf(std::size_t(size), none);
     std::vector<qsizetype> counts;
-    for (qsizetype i = 0; i < m_assets.size(); ++i) {
-        const LiveMapAsset& asset = m_assets.at(i);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i + ahead < size) {
+            // Both ends: a placement spans two lines.
+            const auto* next = m_placements[std::size_t(i + ahead)];
+            __builtin_prefetch(next);
+            __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);
+        }
         // A selected record keeps its placement too, for when it is no longer selected.
-        const tag_cards::Placement& placed = m_placements[std::size_t(i)] = placementOf(asset);
-        if (isSelected(asset, placed, selectedId, selectedHash)) {
+        const tag_cards::Placement& placed = *m_placements[std::size_t(i)];
+        if (isSelected(m_assets.at(i), placed, selectedId, selectedHash)) {
             m_selected.push_back(i);
         } else if (placed.point) {
             const qsizetype g = groupAt(*placed.point);
@@ -358,7 +449,7 @@ void BluetoothTagMarkersMemo::groupAll(const QList<LiveMapAsset>& assets, const 
     }
     for (std::size_t g = 0; g < counts.size(); ++g)
         m_groups[g].members.reserve(std::size_t(counts[g]));
-    for (qsizetype i = 0; i < m_assets.size(); ++i)
+    for (qsizetype i = 0; i < size; ++i)
         if (const qsizetype g = groupOf[std::size_t(i)]; g != none)
             m_groups[std::size_t(g)].members.push_back(i); // in ascending order
     m_orderDirty = true;
@@ -406,7 +497,7 @@ void BluetoothTagMarkersMemo::regroup(const QList<LiveMapAsset>& assets, const s
     m_assets = assets;
     for (const qsizetype i : touched) {
         if (changedAt(i))
-            m_placements[std::size_t(i)] = placementOf(m_assets.at(i));
+            m_placements[std::size_t(i)] = &placementOf(m_assets.at(i));
         if (!selectedAt(selected, i))
             join(i);
     }
@@ -460,30 +551,31 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         if (const auto found = chosenAt.constFind(g); found != chosenAt.cend())
             extra = &*found;
         std::optional<Card> card;
-        const auto add = [&](const GeoPoint& point, const TagEntry& entry, bool isChosen) {
+        const auto add = [&](const GeoPoint& point, const QString& assetId, const TagEntry& entry, bool isChosen) {
             if (card) {
-                foldInto(*card, entry.asset->assetId(), entry, isChosen);
+                foldInto(*card, assetId, entry, isChosen);
                 return;
             }
             card = Card{point, {}, entry, isChosen, entry.asset};
             card->assetIds.reserve(qsizetype(group.members.size() + (extra ? extra->size() : 0)));
-            card->assetIds.append(entry.asset->assetId());
+            card->assetIds.append(assetId);
         };
         group.nextFlipUs.reset();
         std::size_t next = 0;
         const auto addChosenBefore = [&](qsizetype position) {
             while (extra && next < extra->size() && (*extra)[next]->position < position) {
-                add((*extra)[next]->point, (*extra)[next]->entry, true);
+                const SelectedEntry& chosenEntry = *(*extra)[next];
+                add(chosenEntry.point, chosenEntry.entry.asset->assetId(), chosenEntry.entry, true);
                 ++next;
             }
         };
         for (const qsizetype m : group.members) {
             addChosenBefore(m);
-            const tag_cards::Placement& placed = m_placements[std::size_t(m)];
+            const tag_cards::Placement& placed = *m_placements[std::size_t(m)];
             const TagEntry entry = placedEntry(m_assets.at(m), placed, nowMs);
             if (entry.current && (!group.nextFlipUs || *placed.foundFreshUntilUs < *group.nextFlipUs))
                 group.nextFlipUs = placed.foundFreshUntilUs;
-            add(*placed.point, entry, false);
+            add(*placed.point, placed.assetId, entry, false);
         }
         addChosenBefore(std::numeric_limits<qsizetype>::max());
         group.withSelected = extra != nullptr;
@@ -498,9 +590,12 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         for (qsizetype g = 0; g < qsizetype(m_groups.size()); ++g)
             if (!m_groups[std::size_t(g)].members.empty())
                 m_order.push_back(g);
-        std::sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) {
+        const auto byFirstMember = [this](qsizetype a, qsizetype b) {
             return m_groups[std::size_t(a)].members.front() < m_groups[std::size_t(b)].members.front();
-        });
+        };
+        // A full grouping makes the groups in the order of their first members.
+        if (!std::is_sorted(m_order.begin(), m_order.end(), byFirstMember))
+            std::sort(m_order.begin(), m_order.end(), byFirstMember);
         m_orderDirty = false;
     }
 
@@ -542,12 +637,27 @@ const QList<BluetoothTagMarker>& BluetoothTagMarkersMemo::markers(const QList<Li
         previous = std::exchange(m_markers, {});
         m_markers.reserve(qsizetype(shown.size()));
     }
+    const auto isStale = [&](qsizetype g) {
+        const tag_cards::Group& group = m_groups[std::size_t(g)];
+        return group.dirty || group.withSelected || chosenAt.contains(g)
+            || (group.nextFlipUs && *group.nextFlipUs <= nowUs)
+            || ageMinutes(group.leadReader, nowMs) != group.ageMinutes;
+    };
+    // The ids a card copies lie apart from the rest: the cards a few places on ask for them.
+    constexpr qsizetype idsAhead = 3;
+    const auto prefetchIds = [&](qsizetype k) {
+        if (k >= qsizetype(shown.size()) || !isStale(shown[std::size_t(k)]))
+            return;
+        for (const qsizetype m : m_groups[std::size_t(shown[std::size_t(k)])].members)
+            prefetchCount(m_placements[std::size_t(m)]->assetId);
+    };
+    for (qsizetype k = 0; k < idsAhead; ++k)
+        prefetchIds(k);
     for (qsizetype k = 0; k < qsizetype(shown.size()); ++k) {
         const qsizetype g = shown[std::size_t(k)];
         tag_cards::Group& group = m_groups[std::size_t(g)];
-        const bool stale = group.dirty || group.withSelected || chosenAt.contains(g)
-            || (group.nextFlipUs && *group.nextFlipUs <= nowUs)
-            || ageMinutes(group.leadReader, nowMs) != group.ageMinutes;
+        const bool stale = isStale(g);
+        prefetchIds(k + idsAhead);
         if (!same)
             m_markers.append(stale ? rebuild(g) : std::move(previous[group.shownAt]));
         else if (stale)

@@ -46,7 +46,37 @@ struct PlaceKey
     double longitude;
     bool operator==(const PlaceKey&) const = default;
 };
-size_t qHash(const PlaceKey& key, size_t seed = 0);
+
+// The places seen so far, each numbered in the order it first came: a flat table twice the
+// size of what it holds, so that most lookups are a hash and one probe (every record of a
+// fleet is looked up on a full grouping).
+class PlaceIndex
+{
+public:
+    struct Found
+    {
+        qsizetype index;
+        bool added;
+    };
+
+    /// The number of `key`, given the next number when it is new.
+    Found insert(const PlaceKey& key);
+    void clear();
+
+private:
+    struct Slot
+    {
+        PlaceKey key{0, 0};
+        qsizetype index = -1; // none: empty
+    };
+
+    std::size_t slotOf(const PlaceKey& key) const;
+    void grow();
+
+    std::vector<Slot> m_slots;
+    qsizetype m_count = 0;
+    std::size_t m_seed = 0;
+};
 
 // What an unselected asset's card needs of its record.
 struct Placement
@@ -56,6 +86,7 @@ struct Placement
     std::optional<qint64> timeUs;             // its reading, for the lead
     int rssi = -1000;
     std::optional<qint64> foundFreshUntilUs;  // the reporting reader's, while it saw the fix
+    QString assetId;                          // the record's, beside what is read with it
     size_t idHash = 0;                        // of the record's asset id, to pass others by
 };
 
@@ -95,12 +126,12 @@ private:
     qsizetype groupAt(const GeoPoint& point);
 
     QList<LiveMapAsset> m_assets; // the list last read, shared with its owner
-    std::vector<tag_cards::Placement> m_placements;
+    std::vector<const tag_cards::Placement*> m_placements; // kept with the records of m_assets
     std::optional<QString> m_selectedId;
     std::vector<qsizetype> m_selected; // positions of the selected asset's records, ascending
     qint64 m_nowMs = 0;
     std::vector<tag_cards::Group> m_groups;
-    QHash<tag_cards::PlaceKey, qsizetype> m_groupAt;
+    tag_cards::PlaceIndex m_groupAt;
     std::vector<qsizetype> m_order; // groups with members, by their first member
     bool m_orderDirty = true;
     std::vector<qsizetype> m_shownGroups; // the group of each card of m_markers
