@@ -2431,11 +2431,11 @@ private slots:
                         trips.toggleTimeline(item.toMap().value(QStringLiteral("identity")).toString());
                 break;
             case HistoryPanelType::Speeding: {
-                QStringList trips;
+                QStringList tripIds;
                 for (const QVariant& item : speeding.items())
                     if (item.toMap().value(QStringLiteral("kind")) == QStringLiteral("trip"))
-                        trips.append(item.toMap().value(QStringLiteral("identity")).toString());
-                for (const QString& identity : std::as_const(trips))
+                        tripIds.append(item.toMap().value(QStringLiteral("identity")).toString());
+                for (const QString& identity : std::as_const(tripIds))
                     speeding.toggleTrip(identity);
                 break;
             }
