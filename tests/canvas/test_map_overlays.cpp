@@ -315,6 +315,15 @@ private slots:
         QTRY_VERIFY(tip->property("opened").toBool());
         QCOMPARE(tip->property("text").toString(),
                  QStringLiteral("2 Bluetooth assets\nLast seen 10m ago by Yard gate\n-64 dBm (Strong)"));
+        // Its box is as wide as its widest line, and the lines stay whole.
+        const auto* tipText = tip->property("contentItem").value<QQuickItem*>();
+        QVERIFY(tipText);
+        QCOMPARE(tipText->property("lineCount").toInt(), 3);
+        const double padding = tip->property("leftPadding").toDouble() + tip->property("rightPadding").toDouble();
+        QVERIFY2(qAbs(tip->property("width").toDouble() - padding - tipText->property("contentWidth").toDouble()) < 1,
+                 qPrintable(QStringLiteral("tooltip %1 wide for a widest line of %2")
+                                .arg(tip->property("width").toDouble())
+                                .arg(tipText->property("contentWidth").toDouble())));
         harness.saveScreenshot("map-bluetooth-markers");
 
         // Every sighting once all are shown, joined by the dashed path; the chosen one stays the

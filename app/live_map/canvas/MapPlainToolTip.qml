@@ -10,6 +10,16 @@ ToolTip {
 
     visible: shown && text !== ""
     delay: 350
+    // Qt 6.4 gives wrapped text with line breaks the width of all its lines end to end: the
+    // tip takes its widest line's, and still wraps a line longer than the room it is given.
+    readonly property Text widestLine: Text {
+        visible: false
+        text: tip.text
+        textFormat: Text.PlainText
+        font: tip.contentItem.font
+    }
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            widestLine.implicitWidth + leftPadding + rightPadding)
     contentItem: Text {
         objectName: "map-plain-tooltip-text"
         text: tip.text
