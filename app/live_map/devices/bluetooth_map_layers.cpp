@@ -234,8 +234,8 @@ QString ageOf(const ToolReader& reader, qint64 nowMs)
     return reader.observedAtMs() ? beaconAge(reader.observedAtMs(), nowMs) : QString();
 }
 
-// A card's texts are built for every card of a large fleet: each is joined in one go, into
-// room made once, with its numbers written in place.
+// Texts are joined in one go each, numbers written in place (a card's are built for every card
+// of a large fleet).
 BluetoothTagMarker cardOf(Card card, qint64 nowMs)
 {
     BluetoothTagMarker marker;
@@ -249,44 +249,24 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
         marker.title = DecimalDigits(card.assetIds.size()).view() % u" Bluetooth assets";
     }
     marker.assetIds = std::move(card.assetIds);
-    const ToolReader* reader = card.lead.reader;
-    if (!reader) {
-        marker.tooltip = marker.title;
-        return marker;
-    }
-    marker.reader = *reader;
-    const QString& name = reader->name();
-    QString& tooltip = marker.tooltip;
-    tooltip.reserve(marker.title.size() + name.size() + 64);
-    tooltip += marker.title;
-    if (marker.current) {
-        marker.secondLine = name;
-        tooltip += u"\nIn range of ";
-        tooltip += name;
+    if (const ToolReader* reader = card.lead.reader) {
+        marker.reader = *reader;
+        const QString& name = reader->name();
+        if (marker.current) {
+            marker.secondLine = name;
+            marker.tooltip = marker.title % u"\nIn range of " % name;
+        } else {
+            const QString age = ageOf(*reader, nowMs);
+            if (age.isEmpty())
+                marker.secondLine = u"Last seen · " % name;
+            else
+                marker.secondLine = u"Last seen " % age % u" · " % name;
+            marker.tooltip = marker.title % u'\n' % QString(u"Last seen " % age % u" by " % name).trimmed();
+        }
+        if (const std::optional<int> rssi = reader->rssiDbm())
+            marker.tooltip += u'\n' % DecimalDigits(*rssi).view() % u" dBm (" % beaconSignalQuality(*rssi) % u')';
     } else {
-        const QString age = ageOf(*reader, nowMs);
-        if (age.isEmpty())
-            marker.secondLine = u"Last seen · " % name;
-        else
-            marker.secondLine = u"Last seen " % age % u" · " % name;
-        tooltip += u'\n';
-        const qsizetype line = tooltip.size();
-        tooltip += u"Last seen ";
-        tooltip += age;
-        tooltip += u" by ";
-        tooltip += name;
-        // The line trimmed: it starts with a word, so only its end can hold spaces.
-        qsizetype end = tooltip.size();
-        while (end > line && tooltip.at(end - 1).isSpace())
-            --end;
-        tooltip.truncate(end);
-    }
-    if (const std::optional<int> rssi = reader->rssiDbm()) {
-        tooltip += u'\n';
-        tooltip += DecimalDigits(*rssi).view();
-        tooltip += u" dBm (";
-        tooltip += beaconSignalQuality(*rssi);
-        tooltip += u')';
+        marker.tooltip = marker.title;
     }
     return marker;
 }
