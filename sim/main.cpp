@@ -3,7 +3,7 @@
 #include "sim/platform_simulator.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
 #include <cstdio>
@@ -33,7 +33,10 @@ bool readInt(const QCommandLineParser& p, const QString& name, qint64 min, qint6
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The tiles are painted with text, which needs the font database of a GUI application; the
+    // simulator never shows a window, so it never needs a display either.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vantorel_platform_sim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulates the fleet-telematics web platform on 127.0.0.1."));
