@@ -626,6 +626,62 @@ private slots:
                                      && shown->state.document()->resolved.isPinned(key); }));
     }
 
+    // A pin moves where its handle is dragged with the mouse, in the page (whose content scrolls)
+    // as in the dialog.
+    void pinsMoveByDraggingTheirHandle_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("page") << false << QSize(520, 900);
+        QTest::newRow("dialog") << true << QSize(1200, 900);
+    }
+
+    void pinsMoveByDraggingTheirHandle()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QSize, window);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        LiveGaugesPanelOptions options;
+        options.editorDialog = dialog;
+        auto shown = show(client, options, window);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+        GaugeEditorState* editor = nullptr;
+        QVERIFY(waitUntil([&] { return (editor = shown->state.editor()) != nullptr; }));
+        // Readings another test pinned for this asset stay as they are.
+        QStringList keys;
+        for (const QVariant& row : editor->rows())
+            if (keys.size() < 3 && !row.toMap().value(QStringLiteral("pinned")).toBool())
+                keys << row.toMap().value(QStringLiteral("key")).toString();
+        QCOMPARE(keys.size(), 3);
+        const auto pinOrder = [&] {
+            QStringList order;
+            for (const QVariant& pin : editor->property("pins").toList())
+                if (const QString key = pin.toMap().value(QStringLiteral("key")).toString(); keys.contains(key))
+                    order << key;
+            return order;
+        };
+        for (const QString& key : std::as_const(keys)) {
+            QVERIFY(press(h, QStringLiteral("gauge-editor-pin-") + key));
+            QVERIFY(drawn(h, QStringLiteral("gauge-pin-handle-") + key));
+        }
+        QCOMPARE(pinOrder(), keys);
+        QVERIFY(h.waitForFrame());
+
+        // The last pin's handle pressed and moved up two rows, as a person drags it.
+        QQuickItem* handle = drawn(h, QStringLiteral("gauge-pin-handle-") + keys.last());
+        QQuickItem* first = drawn(h, QStringLiteral("gauge-pin-handle-") + keys.first());
+        QVERIFY(handle && first);
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to(from.x(), first->mapToScene(QPointF(0, first->height() / 2)).toPoint().y());
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(h.window(), from + (to - from) * step / 12, 10);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, to, 10);
+        QVERIFY(waitUntil([&] { return pinOrder() == QStringList{keys.at(2), keys.at(0), keys.at(1)}; }));
+    }
+
     // The dialog form keeps the panel live under it.
     void editorDialog()
     {
