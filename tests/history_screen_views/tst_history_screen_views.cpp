@@ -29,6 +29,7 @@
 #include "history_screen/history_harness.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/colour_contrast.h"
+#include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/saved_setting.h"
@@ -291,6 +292,24 @@ class HistoryScreenViewsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The history's own buttons, in a dialog over a view whose rows take taps (the bookmarks over
+    // the data list): the tap is the button's alone.
+    void aTapOnAButtonInAPopupIsTheButtonsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("text button") << QByteArray("HistoryTextButton { objectName: \"control\"; label: \"Save\"; "
+                                                   "onClicked: root.pressed++ }");
+        QTest::newRow("icon button") << QByteArray("HistoryIconButton { objectName: \"control\"; icon: \"close\"; "
+                                                   "tip: \"Close\"; onClicked: root.pressed++ }");
+    }
+
+    void aTapOnAButtonInAPopupIsTheButtonsAlone()
+    {
+        QFETCH(QByteArray, control);
+        const QString problem = tapInPopupReachesOnlyTheControl("import Vantorel.LiveMapHistory", control);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void initTestCase()
     {
         qml_register_types_Vantorel_Navigation();
