@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 using namespace vantorel::walks;
@@ -211,7 +212,10 @@ private slots:
                 return run->finished();
             },
             30 * 60 * 1000));
-        QVERIFY2(run->passed(), qPrintable(run->report()));
+        // The whole report, which is longer than a test failure's message may be.
+        if (!run->passed())
+            std::fprintf(stderr, "%s\n", qPrintable(run->report()));
+        QVERIFY2(run->passed(), qPrintable(run->report().section(u'\n', 0, 0)));
         qInfo("%s", qPrintable(run->report().section(u'\n', 0, 0)));
     }
 

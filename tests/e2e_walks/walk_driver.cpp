@@ -133,6 +133,7 @@ void WalkDriver::runNext()
     }
     m_seenTexts.clear();
     m_stepTime.start();
+    m_appWait = 0;
     try {
         (*run)(*this);
         noteTexts();
@@ -168,11 +169,13 @@ void WalkDriver::finishStep(const WalkStep& step, qint64 elapsed)
     }
     if (!warnings.isEmpty())
         fail(QStringLiteral("warnings were printed:\n  ") + warnings.join(QStringLiteral("\n  ")));
+    // A printed step holds several presses; what is limited is how long the app keeps the person
+    // waiting in it, not the driver's own looking and scrolling.
     const qint64 limit = qint64(5000 * m_options.timeScale);
-    if (elapsed > limit)
-        fail(QStringLiteral("the step took %1 ms (at most %2)").arg(elapsed).arg(limit));
+    if (m_appWait > limit)
+        fail(QStringLiteral("the app kept the person waiting %1 ms in the step (at most %2)").arg(m_appWait).arg(limit));
     screenshot(m_options.walk.key + u'-' + step.key);
-    say(QStringLiteral("step %1 passed in %2 ms").arg(step.key).arg(elapsed));
+    say(QStringLiteral("step %1 passed in %2 ms, %3 ms of it waiting for the app").arg(step.key).arg(elapsed).arg(m_appWait));
     ++m_next;
     m_resumedStep = false;
     saveMemo();
@@ -236,8 +239,23 @@ bool WalkDriver::isShown(const QQuickItem* item)
         opacity *= at->opacity();
     if (opacity < 0.05)
         return false;
-    const QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    return onScreen.intersects(QRectF(QPointF(0, 0), item->window()->size()));
+    QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    onScreen &= QRectF(QPointF(0, 0), item->window()->size());
+    // What a clipping ancestor (a list, a scrolled page) cuts away is not on screen.
+    for (const QQuickItem* at = item->parentItem(); at && !onScreen.isEmpty(); at = at->parentItem())
+        if (at->clip())
+            onScreen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return !onScreen.isEmpty();
+}
+
+QString WalkDriver::readingOf(QQuickItem* item)
+{
+    if (!item)
+        return {};
+    for (const QString& reading : {textOf(item, "text"), textOf(item, "title"), accessibleName(item)})
+        if (!reading.isEmpty())
+            return reading;
+    return {};
 }
 
 QQuickItem* WalkDriver::item(const QString& name) const
@@ -329,8 +347,12 @@ QStringList WalkDriver::shownTexts() const
 
 void WalkDriver::noteTexts()
 {
-    for (const QString& t : shownTexts())
+    QElapsedTimer t0; t0.start();
+    const QStringList texts = shownTexts();
+    for (const QString& t : texts)
         m_seenTexts.insert(t);
+    if (qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE"))
+        say(QStringLiteral("  noted %1 texts in %2 ms").arg(texts.size()).arg(t0.elapsed()));
 }
 
 void WalkDriver::waitFor(const std::function<bool()>& condition, const QString& what, int timeoutMs)
@@ -341,8 +363,16 @@ void WalkDriver::waitFor(const std::function<bool()>& condition, const QString& 
     while (!condition()) {
         if (waited.elapsed() > limit)
             fail(QStringLiteral("%1 (waited %2 ms)").arg(what).arg(waited.elapsed()));
+        QElapsedTimer turn;
+        turn.start();
         spin(10);
+        if (qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE") && turn.elapsed() > 200)
+            say(QStringLiteral("  the event loop was away %1 ms while waiting: %2").arg(turn.elapsed()).arg(what));
     }
+    if (m_settling == 0)
+        m_appWait += waited.elapsed();
+    if (qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE"))
+        say(QStringLiteral("  waited %1 ms: %2").arg(waited.elapsed()).arg(what));
     noteTexts();
 }
 
@@ -396,15 +426,21 @@ void WalkDriver::scrollIntoView(QQuickItem* target)
         const QRectF box = target->mapRectToItem(at, QRectF(0, 0, target->width(), target->height()));
         const bool vertical = box.top() < 0 || box.bottom() > at->height();
         const bool horizontal = box.left() < 0 || box.right() > at->width();
+        // Only as far as a person's flick could take it: within the content, along a way it moves.
+        const auto within = [at](const char* origin, const char* extent, qreal size, qreal wanted) {
+            const qreal from = at->property(origin).toReal();
+            const qreal to = from + std::max<qreal>(0, at->property(extent).toReal() - size);
+            return std::clamp(wanted, from, to);
+        };
         if (vertical) {
             const qreal y = at->property("contentY").toReal();
             const qreal shift = box.top() < 0 ? box.top() - 8 : box.bottom() - at->height() + 8;
-            at->setProperty("contentY", y + shift);
+            at->setProperty("contentY", within("originY", "contentHeight", at->height(), y + shift));
         }
         if (horizontal) {
             const qreal x = at->property("contentX").toReal();
             const qreal shift = box.left() < 0 ? box.left() - 8 : box.right() - at->width() + 8;
-            at->setProperty("contentX", x + shift);
+            at->setProperty("contentX", within("originX", "contentWidth", at->width(), x + shift));
         }
         if (vertical || horizontal)
             QCoreApplication::processEvents();
@@ -416,24 +452,130 @@ void WalkDriver::click(QQuickItem* target, const QString& what)
     if (!target)
         fail(QStringLiteral("nothing to press for %1").arg(what));
     scrollIntoView(target);
+    const Settling settling(m_settling);
+    // A press on a list that is still moving only stops it, as a person's does: wait for it.
+    waitFor([&] {
+        for (QQuickItem* at = target->parentItem(); at; at = at->parentItem())
+            if (at->inherits("QQuickFlickable") && at->property("moving").toBool())
+                return false;
+        return true;
+    }, QStringLiteral("the view around %1 did not come to rest").arg(what.isEmpty() ? target->objectName() : what));
+    // Nor does a person press what is still sliding into place: its place holds for a moment.
+    const QPointer<QQuickItem> guard(target);
+    QRectF last;
+    int still = 0;
+    waitFor([&] {
+        if (!guard)
+            return true;
+        const QRectF now = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 3;
+    }, QStringLiteral("%1 did not come to rest").arg(what.isEmpty() ? target->objectName() : what));
+    m_lastClickGone = !guard;
+    if (!guard)
+        fail(QStringLiteral("%1 went away before it was pressed").arg(what));
     if (!isShown(target))
         fail(QStringLiteral("%1 is not on screen to press").arg(what.isEmpty() ? target->objectName() : what));
     noteTexts();
-    clickAt(target->window(), target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+    clickAt(target->window(), visibleCentre(target));
 }
+
+QPointF WalkDriver::visibleCentre(const QQuickItem* item)
+{
+    QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (const QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        if (at->clip())
+            onScreen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return onScreen.center();
+}
+
+namespace {
+
+// The deepest visible item under `point`, roughly as the window delivers a press: later and
+// higher children first.
+QQuickItem* itemUnder(QQuickItem* item, QPointF point)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* found = itemUnder(*it, point))
+            return found;
+    const QPointF local = item->mapFromScene(point);
+    return item->contains(local) && (item->acceptedMouseButtons() || !item->objectName().isEmpty()) ? item : nullptr;
+}
+
+QString describe(QQuickItem* item)
+{
+    QStringList path;
+    for (QQuickItem* at = item; at && path.size() < 4; at = at->parentItem())
+        path << QString::fromLatin1(at->metaObject()->className()) + (at->objectName().isEmpty() ? QString() : u'#' + at->objectName());
+    return path.join(QStringLiteral(" < "));
+}
+
+} // namespace
 
 void WalkDriver::clickAt(QQuickWindow* w, QPointF point)
 {
+    if (qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE"))
+        if (QQuickItem* under = itemUnder(w->contentItem(), point))
+            say(QStringLiteral("  pressing on %1").arg(describe(under)));
+    QElapsedTimer took;
+    took.start();
     const QPoint at = point.toPoint();
     QTest::mouseMove(w, at);
     QTest::mousePress(w, Qt::LeftButton, {}, at);
     QTest::mouseRelease(w, Qt::LeftButton, {}, at, 30);
     QCoreApplication::processEvents();
+    m_appWait += took.elapsed();
+    if (qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE"))
+        say(QStringLiteral("  a click at %1,%2 took %3 ms").arg(at.x()).arg(at.y()).arg(took.elapsed()));
+}
+
+QQuickItem* WalkDriver::reveal(const QString& name, int timeoutMs)
+{
+    // What a list or a row of pills holds out of sight is scrolled to, as a person scrolls.
+    QQuickItem* target = nullptr;
+    waitFor([&] {
+        const QList<QQuickItem*> found = visibleWithPrefix(name);
+        for (QQuickItem* candidate : found)
+            if (candidate->objectName() == name)
+                target = candidate;
+        return target != nullptr;
+    }, QStringLiteral("nothing named %1 on screen").arg(name), timeoutMs);
+    const QPointer<QQuickItem> guard(target);
+    const Settling settling(m_settling);
+    // A list settles after a scroll (it may pull back into its bounds): scroll until it stays.
+    waitFor([&] {
+        if (!guard)
+            return true;
+        scrollIntoView(target);
+        spin(30);
+        return guard && isShown(target);
+    }, QStringLiteral("%1 does not scroll into sight").arg(name));
+    if (!guard) {
+        m_lastClickGone = true;
+        fail(QStringLiteral("%1 went away while it was scrolled to").arg(name));
+    }
+    return target;
 }
 
 void WalkDriver::click(const QString& name)
 {
-    click(waitShown(name), name);
+    // A list that lays its rows out again may make the row anew while the press waits: the
+    // person presses the new one.
+    for (int attempt = 0;; ++attempt) {
+        m_lastClickGone = false;
+        try {
+            click(reveal(name), name);
+            return;
+        } catch (const WalkFailure&) {
+            if (attempt >= 3 || item(name) == nullptr || m_lastClickGone == false)
+                throw;
+        }
+    }
 }
 
 void WalkDriver::clickText(const QString& text)

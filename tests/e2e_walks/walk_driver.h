@@ -98,11 +98,17 @@ public:
     /// Every text shown on screen now.
     QStringList shownTexts() const;
     static bool isShown(const QQuickItem* item);
+    /// What a person reads on the item: its text, else its title, else its accessible name.
+    static QString readingOf(QQuickItem* item);
+    /// The middle of the part of `item` that its clipping ancestors leave on screen.
+    static QPointF visibleCentre(const QQuickItem* item);
 
     // Waiting: a wait that runs out fails the step with `what`.
     void waitFor(const std::function<bool()>& condition, const QString& what, int timeoutMs = 5000);
     QQuickItem* waitShown(const QString& name, int timeoutMs = 5000);
     QQuickItem* waitShownText(const QString& text, int timeoutMs = 5000);
+    /// Waits for the item named `name` to be made and visible, and scrolls it into sight.
+    QQuickItem* reveal(const QString& name, int timeoutMs = 5000);
     /// Runs the event loop for `ms` (for a drag that moves over time, not to wait for results).
     void pause(int ms);
     void waitForFrame();
@@ -153,8 +159,20 @@ private:
     bool m_resumedStep = false;
     QJsonObject m_memo;
     mutable QPointer<QObject> m_bootState;
+    bool m_lastClickGone = false;
     QSet<QString> m_seenTexts;
     QElapsedTimer m_stepTime;
+    // The step's time spent on the app's answers: waits for what it shows and its handling of presses.
+    qint64 m_appWait = 0;
+    // Above zero while the driver waits on its own account (scrolling, letting a view come to rest).
+    int m_settling = 0;
+    struct Settling {
+        explicit Settling(int& depth) : m_depth(depth) { ++m_depth; }
+        ~Settling() { --m_depth; }
+        Settling(const Settling&) = delete;
+        Settling& operator=(const Settling&) = delete;
+        int& m_depth;
+    };
 };
 
 } // namespace vantorel::walks

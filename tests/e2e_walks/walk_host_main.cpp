@@ -17,10 +17,17 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
-// Every warning goes to the driver, which fails the step it was printed in.
+// What Qt says of the machine rather than of the app: a video frame is converted without a
+// GPU where the window draws in software (offscreen, as in CI).
+bool aboutTheMachine(const QString& message)
+{
+    return message == QLatin1String("QRhi* initializeRHI(QRhi*) : No RHI backend. Using CPU conversion.");
+}
+
+// Every other warning goes to the driver, which fails the step it was printed in.
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !aboutTheMachine(message))
         WalkDriver::noteWarning(message);
     if (previousHandler)
         previousHandler(type, context, message);

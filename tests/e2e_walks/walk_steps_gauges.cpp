@@ -49,22 +49,16 @@ void gaugesShown(WalkDriver& d)
 const WalkStepRegistration steps{
     {"gauges/moving-asset",
      [](WalkDriver& d) {
-         // An asset with its ignition on may stand idling: the person picks one that drives.
-         QString id;
-         QStringList tried;
-         while (id.isEmpty()) {
-             const QString candidate = app::findAssetWithStatus(d, QStringLiteral("Ignition trip"), tried);
-             tried << candidate;
-             app::selectAsset(d, candidate);
-             gaugesShown(d);
-             QQuickItem* speed = nullptr;
-             d.waitFor([&] { return (speed = d.item(QStringLiteral("gauge-value-Vehicle Speed"))) != nullptr; },
-                       QStringLiteral("the gauges show no vehicle speed"));
-             if (speed->property("text").toString().toDouble() > 0)
-                 id = candidate;
-             else if (tried.size() >= 8)
-                 d.fail(QStringLiteral("none of the first eight assets with their ignition on drives"));
-         }
+         // The fleet's moving assets, from the status panel's bucket; the first of them that
+         // drives with its engine on.
+         d.click(QStringLiteral("map-fleet-stats-tab"));
+         const QString bucket = QStringLiteral("map-fleet-bucket-fleet_status-moving");
+         if (!d.item(bucket) || !d.item(bucket)->isVisible())
+             d.click(QStringLiteral("map-fleet-insights"));
+         d.click(bucket);
+         const QString id = app::findAssetWithStatus(d, QStringLiteral("Ignition trip"));
+         app::selectAsset(d, id);
+         gaugesShown(d);
          d.memo()[QStringLiteral("asset")] = id;
          // The status row keeps the feed, the tracker's age and the CAN age apart.
          QQuickItem* feed = d.waitShownText(QStringLiteral("Live CAN feed connected"));

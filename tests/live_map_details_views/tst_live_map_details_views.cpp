@@ -594,6 +594,33 @@ private slots:
         QVERIFY(f.details.message().isEmpty());
     }
 
+    // The live map changes every second while the fleet streams; the header's buttons stay the
+    // same items through changes that leave them as they were, so a press on one is not lost to
+    // a new one made under the pointer between press and release.
+    void theHeadersButtonsOutliveChangesThatLeaveThemAsTheyWere()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        const QPointer<QObject> history = waitForObject(harness, QStringLiteral("asset-history"));
+        QVERIFY(history);
+        QSignalSpy actions(&f.details, &AssetDetailsController::actionsChanged);
+        for (int i = 0; i < 5; ++i)
+            emit f.map.screen->changed();
+        QVERIFY(harness.waitForFrame());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(actions.count(), 0);
+        QVERIFY(history);
+        QCOMPARE(harness.find(QStringLiteral("asset-history")), history.data());
+
+        // A change that does touch them still reaches the view.
+        emit f.map.screen->immobilisationReset();
+        QCOMPARE(actions.count(), 1);
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("asset-immobiliser")) == nullptr; }));
+    }
+
     // The immobiliser's button arrives after the header is laid out; one action more than fits
     // beside the title wraps the actions under it.
     void aLateActionWrapsTheHeader()
