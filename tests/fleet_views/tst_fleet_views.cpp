@@ -61,7 +61,7 @@ private slots:
     }
 
     // Opened as the map's controls open it, as a dialog over the navigator: its rules shown, a
-    // rule's field list opened, and Cancel gives nothing back.
+    // rule's lists opened, and Cancel gives nothing back.
     void opensAsADialogOverTheMap()
     {
         QmlHarness harness(QSize(760, 900));
@@ -69,18 +69,21 @@ private slots:
         auto* map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
         QVERIFY(map);
         Pending<std::optional<MapWatchlistEditorResult>> shown(showMapWatchlistEditor(map, false, rulesOf(twoRules)));
-        QQuickItem* field = nullptr;
-        QVERIFY(waitUntil([&] { return (field = harness.findVisibleInWindow(QStringLiteral("watchlist-field-0"))); }));
-        QVERIFY(harness.findVisibleInWindow(QStringLiteral("watchlist-rule-1")));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("watchlist-rule-1")) != nullptr; }));
         QVERIFY(harness.waitForFrame());
-        QVERIFY(harness.tap(QStringLiteral("watchlist-field-0")));
-        auto* list = field->property("popup").value<QObject*>();
-        QVERIFY(list);
-        QVERIFY(waitUntil([&] { return list->property("opened").toBool(); }));
-        QVERIFY(harness.waitForFrame());
-        QVERIFY2(QmlHarness::shownTexts(list).contains(field->property("currentText").toString()),
-                 qPrintable(QmlHarness::shownTexts(list).join(u'|')));
-        QVERIFY(harness.closePopup(list));
+        // A rule's field and its comparison each open their list, the current choice in it.
+        for (const QString& box : {QStringLiteral("watchlist-field-0"), QStringLiteral("watchlist-operator-1")}) {
+            QQuickItem* control = harness.findVisibleInWindow(box);
+            QVERIFY2(control, qPrintable(box));
+            QVERIFY(harness.tap(box));
+            auto* list = control->property("popup").value<QObject*>();
+            QVERIFY(list);
+            QVERIFY(waitUntil([&] { return list->property("opened").toBool(); }));
+            QVERIFY(harness.waitForFrame());
+            QVERIFY2(QmlHarness::shownTexts(list).contains(control->property("currentText").toString()),
+                     qPrintable(QmlHarness::shownTexts(list).join(u'|')));
+            QVERIFY(harness.closePopup(list));
+        }
         QVERIFY(harness.tap(QStringLiteral("watchlist-cancel")));
         QVERIFY(!shown.get().has_value());
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("watchlist-editor")); }));
