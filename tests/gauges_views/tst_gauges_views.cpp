@@ -170,6 +170,18 @@ class GaugesViewsTest : public QObject
         return settled ? std::move(shown) : nullptr;
     }
 
+    /// The panel in its dialog form with the editor opened by its Customise button.
+    std::unique_ptr<Shown> showEditorDialog(SimClient& client)
+    {
+        LiveGaugesPanelOptions options;
+        options.editorDialog = true;
+        auto shown = show(client, options, QSize(1200, 900));
+        if (!shown || !press(shown->harness, QStringLiteral("gauges-status-customise"))
+            || !drawn(shown->harness, QStringLiteral("gauge-editor-dialog")))
+            return nullptr;
+        return shown;
+    }
+
     // A live message of one reading, "Probe Signal", for the shown asset; the sockets it went to.
     int pushProbe(Shown& shown, double value)
     {
@@ -616,6 +628,15 @@ private slots:
         QCOMPARE(textOf(h, QStringLiteral("gauge-editor-status-") + key), QStringLiteral("Pinned"));
         QVERIFY(h.waitForFrame());
         h.saveScreenshot(QStringLiteral("gauges-editor-page"));
+        // A pinned gauge's size box lists the three sizes.
+        const QString size = QStringLiteral("gauge-pin-size-") + key;
+        QVERIFY(drawn(h, size));
+        QVERIFY(h.tap(size));
+        auto* sizes = h.findInWindow(size)->property("popup").value<QObject*>();
+        QVERIFY(sizes && waitUntil([&] { return sizes->property("opened").toBool(); }));
+        QVERIFY(h.waitForFrame());
+        QCOMPARE(QmlHarness::shownTexts(sizes).mid(0, 3), (QStringList{u"Small"_qs, u"Medium"_qs, u"Large"_qs}));
+        QVERIFY(h.closePopup(sizes));
 
         const int saves = m_sim->control().requestCount(QStringLiteral("/gauges/layout/save/"));
         QVERIFY(press(h, QStringLiteral("gauge-editor-save")));
@@ -682,17 +703,75 @@ private slots:
         QVERIFY(waitUntil([&] { return pinOrder() == QStringList{keys.at(2), keys.at(0), keys.at(1)}; }));
     }
 
+    // The dialog form's Reset menu and its scope list open from their controls and offer the
+    // editor's choices.
+    void editorDialogLists_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset menu") << true;
+        QTest::newRow("scope list") << false;
+    }
+
+    void editorDialogLists()
+    {
+        QFETCH(bool, reset);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = showEditorDialog(client);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        GaugeEditorState* editor = shown->state.editor();
+        QVERIFY(editor);
+        QVERIFY(h.waitForFrame());
+        QObject* popup = nullptr;
+        if (reset) {
+            QVERIFY(h.tap(QStringLiteral("gauge-editor-reset")));
+            popup = h.openedPopup(QStringLiteral("gauge-editor-reset-menu"));
+        } else {
+            const QString box = QStringLiteral("gauge-scope-") + editor->scope();
+            QVERIFY(h.tap(box));
+            popup = h.findInWindow(box)->property("popup").value<QObject*>();
+            QVERIFY(popup && waitUntil([&] { return popup->property("opened").toBool(); }));
+            QVERIFY(h.waitForFrame());
+        }
+        QVERIFY(popup);
+        const QStringList shownTexts = QmlHarness::shownTexts(popup);
+        const QVariantList choices = reset ? editor->resetChoices() : editor->scopeChoices();
+        QVERIFY(!choices.isEmpty());
+        for (const QVariant& choice : choices)
+            QVERIFY2(shownTexts.contains(choice.toMap().value(QStringLiteral("label")).toString()),
+                     qPrintable(shownTexts.join(u'|')));
+        QVERIFY(h.closePopup(popup));
+        QVERIFY(press(h, QStringLiteral("gauge-editor-cancel")));
+        QVERIFY(waitUntil([&] { return !shown->state.editor(); }));
+    }
+
+    // A compact reading's details open as a sheet over the panel and close from it.
+    void compactDetailsSheet()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 1600));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        const QString key = QStringLiteral("__meter_odo__1");
+        QVERIFY(drawn(h, QStringLiteral("compact-gauge-") + key));
+        QVERIFY(h.waitForFrame());
+        QVERIFY(h.tap(QStringLiteral("compact-gauge-") + key));
+        QVERIFY(drawn(h, QStringLiteral("gauge-details-") + key));
+        QObject* stack = h.root()->property("stack").value<QObject*>();
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(shown->state.compactDetailsState()->isOpen());
+        QVERIFY(press(h, QStringLiteral("gauge-details-close")));
+        QVERIFY(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+        QVERIFY(!shown->state.compactDetailsState()->isOpen());
+    }
+
     // The dialog form keeps the panel live under it.
     void editorDialog()
     {
         SimClient client(*m_sim, QStringLiteral("dispatch"));
-        LiveGaugesPanelOptions options;
-        options.editorDialog = true;
-        auto shown = show(client, options, QSize(1200, 900));
+        auto shown = showEditorDialog(client);
         QVERIFY(shown);
         QmlHarness& h = shown->harness;
-        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
-        QVERIFY(drawn(h, QStringLiteral("gauge-editor-dialog")));
         QVERIFY(shown->state.active());
         QCOMPARE(textOf(h, QStringLiteral("gauge-editor-summary")).section(QStringLiteral(" · "), 1),
                  QStringLiteral("changes for this asset inherit your default wherever possible."));
