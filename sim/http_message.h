@@ -91,5 +91,10 @@ struct SimResponse
 
 QByteArray reasonPhrase(int status);
 QString htmlEscape(const QString& text);
+/// htmlEscape under the short name the page builders write inline.
+inline QString e(const QString& text)
+{
+    return htmlEscape(text);
+}
 
 } // namespace vantorel::sim

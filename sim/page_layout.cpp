@@ -8,11 +8,6 @@ namespace {
 
 const char* const DefaultWallpaper = "/static/background_images/vantorel/vantorel_default_background.jpg";
 
-QString e(const QString& text)
-{
-    return htmlEscape(text);
-}
-
 QString appLinks()
 {
     struct App
@@ -116,14 +111,16 @@ QString PageLayout::clientForm(RequestContext& ctx)
     const QList<int> clients = ctx.visibleClients();
     if (!account->isSuperuser && clients.size() < 2)
         return {};
-    const std::optional<int> selected = ctx.session() ? ctx.session()->selectedClientId : std::nullopt;
+    // Read in place: an optional copied through a conditional is one GCC cannot follow.
+    const PlatformSession* session = ctx.session();
+    const bool chosen = session && session->selectedClientId;
     QString options = QStringLiteral("<option value=\"\" disabled hidden%1>Choose a client…</option>")
-                          .arg(selected ? QString() : QStringLiteral(" selected"));
+                          .arg(chosen ? QString() : QStringLiteral(" selected"));
     for (int id : clients) {
         const FleetClient* c = ctx.sim.fleet().client(id);
         options += QStringLiteral("<option value=\"%1\"%2>%3</option>")
                        .arg(id)
-                       .arg(selected == id ? QStringLiteral(" selected") : QString())
+                       .arg(chosen && *session->selectedClientId == id ? QStringLiteral(" selected") : QString())
                        .arg(e(c ? c->name : QString::number(id)));
     }
     return QStringLiteral("<form class=\"client-form\" method=\"post\" action=\"/telematics/set-client/\">"

@@ -1,5 +1,6 @@
 #include "sim/recorded_history.h"
 
+#include "sim/sim_clock.h"
 #include "sim/sim_random.h"
 
 #include <QDateTime>
@@ -15,10 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr qint64 secondMs = 1000;
-constexpr qint64 minuteMs = 60 * secondMs;
-constexpr qint64 hourMs = 60 * minuteMs;
-constexpr qint64 dayMs = 24 * hourMs;
 // The fleet works in Brisbane time, which keeps no daylight saving.
 constexpr qint64 localOffsetMs = 10 * hourMs;
 

@@ -41,6 +41,21 @@ std::optional<nlohmann::json> jsonBody(const RequestContext& ctx)
     return body;
 }
 
+std::string isoSeconds(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
+std::string isoMs(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+SimResponse refusal(int status, const QString& sentence)
+{
+    return SimResponse::json({{"ok", false}, {"error", sentence.toStdString()}}, status);
+}
+
 SimResponse badRequest(const QString& sentence)
 {
     return SimResponse::json({{"error", sentence.toStdString()}}, 400);

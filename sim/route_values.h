@@ -3,9 +3,11 @@
 #include "sim/fleet.h"
 #include "sim/http_message.h"
 #include "sim/request_context.h"
+#include "sim/sim_clock.h"
 
 #include <QString>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace vantorel::sim {
@@ -19,8 +21,17 @@ std::optional<qint64> id(const QString& text, int maxDigits = 10, qint64 maximum
 std::optional<qint64> utcTime(const QString& text);
 /// The request body as a JSON object, when it is declared and parses as one.
 std::optional<nlohmann::json> jsonBody(const RequestContext& ctx);
+/// The platform answers up to 92 days of history or activity in one window.
+inline constexpr qint64 maxWindowMs = 92 * dayMs;
+
+/// A time in ms since the epoch as ISO 8601 UTC, to the second ("…T08:30:00Z").
+std::string isoSeconds(qint64 ms);
+/// A time in ms since the epoch as ISO 8601 UTC with milliseconds.
+std::string isoMs(qint64 ms);
 /// A 400 reply with the platform's error shape.
 SimResponse badRequest(const QString& sentence);
+/// A refusal in the tools' shape, {"ok": false, "error": sentence}, with the given status.
+SimResponse refusal(int status, const QString& sentence);
 
 /// The asset of the "asset_id" query parameter, when it lies in the request's map scope;
 /// otherwise the refusal to send (400 for a malformed id, 404 for an asset out of scope).

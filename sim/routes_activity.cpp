@@ -14,15 +14,6 @@ namespace {
 using nlohmann::json;
 using namespace route_values;
 
-constexpr qint64 hourMs = 3600LL * 1000;
-constexpr qint64 dayMs = 24 * hourMs;
-constexpr qint64 maxWindowMs = 92 * dayMs;
-
-std::string isoMs(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
-}
-
 /// One event of the asset's working day: its kind, its hour and minute, how long it lasts (0 for
 /// an instant) and its texts.
 struct DayEvent

@@ -20,11 +20,8 @@ namespace {
 using nlohmann::json;
 using namespace route_values;
 
-// The platform answers up to 92 days of history in one window.
-constexpr qint64 maxWindowMs = 92LL * 24 * 3600 * 1000;
 constexpr qint64 recordSpacingMs = 10 * 60 * 1000;
 constexpr qint64 canSpacingMs = 30 * 60 * 1000;
-constexpr qint64 dayMs = 24LL * 3600 * 1000;
 
 bool hasCan(const FleetAsset& asset)
 {
@@ -48,16 +45,6 @@ json canRecordsOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start,
         records[std::to_string(id)] = canRecordOf(asset, id, t, t + 1500);
     }
     return records;
-}
-
-std::string iso(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate).toStdString();
-}
-
-std::string isoMs(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
 /// The window of a history request, or the refusal.
@@ -87,8 +74,8 @@ json historyOf(PlatformSimulator& sim, const FleetAsset& asset, qint64 start, qi
                                 {"id", asset.id * 100000 + int(features.size())},
                                 {"geometry", {{"type", "Point"}, {"coordinates", {lng, lat}}}},
                                 {"properties",
-                                 {{"record_time", iso(t)},
-                                  {"record_time_device", iso(t)},
+                                 {{"record_time", isoSeconds(t)},
+                                  {"record_time_device", isoSeconds(t)},
                                   {"speed", moving ? 42.0 : 0.0},
                                   {"heading", int(asset.heading) % 360},
                                   {"ignition_input_status", moving},
@@ -165,8 +152,8 @@ SimResponse nativeAnalysis(RequestContext& ctx)
     // One object per section at the top level, beside the echoed asset and window.
     json result{{"version", 1},
                 {"asset_id", std::to_string(h.asset->id)},
-                {"start_date_time", iso(h.start)},
-                {"end_date_time", iso(h.end)},
+                {"start_date_time", isoSeconds(h.start)},
+                {"end_date_time", isoSeconds(h.end)},
                 {"window", {{"start", isoMs(h.start)}, {"end", isoMs(h.end)}}}};
     QSet<QString> seen;
     for (const QString& section : sections) {

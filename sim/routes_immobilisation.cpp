@@ -10,11 +10,6 @@
 namespace vantorel::sim {
 namespace {
 
-QString e(const QString& t)
-{
-    return htmlEscape(t);
-}
-
 QString localTime(qint64 ms)
 {
     return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(10 * 3600)).toString(QStringLiteral("d MMM yyyy h:mm:ss ap"));

@@ -2,6 +2,7 @@
 #include "sim/page_layout.h"
 #include "sim/platform_simulator.h"
 #include "sim/request_context.h"
+#include "sim/route_values.h"
 #include "sim/routes.h"
 #include "sim/sim_random.h"
 
@@ -13,6 +14,7 @@ namespace vantorel::sim {
 namespace {
 
 using nlohmann::json;
+using route_values::badRequest;
 
 const QString MapScriptPath = QStringLiteral("/static/js/vantorel/map_view/map_view_display.js");
 const QString GoogleMapsScriptHost = QStringLiteral("maps.googleapis.com");
@@ -163,11 +165,6 @@ std::optional<json> jsonBody(const RequestContext& ctx)
     if (j.is_discarded() || !j.is_object())
         return std::nullopt;
     return j;
-}
-
-SimResponse badRequest(const char* error)
-{
-    return SimResponse::json({{"error", error}}, 400);
 }
 
 SimResponse withScope(SimResponse r, const MapScope& scope)

@@ -25,11 +25,6 @@ std::variant<MapScope, SimResponse> toolScope(RequestContext& ctx)
     return ctx.mapScope(true, true);
 }
 
-SimResponse refusal(int status, const QString& sentence)
-{
-    return SimResponse::json({{"ok", false}, {"error", sentence.toStdString()}}, status);
-}
-
 json idsJson(const QList<int>& ids)
 {
     json list = json::array();

@@ -123,11 +123,6 @@ const char* cameraSource(int kind)
     return (kind - 1) % 4 < 2 ? "1" : "2";
 }
 
-std::string isoSeconds(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms / 1000 * 1000, Qt::UTC).toString(Qt::ISODate).toStdString();
-}
-
 /// Camera files outside the library, at media ids of the asset id times 100 plus these: the
 /// largest clip a camera may send, one byte more than that, a clip that arrives slowly, one cut
 /// short, and files whose bytes are not of their type. The large ones are made as they are

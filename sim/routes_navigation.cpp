@@ -57,11 +57,6 @@ const QList<MenuApp>& menuApps()
     return apps;
 }
 
-QString e(const char* text)
-{
-    return htmlEscape(QString::fromUtf8(text));
-}
-
 QString icon(const char* name)
 {
     return QStringLiteral("<i class=\"fa-solid %1\"></i>").arg(e(name));

@@ -11,11 +11,6 @@
 namespace vantorel::sim {
 namespace {
 
-QString e(const QString& t)
-{
-    return htmlEscape(t);
-}
-
 SimResponse page(RequestContext& ctx, const QString& title, const QString& app, const QString& body)
 {
     PageContent c;

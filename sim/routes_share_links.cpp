@@ -34,7 +34,6 @@ namespace {
 using nlohmann::json;
 using namespace route_values;
 
-constexpr qint64 dayMs = 24LL * 3600 * 1000;
 
 std::string instant(qint64 ms)
 {
@@ -44,11 +43,6 @@ std::string instant(qint64 ms)
 std::string urlOf(const PlatformSimulator& sim, const QString& token)
 {
     return (sim.origin() + QStringLiteral("/share/") + token + QLatin1Char('/')).toStdString();
-}
-
-SimResponse refusal(int status, const char* sentence)
-{
-    return SimResponse::json({{"ok", false}, {"error", sentence}}, status);
 }
 
 /// The asset of a body's or query's asset id when the account sees its client.

@@ -8,11 +8,6 @@
 namespace vantorel::sim {
 namespace {
 
-QString e(const QString& t)
-{
-    return htmlEscape(t);
-}
-
 /// The asset of an "asset_id" or "id" query value the account sees; the failure page otherwise.
 const FleetAsset* visibleAsset(RequestContext& ctx, const QString& idText, SimResponse& refusal, bool json)
 {

@@ -13,11 +13,6 @@
 namespace vantorel::sim {
 namespace {
 
-QString e(const QString& text)
-{
-    return htmlEscape(text);
-}
-
 SimResponse page(RequestContext& ctx, const QString& title, const QString& app, const QString& body)
 {
     PageContent c;

@@ -5,6 +5,11 @@
 
 namespace vantorel::sim {
 
+inline constexpr qint64 secondMs = 1000;
+inline constexpr qint64 minuteMs = 60 * secondMs;
+inline constexpr qint64 hourMs = 60 * minuteMs;
+inline constexpr qint64 dayMs = 24 * hourMs;
+
 /// Source of "now" for the simulator, so tests can move time instead of waiting.
 class SimClock
 {

@@ -13,7 +13,7 @@ namespace {
 
 using Flags = AssetControlException::Flags;
 
-constexpr qsizetype maxBulkAssets = 100;
+constexpr qsizetype maxBulkAssetsControlApi = 100;
 
 const QString sessionExpired = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
 const QString accountChanged = QStringLiteral("Your account changed. Reopen Asset Control.");
@@ -53,7 +53,7 @@ QStringList idsOf(const QList<AssetControlRevision>& revisions)
 void checkSelection(const QList<AssetControlRevision>& revisions)
 {
     const QStringList ids = idsOf(revisions);
-    if (ids.isEmpty() || ids.size() > maxBulkAssets || idSet(ids).size() != ids.size())
+    if (ids.isEmpty() || ids.size() > maxBulkAssetsControlApi || idSet(ids).size() != ids.size())
         throw plain(invalidSelection);
 }
 

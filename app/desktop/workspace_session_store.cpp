@@ -15,7 +15,7 @@ namespace vantorel {
 
 namespace {
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failSessionFile(const char* message)
 {
     throw WorkspaceFormatException(message);
 }
@@ -23,7 +23,7 @@ namespace {
 const Json& requireObject(const Json* value)
 {
     if (!value || !value->is_object())
-        fail("Invalid workspace object.");
+        failSessionFile("Invalid workspace object.");
     return *value;
 }
 
@@ -31,14 +31,14 @@ QString workspaceText(const Json* value, int limit)
 {
     const std::optional<QString> text = value ? jsonString(*value) : std::nullopt;
     if (!text || text->trimmed().isEmpty() || text->size() > limit || validation::hasControlCharacter(*text))
-        fail("Invalid workspace text.");
+        failSessionFile("Invalid workspace text.");
     return *text;
 }
 
 const Json& requireList(const Json* value, size_t limit)
 {
     if (!value || !value->is_array() || value->size() > limit)
-        fail("Invalid workspace list.");
+        failSessionFile("Invalid workspace list.");
     return *value;
 }
 
@@ -107,7 +107,7 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
     case WorkspaceTabKind::Web: {
         SavedTabEntry entry = SavedTabEntry::fromJson(requireObject(jsonMember(object, "web")));
         if (entry.id != tab.id || !savedTabUrlIsAllowed(entry.url, origin))
-            fail("Unsafe workspace page address.");
+            failSessionFile("Unsafe workspace page address.");
         tab.web = std::move(entry);
         break;
     }
@@ -156,7 +156,7 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, cons
     for (const Json& entry : requireList(jsonMember(object, "tabs"), 100)) {
         WorkspaceTabSnapshot tab = WorkspaceTabSnapshot::fromJson(requireObject(&entry), origin, areas);
         if (ids.contains(tab.id))
-            fail("Duplicate workspace tab.");
+            failSessionFile("Duplicate workspace tab.");
         ids.insert(tab.id);
         identity.insert(tab.id, tab.id);
         window.tabs.append(std::move(tab));
@@ -165,7 +165,7 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, cons
     const std::unique_ptr<WorkspaceLayoutController> rebuilt =
         WorkspaceLayoutController::fromSnapshot(layout, identity);
     if (rebuilt->tabIds().size() < window.tabs.size())
-        fail("Missing workspace tab.");
+        failSessionFile("Missing workspace tab.");
     window.layout = rebuilt->snapshot();
     if (const Json* geometry = jsonMember(object, "geometry")) {
         const Json& g = requireObject(geometry);
@@ -173,7 +173,7 @@ WorkspaceWindowSnapshot WorkspaceWindowSnapshot::fromJson(const Json& json, cons
             const Json* v = jsonMember(g, key);
             const std::optional<double> d = v ? jsonDouble(*v) : std::nullopt;
             if (!d || !std::isfinite(*d) || *d < low || *d > high)
-                fail("Invalid workspace window bounds.");
+                failSessionFile("Invalid workspace window bounds.");
             return *d;
         };
         const double x = number("x", -100000, 100000);
@@ -215,17 +215,17 @@ WorkspaceSessionSnapshot WorkspaceSessionSnapshot::fromJson(const Json& json, co
     int tabCount = 0;
     for (const WorkspaceWindowSnapshot& window : session.windows) {
         if (windowIds.contains(window.id))
-            fail("Invalid workspace windows.");
+            failSessionFile("Invalid workspace windows.");
         windowIds.insert(window.id);
         for (const WorkspaceTabSnapshot& tab : window.tabs) {
             if (tabIds.contains(tab.id))
-                fail("Invalid workspace windows.");
+                failSessionFile("Invalid workspace windows.");
             tabIds.insert(tab.id);
             ++tabCount;
         }
     }
     if (tabCount > 100)
-        fail("Invalid workspace windows.");
+        failSessionFile("Invalid workspace windows.");
     if (const Json* active = jsonMember(object, "active_window"))
         session.activeWindow = workspaceText(active, 128);
     if (const Json* closed = jsonMember(object, "recently_closed"))
@@ -270,17 +270,17 @@ DocumentAccount WorkspaceSessionStore::documentAccount(const WorkspaceAccount& a
 {
     if (account.websiteUserId < 1 || !VantorelConfig::isAllowedPlatformOrigin(account.origin)
         || account.origin.host().isEmpty() || !account.origin.userInfo().isEmpty())
-        fail("Invalid workspace account.");
+        failSessionFile("Invalid workspace account.");
     std::optional<DocumentAccount> document;
     try {
         document = DocumentAccount::fromAddress(account.origin, account.websiteUserId);
     } catch (const std::invalid_argument&) {
-        fail("Invalid workspace account.");
+        failSessionFile("Invalid workspace account.");
     }
     // The file is named and owned by the namespace: an account whose namespace is not the
     // document account's would have its file under another name.
     if (document->accountNamespace() != account.namespaceKey())
-        fail("Invalid workspace account.");
+        failSessionFile("Invalid workspace account.");
     return *document;
 }
 
@@ -298,13 +298,13 @@ namespace {
     switch (error.reason()) {
     case Reason::FileTooLarge:
     case Reason::EncodingTooLarge:
-        fail("Workspace is too large.");
+        failSessionFile("Workspace is too large.");
     case Reason::WrongVersion:
     case Reason::OtherAccount:
-        fail("Workspace account does not match.");
+        failSessionFile("Workspace account does not match.");
     case Reason::NotAnObject:
     case Reason::WrongPayload:
-        fail("Invalid workspace object.");
+        failSessionFile("Invalid workspace object.");
     case Reason::NotJson: {
         static const std::string prefix = "account document: ";
         const std::string detail = error.what();

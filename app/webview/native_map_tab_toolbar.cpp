@@ -297,8 +297,8 @@ void NativeMapTabToolbarDock::recordShown(bool shown)
     m_recordScheduled = true;
     m_controller->afterNextFrame(this, [this] {
         m_recordScheduled = false;
-        const bool wasShown = std::exchange(m_lastShown, m_pendingShown);
-        if (wasShown && !m_pendingShown)
+        const bool shownAtRecord = std::exchange(m_lastShown, m_pendingShown);
+        if (shownAtRecord && !m_pendingShown)
             emit hidden();
     });
 }

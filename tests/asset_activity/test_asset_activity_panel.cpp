@@ -20,7 +20,7 @@ using namespace testing;
 
 namespace {
 
-const QString journalPath = QStringLiteral("/map-view/native-asset-activity/");
+const QString journalPathActivityPanel = QStringLiteral("/map-view/native-asset-activity/");
 /// A day's three reads over a simulator that has just started can take well over 20 s on a
 /// busy machine; this limit only guards against a hang.
 constexpr int feedTimeoutMs = 90000;
@@ -64,7 +64,7 @@ class AssetActivityPanelTest : public QObject
         return LiveMapAsset::fromJson(id, Json{{"client_id", "1"}});
     }
 
-    int journalReads() { return sim().control().requestCount(journalPath); }
+    int journalReads() { return sim().control().requestCount(journalPathActivityPanel); }
 
     /// The address texts of the shown rows, place by place.
     static QStringList placeTexts(const NativeAssetActivityPanelState& activity)
@@ -131,7 +131,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs), qPrintable(activity->error()));
         QVERIFY(!activity->loading());
         QCOMPARE(journalReads(), before + 1);
-        const QUrlQuery query = sim().control().lastRequest(journalPath).query;
+        const QUrlQuery query = sim().control().lastRequest(journalPathActivityPanel).query;
         const QDateTime midnight(QDate(2026, 3, 4), QTime(0, 0), Qt::LocalTime);
         QCOMPARE(QDateTime::fromString(query.queryItemValue(QStringLiteral("start_date_time"), QUrl::FullyDecoded),
                                        Qt::ISODateWithMs),
@@ -493,17 +493,17 @@ private slots:
         const auto activity = panel();
         activity->setInputs(client().api.get(), asset(0), std::nullopt);
         const int before = journalReads();
-        const int answered = sim().control().answeredCount(journalPath);
-        const int finished = client().network.finished(journalPath);
-        sim().control().delayEndpoint(journalPath, 300);
+        const int answered = sim().control().answeredCount(journalPathActivityPanel);
+        const int finished = client().network.finished(journalPathActivityPanel);
+        sim().control().delayEndpoint(journalPathActivityPanel, 300);
         activity->setActive(true);
         QVERIFY(waitUntil([&] { return journalReads() > before; }));
         activity->setActive(false);
         QVERIFY(!activity->loading());
         // Once the delayed answer has come back.
         QVERIFY(waitUntil([&] {
-            return sim().control().answeredCount(journalPath) > answered
-                && client().network.finished(journalPath) > finished;
+            return sim().control().answeredCount(journalPathActivityPanel) > answered
+                && client().network.finished(journalPathActivityPanel) > finished;
         }));
         settlePostedWork();
         QVERIFY(!activity->feedShown());
@@ -517,7 +517,7 @@ private slots:
         QVERIFY(activity->loading());
         QVERIFY(waitUntil([&] { return activity->feedShown(); }, feedTimeoutMs));
         QCOMPARE(journalReads(), reads + 1);
-        QCOMPARE(sim().control().lastRequest(journalPath).query.queryItemValue(QStringLiteral("asset_id")),
+        QCOMPARE(sim().control().lastRequest(journalPathActivityPanel).query.queryItemValue(QStringLiteral("asset_id")),
                  asset(1).assetId());
         // A newer record of the same asset reads nothing.
         activity->setInputs(client().api.get(), asset(1).merge(Json{{"name", "Renamed"}}), std::nullopt);

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "live_map/client/tagged_tool.h"
+
+#include <QMetaType>
 #include <QObject>
 
 #include <memory>
+
+// Declared once for the whole binary: its files are compiled together in a unity build.
+Q_DECLARE_METATYPE(vantorel::GeoPoint)
 
 // The test classes of the map canvas binary; tst_canvas.cpp runs each in turn.
 namespace vantorel {

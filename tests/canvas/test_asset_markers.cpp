@@ -16,8 +16,8 @@ namespace vantorel {
 
 namespace {
 
-const QSizeF viewport(1000, 800);
-const MapCamera zoom14({-27.47, 153.02}, 14, viewport);
+const QSizeF viewportAssetMarkers(1000, 800);
+const MapCamera zoom14({-27.47, 153.02}, 14, viewportAssetMarkers);
 
 // The Mercator point of the place drawn at `screen` by `camera`.
 QPointF at(const MapCamera& camera, QPointF screen)
@@ -163,7 +163,7 @@ private slots:
         ClusterRequest request;
         if (withViewport)
             request.viewport =
-                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+                QRectF(QPointF(-cullMargin, -cullMargin), viewportAssetMarkers + QSizeF(2 * cullMargin, 2 * cullMargin));
         // B joins A (40 px); C is 45 px from B but 85 from A, so it starts its own cluster;
         // D, in C's cell after C was made there, joins C; E is 42.5 px from both A and C and
         // joins A, the older one.
@@ -204,7 +204,7 @@ private slots:
         ClusterRequest request;
         if (withViewport)
             request.viewport =
-                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+                QRectF(QPointF(-cullMargin, -cullMargin), viewportAssetMarkers + QSizeF(2 * cullMargin, 2 * cullMargin));
         std::vector<QPointF> squares;
         for (const QPointF& point : points)
             squares.push_back(at(zoom14, point));
@@ -237,7 +237,7 @@ private slots:
         std::uniform_real_distribution<double> across(-1, 2);
         std::vector<QPointF> squares;
         for (int n = 0; n < 3000; ++n) {
-            QPointF screen(viewport.width() * across(random), viewport.height() * across(random));
+            QPointF screen(viewportAssetMarkers.width() * across(random), viewportAssetMarkers.height() * across(random));
             if (n % 97 == 0)
                 screen = QPointF(50.0 * (n % 13), 50.0 * (n % 11));
             squares.push_back(n % 211 == 5      ? QPointF(qQNaN(), qQNaN())
@@ -249,7 +249,7 @@ private slots:
         request.pinned = {0, 3, 100, 1500, 2999};
         if (withViewport)
             request.viewport =
-                QRectF(QPointF(-cullMargin, -cullMargin), viewport + QSizeF(2 * cullMargin, 2 * cullMargin));
+                QRectF(QPointF(-cullMargin, -cullMargin), viewportAssetMarkers + QSizeF(2 * cullMargin, 2 * cullMargin));
         const QList<ReferenceCluster> expected = referenceClusters(squares, camera, request);
         const QList<AssetCluster> clusters = clusterAssets(squares, camera, request);
         QCOMPARE(clusters.size(), expected.size());

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(vantorel::GeoPoint)
 Q_DECLARE_METATYPE(QList<vantorel::GeoPoint>)
 
 namespace vantorel {

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-Q_DECLARE_METATYPE(vantorel::GeoPoint)
-
 namespace vantorel {
 
 class MapGeodesyTest : public QObject

@@ -16,7 +16,7 @@ namespace {
 using testing::fleetAsset;
 using Widths = QMap<QString, double>;
 
-constexpr qint64 nowMs = 1'760'000'000'000;
+constexpr qint64 nowMsTableLayout = 1'760'000'000'000;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 class FleetTableLayoutTest : public QObject
@@ -165,12 +165,12 @@ private slots:
         QFETCH(QByteArray, fields);
         QFETCH(QString, text);
         const LiveMapAsset asset = fleetAsset(QStringLiteral("42"), decodeJson(fields));
-        QCOMPARE(mapFleetColumnText(asset, column, {}, {}, nowMs), text);
+        QCOMPARE(mapFleetColumnText(asset, column, {}, {}, nowMsTableLayout), text);
     }
 
     void reportedUsesTheAgeText()
     {
-        const qint64 updated = nowMs - 60'000;
+        const qint64 updated = nowMsTableLayout - 60'000;
         const QString iso = QDateTime::fromMSecsSinceEpoch(updated, Qt::UTC).toString(Qt::ISODate);
         const LiveMapAsset asset = testing::locatedAsset(QStringLiteral("7"), {{"receive_time", iso.toStdString()}});
         QVERIFY(asset.lastUpdatedMs());
@@ -181,7 +181,7 @@ private slots:
                 asked = timeMs;
                 return QStringLiteral("1 min ago");
             },
-            nowMs);
+            nowMsTableLayout);
         QCOMPARE(text, QStringLiteral("1 min ago"));
         QCOMPARE(asked, *asset.lastUpdatedMs());
     }
@@ -195,10 +195,10 @@ private slots:
     void lookupsNameTheSite()
     {
         const LiveMapAsset asset = fleetAsset(QStringLiteral("1"), {{"site_name", "Raw yard"}});
-        QCOMPARE(mapFleetColumnText(asset, QStringLiteral("site"), {}, {}, nowMs), QStringLiteral("Raw yard"));
+        QCOMPARE(mapFleetColumnText(asset, QStringLiteral("site"), {}, {}, nowMsTableLayout), QStringLiteral("Raw yard"));
         MapFleetLookups lookups;
         lookups.siteName = [](const LiveMapAsset&) { return std::optional<QString>(QStringLiteral("North yard")); };
-        QCOMPARE(mapFleetColumnText(asset, QStringLiteral("site"), lookups, {}, nowMs), QStringLiteral("North yard"));
+        QCOMPARE(mapFleetColumnText(asset, QStringLiteral("site"), lookups, {}, nowMsTableLayout), QStringLiteral("North yard"));
     }
 };
 

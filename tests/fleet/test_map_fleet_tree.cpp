@@ -30,7 +30,7 @@ QStringList outline(const MapFleetTree& tree)
     return lines;
 }
 
-QList<LiveMapAsset> assetsOf(const QByteArray& json)
+QList<LiveMapAsset> assetsOfFleetTree(const QByteArray& json)
 {
     QList<LiveMapAsset> assets;
     for (const Json& item : decodeJson(json))
@@ -131,14 +131,14 @@ private slots:
         QFETCH(QString, loaded);
         QFETCH(QStringList, outline);
         const Json fleetMetadata = decodeJson(metadata);
-        const MapFleetTree tree(assetsOf(assets), {}, {}, fleetMetadata.is_null() ? nullptr : &fleetMetadata,
+        const MapFleetTree tree(assetsOfFleetTree(assets), {}, {}, fleetMetadata.is_null() ? nullptr : &fleetMetadata,
                                 loaded.isEmpty() ? std::nullopt : std::optional(loaded));
         QCOMPARE(vantorel::outline(tree), outline);
     }
 
     void clientChoices()
     {
-        const QList<LiveMapAsset> assets = assetsOf(R"([{"id": "1", "fields": {"client_id": 5}}])");
+        const QList<LiveMapAsset> assets = assetsOfFleetTree(R"([{"id": "1", "fields": {"client_id": 5}}])");
         const QList<LiveMapClient> clients{{"5", "Fives"}, {"6", "  "}, {"7", "Sevens"}, {"07", "Bad"}, {"x", "Bad"}};
         const MapFleetTree tree(assets, clients, {}, nullptr, QStringLiteral("7"));
         // "Client #6" sorts before "Fives".
@@ -151,7 +151,7 @@ private slots:
 
     void clientNameLookupComesFirst()
     {
-        const QList<LiveMapAsset> assets = assetsOf(R"([{"id": "1", "fields": {"client_id": 5, "client_name": "Raw"}},
+        const QList<LiveMapAsset> assets = assetsOfFleetTree(R"([{"id": "1", "fields": {"client_id": 5, "client_name": "Raw"}},
                 {"id": "2", "fields": {"client_id": 6, "client_name": "Raw six"}}])");
         const auto lookup = [](const LiveMapAsset& asset) -> std::optional<QString> {
             if (asset.assetId() == u"1")
@@ -165,7 +165,7 @@ private slots:
 
     void index()
     {
-        const QList<LiveMapAsset> assets = assetsOf(R"([
+        const QList<LiveMapAsset> assets = assetsOfFleetTree(R"([
             {"id": "1", "fields": {"client_id": 3, "customer_id": 5, "site_id": 12}},
             {"id": "2", "fields": {"client_id": 3, "customer_id": 5, "site_id": 13}},
             {"id": "3", "fields": {"client_id": 3, "customer_id": 6}},

@@ -20,7 +20,7 @@ using testing::fleetAsset;
 const QByteArray testZone = "Australia/Sydney";
 
 // 09:30 local time on a day in March.
-qint64 nowMs()
+qint64 nowMsStatusFilter()
 {
     return QDateTime(QDate(2025, 3, 12), QTime(9, 30)).toMSecsSinceEpoch();
 }
@@ -35,7 +35,7 @@ LiveMapAsset statusAsset(const QString& status, Json fields = Json::object())
 {
     fields["status"] = status.toStdString();
     fields["location"]["receive_time"] =
-        QDateTime::fromMSecsSinceEpoch(nowMs() - 60'000).toUTC().toString(Qt::ISODate).toStdString();
+        QDateTime::fromMSecsSinceEpoch(nowMsStatusFilter() - 60'000).toUTC().toString(Qt::ISODate).toStdString();
     return fleetAsset("1", std::move(fields));
 }
 
@@ -59,7 +59,7 @@ private slots:
         m_zone = qgetenv("TZ");
         qputenv("TZ", testZone);
         tzset();
-        QVERIFY2(QDateTime::fromMSecsSinceEpoch(nowMs()).offsetFromUtc() == 11 * 3600, "the test zone is not in use");
+        QVERIFY2(QDateTime::fromMSecsSinceEpoch(nowMsStatusFilter()).offsetFromUtc() == 11 * 3600, "the test zone is not in use");
     }
 
     void cleanupTestCase()
@@ -128,7 +128,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QByteArray, fields);
         QFETCH(QStringList, codes);
-        QCOMPARE(codesOf(mapAssetStatuses(statusAsset(status, decodeJson(fields)), nowMs())), codes);
+        QCOMPARE(codesOf(mapAssetStatuses(statusAsset(status, decodeJson(fields)), nowMsStatusFilter())), codes);
     }
 
     void staleStatusIsDemotedFirst()
@@ -137,17 +137,17 @@ private slots:
             QStringLiteral(R"({"last_prestart": {"start_datetime": "%1"}})").arg(localIso(0, QTime(0, 30))).toUtf8());
         fields["status"] = "active";
         fields["location"]["receive_time"] = localIso(0, QTime(9, 0)).toStdString();
-        QCOMPARE(codesOf(mapAssetStatuses(fleetAsset("1", fields), nowMs())),
+        QCOMPARE(codesOf(mapAssetStatuses(fleetAsset("1", fields), nowMsStatusFilter())),
                  QStringList({"normal", "pre_started_std"}));
     }
 
     void matchesStatuses()
     {
         const LiveMapAsset failed = statusAsset("active", decodeJson(R"({"last_prestart": {"status": 1}})"));
-        QVERIFY(mapAssetMatchesStatuses(failed, {}, nowMs()));
-        QVERIFY(mapAssetMatchesStatuses(failed, {LiveMapStatus::preStartFailed}, nowMs()));
-        QVERIFY(mapAssetMatchesStatuses(failed, {LiveMapStatus::normal, LiveMapStatus::active}, nowMs()));
-        QVERIFY(!mapAssetMatchesStatuses(failed, {LiveMapStatus::normal}, nowMs()));
+        QVERIFY(mapAssetMatchesStatuses(failed, {}, nowMsStatusFilter()));
+        QVERIFY(mapAssetMatchesStatuses(failed, {LiveMapStatus::preStartFailed}, nowMsStatusFilter()));
+        QVERIFY(mapAssetMatchesStatuses(failed, {LiveMapStatus::normal, LiveMapStatus::active}, nowMsStatusFilter()));
+        QVERIFY(!mapAssetMatchesStatuses(failed, {LiveMapStatus::normal}, nowMsStatusFilter()));
     }
 
     void power_data()
@@ -213,7 +213,7 @@ private slots:
             assets.append(fleetAsset(id, fields));
         }
         assets.append(fleetAsset("1", decodeJson(R"({"status": "active"})"))); // the first record of an id counts
-        const MapFleetSummary summary(assets, nowMs());
+        const MapFleetSummary summary(assets, nowMsStatusFilter());
         QCOMPARE(summary.assetsWith(LiveMapStatus::normal), QSet<QString>({"1", "2"}));
         QCOMPARE(summary.assetsWith(LiveMapStatus::preStartFailed), QSet<QString>({"1", "2", "3"}));
         QCOMPARE(summary.count(LiveMapStatus::immobilised), 1);
@@ -242,12 +242,12 @@ private slots:
                 lines.append(QStringLiteral("%1 %2").arg(status.code()).arg(summary.count(status)));
             return lines;
         };
-        QCOMPARE(counts(index.summary(assets, nowMs())),
+        QCOMPARE(counts(index.summary(assets, nowMsStatusFilter())),
                  QStringList({"normal 1", "active 1", "transporting 1", "pre_start_failed 3"}));
         QCOMPARE(index.lastRead(), 3);
 
         // Five minutes on, the record that last reported ten minutes before demotes without being read.
-        const qint64 later = nowMs() + 5 * 60'000;
+        const qint64 later = nowMsStatusFilter() + 5 * 60'000;
         QCOMPARE(counts(index.summary(assets, later)),
                  QStringList({"normal 2", "transporting 1", "pre_start_failed 3"}));
         QCOMPARE(index.lastRead(), 0);

@@ -12,8 +12,8 @@ using namespace testing;
 
 namespace {
 
-const QString& bulkPath = assetControlBulkPath;
-const QString& optionsPath = assetControlOptionsPath;
+const QString& bulkPathControlApi = assetControlBulkPath;
+const QString& optionsPathControlApi = assetControlOptionsPath;
 
 std::unique_ptr<NativeAssetControlApi> makeApi(AssetControlHarness& harness)
 {
@@ -168,7 +168,7 @@ private slots:
         AssetControlHarness admin(sim(), QStringLiteral("admin"));
         const auto api = makeApi(admin);
         const QList<AssetControlRevision> revisions{{admin.assetsOf(1, 1).first(), QStringLiteral("r1")}};
-        const int before = count(bulkPath);
+        const int before = count(bulkPathControlApi);
         try {
             auto sent = api->bulkMutate(revisions, operation, decodeJson(fields),
                                         siteId.isEmpty() ? std::nullopt : std::optional<QString>(siteId));
@@ -176,7 +176,7 @@ private slots:
         } catch (const AssetControlException& error) {
             QCOMPARE(error.message(), message);
         }
-        QCOMPARE(count(bulkPath), before);
+        QCOMPARE(count(bulkPathControlApi), before);
     }
 
     void repliesOfOtherAssetsAreRefused()
@@ -186,7 +186,7 @@ private slots:
         const auto api = makeApi(admin);
         const QList<AssetControlRevision> revisions{{ids[0], QStringLiteral("r1")}};
         const QByteArray envelope = "\"version\": 1, \"website_user_id\": " + admin.websiteUserId.toUtf8();
-        sim().control().answerRaw(optionsPath,
+        sim().control().answerRaw(optionsPathControlApi,
                                   testing::rawJson("{" + envelope + ", \"asset_ids\": [\"" + ids[1].toUtf8()
                                                    + "\"], \"sites\": [], \"capabilities\": {\"editable_fields\": [], "
                                                      "\"move\": false, \"activate\": false, \"deactivate\": false, "
@@ -196,14 +196,14 @@ private slots:
                  QStringLiteral("The bulk asset selection differs."));
 
         const QByteArray item = "{\"id\": \"" + ids[0].toUtf8() + "\", \"site_id\": \"12\", \"categories\": []}";
-        sim().control().answerRaw(bulkPath,
+        sim().control().answerRaw(bulkPathControlApi,
                                   testing::rawJson("{" + envelope + ", \"operation\": \"move\", \"applied_ids\": [\""
                                                    + ids[0].toUtf8() + "\"], \"items\": [" + item + "]}"));
         QCOMPARE(failureOf<AssetControlException>(
                      api->bulkMutate(revisions, QStringLiteral("move"), Json::object(), QStringLiteral("11")))
                      .message(),
                  QStringLiteral("The updated assets differ from the action."));
-        sim().control().answerRaw(bulkPath,
+        sim().control().answerRaw(bulkPathControlApi,
                                   testing::rawJson("{" + envelope + ", \"operation\": \"edit\", \"applied_ids\": [\""
                                                    + ids[0].toUtf8() + "\"], \"items\": [" + item + "]}"));
         QCOMPARE(failureOf<AssetControlException>(

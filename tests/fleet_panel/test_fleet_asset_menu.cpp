@@ -127,7 +127,7 @@ QString labelOf(const FleetAssetMenu& menu, const QString& value)
     return {};
 }
 
-QStringList messagesOf(const QSignalSpy& spy)
+QStringList messagesOfAssetMenu(const QSignalSpy& spy)
 {
     QStringList texts;
     for (const QList<QVariant>& call : spy)
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!panel.categoryActionsEnabled());
         QTRY_VERIFY(panel.assignmentAssetIds().isEmpty());
         QCOMPARE(admin.categoriesOf(id), (QList<int>{1, 5, 4}));
-        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Added to Pumps.")});
+        QCOMPARE(messagesOfAssetMenu(messages), QStringList{QStringLiteral("Added to Pumps.")});
         QTRY_VERIFY(h.client.bootstrapForces.size() > reloads);
         QVERIFY(panel.categoryActionsEnabled());
     }
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(f.admin.categoriesOf(first), (QList<int>{3, 4}));
         QCOMPARE(f.admin.categoriesOf(other), QList<int>{3});
         QCOMPARE(sim().control().requestCount(assetControlBulkPath), bulks + 1);
-        QCOMPARE(messagesOf(messages), QStringList{QStringLiteral("Added to Pumps.")});
+        QCOMPARE(messagesOfAssetMenu(messages), QStringList{QStringLiteral("Added to Pumps.")});
         QVERIFY(panel.assignmentAssetIds().isEmpty());
         QVERIFY(panel.categoryActionsEnabled());
         QVERIFY(panel.canDropOnGroup(other, QStringLiteral("category:4"), key));
@@ -264,7 +264,7 @@ private slots:
             return std::all_of(f.admin.clients.cbegin(), f.admin.clients.cend(),
                                [](const QPointer<LiveMapApi>& c) { return c.isNull(); });
         }));
-        QVERIFY(messagesOf(messages).isEmpty());
+        QVERIFY(messagesOfAssetMenu(messages).isEmpty());
         QCOMPARE(sim().control().requestCount(assetControlBulkPath), bulks);
         QCOMPARE(f.admin.categoriesOf(id), QList<int>{3});
         QCOMPARE(f.reloads(), reloads);
@@ -299,11 +299,11 @@ private slots:
         f.h.frame();
         QCOMPARE(f.reloads() > reloads, reloaded);
         if (status == 401) {
-            QCOMPARE(messagesOf(said), QStringList());
+            QCOMPARE(messagesOfAssetMenu(said), QStringList());
             run(f.panel.setAssetCategories({f.ids.at(1)}, QStringLiteral("4"), QStringLiteral("Pumps")));
             f.h.frame();
         }
-        QCOMPARE(messagesOf(said), messages);
+        QCOMPARE(messagesOfAssetMenu(said), messages);
         QCOMPARE(f.h.sessionExpiredCalls, expired);
         QCOMPARE(f.admin.categoriesOf(f.ids.at(0)), QList<int>{3});
         QVERIFY(f.panel.assignmentAssetIds().isEmpty());
@@ -336,7 +336,7 @@ private slots:
         QTRY_VERIFY(h.screen->assetById(ids.last()));
         QSignalSpy said(h.screen.get(), &LiveMapScreenState::mapMessage);
         run(site ? panel.setAssetSite(ids) : panel.setAssetCategories(ids));
-        QCOMPARE(messagesOf(said), QStringList{QStringLiteral("Choose between 1 and 100 distinct assets.")});
+        QCOMPARE(messagesOfAssetMenu(said), QStringList{QStringLiteral("Choose between 1 and 100 distinct assets.")});
         QCOMPARE(calls, 0);
         QVERIFY(panel.categoryActionsEnabled());
         QVERIFY(panel.assignmentAssetIds().isEmpty());
@@ -350,13 +350,13 @@ private slots:
         QSignalSpy said(f.h.screen.get(), &LiveMapScreenState::mapMessage);
         QVERIFY(start(f.panel.setAssetCategories({QStringLiteral("99")})).isDone());
         QVERIFY(start(f.panel.setAssetSite({QStringLiteral("1"), QStringLiteral("99")})).isDone());
-        QVERIFY(messagesOf(said).isEmpty());
+        QVERIFY(messagesOfAssetMenu(said).isEmpty());
         QCOMPARE(f.factoryCalls, 0);
         QVERIFY(f.panel.assignmentAssetIds().isEmpty());
         QVERIFY(f.panel.categoryActionsEnabled());
         run(f.panel.setAssetCategories({QStringLiteral("1")}));
         QCOMPARE(f.factoryCalls, 1);
-        QCOMPARE(messagesOf(said), QStringList{QStringLiteral("No.")});
+        QCOMPARE(messagesOfAssetMenu(said), QStringList{QStringLiteral("No.")});
     }
 
     void theMenuListsWhatTheAssetAndAccountAllow_data()
@@ -451,7 +451,7 @@ private slots:
         QVERIFY(menu.loadingId().isEmpty());
         QCOMPARE(menu.values().contains(QStringLiteral("settings")), listed);
         QVERIFY(menu.values().contains(QStringLiteral("categories")));
-        QCOMPARE(messagesOf(messages), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(messagesOfAssetMenu(messages), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(sim().control().requestCount(path) > before, opener);
         run(menu.chooseTask(QString()));
         QVERIFY(!menu.isOpen());
@@ -494,10 +494,10 @@ private slots:
         if (message.isEmpty()) {
             QCOMPARE(f.opened, QList<QUrl>{QUrl(QStringLiteral("/asset_settings/?asset_id=") + f.assetId)});
             QVERIFY(f.openedCurrent);
-            QVERIFY(messagesOf(messages).isEmpty());
+            QVERIFY(messagesOfAssetMenu(messages).isEmpty());
         } else {
             QVERIFY(f.opened.isEmpty());
-            QCOMPARE(messagesOf(messages), QStringList{message});
+            QCOMPARE(messagesOfAssetMenu(messages), QStringList{message});
         }
     }
 
@@ -525,7 +525,7 @@ private slots:
         QTRY_VERIFY(sim().control().requestCount(path) >= before + 2);
         QVERIFY(menu.isOpen());
         QVERIFY(menu.values().contains(QStringLiteral("settings")));
-        QVERIFY(messagesOf(messages).isEmpty());
+        QVERIFY(messagesOfAssetMenu(messages).isEmpty());
         run(menu.chooseTask(QString()));
     }
 
@@ -589,7 +589,7 @@ private slots:
         QCOMPARE(selection.followedId, value == u"follow" ? std::optional<QString>(assetId) : std::nullopt);
         QCOMPARE(selection.selectedId, value == u"details" ? std::optional<QString>(assetId) : std::nullopt);
         // Copying an asset without a position is not offered, so nothing is said.
-        QVERIFY(messagesOf(messages).isEmpty());
+        QVERIFY(messagesOfAssetMenu(messages).isEmpty());
     }
 
     // The history entries ask the screen for the asset's history on their panel; the menu of a
@@ -644,7 +644,7 @@ private slots:
         QVERIFY(menu.enabled(QStringLiteral("categories")));
         run(menu.chooseTask(QStringLiteral("categories")));
         QCOMPARE(factoryCalls, 1);
-        QCOMPARE(messagesOf(messages),
+        QCOMPARE(messagesOfAssetMenu(messages),
                  QStringList{QStringLiteral("Category editing is unavailable for this account.")});
         QVERIFY(!menu.isOpen());
         QVERIFY(panel.categoryActionsEnabled());

@@ -14,10 +14,10 @@ namespace vantorel::testing {
 
 namespace {
 
-constexpr qint64 minute = 60'000;
-const qint64 start = QDateTime(QDate(2027, 1, 15), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+constexpr qint64 minuteCandidateUpdates = 60'000;
+const qint64 startCandidateUpdates = QDateTime(QDate(2027, 1, 15), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
 
-QStringList idsOf(const QList<LiveMapAsset>& assets)
+QStringList idsOfCandidateUpdates(const QList<LiveMapAsset>& assets)
 {
     QStringList ids;
     for (const LiveMapAsset& asset : assets)
@@ -40,7 +40,7 @@ QList<LiveMapAsset> startingFleet()
     const char* sites[] = {"Yard", "Depot", "Yard", "", "Depot", "Yard"};
     const char* statuses[] = {"active", "normal", "active", "normal", "transporting", "normal"};
     for (int i = 0; i < 6; ++i) {
-        Json fields = seenAt(start - (i % 3) * minute);
+        Json fields = seenAt(startCandidateUpdates - (i % 3) * minuteCandidateUpdates);
         fields["reference"] = references[i];
         fields["name"] = references[5 - i];
         fields["site_name"] = sites[i];
@@ -58,7 +58,7 @@ Json treeMetadata()
 }
 
 // Placed by the site, the customer, the own client, nothing, an unknown site; "1" comes twice.
-QList<LiveMapAsset> treeFleet()
+QList<LiveMapAsset> treeFleetCandidateUpdates()
 {
     return {fleetAsset(QStringLiteral("1"), {{"site_id", 1}}),
             fleetAsset(QStringLiteral("2"), {{"site_id", "2"}}),
@@ -73,7 +73,7 @@ QList<LiveMapAsset> treeFleet()
 QStringList inBuiltTree(const QList<LiveMapAsset>& fleet, const QString& key, const Json* metadata,
                         const std::optional<QString>& loaded)
 {
-    return idsOf(fleetAssetsInTreeNode(fleet, MapFleetTree(fleet, {}, {}, metadata, loaded), key));
+    return idsOfCandidateUpdates(fleetAssetsInTreeNode(fleet, MapFleetTree(fleet, {}, {}, metadata, loaded), key));
 }
 
 struct Session
@@ -86,7 +86,7 @@ struct Session
 
     Session()
     {
-        rules.nowMs = start;
+        rules.nowMs = startCandidateUpdates;
         rules.names.siteName = [](const LiveMapAsset& asset) -> std::optional<QString> {
             const Json* site = asset.field("site_name");
             return site && site->is_string() ? QString::fromStdString(site->get<std::string>()) : QString();
@@ -117,11 +117,11 @@ struct Session
         else if (what == u"status")
             at() = at().merge({{"status", value()}});
         else if (what == u"seen")
-            at() = at().merge(seenAt(start + words[2].toInt() * minute));
+            at() = at().merge(seenAt(startCandidateUpdates + words[2].toInt() * minuteCandidateUpdates));
         else if (what == u"live")
-            at() = at().mergeLiveUpdate(seenAt(start + words[2].toInt() * minute));
+            at() = at().mergeLiveUpdate(seenAt(startCandidateUpdates + words[2].toInt() * minuteCandidateUpdates));
         else if (what == u"livename")
-            at() = at().mergeLiveUpdate({{"name", value()}, {"location", seenAt(start)["location"]}});
+            at() = at().mergeLiveUpdate({{"name", value()}, {"location", seenAt(startCandidateUpdates)["location"]}});
         else if (what == u"speed")
             at() = at().merge({{"speed", 40}});
         else if (what == u"swap")
@@ -147,7 +147,7 @@ struct Session
             rules.namesGeneration = rules.namesGeneration.value_or(0) + 1;
         }
         else if (what == u"clock")
-            rules.nowMs += words[1].toInt() * minute;
+            rules.nowMs += words[1].toInt() * minuteCandidateUpdates;
         else if (what != u"again")
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
     }
@@ -197,8 +197,8 @@ private slots:
         QList<std::pair<QList<LiveMapAsset>, QStringList>> handedOut;
         const auto check = [&](const QString& after) {
             const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
-            const QStringList fresh = idsOf(filterFleetCandidates(session.fleet, session.rules));
-            QVERIFY2(idsOf(kept) == fresh, qPrintable(after));
+            const QStringList fresh = idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules));
+            QVERIFY2(idsOfCandidateUpdates(kept) == fresh, qPrintable(after));
             for (qsizetype i = 0; i < kept.size(); ++i)
                 QVERIFY2(std::any_of(session.fleet.cbegin(), session.fleet.cend(),
                                      [&](const LiveMapAsset& asset) { return asset.isSameRecord(kept[i]); }),
@@ -211,7 +211,7 @@ private slots:
             check(step);
         }
         for (const auto& [list, ids] : std::as_const(handedOut))
-            QCOMPARE(idsOf(list), ids);
+            QCOMPARE(idsOfCandidateUpdates(list), ids);
     }
 
     // A search that grows skips the unchanged records that missed the shorter one; every
@@ -252,7 +252,7 @@ private slots:
         session.apply(QStringLiteral("names 1"));
         const auto check = [&](const QString& after) {
             const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
-            QVERIFY2(idsOf(kept) == idsOf(filterFleetCandidates(session.fleet, session.rules)), qPrintable(after));
+            QVERIFY2(idsOfCandidateUpdates(kept) == idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules)), qPrintable(after));
         };
         check(QStringLiteral("the first build"));
         for (const QString& step : steps) {
@@ -310,7 +310,7 @@ private slots:
                 session.apply(step);
             session.apply(QStringLiteral("search ") + query);
             const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
-            QVERIFY2(idsOf(kept) == idsOf(filterFleetCandidates(session.fleet, session.rules)),
+            QVERIFY2(idsOfCandidateUpdates(kept) == idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules)),
                      qPrintable(QStringLiteral("round %1, \"%2\" after %3").arg(round).arg(query, step)));
         }
     }
@@ -327,7 +327,7 @@ private slots:
         const auto build = [&](const char* query) {
             asked = 0;
             session.apply(QStringLiteral("search ") + QString::fromUtf8(query));
-            return idsOf(filterFleetCandidates(session.fleet, session.rules, &session.order));
+            return idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules, &session.order));
         };
         // "yar" is in the site of three assets; the others are asked for their client.
         QCOMPARE(build("yar").size(), 3);
@@ -418,11 +418,11 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, loaded);
         QFETCH(QStringList, expected);
-        const QList<LiveMapAsset> fleet = treeFleet();
+        const QList<LiveMapAsset> fleet = treeFleetCandidateUpdates();
         const Json metadata = treeMetadata();
         const std::optional<QString> client = loaded.isEmpty() ? std::nullopt : std::optional<QString>(loaded);
         FleetTreeScope scope;
-        QCOMPARE(idsOf(scope.assetsIn(fleet, key, &metadata, client)), expected);
+        QCOMPARE(idsOfCandidateUpdates(scope.assetsIn(fleet, key, &metadata, client)), expected);
         QCOMPARE(inBuiltTree(fleet, key, &metadata, client), expected);
     }
 
@@ -449,21 +449,21 @@ private slots:
         QFETCH(QString, step);
         QFETCH(bool, kept);
         QFETCH(bool, placed);
-        QList<LiveMapAsset> fleet = treeFleet();
+        QList<LiveMapAsset> fleet = treeFleetCandidateUpdates();
         Json metadata = treeMetadata();
         QString key = QStringLiteral("client:200");
         std::optional<QString> loaded = QStringLiteral("200");
         const Json* given = &metadata;
         FleetTreeScope scope;
-        QCOMPARE(idsOf(scope.assetsIn(fleet, key, given, loaded)), (QStringList{"2", "5", "6", "7"}));
+        QCOMPARE(idsOfCandidateUpdates(scope.assetsIn(fleet, key, given, loaded)), (QStringList{"2", "5", "6", "7"}));
         QVERIFY(scope.lastPlaced());
         QList<LiveMapAsset> asked = fleet;
         if (step == u"copy") {
             asked = QList<LiveMapAsset>(fleet.cbegin(), fleet.cend());
         } else if (step == u"live") {
-            asked[1] = asked[1].mergeLiveUpdate(seenAt(start));
+            asked[1] = asked[1].mergeLiveUpdate(seenAt(startCandidateUpdates));
         } else if (step == u"live site") {
-            Json update = seenAt(start);
+            Json update = seenAt(startCandidateUpdates);
             update["site_id"] = 2;
             asked[0] = asked[0].mergeLiveUpdate(update);
         } else if (step == u"site") {
@@ -484,7 +484,7 @@ private slots:
         const QList<LiveMapAsset> result = scope.assetsIn(asked, key, given, loaded);
         QCOMPARE(scope.lastKept(), kept);
         QCOMPARE(scope.lastPlaced(), placed);
-        QCOMPARE(idsOf(result), inBuiltTree(asked, key, given, loaded));
+        QCOMPARE(idsOfCandidateUpdates(result), inBuiltTree(asked, key, given, loaded));
         // Places kept or not, the answer holds the records asked about.
         for (const LiveMapAsset& asset : result)
             QVERIFY(std::any_of(asked.cbegin(), asked.cend(),
@@ -521,7 +521,7 @@ private slots:
                 const int at = random.bounded(int(fleet.size()));
                 switch (random.bounded(4)) {
                 case 0:
-                    fleet[at] = fleet[at].mergeLiveUpdate(seenAt(start + round * minute));
+                    fleet[at] = fleet[at].mergeLiveUpdate(seenAt(startCandidateUpdates + round * minuteCandidateUpdates));
                     break;
                 case 1:
                     fleet[at] = fleet[at].merge({{"site_id", 1 + random.bounded(4)}});
@@ -538,7 +538,7 @@ private slots:
             if (round % 90 == 89)
                 metadata["sites"]["1"]["customer_id"] = 5 + random.bounded(2);
             const QList<LiveMapAsset> kept = scope.assetsIn(fleet, key, &metadata, std::nullopt);
-            QCOMPARE(idsOf(kept), inBuiltTree(fleet, key, &metadata, std::nullopt));
+            QCOMPARE(idsOfCandidateUpdates(kept), inBuiltTree(fleet, key, &metadata, std::nullopt));
             // The records of this round, not those of an earlier one.
             for (const LiveMapAsset& asset : kept)
                 QVERIFY(std::any_of(fleet.cbegin(), fleet.cend(), [&](const LiveMapAsset& a) { return a.isSameRecord(asset); }));
@@ -579,7 +579,7 @@ private slots:
             if (round % 70 == 69)
                 session.apply(QStringLiteral("swap 1 4"));
             const QList<LiveMapAsset> kept = filterFleetCandidates(session.fleet, session.rules, &session.order);
-            QCOMPARE(idsOf(kept), idsOf(filterFleetCandidates(session.fleet, session.rules)));
+            QCOMPARE(idsOfCandidateUpdates(kept), idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules)));
             // A list the caller still holds makes a later build start a list of its own.
             previous = kept;
         }

@@ -40,7 +40,7 @@ int rowWithKey(const QVariantList& rows, const QString& key)
     return int(rowKeys(rows).indexOf(key));
 }
 
-QStringList idsOf(const QList<LiveMapAsset>& assets)
+QStringList idsOfPanelSearch(const QList<LiveMapAsset>& assets)
 {
     QStringList ids;
     for (const LiveMapAsset& asset : assets)
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!f.panel.showSearchResults());
         QVERIFY(results.rows().isEmpty());
         QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Client: Bayside Plant Hire"));
-        QCOMPARE(idsOf(f.h.screen->filteredCandidates()), (QStringList{"31", "32"}));
+        QCOMPARE(idsOfPanelSearch(f.h.screen->filteredCandidates()), (QStringList{"31", "32"}));
         f.h.frame();
         QCOMPARE(fits.size(), 1);
         QCOMPARE(fits.first().first().value<QList<GeoPoint>>().size(), 2);
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(f.panel.showSearchResults());
         results.onSelect(MapFleetSearchFilter::fromResult(hit));
         QTRY_COMPARE(f.h.screen->selection().selectedId, std::optional<QString>(QStringLiteral("32")));
-        QCOMPARE(idsOf(f.h.screen->filteredCandidates()), QStringList{"32"});
+        QCOMPARE(idsOfPanelSearch(f.h.screen->filteredCandidates()), QStringList{"32"});
         QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Asset: Tipper 32"));
     }
 
@@ -255,7 +255,7 @@ private slots:
             screen.categoryCatalog()->invalidate();
         }
         screen.setSearchText(shorter);
-        QCOMPARE(idsOf(screen.filteredCandidates()), QStringList());
+        QCOMPARE(idsOfPanelSearch(screen.filteredCandidates()), QStringList());
         // A client change also moves the tools, the favourites and the catalogue, whose own
         // signals would hide a missed comparison of the controller's names: they stay quiet.
         const bool byController = change == u"client names" || change == u"selected client";
@@ -287,9 +287,9 @@ private slots:
         quietFavourites.reset();
         quietCatalogue.reset();
         screen.setSearchText(longer);
-        const QStringList kept = idsOf(screen.filteredCandidates());
+        const QStringList kept = idsOfPanelSearch(screen.filteredCandidates());
         const FleetAssetLookups lookups = screen.fleetAssetLookups();
-        QCOMPARE(kept, idsOf(filterFleetCandidates(screen.assets(), screen.fleetCandidateRules(lookups))));
+        QCOMPARE(kept, idsOfPanelSearch(filterFleetCandidates(screen.assets(), screen.fleetCandidateRules(lookups))));
         QCOMPARE(kept, found);
     }
 };

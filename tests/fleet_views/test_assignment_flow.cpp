@@ -16,7 +16,7 @@ using namespace testing;
 
 namespace {
 
-const char* const navigatorQml
+const char* const navigatorQmlAssignmentFlow
     = "import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"map\" } }";
 
 // The live map screen as the flow sees it.
@@ -70,7 +70,7 @@ class AssignmentFlowTest : public QObject
 
     bool openMap(QmlHarness& harness, Screen& screen)
     {
-        if (!harness.loadInline(navigatorQml))
+        if (!harness.loadInline(navigatorQmlAssignmentFlow))
             return false;
         screen.map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
         return screen.map != nullptr;

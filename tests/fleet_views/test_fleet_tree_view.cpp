@@ -102,7 +102,7 @@ private slots:
                 told.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
             }
             QCOMPARE(told, ranges);
-            for (const QString id : {QStringLiteral("1"), QStringLiteral("2")})
+            for (const QString& id : {QStringLiteral("1"), QStringLiteral("2")})
                 QCOMPARE(roleOf(view, id, MapFleetTreeView::StatusColourRole).value<QColor>(),
                          flashes.contains(id) ? (on ? lit : faded) : steady);
             QCOMPARE(roleOf(view, site, MapFleetTreeView::StatusColourRole).value<QColor>().alpha(), 0);

@@ -16,8 +16,8 @@ using namespace testing;
 
 namespace {
 
-const QString readPath = QStringLiteral("/gauges/layout/");
-const QString savePath = QStringLiteral("/gauges/layout/save/");
+const QString readPathEditorState = QStringLiteral("/gauges/layout/");
+const QString savePathEditorState = QStringLiteral("/gauges/layout/save/");
 
 GaugeValue reading(const QString& key, const QString& label, double value = 1)
 {
@@ -111,7 +111,7 @@ private slots:
         editor->togglePin(QStringLiteral("Engine RPM"));
         run(client.api->bootstrap({}));
 
-        sim().control().failEndpoint(readPath, 500);
+        sim().control().failEndpoint(readPathEditorState, 500);
         editor->reset(QStringLiteral("user"));
         QVERIFY(settled(*editor));
         QCOMPARE(editor->error(), QStringLiteral("Gauge settings were reset, but could not be reloaded."));
@@ -120,11 +120,11 @@ private slots:
         // The document and the draft are the old ones.
         QCOMPARE(pinKeys(editor->draft()), (QStringList{QStringLiteral("Fuel Level"), QStringLiteral("Engine RPM")}));
 
-        const int saves = sim().control().requestCount(savePath);
+        const int saves = sim().control().requestCount(savePathEditorState);
         editor->save();
         QVERIFY(!editor->busy());
         settlePostedWork();
-        QCOMPARE(sim().control().requestCount(savePath), saves);
+        QCOMPARE(sim().control().requestCount(savePathEditorState), saves);
 
         editor->reload();
         QVERIFY(settled(*editor));
@@ -135,7 +135,7 @@ private slots:
         QSignalSpy closing(editor.get(), &GaugeEditorState::closeRequested);
         editor->save();
         QVERIFY(closing.wait());
-        QCOMPARE(sim().control().requestCount(savePath), saves + 1);
+        QCOMPARE(sim().control().requestCount(savePathEditorState), saves + 1);
     }
 
     void resetThatFailedKeepsTheDraft()
@@ -180,7 +180,7 @@ private slots:
         QSignalSpy closing(editor.get(), &GaugeEditorState::closeRequested);
         editor->save();
         QVERIFY(closing.wait());
-        const Json body = Json::parse(sim().control().lastRequest(savePath).body.toStdString());
+        const Json body = Json::parse(sim().control().lastRequest(savePathEditorState).body.toStdString());
         QCOMPARE(QString::fromStdString(body["scope"].get<std::string>()), scope);
         QTEST(QString::fromStdString(body["layout"].dump()), "sent");
         resetScopes(client, assetId);
@@ -193,7 +193,7 @@ private slots:
         auto editor = open(client, assetOf(1));
         editor->togglePin(QStringLiteral("Engine RPM"));
         run(client.api->bootstrap({}));
-        sim().control().answerRaw(savePath, rawJson(R"({"ok":false})"));
+        sim().control().answerRaw(savePathEditorState, rawJson(R"({"ok":false})"));
         QSignalSpy closing(editor.get(), &GaugeEditorState::closeRequested);
         editor->save();
         QVERIFY(settled(*editor));

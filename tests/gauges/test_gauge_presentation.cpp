@@ -8,7 +8,7 @@ namespace vantorel {
 
 namespace {
 
-constexpr qint64 now = 1797408000000;
+constexpr qint64 nowGaugePresentation = 1797408000000;
 
 GaugeValue meter(const QString& label)
 {
@@ -26,7 +26,7 @@ GaugeValue small(const QString& key)
     v.key = key;
     v.label = key;
     v.value = Json(1);
-    v.recordTimeMs = now;
+    v.recordTimeMs = nowGaugePresentation;
     return v;
 }
 
@@ -71,15 +71,15 @@ private slots:
     void heldAndStale()
     {
         GaugeValue v = small(QStringLiteral("Engine RPM"));
-        v.recordTimeMs = now - 120'000;
+        v.recordTimeMs = nowGaugePresentation - 120'000;
         v.held = true;
-        QCOMPARE(gauge_presentation::readingStates(v, now),
+        QCOMPARE(gauge_presentation::readingStates(v, nowGaugePresentation),
                  (QStringList{QStringLiteral("Held reading"), QStringLiteral("Outdated reading")}));
-        QCOMPARE(gauge_presentation::clockTooltip(v, now),
+        QCOMPARE(gauge_presentation::clockTooltip(v, nowGaugePresentation),
                  QStringLiteral("Held and outdated reading. Tap for details."));
-        QVERIFY(gauge_presentation::isMuted(v, now));
+        QVERIFY(gauge_presentation::isMuted(v, nowGaugePresentation));
         v.fault = true;
-        QCOMPARE(gauge_presentation::readingStates(v, now).last(), QStringLiteral("Tracker fault"));
+        QCOMPARE(gauge_presentation::readingStates(v, nowGaugePresentation).last(), QStringLiteral("Tracker fault"));
     }
 
     // 296 pixels per unit of text scale give two columns; a larger pin takes a line alone.
@@ -118,9 +118,9 @@ private slots:
     void detailsOfAPausedReading()
     {
         GaugeValue v = small(QStringLiteral("Engine RPM"));
-        v.recordTimeMs = now - 300'000;
+        v.recordTimeMs = nowGaugePresentation - 300'000;
         v.receiveTimeMs = v.recordTimeMs;
-        const auto fields = gauge_presentation::detailFields(v, now, false);
+        const auto fields = gauge_presentation::detailFields(v, nowGaugePresentation, false);
         QCOMPARE(fields.first().label, QStringLiteral("Reading state"));
         QVERIFY(fields.first().value.startsWith(QStringLiteral("Updates paused")));
         QCOMPARE(fields[1].value, QStringLiteral("5m ago at last update"));
@@ -131,7 +131,7 @@ private slots:
     void liveMeterWithoutStatesOrTime()
     {
         GaugeValue v = meter(QStringLiteral("Ignition hours"));
-        const auto fields = gauge_presentation::detailFields(v, now, true);
+        const auto fields = gauge_presentation::detailFields(v, nowGaugePresentation, true);
         QCOMPARE(fields.size(), 1);
         QCOMPARE(fields.first().label, QStringLiteral("Source"));
         QCOMPARE(fields.first().value, QStringLiteral("Meter"));

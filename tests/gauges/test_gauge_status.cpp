@@ -11,7 +11,7 @@ namespace vantorel {
 namespace {
 
 // 16 Dec 2026 08:00:00 UTC
-constexpr qint64 now = 1797408000000;
+constexpr qint64 nowGaugeStatus = 1797408000000;
 
 GaugeValue can(std::optional<qint64> recorded, bool usable = true, bool held = false)
 {
@@ -29,7 +29,7 @@ GaugeValue can(std::optional<qint64> recorded, bool usable = true, bool held = f
 
 GaugeValue tracker()
 {
-    GaugeValue v = can(now - 5000);
+    GaugeValue v = can(nowGaugeStatus - 5000);
     v.source = GaugeSource::telematics;
     return v;
 }
@@ -84,7 +84,7 @@ private slots:
         QFETCH(bool, connected);
         QFETCH(bool, connecting);
         const GaugeStatusDetails d =
-            gaugeStatusDetails({.nowMs = now, .live = live, .connected = connected, .connecting = connecting});
+            gaugeStatusDetails({.nowMs = nowGaugeStatus, .live = live, .connected = connected, .connecting = connecting});
         QTEST(d.feedLabel, "label");
         QTEST(d.feedIcon, "icon");
         QTEST(d.feedPrimary, "primary");
@@ -102,22 +102,22 @@ private slots:
         QTest::newRow("none on display") << Readings{tracker()} << "—"
                                          << "No displayed CAN measurements." << 0 << 0;
         QTest::newRow("three without a value")
-            << Readings{can(now, false), can(now, false), can(std::nullopt, false)} << "—"
+            << Readings{can(nowGaugeStatus, false), can(nowGaugeStatus, false), can(std::nullopt, false)} << "—"
             << "No displayed CAN measurements." << 0 << 3;
         QTest::newRow("measured, none with a time")
             << Readings{can(std::nullopt), can(std::nullopt)} << "—"
             << "Recorded time is unavailable for displayed CAN readings." << 0 << 0;
-        QTest::newRow("one instant") << Readings{can(now - 42000), can(now - 42000, true, true)} << "42s ago"
+        QTest::newRow("one instant") << Readings{can(nowGaugeStatus - 42000), can(nowGaugeStatus - 42000, true, true)} << "42s ago"
                                      << "Displayed CAN readings recorded 16/12/2026 07:59:18 UTC (42s ago)." << 1 << 0;
         QTest::newRow("one instant and one without a time")
-            << Readings{can(now - 42000), can(now - 42000), can(std::nullopt)} << "mixed"
+            << Readings{can(nowGaugeStatus - 42000), can(nowGaugeStatus - 42000), can(std::nullopt)} << "mixed"
             << "Displayed CAN readings have different recorded times.\n"
                "Oldest: 16/12/2026 07:59:18 UTC (42s ago).\n"
                "Newest: 16/12/2026 07:59:18 UTC (42s ago).\n"
                "1 reading has no recorded time."
             << 0 << 0;
         QTest::newRow("two instants, two without a time")
-            << Readings{can(now - 3600000), can(now - 60000), can(std::nullopt), can(std::nullopt), can(now, false)}
+            << Readings{can(nowGaugeStatus - 3600000), can(nowGaugeStatus - 60000), can(std::nullopt), can(std::nullopt), can(nowGaugeStatus, false)}
             << "mixed"
             << "Displayed CAN readings have different recorded times.\n"
                "Oldest: 16/12/2026 07:00:00 UTC (1h ago).\n"
@@ -128,7 +128,7 @@ private slots:
     void displayedCanReadings()
     {
         QFETCH(Readings, readings);
-        const GaugeStatusDetails d = gaugeStatusDetails({.nowMs = now, .live = true, .canReadings = readings});
+        const GaugeStatusDetails d = gaugeStatusDetails({.nowMs = nowGaugeStatus, .live = true, .canReadings = readings});
         QTEST(d.canAge, "canAge");
         QTEST(d.canDescription, "description");
         QTEST(d.heldCount, "held");
@@ -159,22 +159,22 @@ private slots:
         QTest::newRow("none") << std::optional<qint64>() << "—"
                               << "—"
                               << "Unavailable";
-        QTest::newRow("future") << std::optional<qint64>(now + 1000) << "future time"
+        QTest::newRow("future") << std::optional<qint64>(nowGaugeStatus + 1000) << "future time"
                                 << "future"
                                 << "16/12/2026 08:00:01 UTC (future time)";
-        QTest::newRow("just now") << std::optional<qint64>(now) << "just now"
+        QTest::newRow("just now") << std::optional<qint64>(nowGaugeStatus) << "just now"
                                   << "now"
                                   << "16/12/2026 08:00:00 UTC (just now)";
-        QTest::newRow("minutes") << std::optional<qint64>(now - 300000) << "5m ago"
+        QTest::newRow("minutes") << std::optional<qint64>(nowGaugeStatus - 300000) << "5m ago"
                                  << "5m"
                                  << "16/12/2026 07:55:00 UTC (5m ago)";
     }
     void timeTexts()
     {
         QFETCH(std::optional<qint64>, time);
-        QTEST(gauge_status::age(time, now), "age");
-        QTEST(gauge_status::shortAge(time, now), "shortAge");
-        QTEST(gauge_status::timestampAndAge(time, now), "stamp");
+        QTEST(gauge_status::age(time, nowGaugeStatus), "age");
+        QTEST(gauge_status::shortAge(time, nowGaugeStatus), "shortAge");
+        QTEST(gauge_status::timestampAndAge(time, nowGaugeStatus), "stamp");
     }
 
     void deliveryDelay_data()
@@ -182,17 +182,17 @@ private slots:
         QTest::addColumn<std::optional<qint64>>("recorded");
         QTest::addColumn<std::optional<qint64>>("received");
         QTest::addColumn<QString>("delay");
-        QTest::newRow("no receive time") << std::optional<qint64>(now) << std::optional<qint64>() << "Unavailable";
-        QTest::newRow("received first") << std::optional<qint64>(now) << std::optional<qint64>(now - 1)
+        QTest::newRow("no receive time") << std::optional<qint64>(nowGaugeStatus) << std::optional<qint64>() << "Unavailable";
+        QTest::newRow("received first") << std::optional<qint64>(nowGaugeStatus) << std::optional<qint64>(nowGaugeStatus - 1)
                                         << "Received before the recorded time; device clock may differ.";
         QTest::newRow("fractions cut off")
-            << std::optional<qint64>(now) << std::optional<qint64>(now + 2900) << "2s (received minus recorded time)";
+            << std::optional<qint64>(nowGaugeStatus) << std::optional<qint64>(nowGaugeStatus + 2900) << "2s (received minus recorded time)";
     }
     void deliveryDelay()
     {
         QFETCH(std::optional<qint64>, recorded);
         QFETCH(std::optional<qint64>, received);
-        QTEST(gaugeStatusDetails({.nowMs = now, .canRecordedAt = recorded, .canReceivedAt = received}).deliveryDelay,
+        QTEST(gaugeStatusDetails({.nowMs = nowGaugeStatus, .canRecordedAt = recorded, .canReceivedAt = received}).deliveryDelay,
               "delay");
     }
 

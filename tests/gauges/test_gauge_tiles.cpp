@@ -15,9 +15,9 @@ using testing::settlePostedWork;
 
 namespace {
 
-constexpr qint64 now = 1797408000000;
+constexpr qint64 nowGaugeTiles = 1797408000000;
 
-GaugeValue reading(const QString& key, std::optional<Json> value, std::optional<qint64> recorded = now)
+GaugeValue reading(const QString& key, std::optional<Json> value, std::optional<qint64> recorded = nowGaugeTiles)
 {
     GaugeValue v;
     v.key = key;
@@ -175,9 +175,9 @@ private slots:
         v.definition.dial = true;
         v.definition.min = 0;
         v.definition.max = max;
-        FakeClock clock(now);
+        FakeClock clock(nowGaugeTiles);
         const LiveGaugesPanelState panel(clock, {});
-        const QVariantMap map = panel.readingMap(v, now);
+        const QVariantMap map = panel.readingMap(v, nowGaugeTiles);
         QTEST(map.value(QStringLiteral("dial")).toBool(), "dial");
         QTEST(map.value(QStringLiteral("fraction")).toDouble(), "fraction");
     }
@@ -191,17 +191,17 @@ private slots:
         v.fault = false;
         v.definition.warn = 40;
         QVERIFY(v.warning());
-        QCOMPARE(gauge_tiles::statesTooltip(v, now), QStringLiteral("Held reading · Warning reading. Tap for details."));
-        QCOMPARE(gauge_tiles::statesTooltip(reading(QStringLiteral("Coolant"), Json(1)), now), QString());
+        QCOMPARE(gauge_tiles::statesTooltip(v, nowGaugeTiles), QStringLiteral("Held reading · Warning reading. Tap for details."));
+        QCOMPARE(gauge_tiles::statesTooltip(reading(QStringLiteral("Coolant"), Json(1)), nowGaugeTiles), QString());
     }
 
     void footerAndDescription()
     {
-        const GaugeValue v = reading(QStringLiteral("Engine RPM"), Json(1500), now - 5 * 60'000);
-        QCOMPARE(gauge_tiles::footer(v, now), QStringLiteral("CAN · 5m ago"));
-        QCOMPARE(gauge_tiles::footer(reading(QStringLiteral("x"), Json(1), std::nullopt), now),
+        const GaugeValue v = reading(QStringLiteral("Engine RPM"), Json(1500), nowGaugeTiles - 5 * 60'000);
+        QCOMPARE(gauge_tiles::footer(v, nowGaugeTiles), QStringLiteral("CAN · 5m ago"));
+        QCOMPARE(gauge_tiles::footer(reading(QStringLiteral("x"), Json(1), std::nullopt), nowGaugeTiles),
                  QStringLiteral("CAN · Time unavailable"));
-        QCOMPARE(gauge_tiles::description(v, now),
+        QCOMPARE(gauge_tiles::description(v, nowGaugeTiles),
                  QStringLiteral("Engine RPM, 1,500. CAN · 5m ago. Outdated reading. Tap for details"));
     }
 
@@ -209,13 +209,13 @@ private slots:
     void tileDetailsAlwaysHaveStateAndReceived()
     {
         GaugeValue v = reading(QStringLiteral("Engine RPM"), Json(1500));
-        v.receiveTimeMs = now;
-        QCOMPARE(labelsOf(gauge_tiles::detailFields(v, now, true)),
+        v.receiveTimeMs = nowGaugeTiles;
+        QCOMPARE(labelsOf(gauge_tiles::detailFields(v, nowGaugeTiles, true)),
                  (QStringList{"Reading state", "Reading age", "Recorded", "Received", "Source"}));
-        QCOMPARE(gauge_tiles::detailFields(v, now, true).first().value, QStringLiteral("Current reading"));
+        QCOMPARE(gauge_tiles::detailFields(v, nowGaugeTiles, true).first().value, QStringLiteral("Current reading"));
         v.recordTimeMs.reset();
         v.receiveTimeMs.reset();
-        const auto fields = gauge_tiles::detailFields(v, now, false);
+        const auto fields = gauge_tiles::detailFields(v, nowGaugeTiles, false);
         QCOMPARE(labelsOf(fields), (QStringList{"Reading state", "Recorded", "Received", "Source"}));
         QCOMPARE(fields[0].value, QStringLiteral("Updates paused"));
         QCOMPARE(fields[1].value, QStringLiteral("Time unavailable"));
@@ -228,7 +228,7 @@ private slots:
     void detailsSheetFollowsItsReading()
     {
         QList<GaugeValue> drawn{reading(QStringLiteral("A"), Json(1)), reading(QStringLiteral("B"), Json(2))};
-        qint64 clock = now;
+        qint64 clock = nowGaugeTiles;
         GaugeDetailsSheetState sheet(
             GaugeDetailsSheetState::Form::compact, [&] { return drawn; }, [&] { return clock; });
         QVERIFY(!sheet.open(QStringLiteral("missing")));
@@ -273,7 +273,7 @@ private slots:
     {
         QList<GaugeValue> drawn{reading(QStringLiteral("A"), Json(7))};
         GaugeDetailsSheetState sheet(
-            GaugeDetailsSheetState::Form::tiles, [&] { return drawn; }, [] { return now; });
+            GaugeDetailsSheetState::Form::tiles, [&] { return drawn; }, [] { return nowGaugeTiles; });
         QVERIFY(sheet.open(QStringLiteral("A")));
         sheet.pause();
         QVERIFY(sheet.isOpen());

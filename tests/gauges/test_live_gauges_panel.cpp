@@ -53,7 +53,7 @@ std::optional<double> numberOf(const LiveGaugeState& state, const QString& key)
     return value ? value->number() : std::nullopt;
 }
 
-QStringList keysOf(const QList<GaugeValue>& readings)
+QStringList keysOfGaugesPanel(const QList<GaugeValue>& readings)
 {
     QStringList keys;
     for (const GaugeValue& value : readings)
@@ -596,8 +596,8 @@ private slots:
         QVERIFY(settledLoads(panel));
         QCOMPARE(panel.state.key(), QStringLiteral("asset-control-gauges-") + asset.assetId());
         QVERIFY(panel.state.compactReadings().isEmpty());
-        QStringList tiles = keysOf(panel.state.drawing().tiles);
-        QStringList visible = keysOf(panel.state.drawing().visible);
+        QStringList tiles = keysOfGaugesPanel(panel.state.drawing().tiles);
+        QStringList visible = keysOfGaugesPanel(panel.state.drawing().visible);
         QCOMPARE(tiles.size(), visible.size());
         std::sort(visible.begin(), visible.end());
         QStringList sortedTiles = tiles;
@@ -616,12 +616,12 @@ private slots:
         QVERIFY(closing.wait());
         panel.state.editorClosed();
         QVERIFY(waitUntil([&] { return panel.state.document() && panel.state.document()->resolved.isPinned(hours); }));
-        QCOMPARE(keysOf(panel.state.drawing().tiles).mid(0, 2), (QStringList{odometer, hours}));
+        QCOMPARE(keysOfGaugesPanel(panel.state.drawing().tiles).mid(0, 2), (QStringList{odometer, hours}));
 
         Panel restarted(assetControl);
         restarted.show(client.api.get(), asset);
         QVERIFY(settledLoads(restarted));
-        tiles = keysOf(restarted.state.drawing().tiles);
+        tiles = keysOfGaugesPanel(restarted.state.drawing().tiles);
         QCOMPARE(tiles.mid(0, 2), (QStringList{odometer, hours}));
         QCOMPARE(tiles.count(hours), 1);
         QCOMPARE(tiles.count(odometer), 1);

@@ -14,7 +14,7 @@ using history_fixture::reply;
 
 namespace {
 
-HistoryTimeUs us(const char* iso)
+HistoryTimeUs usHistoryPanels(const char* iso)
 {
     return historyTime(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs));
 }
@@ -101,11 +101,11 @@ private slots:
                                feature("2024-05-01T10:00:10Z", std::pair{-27.5, 153.0}),
                                feature("2024-05-01T10:00:20Z", std::pair{-27.5, 153.0}),
                                feature("2024-05-01T10:00:30Z", std::pair{-27.5, 153.0})})));
-        const AssetHistoryRecord* found = history_panels::nearest(history.records(), us(at.toLatin1().constData()));
+        const AssetHistoryRecord* found = history_panels::nearest(history.records(), usHistoryPanels(at.toLatin1().constData()));
         QVERIFY(found);
         QCOMPARE(found - history.records().constData(), index);
         QVERIFY(!history_panels::nearest(history.records(), std::nullopt));
-        QVERIFY(!history_panels::nearest({}, us("2024-05-01T10:00:00Z")));
+        QVERIFY(!history_panels::nearest({}, usHistoryPanels("2024-05-01T10:00:00Z")));
     }
 
     void humanize_data()
@@ -129,16 +129,16 @@ private slots:
         const Json can{{"canbus_records",
                         {{"1", {{"record_time", "2024-05-01T09:00:00Z"}}}, {"2", {{"record_time", "2024-05-01T09:30:00Z"}}}}}};
         const AssetHistory canOnly = AssetHistory::fromJson(reply(Json::array(), can));
-        QCOMPARE(history_panels::panelTime(canOnly, std::nullopt, nullptr).value_or(0), us("2024-05-01T09:30:00Z"));
+        QCOMPARE(history_panels::panelTime(canOnly, std::nullopt, nullptr).value_or(0), usHistoryPanels("2024-05-01T09:30:00Z"));
         QVERIFY(!history_panels::panelTime(AssetHistory(), std::nullopt, nullptr));
 
         const AssetHistory history = AssetHistory::fromJson(reply(
             Json::array({feature("2024-05-01T10:00:00Z", std::pair{-27.5, 153.0}),
                          feature("2024-05-01T10:00:10Z", std::pair{-27.5, 153.0})}),
             can));
-        QCOMPARE(history_panels::panelTime(history, std::nullopt, nullptr).value_or(0), us("2024-05-01T10:00:10Z"));
-        QCOMPARE(history_panels::panelTime(history, std::nullopt, &history.records().first()).value_or(0), us("2024-05-01T10:00:00Z"));
-        QCOMPARE(history_panels::panelTime(history, us("2024-05-01T10:00:05Z"), &history.records().first()).value_or(0), us("2024-05-01T10:00:05Z"));
+        QCOMPARE(history_panels::panelTime(history, std::nullopt, nullptr).value_or(0), usHistoryPanels("2024-05-01T10:00:10Z"));
+        QCOMPARE(history_panels::panelTime(history, std::nullopt, &history.records().first()).value_or(0), usHistoryPanels("2024-05-01T10:00:00Z"));
+        QCOMPARE(history_panels::panelTime(history, usHistoryPanels("2024-05-01T10:00:05Z"), &history.records().first()).value_or(0), usHistoryPanels("2024-05-01T10:00:05Z"));
     }
 
     void serverLabels_data()
@@ -215,9 +215,9 @@ private slots:
 
     void dateTimeInTheZone()
     {
-        QCOMPARE(history_panels::dateTime(us("2024-03-05T03:07:09Z"), QTimeZone(10 * 3600)),
+        QCOMPARE(history_panels::dateTime(usHistoryPanels("2024-03-05T03:07:09Z"), QTimeZone(10 * 3600)),
                  QStringLiteral("05/03/2024 13:07:09"));
-        QCOMPARE(history_panels::clock(us("2024-03-05T03:07:09Z"), QTimeZone(10 * 3600)), QStringLiteral("13:07:09"));
+        QCOMPARE(history_panels::clock(usHistoryPanels("2024-03-05T03:07:09Z"), QTimeZone(10 * 3600)), QStringLiteral("13:07:09"));
         const Json list = Json::array();
         QVERIFY(history_panels::map(&list) == Json::object());
     }

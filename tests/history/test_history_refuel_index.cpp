@@ -11,7 +11,7 @@ using history_fixture::reply;
 
 namespace {
 
-const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
+const QDateTime baseRefuelIndex = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
 
 /// CAN records at the given minutes with "Fuel Level (L)" and, when given, "Fuel Level" (%).
 AssetHistory fuel(const QList<std::pair<double, double>>& minutesAndLitres, std::optional<double> tankLitres = {},
@@ -23,7 +23,7 @@ AssetHistory fuel(const QList<std::pair<double, double>>& minutesAndLitres, std:
         Json fields{{"Fuel Level (L)", {{"value", litres}}}};
         if (tankLitres)
             fields["Fuel Level"] = {{"value", litres * 100 / *tankLitres}};
-        can[std::to_string(++n)] = {{"record_time", base.addSecs(qint64(minute * 60)).toString(Qt::ISODate).toStdString()},
+        can[std::to_string(++n)] = {{"record_time", baseRefuelIndex.addSecs(qint64(minute * 60)).toString(Qt::ISODate).toStdString()},
                                     {"can_data_decoded", {{"fields", fields}}}};
     }
     return AssetHistory::fromJson(reply(positioned, {{"canbus_records", can}}));
@@ -92,8 +92,8 @@ private slots:
         QCOMPARE(index.events().size(), 1);
         const HistoryRefuelEvent& e = index.events().first();
         QCOMPARE(e.startIndex, 0);
-        QCOMPARE(e.start, historyTime(base));
-        QCOMPARE(e.end, historyTime(base.addSecs(20 * 60)));
+        QCOMPARE(e.start, historyTime(baseRefuelIndex));
+        QCOMPARE(e.end, historyTime(baseRefuelIndex.addSecs(20 * 60)));
         QCOMPARE(e.litresBefore, 100.0);
         QCOMPARE(e.litresAfter, 125.13);
         QCOMPARE(e.litresAdded, 25.12);
@@ -101,10 +101,10 @@ private slots:
         QVERIFY(e.record);
         QCOMPARE(*e.record->latitude, -27.6);
 
-        const AssetHistoryWindow window = AssetHistoryWindow::range(base, base.addSecs(20 * 60));
+        const AssetHistoryWindow window = AssetHistoryWindow::range(baseRefuelIndex, baseRefuelIndex.addSecs(20 * 60));
         QCOMPARE(index.inWindow(window).size(), 1);
-        QCOMPARE(index.inWindow(AssetHistoryWindow::range(base, base)).size(), 0);
-        QCOMPARE(index.inWindow(AssetHistoryWindow::range(base, base.addSecs(20 * 60 - 1))).size(), 0);
+        QCOMPARE(index.inWindow(AssetHistoryWindow::range(baseRefuelIndex, baseRefuelIndex)).size(), 0);
+        QCOMPARE(index.inWindow(AssetHistoryWindow::range(baseRefuelIndex, baseRefuelIndex.addSecs(20 * 60 - 1))).size(), 0);
     }
 
     void fieldValues_data()

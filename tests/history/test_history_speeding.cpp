@@ -13,11 +13,11 @@ using history_fixture::reply;
 
 namespace {
 
-const QDateTime base = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
+const QDateTime baseHistorySpeeding = QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate);
 
 std::string at(int seconds)
 {
-    return base.addSecs(seconds).toString(Qt::ISODate).toStdString();
+    return baseHistorySpeeding.addSecs(seconds).toString(Qt::ISODate).toStdString();
 }
 
 /// Records "1".."n" `step` seconds apart moving east, with extra properties for each.

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "core/json.h"
+
+#include <QMetaType>
+
+// Declared once for the whole binary: its files are compiled together in a unity build.
+Q_DECLARE_METATYPE(vantorel::Json)
+
 namespace vantorel::testing {
 
 /// The test classes of the other files of this binary.

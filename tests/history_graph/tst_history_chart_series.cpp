@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-Q_DECLARE_METATYPE(vantorel::Json)
 Q_DECLARE_METATYPE(vantorel::HistoryChartPoint)
 Q_DECLARE_METATYPE(vantorel::HistoryChartStatistics)
 
@@ -22,7 +21,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 /// A history of bare records at t0 + i minutes with these properties, and CAN records at
 /// t0 + i minutes + 1 s with these decoded fields (a null entry makes a record without fields).
-AssetHistory historyWith(const QList<Json>& properties, const QList<Json>& canFields = {})
+AssetHistory historyWithChartSeries(const QList<Json>& properties, const QList<Json>& canFields = {})
 {
     QList<Json> features;
     for (qsizetype i = 0; i < properties.size(); ++i)
@@ -86,7 +85,7 @@ class HistoryChartSeriesTest : public QObject
 private slots:
     void aHistoryWithoutReadingsHasNoSeries()
     {
-        const AssetHistory history = historyWith({Json{{"fix_status", 2}}, Json{{"note", "x"}}});
+        const AssetHistory history = historyWithChartSeries({Json{{"fix_status", 2}}, Json{{"note", "x"}}});
         QVERIFY(historySeries(history).isEmpty());
     }
 
@@ -126,7 +125,7 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(double, expected);
         const Json properties = Json::parse("{\"" + key.toStdString() + "\":" + value.toStdString() + "}");
-        const HistoryChartSeriesList list = historySeries(historyWith({Json{{"fix_status", 2}}, properties}));
+        const HistoryChartSeriesList list = historySeries(historyWithChartSeries({Json{{"fix_status", 2}}, properties}));
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0]->name(), name);
         QCOMPARE(list[0]->unit(), unit);
@@ -178,14 +177,14 @@ private slots:
     {
         QFETCH(QByteArray, value);
         const Json bad = Json::parse("{\"temperature\":" + value.toStdString() + "}");
-        const HistoryChartSeriesList list = historySeries(historyWith({bad, Json{{"temperature", 21.5}}}));
+        const HistoryChartSeriesList list = historySeries(historyWithChartSeries({bad, Json{{"temperature", 21.5}}}));
         QCOMPARE(list.size(), 1);
         QVERIFY(sameValues(valuesOf(*list[0]), {nan, 21.5}));
     }
 
     void seriesComeInTableOrderThenCan()
     {
-        const AssetHistory history = historyWith(
+        const AssetHistory history = historyWithChartSeries(
             {Json{{"analogue_input_1", 1}, {"speed", 40}, {"altitude", 5}}, Json{{"external_voltage", 12000}}},
             {Json{{"Zeta", reading(1)}}, Json{{"Alpha", reading(2)}}});
         QStringList names;
@@ -237,7 +236,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QList<double>, expected);
         QFETCH(QString, unit);
-        const AssetHistory history = historyWith({}, fields);
+        const AssetHistory history = historyWithChartSeries({}, fields);
         const HistoryChartSeriesList list = historySeries(history);
         const HistoryChartSeries* series = named(list, name);
         QVERIFY(series);
@@ -251,16 +250,16 @@ private slots:
     void fieldsOfOneGaugeShareTheirNonZeroHistory()
     {
         // "Engine Speed" is an alternative name of "Engine RPM": its 900 lets the later zero count.
-        const AssetHistory history = historyWith({}, {Json{{"Engine Speed", reading(900)}}, Json{{"Engine RPM", reading(0)}}});
+        const AssetHistory history = historyWithChartSeries({}, {Json{{"Engine Speed", reading(900)}}, Json{{"Engine RPM", reading(0)}}});
         const HistoryChartSeriesList list = historySeries(history);
         QVERIFY(sameValues(valuesOf(*named(list, "CAN · Engine RPM")), {nan, 0}));
-        const AssetHistory alone = historyWith({}, {Json{{"Other", reading(900)}}, Json{{"Engine RPM", reading(0)}}});
+        const AssetHistory alone = historyWithChartSeries({}, {Json{{"Other", reading(900)}}, Json{{"Engine RPM", reading(0)}}});
         QVERIFY(!named(historySeries(alone), "CAN · Engine RPM"));
     }
 
     void aFieldWithoutValuesIsNoSeries()
     {
-        const AssetHistory history = historyWith({}, {Json{{"Blank", reading("none")}, {"Kept", reading(1)}}});
+        const AssetHistory history = historyWithChartSeries({}, {Json{{"Blank", reading("none")}, {"Kept", reading(1)}}});
         const HistoryChartSeriesList list = historySeries(history);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0]->name(), QStringLiteral("CAN · Kept"));
@@ -372,7 +371,7 @@ private slots:
                 map["Runs"] = reading(i);
             fields.append(map);
         }
-        const HistoryChartSeriesList list = historySeries(historyWith({}, fields));
+        const HistoryChartSeriesList list = historySeries(historyWithChartSeries({}, fields));
         QCOMPARE(list.size(), 2);
         const HistoryTimeUs start = t0 + from;
         for (const auto& series : list) {
@@ -420,7 +419,7 @@ private slots:
         QFETCH(qint64, from);
         QFETCH(qint64, to);
         QFETCH(HistoryChartStatistics, expected);
-        const AssetHistory history = historyWith({Json{{"altitude", 5}}, Json::object(), Json{{"altitude", 2}},
+        const AssetHistory history = historyWithChartSeries({Json{{"altitude", 5}}, Json::object(), Json{{"altitude", 2}},
                                                   Json{{"altitude", 3}}, Json{{"altitude", 4.5}}, Json{{"altitude", 9}}});
         const HistoryChartSeriesList list = historySeries(history);
         QCOMPARE(list.size(), 1);
@@ -434,7 +433,7 @@ private slots:
 
     void drawingPointsFollowTheWindowThroughTheCache()
     {
-        const AssetHistory history = historyWith({Json{{"altitude", 1}}, Json{{"altitude", 2}}, Json{{"altitude", 3}}});
+        const AssetHistory history = historyWithChartSeries({Json{{"altitude", 1}}, Json{{"altitude", 2}}, Json{{"altitude", 3}}});
         const auto series = historySeries(history).first();
         for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < 7; ++i) {
@@ -452,7 +451,7 @@ private slots:
         QList<Json> properties;
         for (int i = 0; i < 50; ++i)
             properties.append(Json{{"altitude", i}});
-        const auto series = historySeries(historyWith(properties)).first();
+        const auto series = historySeries(historyWithChartSeries(properties)).first();
         const QList<HistoryChartPoint> overview = series->drawingPoints(512, t0, 49 * minute);
         for (int frame = 0; frame < 20; ++frame) {
             series->drawingPoints(300, t0 + frame * minute, 10 * minute);
@@ -466,7 +465,7 @@ private slots:
     void fullWindow()
     {
         const AssetHistory history =
-            historyWith({Json::object(), Json{{"speed", 4}}, Json::object()}, {Json{{"A", reading(1)}}, Json{{"A", reading(2)}},
+            historyWithChartSeries({Json::object(), Json{{"speed", 4}}, Json::object()}, {Json{{"A", reading(1)}}, Json{{"A", reading(2)}},
                                                                             Json{{"B", reading(1)}}, Json::object()});
         const HistoryChartSeriesList list = historySeries(history);
         // Records at 0..2 minutes, CAN records at 0..3 minutes and a second.

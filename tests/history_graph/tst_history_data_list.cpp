@@ -23,7 +23,6 @@
 #include <random>
 
 Q_DECLARE_METATYPE(vantorel::HistoryDataPreferences)
-Q_DECLARE_METATYPE(vantorel::Json)
 
 namespace vantorel::testing {
 

@@ -14,7 +14,6 @@
 #include <numeric>
 #include <vector>
 
-Q_DECLARE_METATYPE(vantorel::Json)
 
 namespace vantorel::testing {
 

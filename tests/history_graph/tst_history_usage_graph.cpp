@@ -16,7 +16,7 @@ using namespace replay_fixture;
 
 namespace {
 
-constexpr HistoryTimeUs hour = 60 * minute;
+constexpr HistoryTimeUs hourUsageGraph = 60 * minute;
 
 /// Records a minute apart over an hour with these altitudes (none past the list's end).
 AssetHistory altitudes(const QList<double>& values, int minutes = 60)
@@ -81,9 +81,9 @@ private slots:
     {
         QTest::addColumn<qint64>("at");
         QTest::addColumn<double>("x");
-        QTest::newRow("end") << hour << 300.0;
+        QTest::newRow("end") << hourUsageGraph << 300.0;
         QTest::newRow("start") << qint64(0) << 0.0;
-        QTest::newRow("after the end") << hour + 1 << -1.0;
+        QTest::newRow("after the end") << hourUsageGraph + 1 << -1.0;
     }
 
     void theCursorAtTheEnds()
@@ -104,7 +104,7 @@ private slots:
         QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("span");
         // An hour over 1,200 px: 20 px a minute.
-        QTest::newRow("5 px does not zoom") << 100.0 << 105.0 << 1200.0 << qint64(0) << hour;
+        QTest::newRow("5 px does not zoom") << 100.0 << 105.0 << 1200.0 << qint64(0) << hourUsageGraph;
         QTest::newRow("40 px is two minutes") << 200.0 << 240.0 << 1200.0 << 10 * minute << 2 * minute;
         QTest::newRow("backwards") << 240.0 << 200.0 << 1200.0 << 10 * minute << 2 * minute;
         // 0.3 s over 40 px of a plot 480,000 px wide widens to a second about its middle.
@@ -137,7 +137,7 @@ private slots:
             return;
         }
         QCOMPARE(graph.window(), expected);
-        QCOMPARE(graph.controller()->history().size(), span == hour ? 1 : 2);
+        QCOMPARE(graph.controller()->history().size(), span == hourUsageGraph ? 1 : 2);
     }
 
     void inspectPicksTheNearerRecord_data()
@@ -234,7 +234,7 @@ private slots:
         HistoryUsageGraphState graph;
         // Without values in the main series' samples: only the shading and the window.
         graph.setHistory(valued ? altitudes({1, 2, 3}) : historyOf({feature(t0, std::nullopt, Json{{"speed", "n/a"}}),
-                                                                   feature(t0 + hour, std::nullopt, Json{{"altitude", 3}})}));
+                                                                   feature(t0 + hourUsageGraph, std::nullopt, Json{{"altitude", 3}})}));
         if (!valued)
             graph.setSelectedSeries({"Altitude"});
         graph.controller()->setWindow({t0 + 15 * minute, t0 + 45 * minute});
@@ -414,7 +414,7 @@ private slots:
         QTest::addColumn<qint64>("step");
         QTest::newRow("exactly a second") << second << false << second;
         QTest::newRow("50 s: the minimum span, not 0.5 s") << 50 * second << true << second;
-        QTest::newRow("10 h: 6 minutes") << 10 * hour << true << 6 * minute;
+        QTest::newRow("10 h: 6 minutes") << 10 * hourUsageGraph << true << 6 * minute;
     }
 
     void theStep()
@@ -455,21 +455,21 @@ private slots:
         QTest::addColumn<qint64>("end");
         // Over 10 h (a 6 minute step), from the window 4 h to 5 h unless the row says otherwise.
         const int box = Target::Box, first = Target::StartHandle, last = Target::EndHandle;
-        QTest::newRow("box Right at the end") << box << int(Qt::Key_Right) << 9 * hour << 10 * hour << true << 9 * hour << 10 * hour;
-        QTest::newRow("box Left") << box << int(Qt::Key_Left) << 4 * hour << 5 * hour << true << 4 * hour - 6 * minute << 5 * hour - 6 * minute;
-        QTest::newRow("box Home keeps the span") << box << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << qint64(0) << hour;
-        QTest::newRow("box End") << box << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 9 * hour << 10 * hour;
-        QTest::newRow("box Up is not its key") << box << int(Qt::Key_Up) << 4 * hour << 5 * hour << false << 4 * hour << 5 * hour;
-        QTest::newRow("start End") << first << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 5 * hour - second << 5 * hour;
-        QTest::newRow("start Home") << first << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << qint64(0) << 5 * hour;
-        QTest::newRow("start Down") << first << int(Qt::Key_Down) << 4 * hour << 5 * hour << true << 4 * hour - 6 * minute << 5 * hour;
-        QTest::newRow("start Right stops short of the end") << first << int(Qt::Key_Right) << 4 * hour << 4 * hour + minute << true << 4 * hour + minute - second << 4 * hour + minute;
-        QTest::newRow("start Left at the full start") << first << int(Qt::Key_Left) << 2 * minute << hour << true << qint64(0) << hour;
-        QTest::newRow("end Home") << last << int(Qt::Key_Home) << 4 * hour << 5 * hour << true << 4 * hour << 4 * hour + second;
-        QTest::newRow("end End") << last << int(Qt::Key_End) << 4 * hour << 5 * hour << true << 4 * hour << 10 * hour;
-        QTest::newRow("end Up") << last << int(Qt::Key_Up) << 4 * hour << 5 * hour << true << 4 * hour << 5 * hour + 6 * minute;
-        QTest::newRow("end Right at the full end") << last << int(Qt::Key_Right) << 4 * hour << 10 * hour - minute << true << 4 * hour << 10 * hour;
-        QTest::newRow("a letter") << last << int(Qt::Key_A) << 4 * hour << 5 * hour << false << 4 * hour << 5 * hour;
+        QTest::newRow("box Right at the end") << box << int(Qt::Key_Right) << 9 * hourUsageGraph << 10 * hourUsageGraph << true << 9 * hourUsageGraph << 10 * hourUsageGraph;
+        QTest::newRow("box Left") << box << int(Qt::Key_Left) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 4 * hourUsageGraph - 6 * minute << 5 * hourUsageGraph - 6 * minute;
+        QTest::newRow("box Home keeps the span") << box << int(Qt::Key_Home) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << qint64(0) << hourUsageGraph;
+        QTest::newRow("box End") << box << int(Qt::Key_End) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 9 * hourUsageGraph << 10 * hourUsageGraph;
+        QTest::newRow("box Up is not its key") << box << int(Qt::Key_Up) << 4 * hourUsageGraph << 5 * hourUsageGraph << false << 4 * hourUsageGraph << 5 * hourUsageGraph;
+        QTest::newRow("start End") << first << int(Qt::Key_End) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 5 * hourUsageGraph - second << 5 * hourUsageGraph;
+        QTest::newRow("start Home") << first << int(Qt::Key_Home) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << qint64(0) << 5 * hourUsageGraph;
+        QTest::newRow("start Down") << first << int(Qt::Key_Down) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 4 * hourUsageGraph - 6 * minute << 5 * hourUsageGraph;
+        QTest::newRow("start Right stops short of the end") << first << int(Qt::Key_Right) << 4 * hourUsageGraph << 4 * hourUsageGraph + minute << true << 4 * hourUsageGraph + minute - second << 4 * hourUsageGraph + minute;
+        QTest::newRow("start Left at the full start") << first << int(Qt::Key_Left) << 2 * minute << hourUsageGraph << true << qint64(0) << hourUsageGraph;
+        QTest::newRow("end Home") << last << int(Qt::Key_Home) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 4 * hourUsageGraph << 4 * hourUsageGraph + second;
+        QTest::newRow("end End") << last << int(Qt::Key_End) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 4 * hourUsageGraph << 10 * hourUsageGraph;
+        QTest::newRow("end Up") << last << int(Qt::Key_Up) << 4 * hourUsageGraph << 5 * hourUsageGraph << true << 4 * hourUsageGraph << 5 * hourUsageGraph + 6 * minute;
+        QTest::newRow("end Right at the full end") << last << int(Qt::Key_Right) << 4 * hourUsageGraph << 10 * hourUsageGraph - minute << true << 4 * hourUsageGraph << 10 * hourUsageGraph;
+        QTest::newRow("a letter") << last << int(Qt::Key_A) << 4 * hourUsageGraph << 5 * hourUsageGraph << false << 4 * hourUsageGraph << 5 * hourUsageGraph;
     }
 
     void keys()
@@ -481,7 +481,7 @@ private slots:
         QFETCH(bool, handled);
         QFETCH(qint64, start);
         QFETCH(qint64, end);
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
         controller.setWindow({t0 + from, t0 + to});
         HistoryGraphOverviewState strip(&controller, QTimeZone(10 * 3600));
         QSignalSpy changed(&strip, &HistoryGraphOverviewState::changed);
@@ -503,19 +503,19 @@ private slots:
     void thumbsMeetAtTheMinimumSpan()
     {
         QFETCH(bool, endMoves);
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
-        controller.setWindow({t0 + 2 * hour, t0 + 6 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
+        controller.setWindow({t0 + 2 * hourUsageGraph, t0 + 6 * hourUsageGraph});
         HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
         strip.beginThumbDrag();
         const double a = strip.startFraction(), b = strip.endFraction();
         strip.moveThumbs(a, (a + b) / 2);
-        QCOMPARE(controller.window().end, t0 + 4 * hour);
+        QCOMPARE(controller.window().end, t0 + 4 * hourUsageGraph);
         if (endMoves)
             strip.moveThumbs(a, a);
         else
             strip.moveThumbs(b, b);
-        const HistoryGraphWindow expected = endMoves ? HistoryGraphWindow{t0 + 2 * hour, t0 + 2 * hour + second}
-                                                     : HistoryGraphWindow{t0 + 6 * hour - second, t0 + 6 * hour};
+        const HistoryGraphWindow expected = endMoves ? HistoryGraphWindow{t0 + 2 * hourUsageGraph, t0 + 2 * hourUsageGraph + second}
+                                                     : HistoryGraphWindow{t0 + 6 * hourUsageGraph - second, t0 + 6 * hourUsageGraph};
         QCOMPARE(controller.window(), expected);
         QCOMPARE(controller.history().size(), 2);
         strip.endThumbDrag();
@@ -533,36 +533,36 @@ private slots:
     void aBoxDragPreviewsAndCommitsOnce()
     {
         QFETCH(double, pixels);
-        constexpr qint64 day = 24 * hour;
+        constexpr qint64 day = 24 * hourUsageGraph;
         HistoryGraphWindowController controller({t0, t0 + day});
-        controller.setWindow({t0 + 2 * hour, t0 + 4 * hour});
+        controller.setWindow({t0 + 2 * hourUsageGraph, t0 + 4 * hourUsageGraph});
         HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
         const double width = 500; // a 452 px track
         strip.beginBoxDrag(300);
         strip.dragBox(300 + pixels / 2, width - 48);
         strip.dragBox(300 + pixels, width - 48);
         const qint64 shift = std::llround(pixels / 452 * double(day));
-        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 2 * hour + shift, t0 + 4 * hour + shift}));
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 2 * hourUsageGraph + shift, t0 + 4 * hourUsageGraph + shift}));
         QCOMPARE(controller.history().size(), 2);
         strip.endBoxDrag();
         QCOMPARE(controller.history().size(), pixels == 0 ? 2 : 3);
         // After the release the pointer moves nothing.
         strip.dragBox(0, width - 48);
-        QCOMPARE(controller.window().start, t0 + 2 * hour + shift);
+        QCOMPARE(controller.window().start, t0 + 2 * hourUsageGraph + shift);
     }
 
     void aCancelledDragShowsTheWindowAgain()
     {
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
         HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
-        controller.setWindow({t0, t0 + hour});
+        controller.setWindow({t0, t0 + hourUsageGraph});
         strip.beginBoxDrag(0);
         strip.dragBox(45, 450);
-        QCOMPARE(controller.window().start, t0 + hour);
+        QCOMPARE(controller.window().start, t0 + hourUsageGraph);
         strip.cancel();
-        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hour}));
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hourUsageGraph}));
         strip.dragBox(90, 450);
-        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hour}));
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0, t0 + hourUsageGraph}));
         QCOMPARE(controller.history().size(), 2);
     }
 
@@ -575,13 +575,13 @@ private slots:
         QTest::addColumn<int>("focused");
         // 10 h over a 500 px strip: a 452 px track from x = 24, 45.2 px an hour.
         const double start = 24 + 2 * 45.2; // the start thumb of every row, at 2 h
-        QTest::newRow("30 px from both thumbs") << 2 * hour << 2 * hour + 600 * hour / 452 << start + 30 << 12.0 << -1;
+        QTest::newRow("30 px from both thumbs") << 2 * hourUsageGraph << 2 * hourUsageGraph + 600 * hourUsageGraph / 452 << start + 30 << 12.0 << -1;
         QTest::newRow("10 px from the end, 40 from the start")
-            << 2 * hour << 2 * hour + 500 * hour / 452 << start + 40 << 2.0 << int(Target::EndHandle);
-        QTest::newRow("closer than 48 px: no box") << 2 * hour << 3 * hour << start + 45.2 - 10 << 0.0
+            << 2 * hourUsageGraph << 2 * hourUsageGraph + 500 * hourUsageGraph / 452 << start + 40 << 2.0 << int(Target::EndHandle);
+        QTest::newRow("closer than 48 px: no box") << 2 * hourUsageGraph << 3 * hourUsageGraph << start + 45.2 - 10 << 0.0
                                                     << int(Target::EndHandle);
-        QTest::newRow("a tie goes to the start") << 2 * hour << 3 * hour << start + 22.6 << 0.0 << int(Target::StartHandle);
-        QTest::newRow("a wide box") << 2 * hour << 8 * hour << start + 20 << 6 * 45.2 - 48 << int(Target::StartHandle);
+        QTest::newRow("a tie goes to the start") << 2 * hourUsageGraph << 3 * hourUsageGraph << start + 22.6 << 0.0 << int(Target::StartHandle);
+        QTest::newRow("a wide box") << 2 * hourUsageGraph << 8 * hourUsageGraph << start + 20 << 6 * 45.2 - 48 << int(Target::StartHandle);
     }
 
     void geometryAndPresses()
@@ -591,7 +591,7 @@ private slots:
         QFETCH(double, x);
         QFETCH(double, boxWidth);
         QFETCH(int, focused);
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
         controller.setWindow({t0 + from, t0 + to});
         HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
         QCOMPARE(strip.pressTarget(x, 500), focused);
@@ -603,7 +603,7 @@ private slots:
 
     void handlesStayInsideTheStrip()
     {
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
         HistoryGraphOverviewState strip(&controller, QTimeZone::utc());
         QCOMPARE(strip.handleX(true, 500), 0.0);
         QCOMPARE(strip.handleX(false, 500), 452.0);
@@ -612,8 +612,8 @@ private slots:
 
     void screenReaderSteps()
     {
-        HistoryGraphWindowController controller({t0, t0 + 10 * hour});
-        controller.setWindow({t0 + 9 * hour, t0 + 10 * hour});
+        HistoryGraphWindowController controller({t0, t0 + 10 * hourUsageGraph});
+        controller.setWindow({t0 + 9 * hourUsageGraph, t0 + 10 * hourUsageGraph});
         HistoryGraphOverviewState strip(&controller, QTimeZone(10 * 3600));
         QCOMPARE(strip.intervalText(), QStringLiteral("01/05/2024 19:00:00 to 01/05/2024 20:00:00"));
         QCOMPARE(strip.startText(), QStringLiteral("01/05/2024 19:00:00"));
@@ -626,7 +626,7 @@ private slots:
         strip.stepTarget(Target::Box, 1);
         QCOMPARE(controller.history().size(), 2);
         strip.stepTarget(Target::StartHandle, 1);
-        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 9 * hour + 6 * minute, t0 + 10 * hour}));
+        QCOMPARE(controller.window(), (HistoryGraphWindow{t0 + 9 * hourUsageGraph + 6 * minute, t0 + 10 * hourUsageGraph}));
         QCOMPARE(controller.history().size(), 3);
     }
 };

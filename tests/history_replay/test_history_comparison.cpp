@@ -23,7 +23,7 @@ using testing::settlePostedWork;
 using testing::waitUntil;
 
 constexpr HistoryTimeUs hour = 60 * minute;
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone utcHistoryComparison = QTimeZone::utc();
 
 // One record every `step` from `from` for `count` records, each positioned and at 40 km/h.
 QList<Json> drive(HistoryTimeUs from, HistoryTimeUs step, int count)
@@ -76,7 +76,7 @@ struct Comparison
 
     HistoryComparisonScreenState& start()
     {
-        state = std::make_unique<HistoryComparisonScreenState>(inputs, clock, &lifecycle, utc);
+        state = std::make_unique<HistoryComparisonScreenState>(inputs, clock, &lifecycle, utcHistoryComparison);
         settlePostedWork();
         return *state;
     }
@@ -127,7 +127,7 @@ private slots:
             sizes.append(int(line.size()));
         QCOMPARE(sizes, lineSizes);
 
-        HistoryComparisonMapState map(QStringLiteral("Original"), Qt::blue, {}, utc);
+        HistoryComparisonMapState map(QStringLiteral("Original"), Qt::blue, {}, utcHistoryComparison);
         map.setRecords(std::make_shared<const QList<AssetHistoryRecord>>(history.records()));
         QCOMPARE(map.positions().size(), positions);
         QCOMPARE(map.fitEnabled(), positions > 0);
@@ -145,7 +145,7 @@ private slots:
     void theGeometryIsKeptForTheSameList()
     {
         const AssetHistory history = historyOf(drive(t0, second, 3));
-        HistoryComparisonMapState map(QStringLiteral("Comparison"), Qt::red, {}, utc);
+        HistoryComparisonMapState map(QStringLiteral("Comparison"), Qt::red, {}, utcHistoryComparison);
         const ComparisonRecords records = std::make_shared<const QList<AssetHistoryRecord>>(history.records());
         map.setRecords(records);
         QCOMPARE(map.lineCount(), 1);
@@ -457,7 +457,7 @@ private slots:
     void theComparisonSideLoads()
     {
         SimComparison c(*m_sim);
-        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utc);
+        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utcHistoryComparison);
         QVERIFY(s.loading());
         QVERIFY(!s.rightMap());
         QVERIFY(s.right().value("loading").toBool());
@@ -483,7 +483,7 @@ private slots:
     {
         SimComparison c(*m_sim);
         m_sim->control().failEndpoint(tripsPath, 500, 1);
-        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utc);
+        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utcHistoryComparison);
         QVERIFY(waitUntil([&] { return !s.loading(); }, 30000));
         QVERIFY(s.error());
         QVERIFY(!s.rightMap());
@@ -504,7 +504,7 @@ private slots:
     {
         SimComparison c(*m_sim);
         m_sim->control().expireSession(c.client.cookies.sessionId);
-        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utc);
+        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utcHistoryComparison);
         QVERIFY(waitUntil([&] { return !s.loading(); }, 30000));
         QCOMPARE(s.error().value_or(QString()), QStringLiteral("Your session has expired. Sign in again."));
         QCOMPARE(c.expiries, 1);
@@ -520,7 +520,7 @@ private slots:
     {
         SimComparison c(*m_sim);
         m_sim->control().delayEndpoint(tripsPath, 800, 1);
-        auto s = std::make_unique<HistoryComparisonScreenState>(c.inputs, c.clock, nullptr, utc);
+        auto s = std::make_unique<HistoryComparisonScreenState>(c.inputs, c.clock, nullptr, utcHistoryComparison);
         QSignalSpy changes(s.get(), &HistoryComparisonScreenState::changed);
         s->dispose();
         QVERIFY(waitUntil([&] { return m_sim->control().requestCount(tripsPath) > 0; }, 30000));
@@ -542,7 +542,7 @@ private slots:
     void aRebuildReloadsOnlyForAnotherSelection()
     {
         SimComparison c(*m_sim);
-        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utc);
+        HistoryComparisonScreenState s(c.inputs, c.clock, nullptr, utcHistoryComparison);
         QVERIFY(waitUntil([&] { return !s.loading(); }, 30000));
         const int asked = m_sim->control().requestCount(tripsPath);
         s.seek(0.5);

@@ -57,14 +57,14 @@ struct FixedReport : HistoryExportReport
 };
 
 // The host's side of the file channel: the save dialog answers a name, the zone is fixed.
-struct FakeHost
+struct FakeHostHistoryExports
 {
     engine::InProcessMessenger messenger;
     engine::MethodChannel channel{QStringLiteral("vantorel/map_files"), &messenger.hostEnd()};
     QString zone = QStringLiteral("Australia/Brisbane");
     QList<std::pair<QString, QByteArray>> saved;
 
-    FakeHost()
+    FakeHostHistoryExports()
     {
         channel.setMethodCallHandler(
             [this](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
@@ -92,7 +92,7 @@ private slots:
         m_fixture = std::make_unique<testing::SimulatorFixture>();
         m_fixture->useAsAppPlatform();
         m_client = std::make_unique<testing::SimClient>(*m_fixture, QStringLiteral("dispatch"));
-        m_host = std::make_unique<FakeHost>();
+        m_host = std::make_unique<FakeHostHistoryExports>();
         m_built = 0;
         m_exports = std::make_unique<HistoryExports>(
             *m_client->api, m_client->clock,
@@ -436,7 +436,7 @@ private:
     QTemporaryDir m_documents;
     std::unique_ptr<testing::SimulatorFixture> m_fixture;
     std::unique_ptr<testing::SimClient> m_client;
-    std::unique_ptr<FakeHost> m_host;
+    std::unique_ptr<FakeHostHistoryExports> m_host;
     std::unique_ptr<HistoryExports> m_exports;
     int m_built = 0;
     Json m_trips;

@@ -12,9 +12,9 @@
 namespace vantorel {
 namespace {
 
-const QString listPath = QStringLiteral("/share-link/list/");
-const QString createPath = QStringLiteral("/share-link/create/");
-const QString revokePath = QStringLiteral("/share-link/revoke/");
+const QString listPathShareSheet = QStringLiteral("/share-link/list/");
+const QString createPathShareSheet = QStringLiteral("/share-link/create/");
+const QString revokePathShareSheet = QStringLiteral("/share-link/revoke/");
 
 class AssetShareSheetTest : public QObject
 {
@@ -50,7 +50,7 @@ private slots:
     {
         QVERIFY(!m_sheet->canGenerate());
         m_sheet->generate();
-        QCOMPARE(m_fixture->control().requestCount(createPath), 0);
+        QCOMPARE(m_fixture->control().requestCount(createPathShareSheet), 0);
         QVERIFY(refreshed());
         QVERIFY(m_sheet->loaded());
         QVERIFY(m_sheet->links().isEmpty());
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(m_sheet->working());
         QVERIFY(!m_sheet->canAct());
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
-        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+        QCOMPARE(m_fixture->control().requestCount(createPathShareSheet), 1);
         QVERIFY(m_sheet->createdUrl().startsWith(m_fixture->origin() + QStringLiteral("/share/")));
         QCOMPARE(m_sheet->links().size(), 1);
         const AssetShareLink& link = m_sheet->links().first();
@@ -78,7 +78,7 @@ private slots:
     void aLostCreationAsksForARefresh()
     {
         QVERIFY(refreshed());
-        m_fixture->control().dropBeforeReply(createPath);
+        m_fixture->control().dropBeforeReply(createPathShareSheet);
         m_sheet->generate();
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
         QCOMPARE(m_sheet->message(), share_text::changeNotConfirmed.toString());
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(!m_sheet->mayHaveBeenCreated());
         QCOMPARE(m_sheet->links().size(), 1);
         QVERIFY(m_sheet->canGenerate());
-        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+        QCOMPARE(m_fixture->control().requestCount(createPathShareSheet), 1);
     }
 
     // Out of its context the sheet forgets what it read, and a list that lands meanwhile is
@@ -114,12 +114,12 @@ private slots:
         m_sheet->setActive(true);
         QVERIFY(!m_sheet->loaded());
         QVERIFY(!m_sheet->canGenerate());
-        const int lists = m_fixture->control().requestCount(listPath);
+        const int lists = m_fixture->control().requestCount(listPathShareSheet);
         m_sheet->refresh();
         m_sheet->setActive(false);
         m_sheet->setActive(true);
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
-        QCOMPARE(m_fixture->control().requestCount(listPath), lists + 1);
+        QCOMPARE(m_fixture->control().requestCount(listPathShareSheet), lists + 1);
         QVERIFY(m_sheet->links().isEmpty());
         QVERIFY(!m_sheet->loaded());
     }
@@ -139,7 +139,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, sentence);
         QFETCH(int, signIns);
-        m_fixture->control().failEndpoint(listPath, status);
+        m_fixture->control().failEndpoint(listPathShareSheet, status);
         m_sheet->refresh();
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
         QCOMPARE(m_sheet->message(), sentence);
@@ -180,7 +180,7 @@ private slots:
         m_sheet->answerRevoke(token, false);
         QVERIFY(!m_sheet->confirming());
         QVERIFY(!m_sheet->working());
-        QCOMPARE(m_fixture->control().requestCount(revokePath), 0);
+        QCOMPARE(m_fixture->control().requestCount(revokePathShareSheet), 0);
         QVERIFY(!m_sheet->links().first().revoked);
 
         QVERIFY(m_sheet->beginRevoke(token));
@@ -189,7 +189,7 @@ private slots:
         // A second answer to the same question sends nothing more.
         m_sheet->answerRevoke(token, true);
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
-        QCOMPARE(m_fixture->control().requestCount(revokePath), 1);
+        QCOMPARE(m_fixture->control().requestCount(revokePathShareSheet), 1);
         QCOMPARE(m_sheet->message(), QString());
         QVERIFY(m_sheet->links().first().revoked);
         const QVariantMap row = m_sheet->linksForView().first().toMap();
@@ -254,13 +254,13 @@ private slots:
         if (!sentence.isEmpty()) {
             QVERIFY(!m_sheet->working());
             QCOMPARE(m_sheet->message(), sentence);
-            QCOMPARE(m_fixture->control().requestCount(createPath), 0);
+            QCOMPARE(m_fixture->control().requestCount(createPathShareSheet), 0);
             QVERIFY(m_sheet->canGenerate());
             return;
         }
         QVERIFY(testing::waitUntil([&] { return !m_sheet->working(); }));
         QCOMPARE(m_sheet->message(), QString());
-        QCOMPARE(m_fixture->control().requestCount(createPath), 1);
+        QCOMPARE(m_fixture->control().requestCount(createPathShareSheet), 1);
         QCOMPARE(m_sheet->links().size(), 1);
         QCOMPARE(m_sheet->links().first().windowStart, m_sheet->customStart().toUTC());
         QCOMPARE(m_sheet->links().first().windowEnd, m_sheet->customEnd().toUTC());

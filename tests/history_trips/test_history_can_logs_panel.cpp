@@ -10,7 +10,7 @@ using namespace trips_fixture;
 
 namespace {
 
-const QTimeZone brisbane("Australia/Brisbane");
+const QTimeZone brisbaneLogsPanel("Australia/Brisbane");
 
 /// Records a minute apart as `layout` gives them, and these CAN records by id.
 AssetHistory withCan(const QString& layout, const Json& can)
@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QString, query);
         HistoryCanLogsPanelState panel;
-        panel.setZone(brisbane);
+        panel.setZone(brisbaneLogsPanel);
         panel.setHistory(withCan(QStringLiteral("......"), Json{{"c1", fuel}, {"c2", bare}}));
         panel.setQuery(query);
         QTEST(subtitles(panel), "subtitles");
@@ -111,7 +111,7 @@ private slots:
     void fieldsAndNearest()
     {
         HistoryCanLogsPanelState panel;
-        panel.setZone(brisbane);
+        panel.setZone(brisbaneLogsPanel);
         QStringList selected;
         panel.setOnSelect([&](const AssetHistoryRecord& r) { selected.append(r.id.value_or("")); });
         panel.setHistory(withCan(QStringLiteral("......"), Json{{"c1", fuel}, {"c2", bare}}));

@@ -13,7 +13,7 @@ using namespace trips_fixture;
 
 namespace {
 
-const QTimeZone brisbane("Australia/Brisbane");
+const QTimeZone brisbaneGaugesPanel("Australia/Brisbane");
 
 HistoryTimeUs minute(double m)
 {
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(panel.emptyText(), QString());
         QCOMPARE(panel.noGaugesText(), "No gauge readings at or before this time.");
         panel.build(history, Json::object(), minute(4.5));
-        QCOMPARE(panel.readingsHint(brisbane),
+        QCOMPARE(panel.readingsHint(brisbaneGaugesPanel),
                  "Readings at 01/05/2024 20:04:30. Move the replay timeline to inspect a different time.");
         QVERIFY(!panel.visible().isEmpty());
         QCOMPARE(panel.noGaugesText(), QString());

@@ -10,7 +10,7 @@ using namespace trips_fixture;
 
 namespace {
 
-const QTimeZone brisbane("Australia/Brisbane");
+const QTimeZone brisbaneReportPanel("Australia/Brisbane");
 
 /// Each row as "kind: text", a trip or tile by its title and subtitle, a field card by its rows.
 QStringList rows(const HistoryReportPanelState& panel)
@@ -53,7 +53,7 @@ HistoryReportPanelState::Inputs inputs(HistoryReportType type, const Json& analy
     in.type = type;
     in.analysis = analysis;
     in.history = history;
-    in.zone = brisbane;
+    in.zone = brisbaneReportPanel;
     return in;
 }
 

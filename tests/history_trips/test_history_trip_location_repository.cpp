@@ -16,7 +16,7 @@ namespace {
 
 const QString reverse = QString::fromLatin1(asset_activity_locations::reversePath);
 
-AssetActivityLocation at(double latitude, double longitude, std::optional<QString> address = {})
+AssetActivityLocation atLocationRepository(double latitude, double longitude, std::optional<QString> address = {})
 {
     return {QStringLiteral("Start"), std::move(address), latitude, longitude, false};
 }
@@ -59,17 +59,17 @@ private slots:
     void recordedOrLookedUp()
     {
         const auto repo = repository();
-        QCOMPARE(run(repo->resolve(at(-27.5, 153.0, QStringLiteral("  2 High St ")))),
+        QCOMPARE(run(repo->resolve(atLocationRepository(-27.5, 153.0, QStringLiteral("  2 High St ")))),
                  std::optional<QString>(QStringLiteral("2 High St")));
         AssetActivityLocation nowhere;
         QCOMPARE(run(repo->resolve(nowhere)), std::optional<QString>());
         QCOMPARE(lookups(), 0);
 
         // A recorded address over 1000 characters does not count: the place is looked up.
-        const std::optional<QString> first = run(repo->resolve(at(-27.5, 153.0, QString(1001, u'a'))));
+        const std::optional<QString> first = run(repo->resolve(atLocationRepository(-27.5, 153.0, QString(1001, u'a'))));
         QVERIFY(first && first->endsWith(QStringLiteral("Australia")));
         // Places that read the same with five decimals share the lookup.
-        QCOMPARE(run(repo->resolve(at(-27.500001, 153.000001))), first);
+        QCOMPARE(run(repo->resolve(atLocationRepository(-27.500001, 153.000001))), first);
         QCOMPARE(lookups(), 1);
     }
 
@@ -90,7 +90,7 @@ private slots:
         } else {
             m_active = false;
         }
-        const LiveMapException e = failureOf<LiveMapException>(repo->resolve(at(-27.5, 153.0, QStringLiteral("1 A St"))));
+        const LiveMapException e = failureOf<LiveMapException>(repo->resolve(atLocationRepository(-27.5, 153.0, QStringLiteral("1 A St"))));
         QCOMPARE(e.message(), QStringLiteral("Trips are no longer visible."));
         QVERIFY(!e.needsSignIn());
         QVERIFY(!e.statusCode());

@@ -13,7 +13,7 @@ using namespace trips_fixture;
 
 namespace {
 
-const QTimeZone brisbane("Australia/Brisbane");
+const QTimeZone brisbaneTripsPanel("Australia/Brisbane");
 
 QDateTime dateAt(double minutes)
 {
@@ -82,7 +82,7 @@ HistoryTripsPanelState::Inputs inputs(const AssetHistory& history, const Json& a
     in.history = history;
     in.window = AssetHistoryWindow::range(dateAt(windowFrom), dateAt(windowTo));
     in.analysis = analysis;
-    in.zone = brisbane;
+    in.zone = brisbaneTripsPanel;
     return in;
 }
 

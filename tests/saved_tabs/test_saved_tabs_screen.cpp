@@ -20,13 +20,13 @@ using namespace vantorel::testing;
 
 namespace {
 
-const QUrl origin(QStringLiteral("https://p.example"));
-const SavedTabsAccount account{origin, 7, QStringLiteral("Sam"), std::nullopt, false};
+const QUrl originTabsScreen(QStringLiteral("https://p.example"));
+const SavedTabsAccount accountTabsScreen{originTabsScreen, 7, QStringLiteral("Sam"), std::nullopt, false};
 
-SavedTabEntry page(const QString& id, const QString& path)
+SavedTabEntry pageTabsScreen(const QString& id, const QString& path)
 {
     return SavedTabEntry{
-        id, QStringLiteral("Page ") + id, QUrl(origin.toString() + path), std::nullopt, std::nullopt, std::nullopt};
+        id, QStringLiteral("Page ") + id, QUrl(originTabsScreen.toString() + path), std::nullopt, std::nullopt, std::nullopt};
 }
 
 /// Dialogs a test answers: each request waits until the test gives the answer.
@@ -71,9 +71,9 @@ struct Page
         : store([this] { return folder.path(); })
     {
         if (!stored.sets.isEmpty())
-            finish(store.save(account, stored));
+            finish(store.save(accountTabsScreen, stored));
         SavedTabsScreenState::Inputs inputs;
-        inputs.account = account;
+        inputs.account = accountTabsScreen;
         inputs.store = &store;
         inputs.dialogs = &dialogs;
         inputs.onOpenSet = [this](SavedTabSet set) -> QCoro::Task<> {
@@ -96,7 +96,7 @@ struct Page
     {
         return waitUntil([&] { return !state->busy(); }, 5000);
     }
-    SavedTabsDocument stored() { return finish(store.load(account)); }
+    SavedTabsDocument stored() { return finish(store.load(accountTabsScreen)); }
     QVariantMap set(int index) const { return state->sets().at(index).toMap(); }
 
     QTemporaryDir folder;
@@ -118,10 +118,10 @@ SavedTabsDocument twoSets()
     SavedTabsDocument document;
     document.sets.append(SavedTabSet{QStringLiteral("a"),
                                      QStringLiteral("Yard"),
-                                     {page("1", "/fleet/"), page("2", "/assets/"), page("3", "/jobs/")},
+                                     {pageTabsScreen("1", "/fleet/"), pageTabsScreen("2", "/assets/"), pageTabsScreen("3", "/jobs/")},
                                      QStringLiteral("2")});
     document.sets.append(
-        SavedTabSet{QStringLiteral("b"), QStringLiteral("Office"), {page("4", "/reports/")}, QStringLiteral("4")});
+        SavedTabSet{QStringLiteral("b"), QStringLiteral("Office"), {pageTabsScreen("4", "/reports/")}, QStringLiteral("4")});
     document.startupSetId = QStringLiteral("a");
     return document;
 }
@@ -192,9 +192,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, name);
         QFETCH(QString, selected);
-        QList<SavedTabEntry> tabs{page("1", "/fleet/")};
+        QList<SavedTabEntry> tabs{pageTabsScreen("1", "/fleet/")};
         if (!single)
-            tabs.append(page("2", "/jobs/"));
+            tabs.append(pageTabsScreen("2", "/jobs/"));
         SaveTabsDialogState dialog(focused, single, tabs, {});
         QCOMPARE(dialog.title(), title);
         QCOMPARE(dialog.setName(), name);
@@ -210,7 +210,7 @@ private slots:
     void anEditInTheSaveDialogChangesOnlyItsRow()
     {
         OneShot<std::optional<SavedTabEntry>> answer;
-        const QList<SavedTabEntry> offered{page("1", "/fleet/"), page("2", "/jobs/")};
+        const QList<SavedTabEntry> offered{pageTabsScreen("1", "/fleet/"), pageTabsScreen("2", "/jobs/")};
         SaveTabsDialogState dialog(std::nullopt, false, offered, [&](SavedTabEntry) { return waitFor(answer); });
         dialog.editTab(1);
         answer.set(std::nullopt);
@@ -244,7 +244,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, accepted);
-        SavedTabEditorState editor(std::nullopt, origin);
+        SavedTabEditorState editor(std::nullopt, originTabsScreen);
         QCOMPARE(editor.title(), QStringLiteral("Add saved tab"));
         QCOMPARE(editor.address(), QStringLiteral("https://p.example/"));
         QCOMPARE(editor.opensAs(), QStringLiteral("Opens as You"));
@@ -276,11 +276,11 @@ private slots:
     {
         QFETCH(QString, userName);
         QFETCH(QString, opensAs);
-        SavedTabEntry tab = page("t", "/fleet/");
+        SavedTabEntry tab = pageTabsScreen("t", "/fleet/");
         tab.targetWebsiteUserId = 42;
         tab.userName = userName;
         tab.colour = 0xFF00AA00;
-        SavedTabEditorState editor(tab, origin);
+        SavedTabEditorState editor(tab, originTabsScreen);
         QCOMPARE(editor.title(), QStringLiteral("Edit saved tab"));
         QCOMPARE(editor.opensAs(), opensAs);
         editor.setName(QStringLiteral("Renamed"));
@@ -423,14 +423,14 @@ private slots:
         Page p(twoSets());
         p.state->addTab(QStringLiteral("b"));
         QCOMPARE(p.dialogs.asked.last(), QStringLiteral("tab|new|https://p.example"));
-        p.dialogs.tabAnswer.set(page("5", "/yard/"));
+        p.dialogs.tabAnswer.set(pageTabsScreen("5", "/yard/"));
         QVERIFY(waitUntil([&] { return p.stored().set(QStringLiteral("b"))->tabs.size() == 2; }, 5000));
         QVERIFY(p.settle());
 
         p.dialogs.tabAnswer = OneShot<std::optional<SavedTabEntry>>();
         p.state->editTab(QStringLiteral("a"), QStringLiteral("2"));
-        QCOMPARE(p.dialogs.editedTab, std::optional<SavedTabEntry>(page("2", "/assets/")));
-        SavedTabEntry edited = page("2", "/assets/?page=3");
+        QCOMPARE(p.dialogs.editedTab, std::optional<SavedTabEntry>(pageTabsScreen("2", "/assets/")));
+        SavedTabEntry edited = pageTabsScreen("2", "/assets/?page=3");
         p.dialogs.tabAnswer.set(edited);
         QVERIFY(waitUntil([&] { return p.stored().set(QStringLiteral("a"))->tabs.at(1) == edited; }, 5000));
         QVERIFY(p.settle());
@@ -442,7 +442,7 @@ private slots:
         Page p(twoSets());
         const SavedTabsDocument before = p.state->document();
         p.state->addTab(QStringLiteral("b"));
-        SavedTabEntry elsewhere = page("5", "/yard/");
+        SavedTabEntry elsewhere = pageTabsScreen("5", "/yard/");
         elsewhere.url = QUrl(QStringLiteral("https://elsewhere.example/yard/"));
         p.dialogs.tabAnswer.set(elsewhere);
         QVERIFY(waitUntil([&] { return !p.messages.isEmpty(); }, 5000));
@@ -456,13 +456,13 @@ private slots:
     {
         QTemporaryDir folder;
         SavedTabsStore store([&] { return folder.path(); });
-        QDir().mkpath(QFileInfo(store.filePath(account)).absolutePath());
-        QFile file(store.filePath(account));
+        QDir().mkpath(QFileInfo(store.filePath(accountTabsScreen)).absolutePath());
+        QFile file(store.filePath(accountTabsScreen));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[]");
         file.close();
         AnsweredDialogs dialogs;
-        SavedTabsScreenState state({account, &store, &dialogs, {}, {}, {}});
+        SavedTabsScreenState state({accountTabsScreen, &store, &dialogs, {}, {}, {}});
         state.reload();
         QVERIFY(waitUntil([&] { return !state.loading(); }, 5000));
         QCOMPARE(state.loadError(), QStringLiteral("Saved tabs could not be loaded."));

@@ -28,13 +28,13 @@ using testing::messageOf;
 using testing::outcomeOf;
 using testing::run;
 
-const QUrl platformOrigin(QStringLiteral("https://fleet.example.com"));
+const QUrl platformOriginStoreSync(QStringLiteral("https://fleet.example.com"));
 
 // One device of the account: its support folder, its engine and a store bound to it.
-struct Device
+struct DeviceStoreSync
 {
-    Device(FakePreferencePlatform& platform, const QString& name, qint64 engineUserId = 7)
-        : engine(std::make_unique<NativePreferencesSync>(platformOrigin, platform.transport(name, engineUserId),
+    DeviceStoreSync(FakePreferencePlatform& platform, const QString& name, qint64 engineUserId = 7)
+        : engine(std::make_unique<NativePreferencesSync>(platformOriginStoreSync, platform.transport(name, engineUserId),
                                                          engineUserId, [this] { return folder.path(); }))
         , store([this] { return folder.path(); }, [this](const MapViewScope&) { return engine.get(); })
     { }
@@ -42,12 +42,12 @@ struct Device
     QTemporaryDir folder;
     std::unique_ptr<NativePreferencesSync> engine;
     MapViewPreferencesStore store;
-    MapViewScope scope{platformOrigin, 7};
+    MapViewScope scope{platformOriginStoreSync, 7};
 
     QString path() const { return store.filePath(scope); }
 };
 
-void writeDocument(const Device& device, const char* document)
+void writeDocument(const DeviceStoreSync& device, const char* document)
 {
     OrderedJson file = OrderedJson::object();
     file["version"] = 1;
@@ -60,7 +60,7 @@ void writeDocument(const Device& device, const char* document)
     out.write(encodeJson(file));
 }
 
-QStringList keysOf(const QList<MapFavouriteRef>& refs)
+QStringList keysOfStoreSync(const QList<MapFavouriteRef>& refs)
 {
     QStringList keys;
     for (const MapFavouriteRef& ref : refs)
@@ -82,7 +82,7 @@ private slots:
     void legacyItemsAreImportedOnceAndRebuiltFromTheEngine()
     {
         FakePreferencePlatform platform;
-        Device device(platform, QStringLiteral("first"));
+        DeviceStoreSync device(platform, QStringLiteral("first"));
         writeDocument(device, legacyDocument);
 
         const MapViewDocument loaded = run(device.store.load(device.scope));
@@ -103,7 +103,7 @@ private slots:
         // The file now holds the engine's items under their wire ids.
         const MapViewDocument cached = run(device.store.loadCached(device.scope));
         QCOMPARE(cached, loaded);
-        QCOMPARE(keysOf(run(device.store.loadAllFavourites(device.scope))), (QStringList{u"account:12"_qs, u"3:5"_qs}));
+        QCOMPARE(keysOfStoreSync(run(device.store.loadAllFavourites(device.scope))), (QStringList{u"account:12"_qs, u"3:5"_qs}));
         run(device.store.load(device.scope));
         QCOMPARE(platform.itemCount(), std::size_t(3));
     }
@@ -111,8 +111,8 @@ private slots:
     void twoDevicesConverge()
     {
         FakePreferencePlatform platform;
-        Device first(platform, QStringLiteral("first"));
-        Device second(platform, QStringLiteral("second"));
+        DeviceStoreSync first(platform, QStringLiteral("first"));
+        DeviceStoreSync second(platform, QStringLiteral("second"));
         MapViewPreferences::Fields fields;
         fields.search = QStringLiteral("crane");
         fields.sidebarWidth = 500;
@@ -140,8 +140,8 @@ private slots:
     void removingAViewThatIsGoneStillSendsTheRemoval()
     {
         FakePreferencePlatform platform;
-        Device first(platform, QStringLiteral("first"));
-        Device second(platform, QStringLiteral("second"));
+        DeviceStoreSync first(platform, QStringLiteral("first"));
+        DeviceStoreSync second(platform, QStringLiteral("second"));
         const QString id =
             run(first.store.create(first.scope, QStringLiteral("Depot"), MapViewPreferences())).views().first().id();
         run(first.engine->refresh());
@@ -158,7 +158,7 @@ private slots:
     void rememberedViewNeverSyncs()
     {
         FakePreferencePlatform platform;
-        Device device(platform, QStringLiteral("first"));
+        DeviceStoreSync device(platform, QStringLiteral("first"));
         run(device.store.load(device.scope));
         const int uploads = platform.uploads;
         const int pulls = platform.pulls;
@@ -173,7 +173,7 @@ private slots:
     void aChangeStartsASyncRunOfItsOwn()
     {
         FakePreferencePlatform platform;
-        Device device(platform, QStringLiteral("first"));
+        DeviceStoreSync device(platform, QStringLiteral("first"));
         run(device.store.setFavourite(device.scope, QStringLiteral("12"), std::nullopt, true));
         QTRY_VERIFY(platform.revisionOf("favourite", "account:12") > 0);
         QTRY_COMPARE(device.engine->status().pending, 0);
@@ -190,7 +190,7 @@ private slots:
     {
         QFETCH(bool, disposed);
         FakePreferencePlatform platform;
-        Device device(platform, QStringLiteral("first"), disposed ? 7 : 8);
+        DeviceStoreSync device(platform, QStringLiteral("first"), disposed ? 7 : 8);
         writeDocument(device, legacyDocument);
         const QByteArray before = contents(device.path());
         if (disposed)
@@ -206,7 +206,7 @@ private slots:
     void anEngineClosedDuringAChangeLeavesTheFile()
     {
         FakePreferencePlatform platform;
-        Device device(platform, QStringLiteral("first"));
+        DeviceStoreSync device(platform, QStringLiteral("first"));
         run(device.store.setFavourite(device.scope, QStringLiteral("1"), std::nullopt, true));
         const QByteArray before = contents(device.path());
         // The engine closes while the change waits on it.

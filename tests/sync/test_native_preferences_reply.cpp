@@ -13,7 +13,7 @@ namespace {
 
 using testing::itemUuid;
 
-const QUrl origin(QStringLiteral("https://fleet.example.test"));
+const QUrl originPreferencesReply(QStringLiteral("https://fleet.example.test"));
 
 Json favourite(int asset, const std::string& revision)
 {
@@ -242,7 +242,7 @@ private slots:
         QString message;
         try {
             NativePreferencesReply::parse(decodeOrderedJson(reply), 7, upload ? sentOperations() : QList<OrderedJson>{},
-                                          origin);
+                                          originPreferencesReply);
         } catch (const NativePreferencesFormatError& error) {
             message = error.message();
         }
@@ -255,7 +255,7 @@ private slots:
         Json poisoned = favourite(2, "6");
         poisoned["value"]["asset_id"] = "3";
         reply["entries"].push_back(poisoned);
-        const NativePreferencesReply parsed = NativePreferencesReply::parse(OrderedJson(reply), 7, {}, origin);
+        const NativePreferencesReply parsed = NativePreferencesReply::parse(OrderedJson(reply), 7, {}, originPreferencesReply);
         QCOMPARE(parsed.entries.size(), 1);
         QCOMPARE(parsed.entries.first().key, QStringLiteral("account:1"));
         QCOMPARE(parsed.unusable.value(QStringLiteral("favourite|account:2")),
@@ -266,7 +266,7 @@ private slots:
     void outcomesAreRead()
     {
         const NativePreferencesReply parsed =
-            NativePreferencesReply::parse(OrderedJson(uploadReply()), 7, sentOperations(), origin);
+            NativePreferencesReply::parse(OrderedJson(uploadReply()), 7, sentOperations(), originPreferencesReply);
         QCOMPARE(parsed.acknowledged, (QSet<QString>{QString::fromStdString(op(1)), QString::fromStdString(op(2))}));
         QCOMPARE(parsed.revisions.value(QString::fromStdString(op(2))), QStringLiteral("9"));
         QCOMPARE(parsed.conflicts.value(QString::fromStdString(op(3))).revision, QStringLiteral("5"));

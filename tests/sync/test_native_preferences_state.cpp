@@ -21,7 +21,7 @@ namespace {
 
 using testing::itemUuid;
 
-const QUrl origin(QStringLiteral("https://fleet.example.test"));
+const QUrl originPreferencesState(QStringLiteral("https://fleet.example.test"));
 const DocumentAccount account(QStringLiteral("https://fleet.example.test"), 7);
 
 OrderedJson emptyMembers()
@@ -108,8 +108,8 @@ NativePreferencesDocument sampleDocument()
     NativePreferenceEntry gone = testing::favouriteItem(QStringLiteral("9"), true);
     gone.revision = QStringLiteral("13");
     document.entries.insert(gone.identity(), gone);
-    document.outbox.append(NativePreferencesPending::fromJson(pending(1, nullptr, true), origin));
-    document.outbox.append(NativePreferencesPending::fromJson(pending(2, itemUuid(201).toStdString()), origin));
+    document.outbox.append(NativePreferencesPending::fromJson(pending(1, nullptr, true), originPreferencesState));
+    document.outbox.append(NativePreferencesPending::fromJson(pending(2, itemUuid(201).toStdString()), originPreferencesState));
     document.imported.insert(QStringLiteral("favourite|account:9"));
     document.imported.insert(QStringLiteral("view|") + itemUuid(1));
     document.unavailable.insert(QStringLiteral("favourite|account:6"));
@@ -386,7 +386,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, refused);
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         writeText(file.path(), text);
         QCOMPARE(readRefusal(file), refused);
     }
@@ -394,7 +394,7 @@ private slots:
     void roundTrip()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         OrderedJson members = emptyMembers();
         members["cursor"] = "12";
         members["conflicts"] = 2;
@@ -415,7 +415,7 @@ private slots:
     void longListsReadInTheirOrder()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         OrderedJson members = emptyMembers();
         for (int n = 1; n <= 9001; ++n) {
             // Descending ids, so an order by id or by slice shows.
@@ -438,7 +438,7 @@ private slots:
     void writtenTextIsTheDocument()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         const NativePreferencesDocument document = sampleDocument();
         file.write(document, [] { return true; });
         QCOMPARE(storedText(file), fileTextOf(document));
@@ -502,7 +502,7 @@ private slots:
     {
         QFETCH(DocumentChange, change);
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         // Written as the engine writes: with the operations' texts kept.
         NativePreferencesDocument document = sampleDocument();
         document.encodeOperations();
@@ -526,7 +526,7 @@ private slots:
     void capsAtExactlyTheLimit()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         const qint64 cap = NativePreferencesStateFile::maxBytes;
         NativePreferencesDocument document;
         OrderedJson groups = OrderedJson::array();
@@ -593,14 +593,14 @@ private slots:
     void aKilledWritesTemporaryFileIsRemovedOnTheNextStart()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         file.write(sampleDocument(), [] { return true; });
         const QByteArray text = storedText(file);
         for (int kill = 0; kill < 3; ++kill)
             writeText(file.path() + u'.' + uuidV4() + QStringLiteral(".tmp"), text.left(text.size() / 2));
         QCOMPARE(temporaries(file.path()).size(), 3);
 
-        QVERIFY(NativePreferencesStateFile(account, origin, folder.path()).read().toJson()
+        QVERIFY(NativePreferencesStateFile(account, originPreferencesState, folder.path()).read().toJson()
                 == sampleDocument().toJson());
         QVERIFY(temporaries(file.path()).isEmpty());
         QCOMPARE(storedText(file), text);
@@ -609,7 +609,7 @@ private slots:
     void closedEngineWritesNothing()
     {
         QTemporaryDir folder;
-        const NativePreferencesStateFile file(account, origin, folder.path());
+        const NativePreferencesStateFile file(account, originPreferencesState, folder.path());
         int asked = 0;
         for (int closedAt = 1; closedAt <= 3; ++closedAt) {
             asked = 0;

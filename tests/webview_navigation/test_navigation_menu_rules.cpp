@@ -13,7 +13,7 @@ using testing::titlesOf;
 
 namespace {
 
-const QUrl origin(QStringLiteral("https://fleet.example.test"));
+const QUrl originMenuRules(QStringLiteral("https://fleet.example.test"));
 const QUrl pageUrl(QStringLiteral("https://fleet.example.test/apps/"));
 
 QString signedInPage(const QString& menus, const QString& navbarExtra = QString())
@@ -52,7 +52,7 @@ QString subLink(const QString& href, const QString& label)
 QString failureOf(const QString& html, const QUrl& page = pageUrl)
 {
     try {
-        parseDocument(html, origin, page);
+        parseDocument(html, originMenuRules, page);
         return {};
     } catch (const NavigationCatalogApiException& error) {
         return error.message();
@@ -83,7 +83,7 @@ void NavigationMenuRulesTest::linkAddresses()
 {
     QFETCH(QString, href);
     QFETCH(bool, read);
-    QCOMPARE(bool(safeUrl(href, origin, pageUrl)), read);
+    QCOMPARE(bool(safeUrl(href, originMenuRules, pageUrl)), read);
 }
 
 void NavigationMenuRulesTest::pageFailures_data()
@@ -118,7 +118,7 @@ void NavigationMenuRulesTest::pageFailures()
     QFETCH(QString, html);
     QFETCH(QString, path);
     QFETCH(QString, failure);
-    QCOMPARE(failureOf(html, origin.resolved(QUrl(path))), failure);
+    QCOMPARE(failureOf(html, originMenuRules.resolved(QUrl(path))), failure);
 }
 
 void NavigationMenuRulesTest::anAppInTwoGroupsIsOneApp()
@@ -126,7 +126,7 @@ void NavigationMenuRulesTest::anAppInTwoGroupsIsOneApp()
     const QString html = signedInPage(
         drawer(drawerGroup("", "Operations", drawerApp("/fleet/", "Fleet", subLink("/fleet/assets/", "Assets")))
                + drawerGroup("reports", "Reports", drawerApp("/fleet/", "Fleet", subLink("/fleet/trips/", "Trips")))));
-    const ParsedDocument parsed = parseDocument(html, origin, pageUrl);
+    const ParsedDocument parsed = parseDocument(html, originMenuRules, pageUrl);
     QCOMPARE(parsed.apps.size(), 1);
     const App& fleet = *parsed.apps.first();
     QCOMPARE(fleet.group, QStringLiteral("Operations"));
@@ -141,7 +141,7 @@ void NavigationMenuRulesTest::appIdsFromLandingPaths()
                                         drawerApp("/fleet/", "Fleet") + drawerApp("/fleet", "Fleet again")
                                             + drawerApp("/", "Home") + drawerApp("/?tab=2", "Home again"))));
     QStringList ids;
-    for (const auto& app : parseDocument(html, origin, pageUrl).apps)
+    for (const auto& app : parseDocument(html, originMenuRules, pageUrl).apps)
         ids << app->id;
     QCOMPARE(ids, (QStringList{"fleet", "fleet-2", "home", "home-2"}));
 }
@@ -157,7 +157,7 @@ void NavigationMenuRulesTest::lockedRailRowsAreSkipped()
         "</ul></div>"
         "<div class=\"vn-sb__app vn-sb__app--locked\"><div class=\"vn-sb__item\"><a class=\"vn-sb__link\""
         " href=\"/billing/\">Billing</a></div></div></div></aside>");
-    const ParsedDocument parsed = parseDocument(signedInPage(rail), origin, pageUrl);
+    const ParsedDocument parsed = parseDocument(signedInPage(rail), originMenuRules, pageUrl);
     QCOMPARE(parsed.apps.size(), 1);
     QCOMPARE(parsed.apps.first()->group, QStringLiteral("Operations"));
     QCOMPARE(parsed.apps.first()->groupKey, QStringLiteral("ops"));
@@ -177,7 +177,7 @@ void NavigationMenuRulesTest::switcherPagesFormTheCurrentApp()
         "<li class=\"nav-item\"><a class=\"nav-link\" href=\"#\">Reports</a><ul class=\"dropdown-menu\">"
         "<li class=\"app-switcher-subheading\">Daily</li><li><a "
         "href=\"/reports/trips/\">Trips</a></li></ul></li></ul>");
-    const ParsedDocument parsed = parseDocument(signedInPage(QString(), navbar), origin, pageUrl);
+    const ParsedDocument parsed = parseDocument(signedInPage(QString(), navbar), originMenuRules, pageUrl);
     QCOMPARE(parsed.apps.size(), 2);
     const App& current = *parsed.apps.first();
     QCOMPARE(current.id, QStringLiteral("current-apps"));
@@ -194,7 +194,7 @@ void NavigationMenuRulesTest::headingsSetTheSectionOfTheRowsAfter()
                                          "<li class=\"vn-mob__subheading\">Second</li>"
                                          "<li><a class=\"vn-mob__sublink\" href=\"/b/\">B<span class=\"vn-mob__badge\">"
                                          "4</span></a></li></ul>"));
-    QList<Page> pages = pagesFrom(document.elementById(u"r"), Mode::mobile, origin, pageUrl);
+    QList<Page> pages = pagesFrom(document.elementById(u"r"), Mode::mobile, originMenuRules, pageUrl);
     QCOMPARE(titlesOf(pages), (QStringList{"A", "B"}));
     QCOMPARE(pages.first().section, QString());
     QCOMPARE(pages.last().section, QStringLiteral("Second"));
@@ -230,19 +230,19 @@ void NavigationMenuRulesTest::lazyMenuAddresses()
         drawer(drawerGroup("ops", "Operations",
                            drawerApp("/fleet/", "Fleet", QString(),
                                      QStringLiteral(" data-menu-url=\"%1\"").arg(menuUrl.toHtmlEscaped())))));
-    const ParsedDocument parsed = parseDocument(html, origin, pageUrl);
+    const ParsedDocument parsed = parseDocument(html, originMenuRules, pageUrl);
     QCOMPARE(parsed.jobs.size(), job ? 1 : 0);
     if (job)
-        QCOMPARE(parsed.jobs.first().url, origin.resolved(QUrl(menuUrl)));
+        QCOMPARE(parsed.jobs.first().url, originMenuRules.resolved(QUrl(menuUrl)));
 }
 
 void NavigationMenuRulesTest::aFetchedMenuLeadsAndThePageFillsIn()
 {
     const auto page = [](const char* title, const char* path) {
-        return Page{QString::fromLatin1(title), origin.resolved(QUrl(QString::fromLatin1(path))), {}, {}, {}, false};
+        return Page{QString::fromLatin1(title), originMenuRules.resolved(QUrl(QString::fromLatin1(path))), {}, {}, {}, false};
     };
     App app;
-    app.url = origin.resolved(QUrl("/fleet/"));
+    app.url = originMenuRules.resolved(QUrl("/fleet/"));
     app.pages = {page("Fleet", "/fleet/"), page("Old only", "/fleet/old/"), page("Assets", "/fleet/assets/")};
     applyMenu(app,
               {page("All assets", "/fleet/assets/"), page("Trips", "/fleet/trips/"), page("Fleet home", "/fleet/")});
@@ -255,11 +255,11 @@ void NavigationMenuRulesTest::mergingBeyondTheLimitFails()
     QList<Page> more;
     for (int i = 0; i < maxPages; ++i)
         more.append(
-            Page{QStringLiteral("P"), origin.resolved(QUrl(QStringLiteral("/p/%1/").arg(i))), {}, {}, {}, false});
+            Page{QStringLiteral("P"), originMenuRules.resolved(QUrl(QStringLiteral("/p/%1/").arg(i))), {}, {}, {}, false});
     mergePages(pages, more);
     QCOMPARE(pages.size(), maxPages);
     try {
-        mergePages(pages, {Page{QStringLiteral("One more"), origin.resolved(QUrl("/p/x/")), {}, {}, {}, false}});
+        mergePages(pages, {Page{QStringLiteral("One more"), originMenuRules.resolved(QUrl("/p/x/")), {}, {}, {}, false}});
         QFAIL("a list of 2001 pages was kept");
     } catch (const NavigationCatalogApiException& error) {
         QCOMPARE(error.message(), QStringLiteral("Navigation catalog exceeds the page limit."));

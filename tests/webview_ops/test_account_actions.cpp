@@ -16,7 +16,7 @@ WebSessionProfile dana()
                                        QStringLiteral("Dana"), QStringLiteral("dana@example.test"), 0xFF43A047);
 }
 
-QString openAs(OpsFixture& f, const WebSessionProfile& profile, const QString& path)
+QString openAsAccountActions(OpsFixture& f, const WebSessionProfile& profile, const QString& path)
 {
     WebviewShellState::MakeTabOptions options;
     options.targetUrl = at(path);
@@ -99,7 +99,7 @@ private slots:
         f.start(config);
         const QString own = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
         f.shell->chromeAction(0, QStringLiteral("notifications"));
-        openAs(f, dana(), QStringLiteral("/b/"));
+        openAsAccountActions(f, dana(), QStringLiteral("/b/"));
         f.shell->chromeAction(0, QStringLiteral("notifications"));
         QCOMPARE(inbox, 2);
         QVERIFY(f.pageOf(own)->chromeActions.isEmpty());
@@ -126,7 +126,7 @@ private slots:
         f.start(config);
         QString from;
         if (isolated) {
-            from = openAs(f, dana(), QStringLiteral("/b/"));
+            from = openAsAccountActions(f, dana(), QStringLiteral("/b/"));
         } else {
             f.shell->openNativeMapTab();
             from = f.selected();
@@ -191,8 +191,8 @@ private slots:
         config.account.onSignOut = [&] { ++signOuts; };
         f.start(config);
         const QString own = f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
-        const QString first = openAs(f, dana(), QStringLiteral("/b/"));
-        const QString second = openAs(f, dana(), QStringLiteral("/c/"));
+        const QString first = openAsAccountActions(f, dana(), QStringLiteral("/b/"));
+        const QString second = openAsAccountActions(f, dana(), QStringLiteral("/c/"));
         f.shell->selectTab(fromOtherUser ? second : own);
         f.shell->profileMenuAction(0, QStringLiteral("logout"));
         f.frame();

@@ -14,17 +14,17 @@ using testing::OpsFixture;
 
 namespace {
 
-WebSessionProfile otherUser()
+WebSessionProfile otherUserAndBack()
 {
     return WebSessionProfile::isolated(QStringLiteral("isolated-5b2f0c1e-8d7a-4e6b-9c3d-2a1b0f9e8d7c"), 91,
                                        QStringLiteral("Sam"), QStringLiteral("sam@example.test"), 0xFF00897B);
 }
 
-QString openIsolated(OpsFixture& f, const QString& path)
+QString openIsolatedAndBack(OpsFixture& f, const QString& path)
 {
     WebviewShellState::MakeTabOptions options;
     options.targetUrl = at(path);
-    options.profile = otherUser();
+    options.profile = otherUserAndBack();
     options.offerNative = false;
     const auto t = f.shell->makeTab(options);
     f.shell->setState([&] { f.shell->addTab(t); });
@@ -68,7 +68,7 @@ private slots:
         QString id = QStringLiteral("0");
         if (isolated) {
             // Tab 0 goes to a pane of its own first, so the other user's tab is alone in its pane.
-            id = openIsolated(f, QStringLiteral("/drivers/"));
+            id = openIsolatedAndBack(f, QStringLiteral("/drivers/"));
             QVERIFY(f.shell->splitTab(QStringLiteral("0"), WorkspaceSplitEdge::Left));
             QCOMPARE(f.shell->layout(0).paneForTab(id)->tabs, QStringList{id});
         }
@@ -342,9 +342,9 @@ private slots:
         OpsFixture f;
         f.start();
         f.openLoaded(QStringLiteral("/a/"), QStringLiteral("A"));
-        const QString isolated = openIsolated(f, QStringLiteral("/drivers/"));
+        const QString isolated = openIsolatedAndBack(f, QStringLiteral("/drivers/"));
         f.pageOf(isolated)->historyDepth = 3;
-        f.shell->endSession(otherUser(), QStringLiteral("This user account has been deleted."));
+        f.shell->endSession(otherUserAndBack(), QStringLiteral("This user account has been deleted."));
         QCOMPARE(f.selected(), isolated);
         f.shell->handleBack();
         QCOMPARE(f.selected(), QStringLiteral("1"));

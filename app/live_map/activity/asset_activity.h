@@ -119,4 +119,11 @@ QList<AssetActivityItem> mergeAssetActivity(const std::optional<AssetHistory>& h
                                             const QList<AssetActivityItem>& journalItems, const Json* trips,
                                             HistoryTimeUs windowStart, HistoryTimeUs windowEnd);
 
+/// The sentences that the activity client and the places of its stops both show.
+namespace asset_activity_text {
+inline constexpr QStringView noLongerVisible = u"Asset activity is no longer visible.";
+inline constexpr QStringView signIn = u"Sign in again to view asset activity.";
+inline constexpr QStringView accountChanged = u"Your account changed. Reopen asset activity.";
+} // namespace asset_activity_text
+
 } // namespace vantorel

@@ -76,9 +76,9 @@ private:
 };
 
 namespace asset_activity_locations {
-inline constexpr QStringView noLongerVisible = u"Asset activity is no longer visible.";
-inline constexpr QStringView signIn = u"Sign in again to view asset activity.";
-inline constexpr QStringView accountChanged = u"Your account changed. Reopen asset activity.";
+using asset_activity_text::accountChanged;
+using asset_activity_text::noLongerVisible;
+using asset_activity_text::signIn;
 inline constexpr const char* reversePath = "/search/geocode/v6/reverse";
 inline constexpr const char* stationsPath = "/search/searchbox/v1/category/gas_station";
 

@@ -17,9 +17,9 @@ namespace vantorel {
 
 namespace {
 
-constexpr std::chrono::seconds requestTimeout{15};
+constexpr std::chrono::seconds requestTimeoutAssetAddress{15};
 
-QString shortest(double value)
+QString shortestAssetAddress(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -130,14 +130,14 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
         // The client may go with the line while the request runs.
         const QPointer<QNetworkReply> reply = m_client->get(asset_activity_locations::mapServiceRequest(
             m_service,
-            QStringLiteral("/geocoding/v5/mapbox.places/") + shortest(position.y()) + u',' + shortest(position.x())
+            QStringLiteral("/geocoding/v5/mapbox.places/") + shortestAssetAddress(position.y()) + u',' + shortestAssetAddress(position.x())
                 + QStringLiteral(".json"),
             {}, token));
         m_reply = reply;
         OneShot<bool> finished;
         connect(reply.data(), &QNetworkReply::finished, reply, [finished] { finished.set(true); });
         asset_activity_locations::capMapServiceBody(reply.data());
-        finished.expireAfter(m_clock, requestTimeout, false);
+        finished.expireAfter(m_clock, requestTimeoutAssetAddress, false);
         const bool arrived = co_await finished;
         if (arrived && reply && reply->error() == QNetworkReply::NoError
             && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {

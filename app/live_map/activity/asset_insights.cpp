@@ -22,7 +22,7 @@ namespace {
 
 constexpr int maxRows = 92;
 
-[[noreturn]] void refuse()
+[[noreturn]] void refuseAssetInsights()
 {
     throw AssetInsightsFormatError();
 }
@@ -30,11 +30,11 @@ constexpr int maxRows = 92;
 const Json& object(const Json* value)
 {
     if (!value || !value->is_object())
-        refuse();
+        refuseAssetInsights();
     return *value;
 }
 
-const Json* member(const Json& object, std::string_view name)
+const Json* memberAssetInsights(const Json& object, std::string_view name)
 {
     const Json* found = jsonMember(object, name);
     return found && !found->is_null() ? found : nullptr;
@@ -43,14 +43,14 @@ const Json* member(const Json& object, std::string_view name)
 /// Absent or null: none; else a finite number not below 0.
 std::optional<double> number(const Json& object, std::string_view name, double maximum = INFINITY)
 {
-    const Json* value = member(object, name);
+    const Json* value = memberAssetInsights(object, name);
     if (!value)
         return std::nullopt;
     if (!value->is_number())
-        refuse();
+        refuseAssetInsights();
     const double n = value->get<double>();
     if (!std::isfinite(n) || n < 0 || n > maximum)
-        refuse();
+        refuseAssetInsights();
     return n;
 }
 
@@ -58,7 +58,7 @@ double requiredNumber(const Json& object, std::string_view name, double maximum 
 {
     const std::optional<double> n = number(object, name, maximum);
     if (!n)
-        refuse();
+        refuseAssetInsights();
     return *n;
 }
 
@@ -71,7 +71,7 @@ qint64 count(const Json& object, std::string_view name)
 {
     const double n = requiredNumber(object, name);
     if (n != std::floor(n) || n > 9007199254740991.0)
-        refuse();
+        refuseAssetInsights();
     return qint64(n);
 }
 
@@ -79,22 +79,22 @@ bool boolean(const Json& object, std::string_view name)
 {
     const Json* value = jsonMember(object, name);
     if (!value || !value->is_boolean())
-        refuse();
+        refuseAssetInsights();
     return value->get<bool>();
 }
 
 std::optional<QDateTime> instant(const Json& object, std::string_view name)
 {
-    const Json* value = member(object, name);
+    const Json* value = memberAssetInsights(object, name);
     if (!value)
         return std::nullopt;
     static const QRegularExpression zoned = validation::wholeStringPattern(QStringLiteral(".*(?:Z|[+-]\\d{2}:\\d{2})"));
     const std::optional<QString> text = jsonString(*value);
     if (!text || !zoned.match(*text).hasMatch())
-        refuse();
+        refuseAssetInsights();
     const std::optional<IsoDateTime> parsed = parseIsoDateTime(*text);
     if (!parsed || !parsed->time.isValid())
-        refuse();
+        refuseAssetInsights();
     return parsed->time;
 }
 
@@ -103,7 +103,7 @@ QDate date(const Json& object, std::string_view name)
     const Json* value = jsonMember(object, name);
     const std::optional<QDate> day = value ? assetInsightsDate(*value) : std::nullopt;
     if (!day)
-        refuse();
+        refuseAssetInsights();
     return *day;
 }
 
@@ -112,7 +112,7 @@ QString digits(const Json& object, std::string_view name)
     const Json* value = jsonMember(object, name);
     const std::optional<QString> text = value ? jsonString(*value) : std::nullopt;
     if (!text || !validation::isEntityId(*text))
-        refuse();
+        refuseAssetInsights();
     return *text;
 }
 
@@ -121,7 +121,7 @@ QString plainText(const Json& value, qsizetype maximum)
 {
     const std::optional<QString> text = jsonString(value);
     if (!text || text->isEmpty() || text->size() > maximum || validation::hasControlCharacter(*text))
-        refuse();
+        refuseAssetInsights();
     return *text;
 }
 
@@ -129,9 +129,9 @@ QString zoneName(const Json& object, std::string_view name)
 {
     static const QRegularExpression zone = validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9_+\\-/]{1,80}"));
     const Json* value = jsonMember(object, name);
-    const QString text = value ? plainText(*value, 80) : (refuse(), QString());
+    const QString text = value ? plainText(*value, 80) : (refuseAssetInsights(), QString());
     if (!zone.match(text).hasMatch())
-        refuse();
+        refuseAssetInsights();
     return text;
 }
 
@@ -141,14 +141,14 @@ QList<Row> rows(const Json& section, Read read)
 {
     const Json* list = jsonMember(section, "rows");
     if (!list || !list->is_array() || list->size() > maxRows)
-        refuse();
+        refuseAssetInsights();
     QList<Row> read_;
     for (const Json& row : *list)
         read_.append(read(object(&row)));
     std::stable_sort(read_.begin(), read_.end(), [](const Row& a, const Row& b) { return a.date < b.date; });
     const Json* state = jsonMember(section, "state");
     if (!state || !state->is_string() || state->get<std::string>() != (read_.isEmpty() ? "empty" : "ready"))
-        refuse();
+        refuseAssetInsights();
     return read_;
 }
 
@@ -158,7 +158,7 @@ void checkDays(const QList<Row>& rows, const AssetInsightsWindow& window)
     QSet<qint64> seen;
     for (const Row& row : rows) {
         if (row.date < window.from || row.date > window.to || seen.contains(row.date.toJulianDay()))
-            refuse();
+            refuseAssetInsights();
         seen.insert(row.date.toJulianDay());
     }
 }
@@ -171,9 +171,9 @@ AssetInsightsWindow readWindow(const Json& value)
     window.timezone = zoneName(value, "timezone");
     const Json* granularity = jsonMember(value, "granularity");
     if (!granularity || !granularity->is_string() || granularity->get<std::string>() != "calendar_day")
-        refuse();
+        refuseAssetInsights();
     if (window.to < window.from || window.from.daysTo(window.to) > 91)
-        refuse();
+        refuseAssetInsights();
     return window;
 }
 
@@ -196,19 +196,19 @@ AssetFuelInsights readFuel(const Json& section)
         instant(row, "last_updated");
         return day;
     });
-    const Json* mode = member(section, "level_mode");
+    const Json* mode = memberAssetInsights(section, "level_mode");
     if (mode) {
         const std::optional<QString> text = jsonString(*mode);
         if (!text || (*text != QLatin1String("pct") && *text != QLatin1String("l")))
-            refuse();
+            refuseAssetInsights();
         fuel.levelMode = text;
     }
     fuel.latestLevel = number(section, "latest_level");
     if (fuel.latestLevel && !fuel.levelMode)
-        refuse();
+        refuseAssetInsights();
     fuel.hasAnyData = boolean(section, "has_any_data");
     if (!fuel.rows.isEmpty() && !fuel.hasAnyData)
-        refuse();
+        refuseAssetInsights();
     const Json& totals = object(jsonMember(section, "totals"));
     fuel.consumed = requiredNumber(totals, "consumed");
     fuel.refuelled = requiredNumber(totals, "refuelled");
@@ -228,7 +228,7 @@ AssetUtilisationInsights readUtilisation(const Json& section)
         const Json* source = jsonMember(row, "source");
         const std::optional<QString> text = source ? jsonString(*source) : std::nullopt;
         if (!text || (*text != QLatin1String("daily_rollup") && *text != QLatin1String("live_reconstruction")))
-            refuse();
+            refuseAssetInsights();
         day.source = *text;
         day.date = date(row, "date");
         day.operatingMinutes = requiredNumber(row, "operating_minutes");
@@ -244,8 +244,8 @@ AssetUtilisationInsights readUtilisation(const Json& section)
     use.utilisationPct = number(totals, "utilisation_pct");
     use.idleDefinition = object(jsonMember(section, "idle_definition"));
     const Json* zone = jsonMember(section, "data_timezone");
-    use.dataTimezone = zone ? plainText(*zone, 80) : (refuse(), QString());
-    if (const Json* note = member(section, "reconstruction_note"))
+    use.dataTimezone = zone ? plainText(*zone, 80) : (refuseAssetInsights(), QString());
+    if (const Json* note = memberAssetInsights(section, "reconstruction_note"))
         use.reconstructionNote = plainText(*note, 500);
     return use;
 }
@@ -256,7 +256,7 @@ AssetEnergyInsights readEnergy(const Json& section)
     const Json* unit = jsonMember(section, "unit");
     if (!metric || !metric->is_string() || metric->get<std::string>() != "ev_soc_pct" || !unit || !unit->is_string()
         || unit->get<std::string>() != "%")
-        refuse();
+        refuseAssetInsights();
     AssetEnergyInsights energy;
     energy.rows = rows<AssetEnergyDay>(section, [](const Json& row) {
         AssetEnergyDay day;
@@ -272,11 +272,11 @@ AssetEnergyInsights readEnergy(const Json& section)
     });
     energy.hasAnyData = boolean(section, "has_any_data");
     if (!energy.rows.isEmpty() && !energy.hasAnyData)
-        refuse();
+        refuseAssetInsights();
     energy.lowThreshold = requiredNumber(section, "low_threshold", 100);
     energy.criticalThreshold = requiredNumber(section, "critical_threshold", 100);
     if (energy.lowThreshold < energy.criticalThreshold)
-        refuse();
+        refuseAssetInsights();
     energy.latestPercent = percentage(section, "latest_percent");
     energy.latestRecordedAt = instant(section, "latest_recorded_at");
     boolean(section, "energy_kwh_available");
@@ -310,22 +310,22 @@ NativeAssetInsights NativeAssetInsights::fromJson(const Json& reply)
     const Json& root = object(&reply);
     const Json* version = jsonMember(root, "version");
     if (!version || !version->is_number() || version->get<double>() != 1)
-        refuse();
+        refuseAssetInsights();
     NativeAssetInsights insights;
     insights.window = readWindow(object(jsonMember(root, "window")));
     insights.fuel = readFuel(object(jsonMember(root, "fuel")));
     insights.utilisation = readUtilisation(object(jsonMember(root, "utilisation")));
-    if (const Json* energy = member(root, "energy"))
+    if (const Json* energy = memberAssetInsights(root, "energy"))
         insights.energy = readEnergy(object(energy));
     if (insights.utilisation.dataTimezone != insights.window.timezone)
-        refuse();
+        refuseAssetInsights();
     checkDays(insights.fuel.rows, insights.window);
     checkDays(insights.utilisation.rows, insights.window);
     if (insights.energy)
         checkDays(insights.energy->rows, insights.window);
     insights.websiteUserId = digits(root, "website_user_id");
     insights.assetId = digits(root, "asset_id");
-    if (member(root, "client_id"))
+    if (memberAssetInsights(root, "client_id"))
         insights.clientId = digits(root, "client_id");
     return insights;
 }

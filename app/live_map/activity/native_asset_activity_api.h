@@ -32,11 +32,8 @@ struct NativeAssetActivityFeed
 
 /// The sentences of the activity client.
 namespace asset_activity_text {
-inline constexpr QStringView noLongerVisible = u"Asset activity is no longer visible.";
 inline constexpr QStringView rangeTooLong = u"Choose an activity range of up to 31 calendar days.";
 inline constexpr QStringView assetUnverified = u"This asset could not be verified.";
-inline constexpr QStringView signIn = u"Sign in again to view asset activity.";
-inline constexpr QStringView accountChanged = u"Your account changed. Reopen asset activity.";
 inline constexpr QStringView echoMismatch = u"Your account or asset changed. Reopen asset activity.";
 inline constexpr QStringView tripMismatch = u"The trip summary did not match this asset and range. Please retry.";
 inline constexpr QStringView nothingLoaded = u"Asset activity could not load. Please try again.";

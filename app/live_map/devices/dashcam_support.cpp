@@ -8,12 +8,12 @@ namespace vantorel {
 namespace {
 
 // The raw values that say which camera an asset carries; a position update changes none.
-constexpr std::string_view identityKeys[] = {"tracker_id",  "device_id",  "device_serial_number", "imei",
+constexpr std::string_view identityKeysDashcamSupport[] = {"tracker_id",  "device_id",  "device_serial_number", "imei",
                                              "data_source", "has_camera", "device_active"};
 
 bool sameDevice(const LiveMapAsset& a, const LiveMapAsset& b)
 {
-    for (std::string_view key : identityKeys) {
+    for (std::string_view key : identityKeysDashcamSupport) {
         const Json* left = a.field(key);
         const Json* right = b.field(key);
         if ((left == nullptr) != (right == nullptr) || (left && *left != *right))

@@ -16,7 +16,7 @@ AssetControlException plain(const char* sentence)
     return AssetControlException(QString::fromUtf8(sentence), AssetControlException::Flags{});
 }
 
-void checkCurrent(const MapAssignmentCurrent& isCurrent)
+void checkCurrentAssetSettings(const MapAssignmentCurrent& isCurrent)
 {
     if (isCurrent && !isCurrent())
         throw plain("The fleet view changed. Open asset settings again.");
@@ -44,24 +44,24 @@ MapAssetSettings::loadAction(QString assetId, AssetControlRepositoryFactory crea
     } catch (const std::invalid_argument&) {
         throw plain("Choose a valid asset to open its settings.");
     }
-    checkCurrent(isCurrent);
+    checkCurrentAssetSettings(isCurrent);
     auto made = createRepository();
     std::unique_ptr<AssetControlRepository> repository = co_await made;
     ClosesRepository held;
     held.repository = std::move(repository);
-    checkCurrent(isCurrent);
+    checkCurrentAssetSettings(isCurrent);
     auto* api = dynamic_cast<NativeAssetControlApi*>(held.repository.get());
     if (!api)
         throw plain("Could not verify this asset’s settings action.");
     auto verified = api->verifySession();
     co_await verified;
-    checkCurrent(isCurrent);
+    checkCurrentAssetSettings(isCurrent);
     auto loaded = api->detail(assetId);
     const AssetControlDetail detail = co_await loaded;
-    checkCurrent(isCurrent);
+    checkCurrentAssetSettings(isCurrent);
     auto again = api->verifySession();
     co_await again;
-    checkCurrent(isCurrent);
+    checkCurrentAssetSettings(isCurrent);
     if (detail.assetId != assetId)
         throw plain("The asset identity changed. Reload the fleet.");
     QList<AssetControlAction> settings;

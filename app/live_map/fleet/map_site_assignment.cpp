@@ -11,18 +11,18 @@ namespace {
 
 using Flags = AssetControlException::Flags;
 
-const QString viewChanged = QStringLiteral("The fleet view changed. Reopen site assignment.");
-const QString unavailable = QStringLiteral("Site assignment is unavailable for this account.");
-const QString identityChanged = QStringLiteral("The asset identity changed. Reload the fleet.");
-const QString invalidData = QStringLiteral("Could not load valid site assignment data. Reload the fleet.");
-const QString noPermission = QStringLiteral("You do not have permission to assign these assets to a site.");
+const QString viewChangedSiteAssignment = QStringLiteral("The fleet view changed. Reopen site assignment.");
+const QString unavailableSiteAssignment = QStringLiteral("Site assignment is unavailable for this account.");
+const QString identityChangedSiteAssignment = QStringLiteral("The asset identity changed. Reload the fleet.");
+const QString invalidDataSiteAssignment = QStringLiteral("Could not load valid site assignment data. Reload the fleet.");
+const QString noPermissionSiteAssignment = QStringLiteral("You do not have permission to assign these assets to a site.");
 const QString invalidSites = QStringLiteral("Could not load valid destination sites. Reopen site assignment.");
-const QString selectionChanged = QStringLiteral("The asset selection changed. Reopen site assignment.");
+const QString selectionChangedSiteAssignment = QStringLiteral("The asset selection changed. Reopen site assignment.");
 const QString invalidSite = QStringLiteral("Choose a valid site.");
 const QString siteNotOffered = QStringLiteral("This site is unavailable for the selected assets.");
 const QString siteNoLongerOffered = QStringLiteral("This site is no longer available. Reopen site assignment.");
-const QString unverified = QStringLiteral("Could not verify the updated asset sites. Reload the fleet.");
-const QString closedSentence = QStringLiteral("Site assignment was closed. Open it again to continue.");
+const QString unverifiedSiteAssignment = QStringLiteral("Could not verify the updated asset sites. Reload the fleet.");
+const QString closedSentenceSiteAssignment = QStringLiteral("Site assignment was closed. Open it again to continue.");
 const QString reopenFirst = QStringLiteral("Reopen site assignment before saving again.");
 
 using map_assignment::isId;
@@ -60,29 +60,29 @@ QStringList assetIds(const QStringList& ids)
 void checkCurrent(const MapAssignmentCurrent& isCurrent)
 {
     if (!isCurrent())
-        throw plain(viewChanged);
+        throw plain(viewChangedSiteAssignment);
 }
 
 void validateEditor(const AssetControlEditorData& editor, const QString& assetId)
 {
     if (editor.assetId != assetId)
-        throw plain(identityChanged);
+        throw plain(identityChangedSiteAssignment);
     try {
         assetControlRevision(editor.revision);
         editorSite(editor);
     } catch (const std::invalid_argument&) {
-        throw plain(invalidData);
+        throw plain(invalidDataSiteAssignment);
     }
     if (!editor.capabilities.move)
-        throw plain(noPermission, 403);
+        throw plain(noPermissionSiteAssignment, 403);
 }
 
 void validateOptions(const AssetControlBulkOptions& options, const QStringList& assetIds)
 {
     if (!map_assignment::sameIds(options.assetIds, assetIds))
-        throw plain(selectionChanged);
+        throw plain(selectionChangedSiteAssignment);
     if (!options.capabilities.move)
-        throw plain(noPermission, 403);
+        throw plain(noPermissionSiteAssignment, 403);
     const QStringList ids = siteIds(options.sites);
     bool valid = QSet<QString>(ids.begin(), ids.end()).size() == ids.size();
     for (const QString& id : ids)
@@ -94,7 +94,7 @@ void validateOptions(const AssetControlBulkOptions& options, const QStringList& 
 } // namespace map_site_assignment
 
 MapSiteAssignmentSession::MapSiteAssignmentSession()
-    : MapAssignmentSession({viewChanged, closedSentence, reopenFirst})
+    : MapAssignmentSession({viewChangedSiteAssignment, closedSentenceSiteAssignment, reopenFirst})
 { }
 
 QCoro::Task<AssetControlBulkResult> MapSiteAssignmentSession::replaceSite(QString siteId)
@@ -126,10 +126,10 @@ QCoro::Task<AssetControlBulkResult> MapSiteAssignmentSession::move(QString siteI
         itemIds.append(asset.id);
     if (result.operation != u"move" || !map_assignment::sameIds(result.appliedIds, m_assetIds)
         || !map_assignment::sameIds(itemIds, m_assetIds))
-        throw plain(unverified);
+        throw plain(unverifiedSiteAssignment);
     for (const AssetControlAsset& asset : result.items)
         if (asset.siteId != siteId)
-            throw plain(unverified);
+            throw plain(unverifiedSiteAssignment);
     co_return result;
 }
 
@@ -146,7 +146,7 @@ MapSiteAssignment::open(QStringList assetIds, AssetControlRepositoryFactory crea
     try {
         map_site_assignment::checkCurrent(isCurrent);
         if (!session->m_api)
-            throw AssetControlException(unavailable, Flags{true, false, false, false});
+            throw AssetControlException(unavailableSiteAssignment, Flags{true, false, false, false});
         NativeAssetControlApi& api = *session->m_api;
         auto verify = api.verifySession();
         co_await verify;

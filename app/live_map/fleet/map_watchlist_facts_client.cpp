@@ -37,7 +37,7 @@ struct FetchScope
     }
 };
 
-[[noreturn]] void refuse(QStringView sentence)
+[[noreturn]] void refuseFactsClient(QStringView sentence)
 {
     throw LiveMapFormatError(sentence.toString());
 }
@@ -114,14 +114,14 @@ ReplyHeader verifiedHeader(const Json& reply, const QString& websiteUserId, qsiz
         && minutes <= maxFreshnessMinutes && (!firstFreshness || minutes == *firstFreshness) && assets
         && assets->is_array() && qsizetype(assets->size()) <= batchSize;
     if (!shaped)
-        refuse(watchlist_text::responseNotVerified);
+        refuseFactsClient(watchlist_text::responseNotVerified);
     std::optional<MapWatchlistTime> observedAt;
     try {
         observedAt = readMapWatchlistTime(observed);
     } catch (const LiveMapFormatError&) {
     }
     if (!observedAt)
-        refuse(watchlist_text::responseNotVerified);
+        refuseFactsClient(watchlist_text::responseNotVerified);
     return {minutes, *observedAt};
 }
 
@@ -191,10 +191,10 @@ QCoro::Task<NativeWatchlistFactsSnapshot> fetchFacts(FetchScope scope, RequestCo
             const QSet<QString> asked(batch.cbegin(), batch.cend());
             for (const Json& element : reply->at("assets")) {
                 if (!element.is_object())
-                    refuse(watchlist_text::invalidReadings);
+                    refuseFactsClient(watchlist_text::invalidReadings);
                 MapWatchlistFacts read = MapWatchlistFacts::fromJson(element, header.freshnessMinutes);
                 if (!asked.contains(read.assetId()) || facts.contains(read.assetId()))
-                    refuse(watchlist_text::unrequestedReadings);
+                    refuseFactsClient(watchlist_text::unrequestedReadings);
                 facts.insert(read.assetId(), std::move(read));
             }
         }

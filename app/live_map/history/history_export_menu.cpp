@@ -30,7 +30,7 @@ std::optional<Format> formatNamed(const QString& name)
     return std::nullopt;
 }
 
-QString assetText(const Json& asset, const char* member)
+QString assetTextExportMenu(const Json& asset, const char* member)
 {
     return jsonString(asset.value(member, Json())).value_or(QString());
 }
@@ -100,8 +100,8 @@ std::optional<HistoryExportRequest> HistoryExportMenu::gather(Format format) con
     HistoryExportRequest request;
     request.format = format;
     request.assetId = s->screen().assetId;
-    request.assetReference = assetText(s->screen().assetData, "reference");
-    request.assetName = assetText(s->screen().assetData, "name");
+    request.assetReference = assetTextExportMenu(s->screen().assetData, "reference");
+    request.assetName = assetTextExportMenu(s->screen().assetData, "name");
     if (request.assetReference.isEmpty() && request.assetName.isEmpty())
         request.assetName = s->assetLabel();
     request.history = *s->history();

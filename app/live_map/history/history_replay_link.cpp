@@ -189,9 +189,14 @@ void HistoryReplayLink::dropEventStrip()
 void HistoryReplayLink::syncEventStrip()
 {
     HistoryReplayController* controller = m_replay ? m_replay->controller() : nullptr;
-    const std::optional<HistoryTimeUs> start = m_replay ? m_replay->replayStart() : std::nullopt;
-    const std::optional<HistoryTimeUs> end = m_replay ? m_replay->replayEnd() : std::nullopt;
-    if (!controller || !m_screen || !m_screen->history() || m_replay->eventFilters().isEmpty() || !start || !end) {
+    if (!controller || !m_screen || !m_screen->history() || m_replay->eventFilters().isEmpty()) {
+        dropEventStrip();
+        return;
+    }
+    // Read once there is a replay: an optional copied through a conditional is one GCC cannot follow.
+    const std::optional<HistoryTimeUs> start = m_replay->replayStart();
+    const std::optional<HistoryTimeUs> end = m_replay->replayEnd();
+    if (!start || !end) {
         dropEventStrip();
         return;
     }

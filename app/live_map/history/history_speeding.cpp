@@ -16,7 +16,7 @@ namespace {
 
 constexpr HistoryTimeUs maxGapUs = 300'000'000;
 
-const Json* member(const Json& object, const char* key)
+const Json* memberHistorySpeeding(const Json& object, const char* key)
 {
     if (!object.is_object())
         return nullptr;
@@ -47,7 +47,7 @@ std::optional<QString> identifier(const Json* value)
     return text(value);
 }
 
-std::optional<double> number(const Json* value)
+std::optional<double> numberHistorySpeeding(const Json* value)
 {
     if (!value)
         return std::nullopt;
@@ -67,8 +67,8 @@ std::optional<double> number(const Json* value)
 
 std::optional<GeoPoint> coordinates(const Json* lat, const Json* lon)
 {
-    const std::optional<double> a = number(lat);
-    const std::optional<double> o = number(lon);
+    const std::optional<double> a = numberHistorySpeeding(lat);
+    const std::optional<double> o = numberHistorySpeeding(lon);
     if (!a || !o || std::abs(*a) > 90 || std::abs(*o) > 180 || (std::abs(*a) < 1e-10 && std::abs(*o) < 1e-10))
         return std::nullopt;
     return GeoPoint{*a, *o};
@@ -90,7 +90,7 @@ Json identifierValue(const Json* value)
 
 Json numberValue(const Json* value)
 {
-    const std::optional<double> d = number(value);
+    const std::optional<double> d = numberHistorySpeeding(value);
     return d ? Json(*d) : Json();
 }
 
@@ -116,7 +116,7 @@ bool usable(const AssetHistoryRecord& record)
     const Json properties = record.properties();
     if (!properties.contains("device_rh") && !properties.contains("device_odo"))
         return true;
-    const Json* fix = member(properties, "fix_status");
+    const Json* fix = memberHistorySpeeding(properties, "fix_status");
     if (!fix || !fix->is_string())
         return true;
     const QString status = QString::fromStdString(fix->get<std::string>()).trimmed();
@@ -200,20 +200,20 @@ namespace history_speeding {
 
 QByteArray stretchSignature(const Json& s)
 {
-    const Json values = Json::array({identifierValue(member(s, "start_record_id")),
-                                     identifierValue(member(s, "end_record_id")),
-                                     identifierValue(member(s, "peak_record_id")), timeValue(member(s, "start")),
-                                     timeValue(member(s, "end")), numberValue(member(s, "start_lat")),
-                                     numberValue(member(s, "start_lon")), numberValue(member(s, "peak_lat")),
-                                     numberValue(member(s, "peak_lon")), numberValue(member(s, "end_lat")),
-                                     numberValue(member(s, "end_lon"))});
+    const Json values = Json::array({identifierValue(memberHistorySpeeding(s, "start_record_id")),
+                                     identifierValue(memberHistorySpeeding(s, "end_record_id")),
+                                     identifierValue(memberHistorySpeeding(s, "peak_record_id")), timeValue(memberHistorySpeeding(s, "start")),
+                                     timeValue(memberHistorySpeeding(s, "end")), numberValue(memberHistorySpeeding(s, "start_lat")),
+                                     numberValue(memberHistorySpeeding(s, "start_lon")), numberValue(memberHistorySpeeding(s, "peak_lat")),
+                                     numberValue(memberHistorySpeeding(s, "peak_lon")), numberValue(memberHistorySpeeding(s, "end_lat")),
+                                     numberValue(memberHistorySpeeding(s, "end_lon"))});
     return canonicalJson(values);
 }
 
 QByteArray tripSignature(const Json& t)
 {
-    return canonicalJson(Json::array({textValue(member(t, "trip_type")), timeValue(member(t, "start")),
-                                      timeValue(member(t, "end")), textValue(member(t, "label"))}));
+    return canonicalJson(Json::array({textValue(memberHistorySpeeding(t, "trip_type")), timeValue(memberHistorySpeeding(t, "start")),
+                                      timeValue(memberHistorySpeeding(t, "end")), textValue(memberHistorySpeeding(t, "label"))}));
 }
 
 QColor colour(const Json* value)
@@ -273,7 +273,7 @@ bool forLimit(const Json& section, std::optional<double> limitKmh)
 {
     if (!limitKmh)
         return true;
-    const Json* limit = member(section, "limit_kmh");
+    const Json* limit = memberHistorySpeeding(section, "limit_kmh");
     if (!limit || limit->is_null())
         return false;
     // Taken as text, so 80 and "80.0" both read as 80.
@@ -330,10 +330,10 @@ QStringList detailLines(const HistorySpeedingStretch& stretch, const QTimeZone& 
         lines.append(speedText(*stretch.peakOver) + QStringLiteral(" km/h over the limit"));
     if (stretch.band)
         lines.append(QStringLiteral("Band: ") + *stretch.band);
-    const Json* duration = member(stretch.stretch, "duration_s");
+    const Json* duration = memberHistorySpeeding(stretch.stretch, "duration_s");
     if (duration && !duration->is_null())
         lines.append(QStringLiteral("Duration: ") + durationText(duration));
-    const Json* distance = member(stretch.stretch, "distance_km");
+    const Json* distance = memberHistorySpeeding(stretch.stretch, "distance_km");
     if (distance && !distance->is_null())
         lines.append(QStringLiteral("Distance: ")
                      + (distance->is_string() ? QString::fromStdString(distance->get<std::string>())
@@ -356,8 +356,8 @@ bool HistorySpeedingStretch::belongsToTrip(const Json& other) const
 HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& history, const Json& section)
 {
     HistorySpeedingOverlay overlay;
-    const Json* state = member(section, "state");
-    const Json* trips = member(section, "trips");
+    const Json* state = memberHistorySpeeding(section, "state");
+    const Json* trips = memberHistorySpeeding(section, "trips");
     if (!state || !state->is_string() || state->get<std::string>() != "ready" || !trips || !trips->is_array())
         return overlay;
 
@@ -377,7 +377,7 @@ HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& hi
 
     for (qsizetype i = 0; i < qsizetype(trips->size()); ++i) {
         const Json& trip = (*trips)[size_t(i)];
-        const Json* stretches = member(trip, "stretches");
+        const Json* stretches = memberHistorySpeeding(trip, "stretches");
         if (!trip.is_object() || !stretches || !stretches->is_array())
             continue;
         for (qsizetype j = 0; j < qsizetype(stretches->size()); ++j) {
@@ -387,14 +387,14 @@ HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& hi
             HistorySpeedingStretch out;
             out.stretch = s;
             out.trip = trip;
-            out.start = history_panels::parseTime(member(s, "start"));
-            out.end = history_panels::parseTime(member(s, "end"));
+            out.start = history_panels::parseTime(memberHistorySpeeding(s, "start"));
+            out.end = history_panels::parseTime(memberHistorySpeeding(s, "end"));
             if (out.start && out.end && *out.end < *out.start)
                 continue;
 
             QList<const AssetHistoryRecord*> used;
-            const std::optional<qsizetype> from = find(member(s, "start_record_id"));
-            const std::optional<qsizetype> to = find(member(s, "end_record_id"));
+            const std::optional<qsizetype> from = find(memberHistorySpeeding(s, "start_record_id"));
+            const std::optional<qsizetype> to = find(memberHistorySpeeding(s, "end_record_id"));
             if (from && to)
                 for (qsizetype k = std::min(*from, *to); k <= std::max(*from, *to); ++k)
                     used.append(&records.at(k));
@@ -408,8 +408,8 @@ HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& hi
                 useRecords = worthUsing(used);
             }
 
-            const std::optional<qsizetype> peakIndex = find(member(s, "peak_record_id"));
-            out.peak = coordinates(member(s, "peak_lat"), member(s, "peak_lon"));
+            const std::optional<qsizetype> peakIndex = find(memberHistorySpeeding(s, "peak_record_id"));
+            out.peak = coordinates(memberHistorySpeeding(s, "peak_lat"), memberHistorySpeeding(s, "peak_lon"));
             if (!out.peak && peakIndex && usable(records.at(*peakIndex)))
                 out.peak = position(records.at(*peakIndex));
 
@@ -420,9 +420,9 @@ HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& hi
                     if (usable(*r))
                         candidates.append(position(*r));
             } else {
-                const QList<std::optional<GeoPoint>> reported{coordinates(member(s, "start_lat"), member(s, "start_lon")),
+                const QList<std::optional<GeoPoint>> reported{coordinates(memberHistorySpeeding(s, "start_lat"), memberHistorySpeeding(s, "start_lon")),
                                                               out.peak,
-                                                              coordinates(member(s, "end_lat"), member(s, "end_lon"))};
+                                                              coordinates(memberHistorySpeeding(s, "end_lat"), memberHistorySpeeding(s, "end_lon"))};
                 out.segments = snapshotSegments(reported);
                 for (const std::optional<GeoPoint>& p : reported)
                     if (p)
@@ -434,22 +434,22 @@ HistorySpeedingOverlay HistorySpeedingOverlay::fromReport(const AssetHistory& hi
                 if (!out.points.contains(p))
                     out.points.append(p);
 
-            const Json* op = member(trip, "operator");
+            const Json* op = memberHistorySpeeding(trip, "operator");
             if (op && op->is_object()) {
-                out.driver = text(member(*op, "name"));
-                out.driverSource = text(member(*op, "source_label"));
+                out.driver = text(memberHistorySpeeding(*op, "name"));
+                out.driverSource = text(memberHistorySpeeding(*op, "source_label"));
                 if (!out.driverSource)
-                    out.driverSource = text(member(*op, "source"));
+                    out.driverSource = text(memberHistorySpeeding(*op, "source"));
             } else {
-                out.driver = text(member(trip, "driver"));
-                out.driverSource = text(member(trip, "driver_source"));
+                out.driver = text(memberHistorySpeeding(trip, "driver"));
+                out.driverSource = text(memberHistorySpeeding(trip, "driver_source"));
             }
             out.key = QString::number(i) + QLatin1Char(':') + QString::number(j) + QLatin1Char(':')
                       + QString::fromUtf8(history_speeding::stretchSignature(s));
-            out.colour = history_speeding::colour(member(s, "colour"));
-            out.band = text(member(s, "band"));
-            out.peakSpeed = number(member(s, "peak_speed"));
-            out.peakOver = number(member(s, "peak_over"));
+            out.colour = history_speeding::colour(memberHistorySpeeding(s, "colour"));
+            out.band = text(memberHistorySpeeding(s, "band"));
+            out.peakSpeed = numberHistorySpeeding(memberHistorySpeeding(s, "peak_speed"));
+            out.peakOver = numberHistorySpeeding(memberHistorySpeeding(s, "peak_over"));
             overlay.m_stretches.append(std::move(out));
         }
     }

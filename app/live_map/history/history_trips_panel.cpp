@@ -80,7 +80,7 @@ QString calculatedTripIdentity(const AssetHistoryTrip& trip)
 
 namespace {
 
-QString stateOf(const Json& section)
+QString stateOfTripsPanel(const Json& section)
 {
     const Json* state = jsonMember(section, "state");
     return state && state->is_string() ? QString::fromStdString(state->get<std::string>()) : QString();
@@ -174,11 +174,12 @@ QString HistoryTripsPanelState::addressLine(const QString& owner, const AssetAct
     if (const std::optional<QString> recorded = history_trip_locations::recordedAddress(place.address))
         return *recorded;
     m_places[owner].append(place);
-    if (place.hasPosition())
+    if (place.hasPosition()) {
         if (const QString key = historyTripsStopsLocationKey(place); m_addresses.contains(key))
             return m_addresses.value(key);
         else if (m_requests.active() && !m_unresolved.contains(key))
             return QStringLiteral("Loading address…");
+    }
     return QStringLiteral("Address unavailable");
 }
 
@@ -226,7 +227,7 @@ void HistoryTripsPanelState::rebuild()
     m_items.clear();
     m_actions.clear();
     m_places.clear();
-    const QString state = stateOf(m_section);
+    const QString state = stateOfTripsPanel(m_section);
     const bool ready = state == u"ready";
     const bool loading = m_inputs.loading || state == u"pending";
     const QList<Json> summaries = hp::maps(jsonMember(m_section, "items"));

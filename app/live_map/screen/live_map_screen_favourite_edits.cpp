@@ -17,7 +17,7 @@ namespace vantorel {
 namespace {
 
 const QString stillLoading = QStringLiteral("Your favourites are still loading. Try again shortly.");
-const QString saveFailed = QStringLiteral("Could not save that favourite. Please try again.");
+const QString saveFailedFavouriteEdits = QStringLiteral("Could not save that favourite. Please try again.");
 
 bool sameRef(const MapFavouriteRef& a, const MapFavouriteRef& b)
 {
@@ -130,7 +130,7 @@ QCoro::Task<> LiveMapScreenState::toggleClientFavourite(LiveMapAsset asset)
             m_favourites.favouriteIds.remove(id);
         else
             m_favourites.favouriteIds.insert(id);
-        emit mapMessage(saveFailed);
+        emit mapMessage(saveFailedFavouriteEdits);
     }
     m_favourites.favouriteBusy.remove(id);
     // Favourites the sync brought in while this saved are read now.
@@ -170,7 +170,7 @@ QCoro::Task<std::optional<bool>> LiveMapScreenState::saveAccountFavourite(QStrin
     if (saved)
         co_return true;
     // Some saves may have gone through: what the account holds now is read again.
-    emit mapMessage(saveFailed);
+    emit mapMessage(saveFailedFavouriteEdits);
     auto reloading = loadAllFavouriteRefs(true);
     co_await reloading;
     if (!self || m_released)
@@ -191,7 +191,7 @@ QCoro::Task<> LiveMapScreenState::toggleSelectionFavourite(LiveMapAsset asset)
             // Without a resolved client the star is the account's own.
             refs = {MapFavouriteRef(id, fleetAssetLookups().resolvedClientId(asset))};
         } catch (...) {
-            emit mapMessage(saveFailed);
+            emit mapMessage(saveFailedFavouriteEdits);
             co_return;
         }
     }

@@ -31,7 +31,7 @@ SerialChain& chain()
     return shared;
 }
 
-[[noreturn]] void refuse(const QString& message)
+[[noreturn]] void refusePreferencesStore(const QString& message)
 {
     throw LiveMapFormatError(message);
 }
@@ -122,7 +122,7 @@ MapSavedView::MapSavedView(QString id, const QString& name, MapViewPreferences p
     , m_preferences(std::move(preferences))
 {
     if (!mapViewTextValid(m_id, maximumViewText) || !mapViewTextValid(m_name, maximumViewText))
-        refuse(invalidView);
+        refusePreferencesStore(invalidView);
 }
 
 MapSavedView MapSavedView::fromJson(const OrderedJson& json)
@@ -131,7 +131,7 @@ MapSavedView MapSavedView::fromJson(const OrderedJson& json)
     const OrderedJson* name = jsonMember(json, "name");
     const OrderedJson* preferences = jsonMember(json, "preferences");
     if (!id || !id->is_string() || !name || !name->is_string() || !preferences || !preferences->is_object())
-        refuse(invalidView);
+        refusePreferencesStore(invalidView);
     return MapSavedView(*jsonString(*id), *jsonString(*name), MapViewPreferences::fromJson(*preferences));
 }
 
@@ -152,11 +152,11 @@ MapViewDocument::MapViewDocument(std::optional<MapViewPreferences> remembered, Q
     , m_views(std::move(views))
 {
     if (m_views.size() > maximumViews)
-        refuse(invalidCollection);
+        refusePreferencesStore(invalidCollection);
     QSet<QString> ids;
     for (const MapSavedView& view : std::as_const(m_views)) {
         if (ids.contains(view.id()))
-            refuse(invalidCollection);
+            refusePreferencesStore(invalidCollection);
         ids.insert(view.id());
     }
 
@@ -164,16 +164,16 @@ MapViewDocument::MapViewDocument(std::optional<MapViewPreferences> remembered, Q
     for (const MapFavouriteSet& set : std::as_const(favourites))
         assets += set.assetIds.size();
     if (favourites.size() > maximumFavouriteKeys || assets > maximumFavouriteAssets)
-        refuse(QStringLiteral("Too many saved map favourites."));
+        refusePreferencesStore(QStringLiteral("Too many saved map favourites."));
     QSet<QString> keys;
     for (const MapFavouriteSet& set : std::as_const(favourites)) {
         if (!isFavouritesKey(set.key) || keys.contains(set.key))
-            refuse(invalidFavourites);
+            refusePreferencesStore(invalidFavourites);
         keys.insert(set.key);
         MapFavouriteSet kept{set.key, {}};
         for (const QString& asset : set.assetIds) {
             if (!mapViewTextValid(asset, maximumIdText))
-                refuse(invalidFavourites);
+                refusePreferencesStore(invalidFavourites);
             if (!kept.assetIds.contains(asset))
                 kept.assetIds.append(asset);
         }
@@ -189,23 +189,23 @@ MapViewDocument MapViewDocument::fromJson(const OrderedJson& json)
     const OrderedJson* favourites = jsonMember(json, "favourites");
     if (!json.is_object() || (remembered && !remembered->is_null() && !remembered->is_object()) || !views
         || !views->is_array() || (favourites && !favourites->is_object()))
-        refuse(invalidCollection);
+        refusePreferencesStore(invalidCollection);
     for (const OrderedJson& view : *views) {
         if (!view.is_object())
-            refuse(invalidCollection);
+            refusePreferencesStore(invalidCollection);
     }
 
     QList<MapFavouriteSet> sets;
     if (favourites) {
         for (const auto& [key, value] : favourites->items()) {
             if (!value.is_array() || value.size() > size_t(maximumFavouriteAssets))
-                refuse(invalidFavourites);
+                refusePreferencesStore(invalidFavourites);
             MapFavouriteSet set{jsonQString(key), {}};
             QSet<QString> seen;
             for (const OrderedJson& asset : value) {
                 const std::optional<QString> id = jsonString(asset);
                 if (!id || seen.contains(*id))
-                    refuse(invalidFavourites);
+                    refusePreferencesStore(invalidFavourites);
                 seen.insert(*id);
                 set.assetIds.append(*id);
             }
@@ -290,7 +290,7 @@ QString MapViewPreferencesStore::favouritesKey(const std::optional<QString>& cli
     if (!clientId)
         return accountKey;
     if (!isFavouriteId(*clientId))
-        refuse(QStringLiteral("Invalid favourites client."));
+        refusePreferencesStore(QStringLiteral("Invalid favourites client."));
     return clientPrefix + *clientId;
 }
 
@@ -565,7 +565,7 @@ QCoro::Task<> MapViewPreferencesStore::setFavourite(MapViewScope scope, QString 
 {
     const QString key = favouritesKey(clientId);
     if (!isFavouriteId(assetId))
-        refuse(QStringLiteral("Invalid favourites asset."));
+        refusePreferencesStore(QStringLiteral("Invalid favourites asset."));
     auto changing = mutate(scope,
                            [key, assetId, favourite](const MapViewDocument& before) {
                                QList<MapFavouriteSet> sets = before.favourites();

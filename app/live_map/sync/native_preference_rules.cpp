@@ -34,7 +34,7 @@ NativePreferencesStateError::NativePreferencesStateError(const QString& message)
 namespace native_preference_rules {
 namespace {
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failRules(const char* message)
 {
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
@@ -111,29 +111,29 @@ void checkCamera(const OrderedJson& preferences)
     const std::optional<double> zoomValue = finiteNumber(zoom);
     if (!latValue || !lngValue || !zoomValue || *latValue < -90 || *latValue > 90 || *lngValue < -180 || *lngValue > 180
         || *zoomValue < 0 || *zoomValue > 24)
-        fail("Invalid synced view camera.");
+        failRules("Invalid synced view camera.");
 }
 
 void validateView(const QString& key, const OrderedJson& value)
 {
     if (!hasExactMembers(value, {"id", "name", "preferences"}) || stringOf(jsonMember(value, "id")) != key
         || !isText(value["name"], 100) || !value["preferences"].is_object())
-        fail("Invalid synced map view.");
+        failRules("Invalid synced map view.");
     const OrderedJson& preferences = value["preferences"];
     if (const OrderedJson* rules = jsonMember(preferences, "watchlist_rules")) {
         if (rules->is_null())
-            fail("Invalid watchlist rules.");
+            failRules("Invalid watchlist rules.");
         checkSyncedWatchlistRules(*rules);
     }
     for (auto it = preferences.begin(); it != preferences.end(); ++it)
         if (!isPortable(it.key()))
-            fail("Device layout cannot sync.");
+            failRules("Device layout cannot sync.");
 
     const auto option = [&preferences](const char* name, std::initializer_list<std::string_view> allowed,
                                        bool nullable) {
         const OrderedJson* member = jsonMember(preferences, name);
         if (member && !(nullable && member->is_null()) && !isOneOf(*member, allowed))
-            fail("Invalid synced view option.");
+            failRules("Invalid synced view option.");
     };
     option("provider", {"mapbox", "apple", "google"}, false);
     option("mapbox_style", {"streets-v12", "dark-v11", "outdoors-v12"}, true);
@@ -143,27 +143,27 @@ void validateView(const QString& key, const OrderedJson& value)
 
     for (const std::string_view name : viewSwitches)
         if (const OrderedJson* member = jsonMember(preferences, name); member && !member->is_boolean())
-            fail("Invalid synced view switch.");
+            failRules("Invalid synced view switch.");
 
     if (const OrderedJson* client = jsonMember(preferences, "client_id");
         client && !client->is_null() && !(client->is_string() && isEntityId(*jsonString(*client))))
-        fail("Invalid synced view filter.");
+        failRules("Invalid synced view filter.");
     if (const OrderedJson* search = jsonMember(preferences, "search"); search && !isText(*search, 500, true))
-        fail("Invalid synced view filter.");
+        failRules("Invalid synced view filter.");
 
     if (const OrderedJson* statuses = jsonMember(preferences, "statuses");
         statuses && !isDistinctList(*statuses, 32, isStatusCode))
-        fail("Invalid synced view list.");
+        failRules("Invalid synced view list.");
     if (const OrderedJson* groups = jsonMember(preferences, "collapsed_asset_groups");
         groups && !isDistinctList(*groups, 1000, [](const OrderedJson& item) { return isText(item, 256, true); }))
-        fail("Invalid synced view list.");
+        failRules("Invalid synced view list.");
 
     checkCamera(preferences);
 
     if (const OrderedJson* trail = jsonMember(preferences, "trail_minutes")) {
         const std::optional<qint64> minutes = jsonInt64(*trail);
         if (!minutes || (*minutes != 0 && *minutes != 15 && *minutes != 30 && *minutes != 60))
-            fail("Invalid synced view trail.");
+            failRules("Invalid synced view trail.");
     }
 }
 
@@ -190,25 +190,25 @@ void validateScoped(const QString& kind, const NativePreferenceIdentity& parts, 
         ? hasExactMembers(value, {"id", "asset_id", "client_id", "asset_label", "time", "title", "note"})
         : hasExactMembers(value, {"asset_id", "client_id"});
     if (!members || stringOf(jsonMember(value, "asset_id")) != parts.assetId)
-        fail("Synced item scope mismatch.");
+        failRules("Synced item scope mismatch.");
     const OrderedJson& client = value["client_id"];
     if (parts.clientId ? stringOf(&client) != parts.clientId : !client.is_null())
-        fail("Synced item scope mismatch.");
+        failRules("Synced item scope mismatch.");
     if (!bookmark)
         return;
     if (stringOf(jsonMember(value, "id")) != parts.itemId || !isText(value["asset_label"], 300)
         || !isText(value["title"], 120) || !isText(value["note"], 2000, true, true) || !isBookmarkTime(value["time"]))
-        fail("Invalid synced bookmark.");
+        failRules("Invalid synced bookmark.");
 }
 
 void validateTabSet(const QString& key, const OrderedJson& value, const QUrl& origin)
 {
     for (auto it = value.begin(); it != value.end(); ++it)
         if (it.key() != "id" && it.key() != "name" && it.key() != "tabs" && it.key() != "selected_tab_id")
-            fail("Invalid synced tab set.");
+            failRules("Invalid synced tab set.");
     if (!value.contains("id") || !value.contains("name") || !value.contains("tabs")
         || stringOf(jsonMember(value, "id")) != key)
-        fail("Invalid synced tab set.");
+        failRules("Invalid synced tab set.");
     SavedTabSet set;
     try {
         set = SavedTabSet::fromJson(Json(value));
@@ -219,11 +219,11 @@ void validateTabSet(const QString& key, const OrderedJson& value, const QUrl& or
         for (auto it = tab.begin(); it != tab.end(); ++it)
             if (!(it.key() == "id" || it.key() == "title" || it.key() == "url" || it.key() == "target_website_user_id"
                   || it.key() == "user_name" || it.key() == "colour"))
-                fail("Saved tabs cannot contain browser credentials.");
+                failRules("Saved tabs cannot contain browser credentials.");
     for (const SavedTabEntry& tab : std::as_const(set.tabs)) {
         if (!isLowerUuid(tab.id) || tab.url.scheme() != u"https" || !savedTabUrlIsAllowed(tab.url, origin)
             || (tab.targetWebsiteUserId && *tab.targetWebsiteUserId > maxEntityId))
-            fail("Invalid synced tab address or identity.");
+            failRules("Invalid synced tab address or identity.");
     }
 }
 
@@ -329,17 +329,17 @@ NativePreferenceIdentity identity(const OrderedJson& kind, const OrderedJson& ke
 NativePreferenceIdentity identity(const std::optional<QString>& kind, const std::optional<QString>& key)
 {
     if (!kind || !key)
-        fail("Invalid map preference key.");
+        failRules("Invalid map preference key.");
     return identity(*kind, *key);
 }
 
 NativePreferenceIdentity identity(const QString& kind, const QString& key)
 {
     if (key.size() > maxKeyLength || !isKind(kind))
-        fail("Invalid map preference key.");
+        failRules("Invalid map preference key.");
     if (kind == u"view" || kind == u"tabset") {
         if (!isLowerUuid(key))
-            fail("Invalid saved view id.");
+            failRules("Invalid saved view id.");
         return {std::nullopt, std::nullopt, key};
     }
     // The key's parts between colons, taken where they lie; a key of more parts than any
@@ -358,23 +358,23 @@ NativePreferenceIdentity identity(const QString& kind, const QString& key)
     }
     const bool account = parts[0] == QStringView(u"account");
     if (!account && parts[0] != QStringView(u"client"))
-        fail("Invalid map preference scope.");
+        failRules("Invalid map preference scope.");
     const qsizetype expected = (account ? 2 : 3) + (kind == u"bookmark" ? 1 : 0);
     if (count != expected)
-        fail("Invalid map preference scope.");
+        failRules("Invalid map preference scope.");
     NativePreferenceIdentity result;
     size_t next = 1;
     if (!account) {
         if (!isEntityId(parts[next]))
-            fail("Invalid map preference scope.");
+            failRules("Invalid map preference scope.");
         result.clientId = parts[next++].toString();
     }
     if (!isEntityId(parts[next]))
-        fail("Invalid map preference scope.");
+        failRules("Invalid map preference scope.");
     result.assetId = parts[next++].toString();
     if (kind == u"bookmark") {
         if (!isLowerUuid(parts[next]))
-            fail("Invalid map preference scope.");
+            failRules("Invalid map preference scope.");
         result.itemId = parts[next].toString();
     }
     return result;
@@ -391,11 +391,11 @@ void validateValue(const QString& kind, const QString& key, const NativePreferen
     const bool hasValue = value && !value->is_null();
     if (deleted) {
         if (hasValue)
-            fail("Deleted preference has a value.");
+            failRules("Deleted preference has a value.");
         return;
     }
     if (!hasValue || !value->is_object())
-        fail("Invalid map preference value.");
+        failRules("Invalid map preference value.");
     if (kind == u"tabset")
         validateTabSet(key, *value, origin);
     else if (kind == u"view")

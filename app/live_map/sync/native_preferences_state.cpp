@@ -23,7 +23,7 @@ namespace {
 
 namespace rules = native_preference_rules;
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failState(const char* message)
 {
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
@@ -33,7 +33,7 @@ QString checkedMarker(const std::optional<QString>& text)
 {
     const qsizetype bar = text ? text->indexOf(u'|') : -1;
     if (!text || text->size() > 150 || bar < 0)
-        fail("Invalid map import marker.");
+        failState("Invalid map import marker.");
     rules::identity(text->left(bar), text->mid(bar + 1));
     return *text;
 }
@@ -41,7 +41,7 @@ QString checkedMarker(const std::optional<QString>& text)
 void readMarkers(const OrderedJson& list, IdentitySet& into)
 {
     if (list.size() > size_t(NativePreferencesStateFile::maxItems))
-        fail("Too many map import markers.");
+        failState("Too many map import markers.");
     into.reserve(qsizetype(list.size()));
     for (const OrderedJson& marker : list)
         into.insert(checkedMarker(jsonString(marker)));
@@ -103,7 +103,7 @@ std::vector<WireValue> itemsOf(const WireValue& list)
     return items;
 }
 
-std::optional<QString> textOf(const WireValue& value)
+std::optional<QString> textOfPreferencesState(const WireValue& value)
 {
     if (value.kind() != WireValue::Kind::text)
         return std::nullopt;
@@ -276,7 +276,7 @@ void addEntry(NativePreferencesDocument& document, OrderedJson&& item, const QUr
     NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), origin);
     const QString identity = entry.identity();
     if (document.entries.contains(identity))
-        fail("Duplicate synced item.");
+        failState("Duplicate synced item.");
     document.entries.insert(identity, std::move(entry));
 }
 
@@ -285,7 +285,7 @@ void addPending(NativePreferencesDocument& document, QSet<QString>& opIds, Nativ
 {
     const QString id = pending.opId();
     if (opIds.contains(id) || (pending.after && !opIds.contains(*pending.after)))
-        fail("Invalid pending map edit order.");
+        failState("Invalid pending map edit order.");
     opIds.insert(id);
     document.outbox.append(std::move(pending));
 }
@@ -334,7 +334,7 @@ public:
         const qint64 conflictCount = (m_conflicts ? jsonInt64(*m_conflicts) : std::nullopt).value_or(-1);
         if (!m_cursor || !rules::revisionValue(*m_cursor) || conflictCount < 0 || !m_entries || !m_outbox
             || !m_imported || !m_unavailable)
-            fail("Invalid saved map sync data.");
+            failState("Invalid saved map sync data.");
         for (const std::exception_ptr& failure : {m_entriesFailure, m_outboxFailure, m_importedFailure,
                                                   m_unavailableFailure}) {
             if (failure)
@@ -364,7 +364,7 @@ private:
                 NativePreferenceEntry& entry = valueOf(outcome);
                 const QString identity = entry.identity();
                 if (!m_document.entries.insertNew(identity, std::move(entry)))
-                    fail("Duplicate synced item.");
+                    failState("Duplicate synced item.");
             }
         } catch (...) {
             m_entriesFailure = std::current_exception();
@@ -395,9 +395,9 @@ private:
         try {
             const std::vector<WireValue> items = itemsOf(list);
             if (items.size() > std::size_t(NativePreferencesStateFile::maxItems))
-                fail("Too many map import markers.");
+                failState("Too many map import markers.");
             std::vector<ItemOutcome<QString>> read =
-                readEach<QString>(items, [](const WireValue& item) { return checkedMarker(textOf(item)); });
+                readEach<QString>(items, [](const WireValue& item) { return checkedMarker(textOfPreferencesState(item)); });
             into.reserve(qsizetype(read.size()));
             for (ItemOutcome<QString>& outcome : read)
                 into.insert(valueOf(outcome));
@@ -477,14 +477,14 @@ NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, 
     const OrderedJson* after = jsonMember(json, "after");
     if (!operation || !operation->is_object() || !sent || !sent->is_boolean() || !after
         || !(after->is_null() || (after->is_string() && rules::isLowerUuid(*jsonString(*after)))))
-        fail("Invalid pending map preference.");
+        failState("Invalid pending map preference.");
     validateNativePreferenceOperation(*operation, origin);
     NativePreferencesPending pending;
     pending.sent = sent->get<bool>();
     if (!after->is_null())
         pending.after = *jsonString(*after);
     if (pending.sent && pending.after)
-        fail("Invalid pending dependency.");
+        failState("Invalid pending dependency.");
     pending.m_operation = std::move(json["operation"]);
     return pending;
 }
@@ -506,14 +506,14 @@ NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& rec
     if (!operation || operation->kind() != WireValue::Kind::object || !sent
         || sent->kind() != WireValue::Kind::boolean || !after
         || !(after->kind() == WireValue::Kind::null || (afterText && rules::isLowerUuid(*afterText))))
-        fail("Invalid pending map preference.");
+        failState("Invalid pending map preference.");
     OrderedJson operationJson = orderedJsonOf(*operation);
     validateNativePreferenceOperation(operationJson, origin);
     NativePreferencesPending pending;
     pending.sent = sent->boolean();
     pending.after = afterText;
     if (pending.sent && pending.after)
-        fail("Invalid pending dependency.");
+        failState("Invalid pending dependency.");
     pending.m_operation = std::move(operationJson);
     return pending;
 }
@@ -543,7 +543,7 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
         || !outbox->is_array() || !imported || !imported->is_array() || !unavailable || !unavailable->is_array()
         || entries->size() > size_t(NativePreferencesStateFile::maxItems)
         || outbox->size() > size_t(NativePreferencesStateFile::maxItems))
-        fail("Invalid saved map sync data.");
+        failState("Invalid saved map sync data.");
 
     NativePreferencesDocument document;
     document.cursor = *jsonString(*cursor);
@@ -685,11 +685,11 @@ NativePreferencesDocument NativePreferencesStateFile::readFile() const
     } catch (const AccountDocumentError& error) {
         switch (error.reason()) {
         case AccountDocumentError::Reason::FileTooLarge:
-            fail("Saved map sync data is too large.");
+            failState("Saved map sync data is too large.");
         case AccountDocumentError::Reason::NotAnObject:
         case AccountDocumentError::Reason::WrongVersion:
         case AccountDocumentError::Reason::OtherAccount:
-            fail("Saved map sync account could not be verified.");
+            failState("Saved map sync account could not be verified.");
         default:
             throw;
         }
@@ -713,7 +713,7 @@ void NativePreferencesStateFile::write(const NativePreferencesDocument& document
     } catch (const AccountDocumentError& error) {
         remember(file, std::nullopt, std::nullopt);
         if (error.reason() == AccountDocumentError::Reason::EncodingTooLarge)
-            fail("Saved map sync data is full.");
+            failState("Saved map sync data is full.");
         throw;
     } catch (...) {
         remember(file, std::nullopt, std::nullopt);

@@ -36,7 +36,7 @@ const QString closedMessage = QStringLiteral("Map sync account is closed.");
 const QString unavailableMessage = QStringLiteral("Account sync is unavailable. Saved local changes will retry.");
 const QString conflictMessage = QStringLiteral("Another device changed a saved item. Its latest version was kept.");
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failSync(const char* message)
 {
     throw NativePreferencesFormatError(QString::fromUtf8(message));
 }
@@ -111,7 +111,7 @@ Accepted applyReply(NativePreferencesDocument& document, const NativePreferences
                     const QList<OrderedJson>& sent)
 {
     if (*rules::revisionValue(reply.cursor) < *rules::revisionValue(document.cursor))
-        fail("Map sync cursor moved backwards.");
+        failSync("Map sync cursor moved backwards.");
 
     for (const NativePreferenceEntry& entry : reply.entries) {
         document.unavailable.remove(entry.identity());
@@ -171,7 +171,7 @@ Accepted applyReply(NativePreferencesDocument& document, const NativePreferences
         if (pending.after && reply.acknowledged.contains(*pending.after)) {
             const auto revision = reply.revisions.constFind(*pending.after);
             if (pending.sent || revision == reply.revisions.cend())
-                fail("Invalid dependent map edit.");
+                failSync("Invalid dependent map edit.");
             pending.setBaseRevision(*revision);
             pending.after.reset();
         }
@@ -182,7 +182,7 @@ Accepted applyReply(NativePreferencesDocument& document, const NativePreferences
     const bool unchanged = *rules::revisionValue(reply.cursor) == *rules::revisionValue(document.cursor);
     document.cursor = reply.cursor;
     if (reply.hasMore && unchanged)
-        fail("Map sync page did not advance.");
+        failSync("Map sync page did not advance.");
     return {reply.hasMore, reply.unusable};
 }
 
@@ -512,15 +512,15 @@ struct NativePreferencesSync::Core
         if (core->isClosed())
             throw NativePreferencesStateError(closedMessage);
         if (items.size() > maxLocalItems)
-            fail("Too many legacy map preferences.");
+            failSync("Too many legacy map preferences.");
         QSet<QString> seen;
         for (const NativePreferenceEntry& item : std::as_const(items)) {
             rules::identity(item.kind, item.key);
             if (seen.contains(item.identity()))
-                fail("Duplicate local map change.");
+                failSync("Duplicate local map change.");
             seen.insert(item.identity());
             if (legacy && item.deleted)
-                fail("Legacy imports cannot contain deletions.");
+                failSync("Legacy imports cannot contain deletions.");
             rules::validateValue(item.kind, item.key, item.deleted, item.value ? &*item.value : nullptr, core->origin);
         }
         const std::shared_ptr<std::atomic<bool>> closed = core->closed;
@@ -597,7 +597,7 @@ struct NativePreferencesSync::Core
         if (core->isClosed())
             co_return {};
         if (!rules::isKind(kind))
-            fail("Invalid map preference kind.");
+            failSync("Invalid map preference kind.");
         auto step = link<QList<NativePreferenceEntry>>(
             core, [kind](NativePreferencesDocument& document, bool&) { return itemsOf(document, kind); });
         QList<NativePreferenceEntry> items = co_await step;
@@ -613,7 +613,7 @@ NativePreferencesSync::NativePreferencesSync(const QUrl& origin, Transport trans
 {
     if (!VantorelConfig::isAllowedPlatformOrigin(origin) || origin.host().isEmpty() || !origin.userInfo().isEmpty()
         || websiteUserId < 1)
-        fail("Invalid map sync account.");
+        failSync("Invalid map sync account.");
     const QString serialised = serialisedOrigin(origin);
     m_core = std::make_shared<Core>(Core{DocumentAccount(serialised, websiteUserId),
                                          QUrl(serialised),

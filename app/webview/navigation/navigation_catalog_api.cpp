@@ -15,7 +15,7 @@ namespace {
 using navigation_menu::Mode;
 using navigation_menu::Page;
 
-[[noreturn]] void fail(const char* sentence)
+[[noreturn]] void failReply(const char* sentence)
 {
     throw NavigationCatalogApiException(QString::fromLatin1(sentence));
 }
@@ -33,11 +33,11 @@ using navigation_menu::Page;
     switch (failure.kind()) {
     case Kind::noSession:
     case Kind::invalidSession:
-        fail("Sign in to load your navigation menu.");
+        failReply("Sign in to load your navigation menu.");
     case Kind::sessionChanged:
-        fail("Your account changed.");
+        failReply("Your account changed.");
     case Kind::tooLarge:
-        fail("Menu response is too large.");
+        failReply("Menu response is too large.");
     case Kind::sessionExpired:
     case Kind::status:
         failWithStatus(failure.reply().statusCode);
@@ -101,14 +101,14 @@ QCoro::Task<QList<Page>> NavigationCatalogApi::loadLazyMenu(PlatformTransport& t
     static const QRegularExpression jsonType(QStringLiteral("\\Aapplication/(?:json|[a-z0-9.+-]+\\+json)(?:\\s*;|\\z)"),
                                              QRegularExpression::CaseInsensitiveOption);
     if (!jsonType.match(QString::fromLatin1(contentType)).hasMatch())
-        fail("Invalid menu content type.");
+        failReply("Invalid menu content type.");
     const Json reply = decodeJson(body.toUtf8());
     if (!reply.is_object())
-        fail("Invalid menu JSON.");
+        failReply("Invalid menu JSON.");
     const Json* countValue = jsonMember(reply, "count");
     const std::optional<qint64> count = countValue ? jsonInt64(*countValue) : std::nullopt;
     if (!count || *count < 0 || *count > 2000)
-        fail("Invalid menu page count.");
+        failReply("Invalid menu page count.");
 
     const Json* mobile = jsonMember(reply, "mobile");
     const Json* rail = jsonMember(reply, "rail");
@@ -125,17 +125,17 @@ QCoro::Task<QList<Page>> NavigationCatalogApi::loadLazyMenu(PlatformTransport& t
     }
     const std::optional<QString> fragment = chosen ? jsonString(*chosen) : std::nullopt;
     if (!fragment || fragment->size() > 262144)
-        fail("Invalid menu fragment.");
+        failReply("Invalid menu fragment.");
 
     std::optional<HtmlDocument> document;
     try {
         document.emplace(QStringLiteral("<ul id=\"vantorel-catalog-fragment\">") + *fragment + QStringLiteral("</ul>"));
     } catch (const HtmlRefused&) {
-        fail("Unsafe menu fragment.");
+        failReply("Unsafe menu fragment.");
     }
     const HtmlElement root = document->elementById(u"vantorel-catalog-fragment");
     if (!root || root.select(u"*").size() > 6000 || root.selectFirst(u"script, iframe, form, base"))
-        fail("Unsafe menu fragment.");
+        failReply("Unsafe menu fragment.");
     QList<Page> pages = navigation_menu::pagesFrom(root, mode, m_origin, url);
     if (*count >= 1) {
         const QStringView link = mode == Mode::mobile ? u"a.vn-mob__sublink"
@@ -144,7 +144,7 @@ QCoro::Task<QList<Page>> NavigationCatalogApi::loadLazyMenu(PlatformTransport& t
         const QList<HtmlElement> rows = root.children();
         if (std::none_of(rows.begin(), rows.end(),
                          [&](const HtmlElement& row) { return bool(navigation_menu::direct(row, link)); }))
-            fail("Unrecognised menu fragment.");
+            failReply("Unrecognised menu fragment.");
     }
     co_return pages;
 }
@@ -153,11 +153,11 @@ QCoro::Task<NavigationCatalog> NavigationCatalogApi::load()
 {
     if (!VantorelConfig::isAllowedPlatformOrigin(m_origin) || m_origin.host().isEmpty()
         || !m_origin.userInfo().isEmpty())
-        fail("Platform address is invalid.");
+        failReply("Platform address is invalid.");
     auto reading = m_sessionCookie();
     const std::optional<QString> cookie = co_await reading;
     if (!cookie || cookie->isEmpty())
-        fail("Sign in to load your navigation menu.");
+        failReply("Sign in to load your navigation menu.");
 
     ClosingTransport closing{std::make_unique<PlatformTransport>(m_origin, m_sessionCookie, *m_clock, m_network)};
     PlatformTransport& transport = *closing.transport;
@@ -214,7 +214,7 @@ QCoro::Task<NavigationCatalog> NavigationCatalogApi::load()
     for (const std::shared_ptr<navigation_menu::App>& app : parsed.apps)
         total += app->pages.size();
     if (total > navigation_menu::maxPages)
-        fail("Navigation catalog exceeds the page limit.");
+        failReply("Navigation catalog exceeds the page limit.");
 
     Json apps = Json::array();
     for (const std::shared_ptr<navigation_menu::App>& app : parsed.apps)

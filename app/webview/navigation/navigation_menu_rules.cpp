@@ -9,7 +9,7 @@ namespace vantorel::navigation_menu {
 
 namespace {
 
-[[noreturn]] void fail(const char* sentence)
+[[noreturn]] void failMenu(const char* sentence)
 {
     throw NavigationCatalogApiException(QString::fromLatin1(sentence));
 }
@@ -482,7 +482,7 @@ void mergePages(QList<Page>& into, const QList<Page>& values)
         known->active = known->active || value.active;
     }
     if (into.size() > maxPages)
-        fail("Navigation catalog exceeds the page limit.");
+        failMenu("Navigation catalog exceeds the page limit.");
 }
 
 void applyMenu(App& app, const QList<Page>& fetched)
@@ -509,18 +509,18 @@ ParsedDocument parseDocument(const QString& html, const QUrl& origin, const QUrl
     static const QRegularExpression signInPath(QStringLiteral("/(?:login|logout|sign-?in|kiosk)(?:[/_-]|$)"),
                                                QRegularExpression::CaseInsensitiveOption);
     if (signInPath.match(page.path()).hasMatch())
-        fail("Navigation requires an authenticated platform page.");
+        failMenu("Navigation requires an authenticated platform page.");
     std::optional<HtmlDocument> document;
     try {
         document.emplace(html);
     } catch (const HtmlRefused&) {
-        fail("Unrecognised platform navigation.");
+        failMenu("Unrecognised platform navigation.");
     }
     const HtmlElement account = document->elementById(u"userDropdown");
     const HtmlElement navbar = closest(account, u"nav.navbar");
     const HtmlElement bell = document->elementById(u"bellNotificationsDropdown");
     if (!account || !navbar || !bell || !contains(navbar, bell))
-        fail("Authenticated platform navigation is unavailable.");
+        failMenu("Authenticated platform navigation is unavailable.");
 
     const HtmlElement drawer = document->elementById(u"vn_mobile_drawer");
     const HtmlElement rail = document->selectFirst(u".vn-sb");
@@ -539,17 +539,17 @@ ParsedDocument parseDocument(const QString& html, const QUrl& origin, const QUrl
     else if (reader.result.apps.isEmpty() && switcher)
         reader.readSwitcher(switcher, navbar);
     if (reader.result.apps.isEmpty() && !rail && !switcher && !drawer)
-        fail("Unrecognised platform navigation.");
+        failMenu("Unrecognised platform navigation.");
     for (const HtmlElement& tile : document->select(u"#qa_tiles a.card-link"))
         if (const std::optional<Page> found = pageOf(tile, QString(), origin, page))
             mergePages(reader.result.favourites, {*found});
     if (reader.result.apps.isEmpty())
-        fail("No recognised platform pages are available.");
+        failMenu("No recognised platform pages are available.");
     qsizetype total = 0;
     for (const std::shared_ptr<App>& app : reader.result.apps)
         total += app->pages.size();
     if (reader.result.apps.size() > maxApps || total > maxPages)
-        fail("Navigation catalog exceeds its limits.");
+        failMenu("Navigation catalog exceeds its limits.");
     return std::move(reader.result);
 }
 
