@@ -148,6 +148,25 @@ void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId)
     d.waitShown(QStringLiteral("history-replay-bar"), 10000);
 }
 
+void openDetailsTab(WalkDriver& d, const QString& name)
+{
+    const QString key = QStringLiteral("asset-inspector-") + name;
+    const auto selected = [&] {
+        QQuickItem* tab = d.shown(key);
+        return tab && tab->property("modelData").toMap().value(QStringLiteral("selected")).toBool();
+    };
+    // The strip is made anew when a tab arrives late (cameras, Bluetooth): a press that met the
+    // old one is pressed again, as a person presses a tab that did not open.
+    for (int attempt = 0; attempt < 3 && !selected(); ++attempt) {
+        d.click(key);
+        QElapsedTimer since;
+        since.start();
+        while (!selected() && since.elapsed() < 1500)
+            d.pause(20);
+    }
+    d.waitFor(selected, QStringLiteral("the %1 tab does not open").arg(name));
+}
+
 QObject* historyScreen(WalkDriver& d)
 {
     return WalkDriver::objectProperty(d.waitShown(QStringLiteral("history-screen")), "screen");

@@ -31,6 +31,9 @@ void selectAsset(WalkDriver& d, const QString& assetId);
 /// Finds the asset through the fleet search, selects it and opens its history from the details;
 /// waits until the history's route has loaded.
 void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId);
+/// Opens the selected asset's details tab named `name` ("activity", "insights", "cameras",
+/// "bluetooth"), pressing it again when the strip was made anew under the press.
+void openDetailsTab(WalkDriver& d, const QString& name);
 
 /// The shown history's screen state.
 QObject* historyScreen(WalkDriver& d);

@@ -452,16 +452,21 @@ void WalkDriver::click(QQuickItem* target, const QString& what)
     if (!target)
         fail(QStringLiteral("nothing to press for %1").arg(what));
     scrollIntoView(target);
+    const QPointer<QQuickItem> guard(target);
+    // A greyed-out control takes no press; a person waits for it to light up.
+    waitFor([&] { return !guard || target->isEnabled(); },
+            QStringLiteral("%1 stays disabled").arg(what.isEmpty() ? target->objectName() : what));
     const Settling settling(m_settling);
     // A press on a list that is still moving only stops it, as a person's does: wait for it.
     waitFor([&] {
+        if (!guard)
+            return true;
         for (QQuickItem* at = target->parentItem(); at; at = at->parentItem())
             if (at->inherits("QQuickFlickable") && at->property("moving").toBool())
                 return false;
         return true;
     }, QStringLiteral("the view around %1 did not come to rest").arg(what.isEmpty() ? target->objectName() : what));
     // Nor does a person press what is still sliding into place: its place holds for a moment.
-    const QPointer<QQuickItem> guard(target);
     QRectF last;
     int still = 0;
     waitFor([&] {

@@ -42,7 +42,7 @@ const WalkStepRegistration steps{
      }},
     {"activity/activity",
      [](WalkDriver& d) {
-         d.clickText(QStringLiteral("Activity"));
+         app::openDetailsTab(d, QStringLiteral("activity"));
          d.click(QStringLiteral("asset-activity-7"));
          d.waitFor([&] {
              QQuickItem* week = d.shown(QStringLiteral("asset-activity-7"));
@@ -50,6 +50,9 @@ const WalkStepRegistration steps{
          }, QStringLiteral("the last 7 days did not load"), 10000);
          d.waitFor([&] { return !d.visibleWithPrefix(QStringLiteral("asset-activity-day-")).isEmpty() && itemCount(d) > 0; },
                    QStringLiteral("the last 7 days list no activity by day"));
+     }},
+    {"activity/places",
+     [](WalkDriver& d) {
          d.click(QStringLiteral("asset-activity-show-addresses"));
          d.waitFor([&] {
              for (QQuickItem* address : d.visibleWithPrefix(QStringLiteral("asset-activity-address-text-")))
@@ -70,7 +73,7 @@ const WalkStepRegistration steps{
      }},
     {"activity/insights",
      [](WalkDriver& d) {
-         d.clickText(QStringLiteral("Insights"));
+         app::openDetailsTab(d, QStringLiteral("insights"));
          d.click(QStringLiteral("asset-insights-30"));
          d.click(QStringLiteral("asset-insights-utilisation"));
          d.reveal(QStringLiteral("asset-insights-chart"), 10000);

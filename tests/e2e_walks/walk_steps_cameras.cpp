@@ -49,7 +49,7 @@ const WalkStepRegistration steps{
     {"cameras/clip",
      [](WalkDriver& d) {
          d.memo()[QStringLiteral("vehicle")] = searchAndSelectFirst(d, QStringLiteral("Tipper"));
-         d.clickText(QStringLiteral("Cameras"));
+         app::openDetailsTab(d, QStringLiteral("cameras"));
          d.waitShown(QStringLiteral("asset-cameras-panel"), 10000);
          QString clip;
          d.waitFor([&] {
@@ -131,7 +131,7 @@ const WalkStepRegistration steps{
          d.waitFor([&] { QQuickItem* t = d.shown(QStringLiteral("asset-overview-name"));
                          return t && WalkDriver::readingOf(t) == title; },
                    QStringLiteral("a tap on the card of %1 did not select it").arg(title));
-         d.clickText(QStringLiteral("Bluetooth"));
+         app::openDetailsTab(d, QStringLiteral("bluetooth"));
          d.click(QStringLiteral("beacon-sightings-show-all"));
          d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("map-beacon-sighting-pin-")).size() > 1; },
                    QStringLiteral("the tool's sightings are not pinned on the map"));
@@ -139,7 +139,7 @@ const WalkStepRegistration steps{
     {"cameras/register-tags",
      [](WalkDriver& d) {
          searchAndSelectFirst(d, QStringLiteral("Ute 60"), QStringLiteral("Ute 60"));
-         d.clickText(QStringLiteral("Bluetooth"));
+         app::openDetailsTab(d, QStringLiteral("bluetooth"));
          d.waitShownText(QStringLiteral("Unregistered tags"));
          QStringList heard;
          d.waitFor([&] {
