@@ -71,6 +71,8 @@ struct SimResponse
     QByteArray body;
     /// Instead of `body`, when set.
     std::shared_ptr<const StreamedBody> streamed;
+    /// Written this long after the request came, as by a platform that takes its time to answer.
+    int delayMs = 0;
 
     SimResponse& header(const QByteArray& name, const QByteArray& value);
     SimResponse& cookie(SetCookie c);

@@ -56,10 +56,16 @@ int main(int argc, char* argv[])
         QStringLiteral("all-history-readings"),
         QStringLiteral("The long history carries every tracker and CAN reading the usage graph reads."));
     parser.addOption(allReadings);
+    parser.addOption({QStringLiteral("assistant-delay"),
+                      QStringLiteral("How long the assistant thinks before each reply, in milliseconds (default "
+                                     "900). It refuses questions that name a client the account does not see, "
+                                     "and any question holding the word \"restricted\"."),
+                      QStringLiteral("MS")});
     parser.process(app);
 
     SimOptions options;
-    qint64 port = 0, assets = options.assets, seed = options.seed, tick = options.tickMs;
+    qint64 port = 0, assets = options.assets, seed = options.seed, tick = options.tickMs,
+           assistantDelay = options.assistantDelayMs;
     if (!readInt(parser, QStringLiteral("port"), 0, 65535, port))
         return fail(QStringLiteral("--port takes 0 to 65535"));
     if (!readInt(parser, QStringLiteral("assets"), 0, 2000000, assets))
@@ -68,10 +74,13 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--seed takes 0 to 4294967295"));
     if (!readInt(parser, QStringLiteral("tick"), 10, 3600000, tick))
         return fail(QStringLiteral("--tick takes 10 to 3600000 milliseconds"));
+    if (!readInt(parser, QStringLiteral("assistant-delay"), 0, 60000, assistantDelay))
+        return fail(QStringLiteral("--assistant-delay takes 0 to 60000 milliseconds"));
     options.port = quint16(port);
     options.assets = int(assets);
     options.seed = quint32(seed);
     options.tickMs = int(tick);
+    options.assistantDelayMs = int(assistantDelay);
     options.caOut = parser.value(QStringLiteral("ca-out"));
     options.googleMapsKey = parser.isSet(googleKey);
 

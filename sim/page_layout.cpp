@@ -34,11 +34,16 @@ QString appLinks()
 // The chat panel's own behaviour: the toggle opens and closes it, the dock button flips its
 // docked state (kept in local storage), the close button and Escape close it; renaming the
 // conversation asks for its new name and clearing it asks first, in the browser's own dialogs.
+// A question goes to the assistant while the conversation says that it is thinking; its reply,
+// its refusal or the reason it could not answer follows as a line of its own.
 const char* chatPanelScript = R"JS(
 (function () {
   var panel = document.getElementById('ai-chat-panel');
   var dock = document.getElementById('ai-chat-dock');
   if (!panel || !dock) return;
+  var form = document.getElementById('ai-chat-form');
+  var input = document.getElementById('ai-chat-input');
+  var messages = document.getElementById('ai-chat-messages');
   function store(key, value) { try { localStorage.setItem(key, value); } catch (e) {} }
   function stored(key) { try { return localStorage.getItem(key); } catch (e) { return null; } }
   if (stored('aichat:docked') === '1') dock.classList.add('active');
@@ -63,23 +68,60 @@ const char* chatPanelScript = R"JS(
   });
   document.getElementById('ai-chat-clear').addEventListener('click', function () {
     if (window.confirm('Clear this conversation?'))
-      document.getElementById('ai-chat-messages').textContent = '';
+      messages.textContent = '';
   });
-  document.getElementById('ai-chat-form').addEventListener('submit', function (event) {
-    event.preventDefault();
-    var input = document.getElementById('ai-chat-input');
-    if (!input.value) return;
+  function say(kind, text) {
     var line = document.createElement('p');
-    line.className = 'ai-chat-question';
-    line.textContent = input.value;
-    document.getElementById('ai-chat-messages').appendChild(line);
+    line.className = 'ai-chat-' + kind;
+    line.textContent = text;
+    messages.appendChild(line);
+    messages.scrollTop = messages.scrollHeight;
+    return line;
+  }
+  form.addEventListener('submit', function (event) {
+    event.preventDefault();
+    var question = input.value.trim();
+    if (!question || form.getAttribute('aria-busy') === 'true') return;
+    say('question', question);
     input.value = '';
+    var thinking = say('thinking', 'Vantorel AI is thinking\u2026');
+    thinking.setAttribute('role', 'status');
+    form.setAttribute('aria-busy', 'true');
+    input.disabled = true;
+    var stop = window.AbortController ? new AbortController() : null;
+    var timer = setTimeout(function () { if (stop) stop.abort(); }, 30000);
+    function done(kind, text) {
+      clearTimeout(timer);
+      thinking.remove();
+      form.removeAttribute('aria-busy');
+      input.disabled = false;
+      var line = say(kind, text);
+      if (kind === 'error') line.setAttribute('role', 'alert');
+      input.focus();
+    }
+    fetch('/aichat/messages/', {
+      method: 'POST', credentials: 'same-origin', signal: stop ? stop.signal : undefined,
+      headers: {'Accept': 'application/json', 'Content-Type': 'application/json',
+                'X-CSRFToken': form.elements.csrfmiddlewaretoken.value},
+      body: JSON.stringify({agent: panel.getAttribute('data-agent') || 'fleet', message: question})
+    }).then(function (response) {
+      if (response.status === 401) throw 'signed-out';
+      if (!response.ok) throw 'failed';
+      return response.json();
+    }).then(function (answer) {
+      if (!answer || typeof answer.reply !== 'string' || !answer.reply) throw 'failed';
+      done(answer.refused === true ? 'refusal' : 'reply', answer.reply);
+    }).catch(function (reason) {
+      done('error', reason === 'signed-out' ? 'Your session has ended. Sign in again to ask Vantorel AI.'
+        : reason && reason.name === 'AbortError' ? 'Vantorel AI took too long to answer. Please try again.'
+        : 'Vantorel AI could not answer. Please try again.');
+    });
   });
 })();
 )JS";
 
 // The assistant's chat panel, closed until its toggle opens it.
-QString chatPanel(const PageContent& content)
+QString chatPanel(const PageContent& content, const QString& formToken)
 {
     const QString agent = e(content.chatAgent);
     return QStringLiteral(
@@ -91,14 +133,16 @@ QString chatPanel(const PageContent& content)
                "<button type=\"button\" id=\"ai-chat-rename\">Rename</button>"
                "<button type=\"button\" id=\"ai-chat-clear\">Clear</button></div>"
                "<div id=\"ai-chat-resizer\"></div>"
-               "<div id=\"ai-chat-messages\">"
+               "<div id=\"ai-chat-messages\" aria-live=\"polite\">"
                "<p>Three vehicles are due for service this week. See the <a href=\"/map/\">live map</a>, the "
                "<a href=\"/aichat/panel/?agent=%2&amp;ai_chat=41\">earlier conversation</a> or the "
                "<a href=\"https://help.vantorel.example/assistant/\">assistant guide</a>.</p></div>"
-               "<form id=\"ai-chat-form\"><input id=\"ai-chat-input\" type=\"text\" aria-label=\"Ask Vantorel AI\">"
+               "<form id=\"ai-chat-form\"><input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%4\">"
+               "<input id=\"ai-chat-input\" type=\"text\" aria-label=\"Ask Vantorel AI\""
+               " placeholder=\"Ask Vantorel AI\">"
                "</form></aside><script>%3</script>")
         .arg(content.embedsChatPanel ? QStringLiteral(" data-embed=\"1\"") : QString(), agent,
-             QString::fromUtf8(chatPanelScript));
+             QString::fromUtf8(chatPanelScript), e(formToken));
 }
 
 } // namespace
@@ -193,7 +237,7 @@ QString PageLayout::signedIn(RequestContext& ctx, const PageContent& content)
                "</div></div>%10<script src=\"/static/js/platform.js\"></script></body></html>")
         .arg(e(theme), account && account->isSuperuser ? QStringLiteral("true") : QStringLiteral("false"),
              content.rootAttributes, QLatin1String(DefaultWallpaper), e(content.title), content.headHtml,
-             topBar + content.menuHtml, e(content.mainClass), content.mainHtml, chatPanel(content));
+             topBar + content.menuHtml, e(content.mainClass), content.mainHtml, chatPanel(content, ctx.formToken()));
 }
 
 QString PageLayout::bare(const QString& title, const QString& mainHtml)

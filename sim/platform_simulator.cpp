@@ -124,6 +124,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
                               m_clock->nowMs()))
     , m_assetJson(m_fleet, &m_assetControl)
     , m_assetControl(m_fleet)
+    , m_assistantDelayMs(options.assistantDelayMs)
 {
     if (options.tickMs <= 0)
         throw std::invalid_argument("the stream interval must be positive");
@@ -328,21 +329,32 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 timer->start(std::max(1, fault->delayMs));
                 return true;
             }
-            case FaultRule::Kind::Delay: {
-                QPointer<QTcpSocket> guard(socket);
-                QTimer::singleShot(fault->delayMs, this, [this, guard, route, captures, request] {
-                    if (guard)
-                        writeResponse(guard, respond(route, captures, request), request);
-                    else
-                        ++m_answeredCounts[request.path];
-                });
+            case FaultRule::Kind::Delay:
+                writeLater(socket, request, fault->delayMs, [=, this] { return respond(route, captures, request); });
                 return true;
-            }
             }
         }
     }
-    writeResponse(socket, respond(route, captures, request), request);
+    SimResponse response = respond(route, captures, request);
+    if (response.delayMs > 0) {
+        const int delayMs = std::exchange(response.delayMs, 0);
+        writeLater(socket, request, delayMs, [response] { return response; });
+        return true;
+    }
+    writeResponse(socket, response, request);
     return true;
+}
+
+void PlatformSimulator::writeLater(QTcpSocket* socket, const SimRequest& request, int delayMs,
+                                   std::function<SimResponse()> make)
+{
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(delayMs, this, [this, guard, request, make = std::move(make)] {
+        if (guard)
+            writeResponse(guard, make(), request);
+        else
+            ++m_answeredCounts[request.path];
+    });
 }
 
 SimResponse PlatformSimulator::respond(const Route* route, const QStringList& captures, const SimRequest& request)

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -140,6 +141,10 @@ public:
     QString mapPageToken() const;
     void setMapPageToken(std::optional<QString> token) { m_mapPageToken = std::move(token); }
 
+    /// How long the assistant thinks before each reply.
+    int assistantDelayMs() const { return m_assistantDelayMs; }
+    void setAssistantDelayMs(int ms) { m_assistantDelayMs = ms; }
+
     /// The request handling behind the HTTP server (public for the server class only).
     bool handleHttp(SimRequest request, QTcpSocket* socket);
     /// The refusal of the last WebSocket upgrade that handleHttp turned down.
@@ -149,6 +154,8 @@ private:
     void runTick();
     SimResponse respond(const Route* route, const QStringList& captures, const SimRequest& request);
     void writeResponse(QTcpSocket* socket, const SimResponse& response, const SimRequest& request);
+    /// Writes what `make` gives after `delayMs`, unless the client has gone by then.
+    void writeLater(QTcpSocket* socket, const SimRequest& request, int delayMs, std::function<SimResponse()> make);
     void streamBody(QTcpSocket* socket, std::shared_ptr<const StreamedBody> body, bool closing);
 
     SimOptions m_options;
@@ -177,6 +184,7 @@ private:
     std::unique_ptr<StreamHub> m_streams;
     quint16 m_port = 0;
     bool m_watchlistsEnabled = true;
+    int m_assistantDelayMs = 0;
     int m_appSessionRefusal = 0;
     bool m_appSessionIsolated = false;
     std::map<int, std::unique_ptr<const RecordedHistory>> m_recordedHistories;

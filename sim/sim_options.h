@@ -15,6 +15,7 @@ struct SimOptions
     int tickMs = 1000;         // stream interval
     bool streamPaused = false; // a paused stream only moves on step()
     bool googleMapsKey = false; // the map page loads the Google Maps script with a demo browser key
+    int assistantDelayMs = 900; // how long the assistant thinks before each reply
 };
 
 } // namespace vantorel::sim

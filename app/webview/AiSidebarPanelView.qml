@@ -89,6 +89,7 @@ Item {
                 color: view.ink
             }
             BusyIndicator {
+                objectName: "ai-sidebar-progress"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: parent.body === "loading"
                 running: visible

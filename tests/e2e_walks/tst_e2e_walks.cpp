@@ -212,8 +212,8 @@ private slots:
                 return run->finished();
             },
             30 * 60 * 1000));
-        // The whole report, which is longer than a test failure's message may be.
-        if (!run->passed())
+        // The whole report, which is longer than a test failure's message may be; traced, always.
+        if (!run->passed() || qEnvironmentVariableIsSet("VANTOREL_WALK_TRACE"))
             std::fprintf(stderr, "%s\n", qPrintable(run->report()));
         QVERIFY2(run->passed(), qPrintable(run->report().section(u'\n', 0, 0)));
         qInfo("%s", qPrintable(run->report().section(u'\n', 0, 0)));

@@ -1612,6 +1612,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(run(*panel, messages), Json(0), pageTimeoutMs);
     }
 
+    void theAssistantsPageSaysWhenItCannotAnswer_data()
+    {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("the platform fails") << false;
+        QTest::newRow("the connection drops mid-reply") << true;
+    }
+
+    void theAssistantsPageSaysWhenItCannotAnswer()
+    {
+        QFETCH(bool, drop);
+        const auto opened = openAssistant();
+        QVERIFY(opened);
+        AiSidebarWebViewState* panel = opened->panel;
+        const QString path = QStringLiteral("/aichat/messages/");
+        if (drop)
+            m_sim->control().dropConnection(path);
+        else
+            m_sim->control().failEndpoint(path, 500);
+        // Sent as Enter sends it; what the conversation shows at once, and whether the field waits.
+        const QString ask = QStringLiteral(
+            "(function (question) { var input = document.getElementById('ai-chat-input'); input.value = question;"
+            " document.getElementById('ai-chat-form').requestSubmit();"
+            " var thinking = document.querySelector('#ai-chat-messages .ai-chat-thinking');"
+            " return [thinking ? thinking.textContent : '', input.disabled]; })('%1')");
+        const QString last = QStringLiteral(
+            "(function () { var lines = document.querySelectorAll('#ai-chat-messages p');"
+            " var line = lines[lines.length - 1];"
+            " return [line.className, line.textContent, line.getAttribute('role') || '']; })()");
+        QCOMPARE(run(*panel, ask.arg(QStringLiteral("How is my fleet doing?"))),
+                 Json::array({"Vantorel AI is thinking\u2026", true}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            run(*panel, last),
+            Json::array({"ai-chat-error", "Vantorel AI could not answer. Please try again.", "alert"}),
+            pageTimeoutMs);
+        // The field takes the next question, and that one is answered.
+        QCOMPARE(run(*panel, QStringLiteral("document.getElementById('ai-chat-input').disabled")), Json(false));
+        QCOMPARE(run(*panel, ask.arg(QStringLiteral("And now?"))).at(1), Json(true));
+        QTRY_COMPARE_WITH_TIMEOUT(run(*panel, last).at(0), Json("ai-chat-reply"), pageTimeoutMs);
+    }
+
     void theAssistantsScriptsOpenNothingOutside()
     {
         LogCapture log;

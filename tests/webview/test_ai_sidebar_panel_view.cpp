@@ -28,6 +28,25 @@ const QByteArray panelWithDialog =
     "    function close() {} function reload() {} function toggleDocked() {} }\n"
     "  AiSidebarPanelView { id: view; anchors.fill: parent; theme: 'dark'; panel: panel } }";
 
+// The panel's state while its page loads, after a failure or for an account without the
+// assistant; "Try again" is counted.
+QByteArray panelWithStatus(const QString& body, const QString& errorText)
+{
+    return QStringLiteral(
+               "import QtQuick\nimport Vantorel.Webview\n"
+               "Item { property int reloads: 0\n"
+               "  QtObject { id: panel\n"
+               "    property Item webItem: null; property bool statusShown: true; property string statusBody: '%1'\n"
+               "    property string errorText: '%2'; property bool dockButton: true; property bool docked: false\n"
+               "    property string dialogKind: ''; property string dialogMessage: ''\n"
+               "    property string dialogDefaultText: ''\n"
+               "    function answerDialog(accepted, text) {} function dismissDialog() {}\n"
+               "    function close() {} function reload() { reloads += 1 } function toggleDocked() {} }\n"
+               "  AiSidebarPanelView { anchors.fill: parent; theme: 'light'; panel: panel } }")
+        .arg(body, errorText)
+        .toUtf8();
+}
+
 QVariantList answersOf(const testing::QmlHarness& harness)
 {
     QVariant value = harness.root()->property("answers");
@@ -83,6 +102,55 @@ private slots:
         const QVariantList answers = answersOf(harness);
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.at(0).toList().at(0).toBool(), false);
+    }
+
+    void theStatusShowsProgressOrWhatFailed_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("loading") << "loading" << "" << QStringLiteral("Loading Vantorel AI\u2026") << true << false;
+        QTest::newRow("failed") << "error"
+                                << "Could not connect to Vantorel AI. Check your connection and try again."
+                                << "Could not connect to Vantorel AI. Check your connection and try again." << false
+                                << true;
+        QTest::newRow("failed with markup") << "error" << "Could not load <i>Vantorel AI</i> (502)."
+                                            << "Could not load <i>Vantorel AI</i> (502)." << false << true;
+        QTest::newRow("not enabled") << "notEnabled" << ""
+                                     << "Vantorel AI is not enabled for this account." << false << false;
+    }
+
+    void theStatusShowsProgressOrWhatFailed()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, errorText);
+        QFETCH(QString, sentence);
+        QFETCH(bool, busy);
+        QFETCH(bool, retry);
+        testing::QmlHarness harness(QSize(420, 640));
+        QVERIFY(harness.loadInline(panelWithStatus(body, errorText)));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* status = harness.findInWindow(QStringLiteral("ai-sidebar-status"));
+        QVERIFY(status && status->isVisible());
+        QQuickItem* text = harness.findInWindow(QStringLiteral("ai-sidebar-status-text"));
+        QVERIFY(text && text->isVisible());
+        QCOMPARE(text->property("text").toString(), sentence);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        QQuickItem* ring = harness.findInWindow(QStringLiteral("ai-sidebar-progress"));
+        QVERIFY(ring);
+        QCOMPARE(ring->isVisible(), busy);
+        QCOMPARE(ring->property("running").toBool(), busy);
+        QQuickItem* again = harness.findInWindow(QStringLiteral("ai-sidebar-retry"));
+        QVERIFY(again);
+        QCOMPARE(again->isVisible(), retry);
+        harness.saveScreenshot(QStringLiteral("ai-panel-status-")
+                               + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        if (retry) {
+            QVERIFY(harness.tap(QStringLiteral("ai-sidebar-retry")));
+            QTRY_COMPARE(harness.root()->property("reloads").toInt(), 1);
+        }
     }
 };
 
