@@ -434,12 +434,15 @@ void WalkDriver::scrollIntoView(QQuickItem* target)
         };
         if (vertical) {
             const qreal y = at->property("contentY").toReal();
-            const qreal shift = box.top() < 0 ? box.top() - 8 : box.bottom() - at->height() + 8;
+            // What is taller than the view shows from its top, as a person scrolls to its start.
+            const qreal shift = box.top() < 0 || box.height() > at->height() ? box.top() - 8
+                                                                              : box.bottom() - at->height() + 8;
             at->setProperty("contentY", within("originY", "contentHeight", at->height(), y + shift));
         }
         if (horizontal) {
             const qreal x = at->property("contentX").toReal();
-            const qreal shift = box.left() < 0 ? box.left() - 8 : box.right() - at->width() + 8;
+            const qreal shift = box.left() < 0 || box.width() > at->width() ? box.left() - 8
+                                                                             : box.right() - at->width() + 8;
             at->setProperty("contentX", within("originX", "contentWidth", at->width(), x + shift));
         }
         if (vertical || horizontal)

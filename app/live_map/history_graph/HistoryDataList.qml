@@ -231,7 +231,10 @@ Item {
                         required property bool selected
                         width: ListView.view.width
                         height: list.rowHeight
-                        color: row.selected ? Qt.rgba(VN.brand.r, VN.brand.g, VN.brand.b, 0.16) : "transparent"
+                        // A card of its own: the history's dark frame lies behind the list, and the
+                        // cells are written in the theme's ink.
+                        color: row.selected ? Qt.tint(VN.cardColour, Qt.rgba(VN.brand.r, VN.brand.g, VN.brand.b, 0.16))
+                                            : VN.cardColour
                         Accessible.role: Accessible.Row
                         Accessible.selected: row.selected
                         Row {
