@@ -31,6 +31,8 @@ void selectAsset(WalkDriver& d, const QString& assetId);
 /// Finds the asset through the fleet search, selects it and opens its history from the details;
 /// waits until the history's route has loaded.
 void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId);
+/// Opens the selected asset's history from its details (the clock button); waits for its screen.
+void openSelectedHistory(WalkDriver& d);
 
 /// The shown history's screen state.
 QObject* historyScreen(WalkDriver& d);
