@@ -28,9 +28,8 @@ constexpr std::array<HistoryView, 10> historyViews{{
     {"data-point", "dataPoint"},
 }};
 
-// How many times each view's steps close the history, and in how many steps.
+// How many times the check closes the history from each view, one close a step.
 constexpr int closesPerView = 20;
-constexpr int closeRounds = 10;
 
 // Back on the map the history came from, the app still up.
 void waitForTheMap(WalkDriver& d)
@@ -62,19 +61,16 @@ const WalkStepRegistration openSteps{
      }},
 };
 
-// One step per view and round, so that no step holds more than a few of the history's loads.
+// One step per view and close, so that no step holds more than one of the history's loads.
 const bool closeSteps = [] {
     for (const HistoryView& view : historyViews)
-        for (int round = 1; round <= closeRounds; ++round)
-            WalkSteps::all().add(QStringLiteral("close-history/%1-%2").arg(QLatin1String(view.step)).arg(round),
-                                 [panel = QString::fromLatin1(view.panel)](WalkDriver& d) {
-                                     for (int i = 0; i < closesPerView / closeRounds; ++i)
-                                         closeFrom(d, panel);
-                                 });
+        for (int close = 1; close <= closesPerView; ++close)
+            WalkSteps::all().add(QStringLiteral("close-history/%1-%2").arg(QLatin1String(view.step)).arg(close),
+                                 [panel = QString::fromLatin1(view.panel)](WalkDriver& d) { closeFrom(d, panel); });
     return true;
 }();
 
-// The demo's accounts, each with the name the home shows once they are signed in.
+// The demo's accounts, each with the name the account button shows once they are signed in.
 struct DemoUser
 {
     const char* username;
@@ -131,18 +127,16 @@ const bool accountSteps = [] {
     });
     WalkSteps::all().add(QStringLiteral("accounts/map"),
                          [](WalkDriver& d) { openTheMapOf(d, QString::fromLatin1(demoUsers[0].name)); });
-    // Twenty changes of account, going round the other users and back to dispatch; each in two
-    // steps, so that no step holds both a sign-in and the map's first load.
+    // Twenty changes of account, going round the other users and back to dispatch; each in three
+    // steps (log out, sign in, the map), so that no step holds two of the platform's round trips.
     for (int change = 1; change <= 20; ++change) {
         const DemoUser& user = demoUsers[change % demoUsers.size()];
         const int round = (change - 1) / int(demoUsers.size()) + 1;
         const QString username = QString::fromLatin1(user.username);
         const QString name = QString::fromLatin1(user.name);
         const QString key = QStringLiteral("accounts/%1-%2").arg(username).arg(round);
-        WalkSteps::all().add(key, [username](WalkDriver& d) {
-            logOut(d);
-            app::signIn(d, username, app::demoPassword(username));
-        });
+        WalkSteps::all().add(key + QStringLiteral("-out"), logOut);
+        WalkSteps::all().add(key, [username](WalkDriver& d) { app::signIn(d, username, app::demoPassword(username)); });
         WalkSteps::all().add(key + QStringLiteral("-map"), [name](WalkDriver& d) { openTheMapOf(d, name); });
     }
     return true;
