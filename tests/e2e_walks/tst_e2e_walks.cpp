@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -72,14 +73,34 @@ public:
         runApp(0, false);
     }
 
-    /// Called as the event loop turns: notices a simulator that stopped while the app runs.
+    /// Called as the event loop turns: notices a simulator that stopped while the app runs, and
+    /// an app that is still running well after the walk quit it.
     void check()
     {
         if (m_started && !m_finished && !m_sim.running())
             finish(false, m_sim.failure());
+        if (!m_finished && m_quit.isValid() && m_quit.elapsed() > 2 * quitLimit())
+            finish(false,
+                   QStringLiteral("the app was still running %1 ms after the walk quit it").arg(m_quit.elapsed()));
     }
 
 private:
+    // How long a person waits for the app to go once they quit it.
+    static qint64 quitLimit()
+    {
+        const double scale = qEnvironmentVariable("VANTOREL_WALK_TIME_SCALE").toDouble();
+        return qint64(5000 * std::max(1.0, scale));
+    }
+
+    void noteOutput(const QString& text)
+    {
+        m_output += text;
+        if (!m_quit.isValid()
+            && (m_output.startsWith(QLatin1String("[walk] quit at "))
+                || m_output.contains(QLatin1String("\n[walk] quit at "))))
+            m_quit.start();
+    }
+
     void runApp(int from, bool resumed)
     {
         m_app = std::make_unique<QProcess>();
@@ -90,7 +111,7 @@ private:
         if (resumed)
             arguments << QStringLiteral("--resumed") << QStringLiteral("1");
         QObject::connect(m_app.get(), &QProcess::readyReadStandardOutput, m_app.get(),
-                         [this] { m_output += QString::fromLocal8Bit(m_app->readAllStandardOutput()); });
+                         [this] { noteOutput(QString::fromLocal8Bit(m_app->readAllStandardOutput())); });
         QObject::connect(m_app.get(), &QProcess::readyReadStandardError, m_app.get(),
                          [this] { m_errors += QString::fromLocal8Bit(m_app->readAllStandardError()); });
         QObject::connect(m_app.get(), &QProcess::finished, m_app.get(),
@@ -100,11 +121,15 @@ private:
 
     void appEnded(int code, QProcess::ExitStatus status)
     {
-        m_output += QString::fromLocal8Bit(m_app->readAllStandardOutput());
+        noteOutput(QString::fromLocal8Bit(m_app->readAllStandardOutput()));
         m_errors += QString::fromLocal8Bit(m_app->readAllStandardError());
         m_app.release()->deleteLater();
         if (m_finished)
             return;
+        if (m_quit.isValid()) {
+            quitEnded(code, status);
+            return;
+        }
         static const QRegularExpression restart(QStringLiteral("^\\[walk\\] restart at ([a-z0-9-]+) "),
                                                 QRegularExpression::MultilineOption);
         const bool clean = status == QProcess::NormalExit && code == 0;
@@ -129,12 +154,30 @@ private:
         }
     }
 
-    void finish(bool passed, const QString& why)
+    // The walk quit the app: it has to end by itself, cleanly, soon, with nothing said on the way.
+    void quitEnded(int code, QProcess::ExitStatus status)
+    {
+        const qint64 took = m_quit.elapsed();
+        if (status != QProcess::NormalExit)
+            finish(false, QStringLiteral("the app crashed while it quit"));
+        else if (code != 0)
+            finish(false, QStringLiteral("the app quit with code %1").arg(code));
+        else if (m_output.contains(QLatin1String("\n[walk] FAIL")))
+            finish(false, QStringLiteral("the app failed while it quit"));
+        else if (took > quitLimit())
+            finish(false, QStringLiteral("the app took %1 ms to quit (at most %2)").arg(took).arg(quitLimit()));
+        else
+            finish(true, QStringLiteral("; the app ended %1 ms after the quit").arg(took));
+    }
+
+    /// `why` says why it failed, or adds to "passed".
+    void finish(bool passed, QString why)
     {
         if (m_finished)
             return;
         if (passed && !m_sim.running()) {
             passed = false;
+            why.clear();
             m_report = m_sim.failure();
         }
         m_finished = true;
@@ -146,7 +189,7 @@ private:
         m_report = QStringLiteral("walk %1 (%2 s): %3\n%4\n--- app's stderr (end) ---\n%5\n--- simulator (end) ---\n%6")
                        .arg(m_walk.key)
                        .arg(m_clock.elapsed() / 1000.0, 0, 'f', 1)
-                       .arg(passed ? QStringLiteral("passed") : why + m_report, m_output, m_errors.right(8000),
+                       .arg(passed ? QStringLiteral("passed") + why : why + m_report, m_output, m_errors.right(8000),
                             m_sim.lastLines(15));
     }
 
@@ -159,6 +202,8 @@ private:
     QString m_errors;
     QString m_report;
     QElapsedTimer m_clock;
+    // From the walk's quit of the app.
+    QElapsedTimer m_quit;
     int m_restarts = 0;
     qsizetype m_restartSeen = 0;
     bool m_started = false;
@@ -248,6 +293,15 @@ private:
     QElapsedTimer m_clock;
 };
 
-QTEST_GUILESS_MAIN(TestDemoWalks)
+int main(int argc, char** argv)
+{
+    // A walk is one test function, and a check's many rounds take longer than QtTest's default
+    // five minutes for one; CTest's limit on the whole run still holds.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(30 * 60 * 1000));
+    QCoreApplication app(argc, argv);
+    TestDemoWalks test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_e2e_walks.moc"

@@ -125,11 +125,34 @@ void selectAsset(WalkDriver& d, const QString& assetId)
 void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId)
 {
     searchAndSelect(d, search, assetId);
+    openSelectedHistory(d);
+}
+
+namespace {
+
+// Scrolls to the item named `name`; a header that makes its buttons anew (as the details do when
+// they come back over the map) replaces it meanwhile, and the person looks for the new one.
+QQuickItem* revealRemade(WalkDriver& d, const QString& name)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return d.reveal(name);
+        } catch (const WalkFailure&) {
+            if (attempt >= 3 || !d.item(name))
+                throw;
+        }
+    }
+}
+
+} // namespace
+
+void openSelectedHistory(WalkDriver& d)
+{
     // The header lays its buttons out again when its last ones (share, immobilisation) arrive a
     // moment after the selection; a press that met the button's old place is pressed again, as
     // a person presses the button where it went.
     for (int attempt = 0;; ++attempt) {
-        QQuickItem* button = d.reveal(QStringLiteral("asset-history"));
+        QQuickItem* button = revealRemade(d, QStringLiteral("asset-history"));
         const QRectF pressed = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
         d.click(QStringLiteral("asset-history"));
         QElapsedTimer since;

@@ -34,6 +34,8 @@ void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId)
 /// Opens the selected asset's details tab named `name` ("activity", "insights", "cameras",
 /// "bluetooth"), pressing it again when the strip was made anew under the press.
 void openDetailsTab(WalkDriver& d, const QString& name);
+/// Opens the selected asset's history from its details (the clock button); waits for its screen.
+void openSelectedHistory(WalkDriver& d);
 
 /// The shown history's screen state.
 QObject* historyScreen(WalkDriver& d);

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace vantorel::walks {
@@ -24,6 +25,8 @@ namespace vantorel::walks {
 namespace {
 
 QMutex warningsLock;
+// Set once the walk has quit the app: no step is left to fail, so a warning is told at once.
+std::atomic<bool> quitting{false};
 QStringList& pendingWarnings()
 {
     static QStringList warnings;
@@ -98,6 +101,10 @@ WalkDriver::WalkDriver(QQmlApplicationEngine& engine, Options options)
 
 void WalkDriver::noteWarning(const QString& message)
 {
+    if (quitting.load()) {
+        say(QStringLiteral("FAIL quit: a warning was printed while the app quit: ") + message);
+        return;
+    }
     const QMutexLocker lock(&warningsLock);
     pendingWarnings().append(message);
 }
@@ -156,6 +163,17 @@ void WalkDriver::runNext()
 
 void WalkDriver::finishStep(const WalkStep& step, qint64 elapsed)
 {
+    judgeStep(step);
+    screenshot(m_options.walk.key + u'-' + step.key);
+    say(QStringLiteral("step %1 passed in %2 ms, %3 ms of it waiting for the app").arg(step.key).arg(elapsed).arg(m_appWait));
+    ++m_next;
+    m_resumedStep = false;
+    saveMemo();
+    QTimer::singleShot(0, this, [this] { runNext(); });
+}
+
+void WalkDriver::judgeStep(const WalkStep& step)
+{
     QStringList missing;
     for (const QString& name : step.names)
         if (!sawText(name))
@@ -174,12 +192,6 @@ void WalkDriver::finishStep(const WalkStep& step, qint64 elapsed)
     const qint64 limit = qint64(5000 * m_options.timeScale);
     if (m_appWait > limit)
         fail(QStringLiteral("the app kept the person waiting %1 ms in the step (at most %2)").arg(m_appWait).arg(limit));
-    screenshot(m_options.walk.key + u'-' + step.key);
-    say(QStringLiteral("step %1 passed in %2 ms, %3 ms of it waiting for the app").arg(step.key).arg(elapsed).arg(m_appWait));
-    ++m_next;
-    m_resumedStep = false;
-    saveMemo();
-    QTimer::singleShot(0, this, [this] { runNext(); });
 }
 
 bool WalkDriver::sawText(const QString& name) const
@@ -201,6 +213,23 @@ void WalkDriver::restartApp()
     saveMemo();
     say(QStringLiteral("restart at %1 after %2 ms").arg(m_options.walk.steps.at(m_next).key).arg(m_stepTime.elapsed()));
     // What the window manager does when the user closes the window; the app quits from there.
+    if (QQuickWindow* main = window())
+        main->close();
+    throw WalkRestart();
+}
+
+void WalkDriver::quitApp()
+{
+    const WalkStep& step = m_options.walk.steps.at(m_next);
+    if (m_next + 1 != m_options.walk.steps.size())
+        fail(QStringLiteral("the app is quit before the walk's last step"));
+    noteTexts();
+    judgeStep(step);
+    screenshot(m_options.walk.key + u'-' + step.key);
+    say(QStringLiteral("step %1 passed in %2 ms, %3 ms of it waiting for the app").arg(step.key).arg(m_stepTime.elapsed()).arg(m_appWait));
+    // From here the process only has to end; a warning on the way out is still the walk's fault.
+    quitting.store(true);
+    say(QStringLiteral("quit at %1").arg(step.key));
     if (QQuickWindow* main = window())
         main->close();
     throw WalkRestart();

@@ -32,7 +32,7 @@ public:
     { }
 };
 
-/// Thrown by `WalkDriver::restartApp` to leave the step while the app quits.
+/// Thrown by `WalkDriver::restartApp` and `WalkDriver::quitApp` to leave the step while the app quits.
 struct WalkRestart
 { };
 
@@ -136,6 +136,9 @@ public:
     bool resumed() const { return m_resumedStep; }
     /// Ends this run of the app as the user quits it; the walk goes on in a new run at this step.
     [[noreturn]] void restartApp();
+    /// Ends the walk as the user quits the app: the step is judged as it stands, then the window
+    /// closes; the test expects the process to end by itself, soon and with code 0.
+    [[noreturn]] void quitApp();
     QString downloadsDir() const { return m_options.downloadsDir; }
     void screenshot(const QString& name);
     /// Writes what is on screen (items, names, texts, places) beside the screenshots.
@@ -151,6 +154,7 @@ private:
     void noteTexts();
     bool sawText(const QString& name) const;
     void finishStep(const WalkStep& step, qint64 elapsed);
+    void judgeStep(const WalkStep& step);
     void saveMemo() const;
 
     QQmlApplicationEngine& m_engine;

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(reported.last().initialWindow->first, AssetHistoryWindow::forDay(today.addDays(-2), brisbaneZone).start());
         QVERIFY(waitUntil([&] { return !history->loading(); }, 10000));
         QVERIFY(tapItem(harness, harness.findInWindow(QStringLiteral("beacon-history-back"))));
-        QCOMPARE(closes, 1);
+        QVERIFY(waitUntil([&] { return closes == 1; }, 5000));
     }
 
 private:

@@ -3340,10 +3340,36 @@ private slots:
         // The host's own callback is still told.
         QCOMPARE(f.stored.size(), 1);
 
+        // Told once the call has returned, as the press that closes runs in the tab's own view.
         screen.close();
-        QCOMPARE(closes, 1);
+        QCOMPARE(closes, 0);
+        QVERIFY(waitUntil([&] { return closes == 1; }));
         QCOMPARE(f.closes, 1);
         delete item;
+    }
+
+    // The workspace drops a closed tab at once, and its screen with it; "Close history" is
+    // pressed in that screen, so the drop must wait until the press's handler has returned.
+    void closeHistoryDropsTheTabAfterThePress()
+    {
+        WorkspaceFixture f(*m_sim);
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.loadInline("import QtQuick\nItem {}"));
+        NativeTabScopeItem scopes;
+        scopes.setParentItem(qobject_cast<QQuickItem*>(harness.root()));
+        scopes.setSize(QSizeF(1280, 800));
+        const QPointer<HistoryTabItem> item = HistoryTabItem::create(f.config(QStringLiteral("Truck 7")), harness.engine());
+        QVERIFY(item);
+        auto tab = std::make_shared<NativeWorkspaceTabScope>();
+        tab->onClose = std::make_shared<const std::function<void()>>([&] { delete item.data(); });
+        scopes.setWorkspaceScope(tab);
+        item->setParentItem(&scopes);
+        item->setSize(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return item->workspace()->screen()->loaded(); }, 30000));
+
+        QVERIFY(tap(harness, QStringLiteral("history-close")));
+        QVERIFY(waitUntil([&] { return item.isNull(); }));
+        QCOMPARE(f.closes, 1);
     }
 
     // A replay step moves the selected position's pin and leaves the other markers' items and

@@ -3,6 +3,7 @@
 #include "desktop/native_tab_scopes.h"
 #include "live_map/history/native_history_workspace.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -25,11 +26,19 @@ HistoryTabItem* HistoryTabItem::create(NativeHistoryWorkspaceConfig config, QQml
         if (next)
             next(r);
     };
+    // A close comes from a handler in the screen's own view ("Close history", the tag history's
+    // back), and the workspace drops the tab, this item and that view with it, at once: it is
+    // told once the handler has returned. The call is the application's, as this item may go.
     config.onClose = [self, next = std::move(config.onClose)] {
-        if (NativeTabScopeItem* scopes = self ? NativeTabScopeItem::nearestWorkspace(self) : nullptr)
-            scopes->close();
-        if (next)
-            next();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, next] {
+                if (NativeTabScopeItem* scopes = self ? NativeTabScopeItem::nearestWorkspace(self) : nullptr)
+                    scopes->close();
+                if (next)
+                    next();
+            },
+            Qt::QueuedConnection);
     };
     try {
         item->m_workspace = std::make_unique<NativeHistoryWorkspace>(std::move(config));
