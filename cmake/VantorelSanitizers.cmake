@@ -10,7 +10,8 @@ if(VANTOREL_SANITIZE)
     -fno-omit-frame-pointer)
   # -O1, as the sanitizers' own guides advise: instrumented code compiles in three fifths of the
   # time it takes at -O2, and fewer frames of a report are lost to inlining.
-  add_compile_options(${VANTOREL_SANITIZER_FLAGS} -O1)
+  # At -O1 GCC warns of optionals it cannot follow (as the CI main tree's -O1 does).
+  add_compile_options(${VANTOREL_SANITIZER_FLAGS} -O1 -Wno-maybe-uninitialized)
   add_link_options(${VANTOREL_SANITIZER_FLAGS})
   # The tests' environment, which child processes (the host that tst_e2e_quit starts) inherit:
   # - halt_on_error: the first report ends the process, with a non-zero exit code;
