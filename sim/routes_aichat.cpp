@@ -64,7 +64,7 @@ QString counted(int n, const char* one, const char* many)
 }
 
 // Why the assistant will not answer, or none.
-std::optional<QString> refusal(const RequestContext& ctx, const QString& question)
+std::optional<QString> assistantRefusal(const RequestContext& ctx, const QString& question)
 {
     static const QRegularExpression marker(QStringLiteral("\\brestricted\\b"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -142,7 +142,7 @@ SimResponse ask(RequestContext& ctx)
         return SimResponse::jsonError(400, QStringLiteral("A question is required."));
     if (question.size() > maxQuestionLength)
         return SimResponse::jsonError(400, QStringLiteral("The question is too long."));
-    const std::optional<QString> refused = refusal(ctx, question);
+    const std::optional<QString> refused = assistantRefusal(ctx, question);
     SimResponse reply = SimResponse::json({{"agent", agentField->get<std::string>()},
                                            {"reply", (refused ? *refused : answer(ctx, question)).toStdString()},
                                            {"refused", refused.has_value()}});
