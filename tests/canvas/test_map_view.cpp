@@ -118,6 +118,39 @@ class MapViewTest : public QObject
         return canvas;
     }
 
+    /// A grey map of Brisbane at zoom 14 with its raised lines' item over it (and `between` the two
+    /// when given), in a harness of 900 × 640.
+    struct LinesMap
+    {
+        std::unique_ptr<testing::QmlHarness> harness = std::make_unique<testing::QmlHarness>(QSize(900, 640));
+        MapView* map = nullptr;
+
+        explicit LinesMap(const QByteArray& between = {})
+        {
+            if (!harness->loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nItem {\n"
+                                     "    MapView { id: map; objectName: \"mapView\"; anchors.fill: parent; "
+                                     "backgroundColor: \"#808080\" }\n"
+                                     + between + "    MapRaisedLines { map: map; anchors.fill: parent }\n}\n"))
+                return;
+            map = qobject_cast<MapView*>(harness->find("mapView"));
+            if (map)
+                map->moveTo(brisbane.latitude, brisbane.longitude, 14);
+        }
+        /// The place under a point of the view.
+        GeoPoint at(double x, double y) const
+        {
+            const QVariantMap point = map->unproject(QPointF(x, y));
+            return GeoPoint{point.value("latitude").toDouble(), point.value("longitude").toDouble()};
+        }
+        /// The colour of a place in the frame on screen.
+        QColor colourAt(const GeoPoint& point) const
+        {
+            const QImage frame = harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint());
+        }
+    };
+
     // Waits until the tiles of the view are in and faded in.
     bool settle(Canvas& canvas, int tiles)
     {
@@ -503,18 +536,10 @@ Rectangle {
     // when no longer raised.
     void raisedLinesLieOverTheItemsBelowThem()
     {
-        testing::QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nItem {\n"
-                                   "    MapView { id: map; objectName: \"mapView\"; anchors.fill: parent; backgroundColor: \"#808080\" }\n"
-                                   "    Rectangle { x: 400; y: 250; width: 100; height: 120; color: \"#10D010\" }\n"
-                                   "    MapRaisedLines { map: map; anchors.fill: parent }\n}\n"));
-        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
-        QVERIFY(map);
-        map->moveTo(brisbane.latitude, brisbane.longitude, 14);
-        const auto at = [&](double x, double y) {
-            const QVariantMap point = map->unproject(QPointF(x, y));
-            return GeoPoint{point.value("latitude").toDouble(), point.value("longitude").toDouble()};
-        };
+        const LinesMap m("    Rectangle { x: 400; y: 250; width: 100; height: 120; color: \"#10D010\" }\n");
+        QVERIFY(m.map);
+        MapView* map = m.map;
+        const auto at = [&](double x, double y) { return m.at(x, y); };
         const QColor low(0xD0, 0x10, 0x10);
         const QColor high(0x10, 0x10, 0xD0);
         const QColor between(0x10, 0xD0, 0x10);
@@ -523,13 +548,7 @@ Rectangle {
         const GeoPoint onLow = at(450, 290);
         const GeoPoint onHigh = at(450, 330);
         const auto shows = [&](const GeoPoint& point, const QColor& colour) {
-            return waitUntil([&] {
-                if (!harness.waitForFrame())
-                    return false;
-                const QImage frame = harness.grab();
-                const qreal scale = frame.width() / 900.0;
-                return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint()) == colour;
-            });
+            return waitUntil([&] { return m.harness->waitForFrame() && m.colourAt(point) == colour; });
         };
         map->setPolylines(lines, 1);
         QVERIFY2(shows(onLow, between), "the line before lies under the item");
@@ -544,6 +563,43 @@ Rectangle {
         QVERIFY(shows(onHigh, high));
         map->setPolylines({});
         QVERIFY2(shows(at(200, 330), QColor(0x80, 0x80, 0x80)), "no lines at all");
+    }
+
+    // Lines taken away leave the map on the next frame, whichever layer drew them, with nothing
+    // else on the map asking for a frame (a history's route while the next window loads).
+    void linesTakenAwayLeaveTheMap_data()
+    {
+        QTest::addColumn<qsizetype>("raisedFrom");
+        QTest::newRow("lines under the markers") << qsizetype(-1);
+        QTest::newRow("raised lines") << qsizetype(0);
+        QTest::newRow("one of each") << qsizetype(1);
+    }
+
+    void linesTakenAwayLeaveTheMap()
+    {
+        QFETCH(qsizetype, raisedFrom);
+        const LinesMap m;
+        QVERIFY(m.map);
+        QVERIFY(m.harness->waitForFrame());
+        const QColor ground(0x80, 0x80, 0x80);
+        const QColor first(0xD0, 0x10, 0x10);
+        const QColor second(0x10, 0x10, 0xD0);
+        const GeoPoint onFirst = m.at(450, 290);
+        const GeoPoint onSecond = m.at(450, 330);
+        const auto shows = [&](const QColor& firstShows, const QColor& secondShows) {
+            return waitUntil(
+                [&] {
+                    return m.harness->waitForFrame() && m.colourAt(onFirst) == firstShows
+                        && m.colourAt(onSecond) == secondShows;
+                },
+                3000);
+        };
+        m.map->setPolylines({{{m.at(100, 290), m.at(800, 290)}, 8, first, 0, QColor(), 0, 0},
+                             {{m.at(100, 330), m.at(800, 330)}, 8, second, 0, QColor(), 0, 0}},
+                            raisedFrom);
+        QVERIFY2(shows(first, second), "both lines drawn");
+        m.map->setPolylines({});
+        QVERIFY2(shows(ground, ground), qPrintable(m.colourAt(onFirst).name() + u' ' + m.colourAt(onSecond).name()));
     }
 
     // A line kept in the Mercator square is drawn through the points its tolerances keep at the

@@ -744,6 +744,8 @@ void MapView::paintOverlays()
             ++m_overlayRevision;
             if (m_raisedLayer)
                 m_raisedLayer->update();
+            // Nothing else may ask for a frame: the lines drawn before would stay on screen.
+            update();
         }
         return;
     }
@@ -810,6 +812,7 @@ void MapView::paintOverlays()
     m_paintedLinePoints += paintedPoints;
     if (m_raisedLayer)
         m_raisedLayer->update();
+    update();
 }
 
 namespace {
