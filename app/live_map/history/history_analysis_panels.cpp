@@ -78,11 +78,46 @@ void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
 {
     if (screen == m_screen)
         return;
+    if (m_screen)
+        m_screen->viewWorks()->drop(this);
     m_screen = screen;
     m_tripLookups->setScreen(screen);
-    if (m_screen)
+    m_canHistory.reset();
+    m_gaugesHistory.reset();
+    if (m_screen) {
         m_canLogs->setZone(m_screen->zone());
+        addWorks();
+    }
     relink();
+}
+
+void HistoryAnalysisPanels::addWorks()
+{
+    // The CANBUS log's search texts and the gauges at the time the screen opens at are made on
+    // the pool; until they are back those views wait (the gauges' later moves merge here).
+    m_screen->viewWorks()->add(this,
+                               HistoryViewWork::of<QStringList>(
+                                   QStringLiteral("the CANBUS log"),
+                                   QStringLiteral("The CANBUS log could not be worked out. Refresh to try again."),
+                                   {HistoryPanelType::CanbusLogs},
+                                   [](const AssetHistory& history) { return history_panels::canSearchTexts(history); },
+                                   [this](const AssetHistory& history, QStringList texts) {
+                                       m_canHistory = history;
+                                       m_canLogs->setHistory(history, std::move(texts));
+                                   }));
+    m_screen->viewWorks()->add(this,
+                               HistoryViewWork::of<HistoryGaugesPanelState>(
+                                   QStringLiteral("the gauges"),
+                                   QStringLiteral("The gauges could not be worked out. Refresh to try again."),
+                                   {HistoryPanelType::Gauges},
+                                   [assetData = m_screen->screen().assetData](const HistoryViewWorkInput& input) {
+                                       return historyGaugesAtOpening(input, assetData);
+                                   },
+                                   [this](const AssetHistory& history, HistoryGaugesPanelState state) {
+                                       m_gaugesHistory = history;
+                                       m_gauges->useState(std::move(state));
+                                       sync();
+                                   }));
 }
 
 void HistoryAnalysisPanels::setLink(HistoryReplayLink* link)
@@ -191,12 +226,12 @@ void HistoryAnalysisPanels::sync()
         break;
     }
     case HistoryPanelType::CanbusLogs:
-        if (!m_canHistory || !m_canHistory->sameAs(history)) {
-            m_canHistory = history;
-            m_canLogs->setHistory(history);
-        }
+        // The log takes each history with its search texts from the pool.
         break;
     case HistoryPanelType::Gauges: {
+        // Until the pool's first state of this history is back, a build here would replay it.
+        if (!m_gaugesHistory || !m_gaugesHistory->sameAs(history))
+            break;
         const HistoryReplayController* controller = replay() ? replay()->controller() : nullptr;
         std::optional<HistoryTimeUs> replayTime = controller ? controller->currentTime() : std::nullopt;
         if (!replayTime)

@@ -19,8 +19,9 @@
 namespace vantorel {
 
 /// The analysis views of one history screen over its state: the trips, both reports, the CANBUS
-/// log and the gauges. Only the view chosen is kept up to date; its taps go through the screen's
-/// replay, and a sign-in's answers through the screen's pre-start opener.
+/// log and the gauges. Only the view chosen is kept up to date; the CANBUS log's search texts
+/// and the gauges' first state are the screen's view work, made on the pool. Its taps go through
+/// the screen's replay, and a sign-in's answers through the screen's pre-start opener.
 class HistoryAnalysisPanels : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ signals:
 
 private:
     void relink();
+    void addWorks();
     void sync();
     /// A view's own state (opened timelines and trip cards, the CAN search) lasts while it stays
     /// chosen.
@@ -75,7 +77,9 @@ private:
     HistoryCanLogsPanelState* m_canLogs = nullptr;
     HistoryGaugesPanel* m_gauges = nullptr;
     history_panels::ShownPanel m_shownPanel;
+    // The histories the CANBUS log and the gauges took from the pool.
     std::optional<AssetHistory> m_canHistory;
+    std::optional<AssetHistory> m_gaugesHistory;
     // The trips' addresses last looked up for: this history and this location signature.
     std::optional<AssetHistory> m_tripsHistory;
     Json m_tripsAnalysis;

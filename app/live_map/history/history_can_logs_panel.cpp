@@ -1,6 +1,7 @@
 #include "live_map/history/history_can_logs_panel.h"
 
 #include "core/json.h"
+#include "core/pool_chunks.h"
 #include "live_map/history/history_panels.h"
 #include "live_map/history/history_record_fields.h"
 #include "live_map/history/history_trip_metrics.h"
@@ -47,6 +48,18 @@ Json decodedMap(const Json* value)
     return value->is_object() ? *value : Json::object();
 }
 
+QStringList canSearchTexts(const AssetHistory& history)
+{
+    const QList<AssetHistoryCanRecord>& records = history.canRecords();
+    QStringList texts(records.size());
+    QString* const out = texts.data();
+    forEachChunk(std::size_t(records.size()), 4096, 3, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            out[i] = searchText(records.at(qsizetype(i)).raw()).toLower();
+    });
+    return texts;
+}
+
 } // namespace history_panels
 
 HistoryCanLogsPanelState::HistoryCanLogsPanelState(QObject* parent)
@@ -55,8 +68,13 @@ HistoryCanLogsPanelState::HistoryCanLogsPanelState(QObject* parent)
 
 void HistoryCanLogsPanelState::setHistory(AssetHistory history)
 {
+    setHistory(std::move(history), QStringList());
+}
+
+void HistoryCanLogsPanelState::setHistory(AssetHistory history, QStringList searchTexts)
+{
     m_history = std::move(history);
-    m_searchTexts.clear();
+    m_searchTexts = std::move(searchTexts);
     m_expanded.clear();
     rebuild();
 }

@@ -18,6 +18,9 @@ namespace history_panels {
 QString searchText(const Json& value);
 /// A text parsed as JSON, or the value itself, when that is an object; else an empty object.
 Json decodedMap(const Json* value);
+/// The lower-cased searchText() of each of the history's CAN records, in their order: what the
+/// CANBUS log's search looks in. Pure, made on a few of the pool's threads.
+QStringList canSearchTexts(const AssetHistory& history);
 } // namespace history_panels
 
 /// The CANBUS log panel's state: the loaded history's CAN messages that match the search, as
@@ -36,7 +39,10 @@ public:
 
     explicit HistoryCanLogsPanelState(QObject* parent = nullptr);
 
+    /// A new history; its search texts are made on its first search.
     void setHistory(AssetHistory history);
+    /// A new history with its canSearchTexts() already made.
+    void setHistory(AssetHistory history, QStringList searchTexts);
     void setZone(const QTimeZone& zone);
     void setOnSelect(std::function<void(const AssetHistoryRecord&)> onSelect) { m_onSelect = std::move(onSelect); }
 
