@@ -2,13 +2,15 @@
 // and CAN reading (what the demo's simulator sends): the simulator in this process, the screen
 // offscreen at 1600 × 1000 as a history tab builds it (NativeHistoryWorkspace and
 // AssetHistoryScreen.qml, every view's state made by its QML), opened on the last day, then a
-// 92-day window chosen. From that choice: when the reply is in, when the route is drawn, when
-// each view is ready and when Export and Compare enable, the UI thread's longest stall from the
-// route to the last view, then each view chosen in turn until its frame is on screen.
+// 92-day window chosen. From that choice: when the reply is in, when the route's lines reach the
+// map and when the map has painted them, when each view is ready and when Export and Compare
+// enable, the UI thread's longest stall from the lines to the last view, then each view chosen in
+// turn until its frame is on screen.
 
 #include "history_screen_bench.h"
 #include "support/qml/qml_harness.h"
 
+#include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_export_menu.h"
@@ -81,9 +83,10 @@ int measure()
     }
     AssetHistoryScreenState& screen = *workspace.screen();
     auto* mapLink = harness.root()->findChild<HistoryMapLink*>();
+    auto* map = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
     auto* exports = harness.root()->findChild<HistoryExportMenu*>();
     auto* compare = harness.root()->findChild<HistoryCompareFlow*>();
-    if (!mapLink || !exports || !compare)
+    if (!mapLink || !map || !exports || !compare)
         return 1;
     if (!waitUntil([&] { return screen.viewsReady(); }, 120000))
         return 1;
@@ -95,6 +98,8 @@ int measure()
     QElapsedTimer clock;
     std::optional<qint64> replyIn;
     std::optional<qint64> route;
+    std::optional<qint64> routePainted;
+    quint64 paintedBefore = 0;
     std::optional<double> stallBeforeRoute;
     std::map<HistoryPanelType, qint64> viewReady;
     std::optional<qint64> exportReady;
@@ -108,9 +113,12 @@ int measure()
             return;
         if (!route && mapLink->lineCount() > 0) {
             route = now;
+            paintedBefore = map->overlayRevision();
             stallBeforeRoute = stalls.longestMs();
             stalls.restart();
         }
+        if (route && !routePainted && map->overlayRevision() != paintedBefore && map->paintedLinePoints() > 0)
+            routePainted = now;
         // Readiness counts from the route on.
         if (!route)
             return;
@@ -130,7 +138,13 @@ int measure()
     clock.start();
     stalls.restart();
     screen.loadWindow(AssetHistoryWindow::range(end.addDays(-92).addSecs(60), end));
-    if (!waitUntil([&] { return allReady.has_value(); }, 180000)) {
+    // Looked at between events too: the map tells no signal when its lines are painted.
+    if (!waitUntil(
+            [&] {
+                look();
+                return allReady && routePainted;
+            },
+            180000)) {
         std::fprintf(stderr, "the views were not ready: %s\n", qPrintable(screen.statusText()));
         return 1;
     }
@@ -138,16 +152,18 @@ int measure()
     QObject::disconnect(onStatus);
     QObject::disconnect(onDrawn);
     const auto after = [&](qint64 at) { return qlonglong(at - route.value_or(0)); };
-    std::printf("92 days with every reading, %d records: the reply in after %lld ms, the route drawn after %lld ms "
-                "(the UI thread's longest stall before it %.0f ms)\n",
-                screen.recordCount(), qlonglong(replyIn.value_or(-1)), qlonglong(route.value_or(-1)),
-                stallBeforeRoute.value_or(0));
-    std::printf("  after the route: ");
+    std::printf(
+        "92 days with every reading, %d records: the reply in after %lld ms, the route's lines on the map after "
+        "%lld ms (the UI thread's longest stall before them %.0f ms), painted +%lld ms\n",
+        screen.recordCount(), qlonglong(replyIn.value_or(-1)), qlonglong(route.value_or(-1)),
+        stallBeforeRoute.value_or(0), after(*routePainted));
+    std::printf("  after the lines: ");
     for (const HistoryPanelType panel : everyView)
         std::printf("%s +%lld ms, ", qPrintable(historyPanelName(panel)),
                     after(viewReady.count(panel) ? viewReady[panel] : -1));
     std::printf("Export +%lld ms, Compare +%lld ms; every view +%lld ms (the UI thread's longest stall %.0f ms)\n",
                 after(exportReady.value_or(-1)), after(compareReady.value_or(-1)), after(*allReady), stallAfterRoute);
+    std::printf("  every view ready %+lld ms from the painted route\n", qlonglong(*allReady - *routePainted));
 
     h.frame();
     harness.waitForFrame();

@@ -149,6 +149,28 @@ class MapViewTest : public QObject
             const qreal scale = frame.width() / 900.0;
             return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint());
         }
+
+        static inline const QColor ground{0x80, 0x80, 0x80};
+        static inline const QColor red{0xD0, 0x10, 0x10};
+        static inline const QColor blue{0x10, 0x10, 0xD0};
+        /// A straight line of `points` points across the view at `y`.
+        MapPolyline across(double y, qsizetype points, QColor colour) const
+        {
+            MapPolyline line{{}, 8, colour, 0, QColor(), 0, 0};
+            for (qsizetype n = 0; n < points; ++n)
+                line.points.append(at(100 + 700 * double(n) / double(points - 1), y));
+            return line;
+        }
+        /// Whether the frames come to show `upper` in the middle of the line at 290 and `lower` in
+        /// that of the line at 330.
+        bool shows(const QColor& upper, const QColor& lower) const
+        {
+            const GeoPoint onUpper = at(450, 290);
+            const GeoPoint onLower = at(450, 330);
+            return waitUntil(
+                [&] { return harness->waitForFrame() && colourAt(onUpper) == upper && colourAt(onLower) == lower; },
+                5000);
+        }
     };
 
     // Waits until the tiles of the view are in and faded in.
@@ -565,41 +587,48 @@ Rectangle {
         QVERIFY2(shows(at(200, 330), QColor(0x80, 0x80, 0x80)), "no lines at all");
     }
 
-    // Lines taken away leave the map on the next frame, whichever layer drew them, with nothing
-    // else on the map asking for a frame (a history's route while the next window loads).
+    // Lines set or taken away show on a frame of their own, whichever layer draws them, with
+    // nothing else on the map asking for one (a history's route while the next window loads);
+    // lines of many points come from the pool.
     void linesTakenAwayLeaveTheMap_data()
     {
         QTest::addColumn<qsizetype>("raisedFrom");
-        QTest::newRow("lines under the markers") << qsizetype(-1);
-        QTest::newRow("raised lines") << qsizetype(0);
-        QTest::newRow("one of each") << qsizetype(1);
+        QTest::addColumn<qsizetype>("points");
+        QTest::newRow("lines under the markers") << qsizetype(-1) << qsizetype(2);
+        QTest::newRow("raised lines") << qsizetype(0) << qsizetype(2);
+        QTest::newRow("one of each") << qsizetype(1) << qsizetype(2);
+        QTest::newRow("long lines, painted on the pool") << qsizetype(-1) << MapView::pooledLinePoints;
+        QTest::newRow("long raised lines") << qsizetype(0) << MapView::pooledLinePoints;
     }
 
     void linesTakenAwayLeaveTheMap()
     {
         QFETCH(qsizetype, raisedFrom);
+        QFETCH(qsizetype, points);
         const LinesMap m;
         QVERIFY(m.map);
         QVERIFY(m.harness->waitForFrame());
-        const QColor ground(0x80, 0x80, 0x80);
-        const QColor first(0xD0, 0x10, 0x10);
-        const QColor second(0x10, 0x10, 0xD0);
-        const GeoPoint onFirst = m.at(450, 290);
-        const GeoPoint onSecond = m.at(450, 330);
-        const auto shows = [&](const QColor& firstShows, const QColor& secondShows) {
-            return waitUntil(
-                [&] {
-                    return m.harness->waitForFrame() && m.colourAt(onFirst) == firstShows
-                        && m.colourAt(onSecond) == secondShows;
-                },
-                3000);
-        };
-        m.map->setPolylines({{{m.at(100, 290), m.at(800, 290)}, 8, first, 0, QColor(), 0, 0},
-                             {{m.at(100, 330), m.at(800, 330)}, 8, second, 0, QColor(), 0, 0}},
-                            raisedFrom);
-        QVERIFY2(shows(first, second), "both lines drawn");
+        m.map->setPolylines({m.across(290, points, LinesMap::red), m.across(330, points, LinesMap::blue)}, raisedFrom);
+        QVERIFY2(m.shows(LinesMap::red, LinesMap::blue), "both lines drawn");
         m.map->setPolylines({});
-        QVERIFY2(shows(ground, ground), qPrintable(m.colourAt(onFirst).name() + u' ' + m.colourAt(onSecond).name()));
+        QVERIFY2(m.shows(LinesMap::ground, LinesMap::ground), "both lines gone");
+    }
+
+    // Long lines set while others are still painted on the pool are the ones the map ends with.
+    void theNewestLongLinesAreTheOnesShown()
+    {
+        const LinesMap m;
+        QVERIFY(m.map);
+        QVERIFY(m.harness->waitForFrame());
+        const qsizetype points = MapView::pooledLinePoints + 1;
+        m.map->setPolylines({m.across(290, points, LinesMap::red)});
+        // The first painting is under way once a frame has asked for it.
+        QVERIFY(m.harness->waitForFrame());
+        m.map->setPolylines({m.across(330, points, LinesMap::blue)});
+        QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
+        // And it stays so: nothing painted for the first lines comes after.
+        QTest::qWait(200);
+        QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
     }
 
     // A line kept in the Mercator square is drawn through the points its tolerances keep at the
