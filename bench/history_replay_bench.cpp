@@ -185,7 +185,10 @@ void csvStall(benchmark::State& state)
     const QString chosen = QDir(folder.path()).filePath(QStringLiteral("records.csv"));
     engine::InProcessMessenger messenger;
     const host::MapFilesService service(messenger.hostEnd(), [] { return nullptr; }, nullptr,
-                                        [&](const QString&, auto answer) { answer(chosen); });
+                                        [&](const QString&, auto answer) {
+                                            answer(chosen);
+                                            return true;
+                                        });
     HistoryExports exports(api, clock, {}, folder.path(), &messenger.appEnd());
     double longestMs = 0;
     double longestCpuMs = 0;

@@ -169,14 +169,18 @@ void StreamHub::broadcast(const QList<int>& changedAssetIds)
 nlohmann::json canRecordOf(const FleetAsset& a, qint64 id, qint64 recordMs, qint64 receiveMs)
 {
     const bool on = a.ignitionOn();
-    const double rpm = on ? (a.moving() ? 1400 + std::fmod(a.speedKmh * 23.0, 900.0) : 780) : 0;
+    // A running engine never holds one speed: its revolutions and load wander a little from
+    // second to second, the same for the same asset and time.
+    const double wander = on ? std::sin(double(recordMs) / 1300.0 + a.id) : 0;
+    const double rpm = on ? (a.moving() ? 1400 + std::fmod(a.speedKmh * 23.0, 900.0) + 60 * wander : 780 + 15 * wander) : 0;
     const nlohmann::json fields = {
         {"Engine RPM", {{"value", std::round(rpm)}, {"measure", "rpm"}, {"is_fault", false}}},
         {"Vehicle Speed",
          {{"value", std::round(a.moving() ? a.speedKmh : 0.0)}, {"measure", "km/h"}, {"is_fault", false}}},
         {"Fuel Level", {{"value", std::round(a.fuelPct * 10) / 10}, {"measure", "%"}, {"is_fault", false}}},
         {"Engine Coolant Temperature", {{"value", on ? 86 : 31}, {"measure", "°C"}, {"is_fault", false}}},
-        {"Engine Load", {{"value", on ? (a.moving() ? 46 : 18) : 0}, {"measure", "%"}, {"is_fault", false}}},
+        {"Engine Load",
+         {{"value", on ? std::round(a.moving() ? 46 + 6 * wander : 18 + 2 * wander) : 0}, {"measure", "%"}, {"is_fault", false}}},
         {"Battery Voltage (ECU)", {{"value", std::round(a.batteryV * 10) / 10}, {"measure", "V"}, {"is_fault", false}}},
     };
     return {

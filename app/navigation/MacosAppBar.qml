@@ -38,7 +38,7 @@ Rectangle {
             name: "arrow_back"
             size: 24
             color: bar.foregroundColor
-            TapHandler { onTapped: bar.backRequested() }
+            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.backRequested() }
         }
     }
 

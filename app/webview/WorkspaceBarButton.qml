@@ -52,7 +52,7 @@ Item {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: button.activated() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: button.activated() }
     // Tooltips can carry a page's title: shown as plain text.
     WorkspacePlainToolTip {
         visible: hover.hovered && button.tooltip !== ""

@@ -88,7 +88,7 @@ void MapFileSave::save(const engine::MethodCall& call, std::shared_ptr<engine::M
         return;
     }
     *m_choosing = true;
-    m_chooser(name->asString(),
+    const bool shown = m_chooser(name->asString(),
               [choosing = m_choosing, result, content = bytes->asBytes()](std::optional<QString> path) {
                   *choosing = false;
                   if (!path || path->isEmpty()) {
@@ -112,6 +112,10 @@ void MapFileSave::save(const engine::MethodCall& call, std::shared_ptr<engine::M
                                        result->success(engine::EncodableValue(name));
                                });
               });
+    if (!shown) {
+        *m_choosing = false;
+        result->notImplemented();
+    }
 }
 
 } // namespace vantorel::host

@@ -12,9 +12,10 @@
 namespace vantorel::host {
 
 /// Shows the save dialog for a suggested file name and later calls `chosen` once with the
-/// chosen path, or none when the person cancelled.
+/// chosen path, or none when the person cancelled. False when no dialog could be shown; then
+/// `chosen` is never called.
 using SaveChooser =
-    std::function<void(const QString& suggestedName, std::function<void(std::optional<QString> path)> chosen)>;
+    std::function<bool(const QString& suggestedName, std::function<void(std::optional<QString> path)> chosen)>;
 
 namespace map_file_save {
 
@@ -31,7 +32,8 @@ std::optional<QString> writeOver(const QString& path, const QByteArray& bytes);
 } // namespace map_file_save
 
 /// The "save" method of the host's file channel: one dialog at a time ("file_busy"), the
-/// name and size checked first ("invalid_report"), an atomic write ("platform_failed").
+/// name and size checked first ("invalid_report"), an atomic write ("platform_failed"); not
+/// implemented when no dialog can be shown, so the app saves the file its own way.
 class MapFileSave
 {
 public:

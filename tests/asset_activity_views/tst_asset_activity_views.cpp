@@ -505,6 +505,67 @@ private slots:
         QVERIFY(refresh->isEnabled());
     }
 
+    // Each menu and popup of the Activity page, opened by its control: the wide toolbar's date
+    // pill, the compact toolbar's period and kind menus, the dates from the period menu, and a
+    // button's tooltip.
+    void activityPopupsOpen_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dates from the wide toolbar")
+            << false << QStringList{"asset-activity-date-range"} << "asset-date-range-picker"
+            << "asset-date-range-help" << "Choose up to 31 calendar days";
+        QTest::newRow("period menu") << true << QStringList{"asset-activity-period"} << "asset-activity-period-menu"
+                                     << "asset-activity-period-7" << "7 days";
+        QTest::newRow("kind menu") << true << QStringList{"asset-activity-filter"} << "asset-activity-filter-menu"
+                                   << "asset-activity-filter-all" << "All %1";
+        QTest::newRow("dates from the period menu")
+            << true << QStringList{"asset-activity-period", "asset-activity-date-range"} << "asset-date-range-picker"
+            << "asset-date-range-help" << "Choose up to 31 calendar days";
+    }
+
+    void activityPopupsOpen()
+    {
+        QFETCH(bool, compact);
+        QFETCH(QStringList, taps);
+        QFETCH(QString, popup);
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        const auto state = weekShown();
+        QVERIFY2(state->feedShown(), qPrintable(state->error()));
+        state->setCompact(compact);
+        QmlHarness harness(QSize(360, 1000));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        for (const QString& name : taps)
+            QVERIFY(waitUntil([&] { return harness.tap(name); }, 5000));
+        QObject* opened = harness.openedPopup(popup);
+        QVERIFY(opened);
+        QQuickItem* item = harness.findVisibleInWindow(shown);
+        QVERIFY(item);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(state->feed()->items.size());
+        QCOMPARE(item->property("text").toString(), text);
+        QVERIFY(harness.closePopup(opened));
+    }
+
+    void activityButtonTooltip()
+    {
+        const HoverEffects hovering;
+        NativeAssetActivityPanelState state(m_clock, {});
+        QmlHarness harness(QSize(440, 600));
+        QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(&state)}}));
+        QQuickItem* refresh = harness.findVisibleInWindow(QStringLiteral("asset-activity-refresh"));
+        QVERIFY(refresh);
+        hover(harness.window(), refresh);
+        QVERIFY(waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+        QCOMPARE(harness.openPopups().first()->property("text").toString(), QStringLiteral("Refresh asset activity"));
+        QTest::mouseMove(harness.window(), QPoint(2, 590));
+        QVERIFY(waitUntil([&] { return harness.openPopups().isEmpty(); }, 5000));
+    }
+
     void journalTitleShowsAsPlainText()
     {
         // A defect a driver titled with image tags: shown as typed, nothing fetched.

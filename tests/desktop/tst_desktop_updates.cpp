@@ -16,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -652,6 +653,32 @@ WindowsUpdateBarrier {
         drain();
         QVERIFY(button.message().isEmpty());
         QCOMPARE(messages.count(), failureShown ? 2 : 0);
+    }
+
+    // A check the host could not start says so under the button, in its tooltip.
+    void aFailedCheckIsToldInTheButtonsTooltip()
+    {
+        engine::InProcessMessenger messenger;
+        engine::BinaryMessenger* const previous = engine::defaultMessenger();
+        engine::setDefaultMessenger(&messenger.appEnd());
+        const auto restore = qScopeGuard([&] { engine::setDefaultMessenger(previous); });
+        const engine::MethodChannel host(WindowsUpdateLifecycle::channelName, &messenger.hostEnd());
+        host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
+            if (call.method == QLatin1String("isAvailable"))
+                result->success(true);
+            else
+                result->error(QStringLiteral("failed"), QStringLiteral("The host failed."));
+        });
+        testing::QmlHarness harness(QSize(400, 160));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Desktop\n"
+                                   "Item { WindowsUpdateButton { y: 100; foreground: \"#202020\" } }"));
+        QTRY_VERIFY(harness.findVisibleInWindow(QStringLiteral("windows-update-button")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("windows-update-button")));
+        QObject* tip = harness.openedPopup(QStringLiteral("windows-update-message"));
+        QVERIFY(tip);
+        QCOMPARE(testing::QmlHarness::shownTexts(tip), QStringList{WindowsUpdateButtonState::failureMessage});
+        QVERIFY(harness.closePopup(tip));
     }
 
     void updateButtonView_data()

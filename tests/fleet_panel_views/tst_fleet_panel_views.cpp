@@ -623,6 +623,89 @@ private slots:
         QVERIFY2(f.qml.problems().isEmpty(), qPrintable(f.qml.problems().join(QLatin1Char('\n'))));
     }
 
+    // The panel's menus and its view options sheet, opened by their buttons: the view menu and
+    // its "Group by" and "Sort" menus, and the narrow panel's view options.
+    void thePanelsPopupsOpenFromTheirButtons_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("view menu") << QStringList{"fleetViewButton"} << "fleetViewMenu"
+                                   << QStringList{"List", "Table", "Tree", "Group by", "Sort"};
+        QTest::newRow("group by") << QStringList{"fleetViewButton", "Group by"} << "fleet-view-group-by"
+                                  << QStringList{"Category"};
+        QTest::newRow("sort") << QStringList{"fleetViewButton", "Sort"} << "fleet-view-sort" << QStringList{"Reference"};
+        QTest::newRow("view options") << QStringList{"map-mobile-view-options"} << "fleetViewOptionsPopup"
+                                      << QStringList{"View options"};
+    }
+
+    void thePanelsPopupsOpenFromTheirButtons()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(QString, popup);
+        QFETCH(QStringList, texts);
+        ViewFixture f;
+        QVERIFY(f.panel);
+        if (popup == QLatin1String("fleetViewOptionsPopup")) {
+            // The phone's panel: a sheet over a narrow map, its header holding the view options.
+            f.h.screen->setMapSize(QSizeF(380, 720));
+            f.h.screen->setFleetOpen(true);
+        }
+        QVERIFY(f.qml.waitForFrame());
+        for (const QString& name : clicks) {
+            // A name of ours, else the title of an entry of the open menu.
+            if (name.front().isLower()) {
+                QVERIFY2(f.click(name), qPrintable(name));
+                continue;
+            }
+            QQuickItem* entry = nullptr;
+            QVERIFY(waitUntil([&] {
+                const QList<QObject*> open = f.qml.openPopups();
+                entry = open.isEmpty() ? nullptr : QmlHarness::shownTextItem(open.last(), name);
+                return entry != nullptr;
+            }));
+            QVERIFY(f.qml.waitForFrame());
+            QTest::mouseClick(f.qml.window(), Qt::LeftButton, {},
+                              entry->mapToScene(entry->boundingRect().center()).toPoint());
+        }
+        QObject* opened = f.qml.openedPopup(popup);
+        QVERIFY(opened);
+        const QStringList shown = QmlHarness::shownTexts(opened);
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QVERIFY(f.qml.closePopup(opened));
+    }
+
+    // With asset control, "Set…" over a selection opens its menu of what can be set.
+    void theSelectionsSetMenuOpensFromItsButton()
+    {
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        {
+            AssetControlHarness admin(sim, QStringLiteral("admin"));
+            const QStringList ids = admin.assetsOf(1, 2);
+            ViewFixture f(QSize(380, 720), [&](ScreenHarness& h) {
+                const qint64 now = h.clock.nowMs();
+                h.client.standingFleet = QList<LiveMapAsset>{screenAsset(ids.at(0), now, -27.4, 153.0, {}),
+                                                             screenAsset(ids.at(1), now, -27.5, 153.1, {})};
+                h.inputs.createAssetControlRepository = admin.factory();
+            });
+            QVERIFY(f.panel);
+            QTRY_VERIFY(f.panel->categoryActionsEnabled());
+            f.panel->setSelecting(true);
+            f.panel->selectAllVisible();
+            QVERIFY(f.qml.waitForFrame());
+            QTRY_VERIFY(f.item(QStringLiteral("map-selected-asset-actions"))->isEnabled());
+            QVERIFY(f.click(QStringLiteral("map-selected-asset-actions")));
+            QObject* menu = f.qml.openedPopup(QStringLiteral("map-selected-asset-actions-menu"));
+            QVERIFY(menu);
+            QCOMPARE(QmlHarness::shownTexts(menu), (QStringList{u"Set categories\u2026"_qs, u"Set site\u2026"_qs}));
+            QVERIFY(f.qml.closePopup(menu));
+            settlePostedWork();
+        }
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+    }
+
     void aNarrowPanelStillShowsItsRows()
     {
         ViewFixture f(QSize(300, 560));

@@ -465,6 +465,27 @@ private slots:
         QVERIFY(!chosen);
     }
 
+    // A hit's actions button opens its menu of the hub's actions, named as the platform names them.
+    void theActionsMenuOpensFromItsButton()
+    {
+        SimClient client(sim(), planner);
+        const QList<int> ids = sim().control().assetIdsOfClient(2);
+        const Json record = decodeJson(sim().control().assetJson(ids.first()));
+        MapFleetSearchResults results;
+        results.setInputs(inputsFor(client, jsonString(record.at("reference")).value()));
+        QVERIFY(settled(results));
+        const QString key = QStringLiteral("fleet-search-actions-asset-") + QString::number(ids.first());
+        testing::QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapFleet\nFleetSearchResults { anchors.fill: parent }",
+                                   {{"searchState", QVariant::fromValue(static_cast<QObject*>(&results))}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(key));
+        QObject* menu = harness.openedPopup(QStringLiteral("fleet-search-actions-menu"));
+        QVERIFY(menu);
+        QVERIFY(testing::QmlHarness::shownTexts(menu).contains(QStringLiteral("History")));
+        QVERIFY(harness.closePopup(menu));
+    }
+
     void showsTheResultsForAScreenshot()
     {
         SimClient client(sim(), planner);

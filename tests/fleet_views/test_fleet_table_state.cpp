@@ -1,4 +1,5 @@
 #include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
 
 #include "live_map/fleet/map_fleet_table_cell.h"
 #include "live_map/fleet/map_fleet_table_state.h"
@@ -381,6 +382,57 @@ private slots:
         // Off the table, the cell is bare again.
         QTest::mouseMove(harness.window(), QPoint(690, 290));
         QTRY_VERIFY(!harness.find(copy));
+    }
+
+    // The table's menus and tooltips, opened as a person opens them: a column's options button,
+    // a cell's menu from the keyboard, and the tooltips of a header and of a cell under the pointer.
+    void theTablesPopupsOpen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("column options") << "tap" << "fleet-column-options-reference" << "fleetColumnMenu"
+                                        << QStringList{"Narrower column", "Reset column width"};
+        QTest::newRow("cell menu") << "menu key" << "fleet-cell-2-reference" << "fleetCellMenu"
+                                   << QStringList{"Copy Reference", "R-2", "Asset actions"};
+        QTest::newRow("header tooltip") << "hover" << "fleet-sort-status" << "" << QStringList{"Status"};
+        QTest::newRow("cell tooltip") << "hover" << "fleet-cell-2-reference" << "" << QStringList{"R-2"};
+    }
+
+    void theTablesPopupsOpen()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, item);
+        QFETCH(QString, popup);
+        QFETCH(QStringList, texts);
+        MapFleetTableState table;
+        table.setInput(inputOf({"1", "2"}, {"reference", "status"}));
+        testing::QmlHarness harness(QSize(700, 300));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(harness.waitForFrame());
+        auto* target = qobject_cast<QQuickItem*>(harness.find(item));
+        QVERIFY(target);
+        if (how == QLatin1String("tap")) {
+            QVERIFY(harness.tap(item));
+        } else if (how == QLatin1String("menu key")) {
+            target->forceActiveFocus();
+            QTest::keyClick(harness.window(), Qt::Key_Menu);
+        } else {
+            testing::hover(harness.window(), target);
+        }
+        QObject* opened = nullptr;
+        if (popup.isEmpty()) {
+            QVERIFY(testing::waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+            opened = harness.openPopups().first();
+        } else {
+            opened = harness.openedPopup(popup);
+        }
+        QVERIFY(opened);
+        const QStringList shown = testing::QmlHarness::shownTexts(opened);
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QVERIFY(harness.closePopup(opened));
     }
 
     // Each cell takes its row's shade: selected or not, odd or even, in both halves of the table.

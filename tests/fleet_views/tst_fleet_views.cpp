@@ -23,6 +23,8 @@ std::unique_ptr<QObject> makeAssignmentFlowTest();
 std::unique_ptr<QObject> makeFleetSearchResultsTest();
 std::unique_ptr<QObject> makeFleetViewOptionsTest();
 
+using testing::Pending;
+using testing::QmlHarness;
 using testing::start;
 using testing::waitUntil;
 
@@ -56,6 +58,35 @@ private slots:
         qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapFleet();
+    }
+
+    // Opened as the map's controls open it, as a dialog over the navigator: its rules shown, a
+    // rule's lists opened, and Cancel gives nothing back.
+    void opensAsADialogOverTheMap()
+    {
+        QmlHarness harness(QSize(760, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"map\" } }"));
+        auto* map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
+        QVERIFY(map);
+        Pending<std::optional<MapWatchlistEditorResult>> shown(showMapWatchlistEditor(map, false, rulesOf(twoRules)));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("watchlist-rule-1")) != nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        // A rule's field and its comparison each open their list, the current choice in it.
+        for (const QString& box : {QStringLiteral("watchlist-field-0"), QStringLiteral("watchlist-operator-1")}) {
+            QQuickItem* control = harness.findVisibleInWindow(box);
+            QVERIFY2(control, qPrintable(box));
+            QVERIFY(harness.tap(box));
+            auto* list = control->property("popup").value<QObject*>();
+            QVERIFY(list);
+            QVERIFY(waitUntil([&] { return list->property("opened").toBool(); }));
+            QVERIFY(harness.waitForFrame());
+            QVERIFY2(QmlHarness::shownTexts(list).contains(control->property("currentText").toString()),
+                     qPrintable(QmlHarness::shownTexts(list).join(u'|')));
+            QVERIFY(harness.closePopup(list));
+        }
+        QVERIFY(harness.tap(QStringLiteral("watchlist-cancel")));
+        QVERIFY(!shown.get().has_value());
+        QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("watchlist-editor")); }));
     }
 
     void givesBackTheRulesItWasOpenedWith()

@@ -170,6 +170,18 @@ class GaugesViewsTest : public QObject
         return settled ? std::move(shown) : nullptr;
     }
 
+    /// The panel in its dialog form with the editor opened by its Customise button.
+    std::unique_ptr<Shown> showEditorDialog(SimClient& client)
+    {
+        LiveGaugesPanelOptions options;
+        options.editorDialog = true;
+        auto shown = show(client, options, QSize(1200, 900));
+        if (!shown || !press(shown->harness, QStringLiteral("gauges-status-customise"))
+            || !drawn(shown->harness, QStringLiteral("gauge-editor-dialog")))
+            return nullptr;
+        return shown;
+    }
+
     // A live message of one reading, "Probe Signal", for the shown asset; the sockets it went to.
     int pushProbe(Shown& shown, double value)
     {
@@ -616,6 +628,15 @@ private slots:
         QCOMPARE(textOf(h, QStringLiteral("gauge-editor-status-") + key), QStringLiteral("Pinned"));
         QVERIFY(h.waitForFrame());
         h.saveScreenshot(QStringLiteral("gauges-editor-page"));
+        // A pinned gauge's size box lists the three sizes.
+        const QString size = QStringLiteral("gauge-pin-size-") + key;
+        QVERIFY(drawn(h, size));
+        QVERIFY(h.tap(size));
+        auto* sizes = h.findInWindow(size)->property("popup").value<QObject*>();
+        QVERIFY(sizes && waitUntil([&] { return sizes->property("opened").toBool(); }));
+        QVERIFY(h.waitForFrame());
+        QCOMPARE(QmlHarness::shownTexts(sizes).mid(0, 3), (QStringList{u"Small"_qs, u"Medium"_qs, u"Large"_qs}));
+        QVERIFY(h.closePopup(sizes));
 
         const int saves = m_sim->control().requestCount(QStringLiteral("/gauges/layout/save/"));
         QVERIFY(press(h, QStringLiteral("gauge-editor-save")));
@@ -626,17 +647,131 @@ private slots:
                                      && shown->state.document()->resolved.isPinned(key); }));
     }
 
+    // A pin moves where its handle is dragged with the mouse, in the page (whose content scrolls)
+    // as in the dialog.
+    void pinsMoveByDraggingTheirHandle_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("page") << false << QSize(520, 900);
+        QTest::newRow("dialog") << true << QSize(1200, 900);
+    }
+
+    void pinsMoveByDraggingTheirHandle()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QSize, window);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        LiveGaugesPanelOptions options;
+        options.editorDialog = dialog;
+        auto shown = show(client, options, window);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+        GaugeEditorState* editor = nullptr;
+        QVERIFY(waitUntil([&] { return (editor = shown->state.editor()) != nullptr; }));
+        // Readings another test pinned for this asset stay as they are.
+        QStringList keys;
+        for (const QVariant& row : editor->rows())
+            if (keys.size() < 3 && !row.toMap().value(QStringLiteral("pinned")).toBool())
+                keys << row.toMap().value(QStringLiteral("key")).toString();
+        QCOMPARE(keys.size(), 3);
+        const auto pinOrder = [&] {
+            QStringList order;
+            for (const QVariant& pin : editor->property("pins").toList())
+                if (const QString key = pin.toMap().value(QStringLiteral("key")).toString(); keys.contains(key))
+                    order << key;
+            return order;
+        };
+        for (const QString& key : std::as_const(keys)) {
+            QVERIFY(press(h, QStringLiteral("gauge-editor-pin-") + key));
+            QVERIFY(drawn(h, QStringLiteral("gauge-pin-handle-") + key));
+        }
+        QCOMPARE(pinOrder(), keys);
+        QVERIFY(h.waitForFrame());
+
+        // The last pin's handle pressed and moved up two rows, as a person drags it.
+        QQuickItem* handle = drawn(h, QStringLiteral("gauge-pin-handle-") + keys.last());
+        QQuickItem* first = drawn(h, QStringLiteral("gauge-pin-handle-") + keys.first());
+        QVERIFY(handle && first);
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint to(from.x(), first->mapToScene(QPointF(0, first->height() / 2)).toPoint().y());
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(h.window(), from + (to - from) * step / 12, 10);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, to, 10);
+        QVERIFY(waitUntil([&] { return pinOrder() == QStringList{keys.at(2), keys.at(0), keys.at(1)}; }));
+    }
+
+    // The dialog form's Reset menu and its scope list open from their controls and offer the
+    // editor's choices.
+    void editorDialogLists_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset menu") << true;
+        QTest::newRow("scope list") << false;
+    }
+
+    void editorDialogLists()
+    {
+        QFETCH(bool, reset);
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = showEditorDialog(client);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        GaugeEditorState* editor = shown->state.editor();
+        QVERIFY(editor);
+        QVERIFY(h.waitForFrame());
+        QObject* popup = nullptr;
+        if (reset) {
+            QVERIFY(h.tap(QStringLiteral("gauge-editor-reset")));
+            popup = h.openedPopup(QStringLiteral("gauge-editor-reset-menu"));
+        } else {
+            const QString box = QStringLiteral("gauge-scope-") + editor->scope();
+            QVERIFY(h.tap(box));
+            popup = h.findInWindow(box)->property("popup").value<QObject*>();
+            QVERIFY(popup && waitUntil([&] { return popup->property("opened").toBool(); }));
+            QVERIFY(h.waitForFrame());
+        }
+        QVERIFY(popup);
+        const QStringList shownTexts = QmlHarness::shownTexts(popup);
+        const QVariantList choices = reset ? editor->resetChoices() : editor->scopeChoices();
+        QVERIFY(!choices.isEmpty());
+        for (const QVariant& choice : choices)
+            QVERIFY2(shownTexts.contains(choice.toMap().value(QStringLiteral("label")).toString()),
+                     qPrintable(shownTexts.join(u'|')));
+        QVERIFY(h.closePopup(popup));
+        QVERIFY(press(h, QStringLiteral("gauge-editor-cancel")));
+        QVERIFY(waitUntil([&] { return !shown->state.editor(); }));
+    }
+
+    // A compact reading's details open as a sheet over the panel and close from it.
+    void compactDetailsSheet()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto shown = show(client, {}, QSize(520, 1600));
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        const QString key = QStringLiteral("__meter_odo__1");
+        QVERIFY(drawn(h, QStringLiteral("compact-gauge-") + key));
+        QVERIFY(h.waitForFrame());
+        QVERIFY(h.tap(QStringLiteral("compact-gauge-") + key));
+        QVERIFY(drawn(h, QStringLiteral("gauge-details-") + key));
+        QObject* stack = h.root()->property("stack").value<QObject*>();
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        QVERIFY(shown->state.compactDetailsState()->isOpen());
+        QVERIFY(press(h, QStringLiteral("gauge-details-close")));
+        QVERIFY(waitUntil([&] { return stack->property("depth").toInt() == 1; }));
+        QVERIFY(!shown->state.compactDetailsState()->isOpen());
+    }
+
     // The dialog form keeps the panel live under it.
     void editorDialog()
     {
         SimClient client(*m_sim, QStringLiteral("dispatch"));
-        LiveGaugesPanelOptions options;
-        options.editorDialog = true;
-        auto shown = show(client, options, QSize(1200, 900));
+        auto shown = showEditorDialog(client);
         QVERIFY(shown);
         QmlHarness& h = shown->harness;
-        QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
-        QVERIFY(drawn(h, QStringLiteral("gauge-editor-dialog")));
         QVERIFY(shown->state.active());
         QCOMPARE(textOf(h, QStringLiteral("gauge-editor-summary")).section(QStringLiteral(" · "), 1),
                  QStringLiteral("changes for this asset inherit your default wherever possible."));

@@ -3,6 +3,7 @@
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_graph/history_usage_graph_state.h"
 #include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -431,6 +432,27 @@ private slots:
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("history-graph-interval-apply")));
     }
 
+
+    // A plot's series box opens its list of every series there is to plot.
+    void theSeriesListOpensFromItsBox()
+    {
+        HistoryUsageGraphState state;
+        state.setZone(QTimeZone(10 * 3600));
+        state.setHistory(graphHistory());
+        state.setSelectedSeries({QStringLiteral("GPS speed")});
+        QmlHarness harness(QSize(900, 640));
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("history-chart-series")));
+        auto* list = harness.findInWindow(QStringLiteral("history-chart-series"))->property("popup").value<QObject*>();
+        QVERIFY(list && waitUntil([&] { return list->property("opened").toBool(); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        const QStringList items = state.pickerItems(0);
+        QVERIFY(items.size() > 1);
+        const QStringList shown = QmlHarness::shownTexts(list);
+        QVERIFY2(shown.contains(items.first()) && shown.contains(items.at(1)), qPrintable(shown.join(u'|')));
+        QVERIFY(harness.closePopup(list));
+    }
 
     void theDock()
     {

@@ -220,6 +220,7 @@ private slots:
                                             [&](const QString& offered, auto answer) {
                                                 suggested.append(offered);
                                                 answer(chosen);
+                                                return true;
                                             });
         HistoryExports exports(*m_client->api, m_client->clock, {}, m_documents.path(), &messenger.appEnd());
         HistoryExportRequest request = requestFor(Format(format));
@@ -341,7 +342,10 @@ private slots:
         const QString chosen = QDir(chosenFolder.path()).filePath(QStringLiteral("records.csv"));
         engine::InProcessMessenger messenger;
         const host::MapFilesService service(messenger.hostEnd(), [] { return nullptr; }, nullptr,
-                                            [&](const QString&, auto answer) { answer(chosen); });
+                                            [&](const QString&, auto answer) {
+                                                answer(chosen);
+                                                return true;
+                                            });
         HistoryExports exports(*m_client->api, m_client->clock, {}, m_documents.path(), &messenger.appEnd());
         HistoryExportRequest request = requestFor(Format::csv);
         request.assetId = assetId;
@@ -393,6 +397,7 @@ private slots:
                                             [&](const QString&, auto answer) {
                                                 ++dialogs;
                                                 answer(chosen);
+                                                return true;
                                             });
         HistoryExports exports(*m_client->api, m_client->clock, {}, m_documents.path(), &messenger.appEnd());
         if (beyond == 0) {

@@ -29,6 +29,7 @@ struct SaveChannel
                                   [this](const QString& name, std::function<void(std::optional<QString>)> chosen) {
                                       suggested.append(name);
                                       pending = std::move(chosen);
+                                      return true;
                                   }};
 
     QCoro::Task<engine::EncodableValue> call(const QString& name, const QByteArray& bytes)

@@ -1,4 +1,5 @@
 #include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
 
 #include "core/validation.h"
 #include "history_replay/replay_fixture.h"
@@ -115,6 +116,10 @@ struct ComparisonScreen
     QVariantMap properties() { return {{"screen", QVariant::fromValue<QObject*>(state.get())}}; }
 };
 
+const QByteArray pickerView("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
+                            "Rectangle { id: root; color: \"#111827\"; property var picker\n"
+                            "HistoryComparisonPicker { anchors.fill: parent; picker: root.picker } }");
+
 const QByteArray comparisonView("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
                                 "HistoryComparisonScreen { canGoBack: true }");
 
@@ -219,6 +224,37 @@ private slots:
         QVERIFY(harness.tap("history-replay-restart"));
         QCOMPARE(replay.controller.currentTime(), t0);
         QVERIFY(harness.waitForFrame());
+    }
+
+    // The toolbar's options menu and its speed list open from their controls.
+    void toolbarPopupsOpen_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("options menu") << "history-replay-options" << "history-replay-options-menu"
+                                      << QStringList{"Skip gaps", "Loop", "Follow map"};
+        QTest::newRow("speeds") << "history-replay-speed" << "" << QStringList{"1×", "10×", "300×"};
+    }
+
+    void toolbarPopupsOpen()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, popup);
+        QFETCH(QStringList, texts);
+        Replay replay;
+        QmlHarness harness(QSize(1000, 500));
+        QVERIFY(harness.loadInline(toolbarView(), replay.properties()));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(control));
+        QObject* opened = popup.isEmpty() ? harness.findInWindow(control)->property("popup").value<QObject*>()
+                                          : harness.openedPopup(popup);
+        QVERIFY(opened && waitUntil([&] { return opened->property("opened").toBool(); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        const QStringList shown = QmlHarness::shownTexts(opened);
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QVERIFY(harness.closePopup(opened));
     }
 
     void legendShowsAndHides()
@@ -650,10 +686,7 @@ private slots:
         HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + day, assets, {},
                                             QTimeZone(10 * 3600));
         QmlHarness harness(QSize(600, 640));
-        QVERIFY(harness.loadInline(QByteArray("import QtQuick\nimport Vantorel.LiveMapHistoryReplay\n"
-                                              "Rectangle { id: root; color: \"#111827\"; property var picker\n"
-                                              "HistoryComparisonPicker { anchors.fill: parent; picker: root.picker } }"),
-                                   {{"picker", QVariant::fromValue<QObject*>(&picker)}}));
+        QVERIFY(harness.loadInline(pickerView, {{"picker", QVariant::fromValue<QObject*>(&picker)}}));
         QVERIFY(harness.waitForFrame());
         for (const char* key : {"history-comparison-asset-42", "history-comparison-search", "history-comparison-asset-9",
                                 "history-comparison-start-date", "history-comparison-end-time", "history-comparison-open"})
@@ -665,6 +698,40 @@ private slots:
         QVERIFY(harness.tap("history-comparison-open"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(picker.result()->asset.assetId(), QStringLiteral("9"));
+    }
+
+    // A bound's date or time opens the chooser on the bound's own fields; OK keeps them.
+    void comparisonBoundChoosers_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("start date") << "history-comparison-start-date" << true << QStringList{"day", "month", "year"};
+        QTest::newRow("end time") << "history-comparison-end-time" << false << QStringList{"hour", "minute"};
+    }
+
+    void comparisonBoundChoosers()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, start);
+        QFETCH(QStringList, fields);
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + day, {}, {},
+                                            QTimeZone(10 * 3600));
+        QmlHarness harness(QSize(600, 640));
+        QVERIFY(harness.loadInline(pickerView, {{"picker", QVariant::fromValue<QObject*>(&picker)}}));
+        QVERIFY(harness.waitForFrame());
+        const QVariantMap before = picker.fields(start);
+        QVERIFY(harness.tap(button));
+        QObject* chooser = harness.openedPopup(QStringLiteral("history-comparison-when"));
+        QVERIFY(chooser);
+        const QStringList shown = QmlHarness::shownTexts(chooser);
+        for (const QString& field : fields)
+            QVERIFY2(shown.contains(before.value(field).toString()), qPrintable(field + u' ' + shown.join(u'|')));
+        QQuickItem* ok = QmlHarness::shownTextItem(chooser, QStringLiteral("OK"));
+        QVERIFY(ok);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
+        QVERIFY(waitUntil([&] { return !chooser->property("visible").toBool(); }, 5000));
+        QCOMPARE(picker.fields(start), before);
     }
 
     void comparisonScreenLayouts_data()
@@ -703,6 +770,14 @@ private slots:
         QVERIFY(comparison.tiles.asked.first().endsWith(QStringLiteral("?access_token=pk.test-token")));
         QVERIFY(comparison.tiles.asked.first().contains(QStringLiteral("/styles/v1/mapbox/streets-v12/tiles/512/")));
         harness.saveScreenshot(screenshot);
+
+        // The speed list opens from its box with every speed.
+        QVERIFY(harness.tap("history-comparison-speed"));
+        auto* speeds = harness.findInWindow("history-comparison-speed")->property("popup").value<QObject*>();
+        QVERIFY(speeds && waitUntil([&] { return speeds->property("opened").toBool(); }, 5000));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(QmlHarness::shownTexts(speeds).mid(0, 4), (QStringList{u"1×"_qs, u"5×"_qs, u"10×"_qs, u"30×"_qs}));
+        QVERIFY(harness.closePopup(speeds));
     }
 
     void aSecretTokenReachesNoTileServer()

@@ -146,6 +146,25 @@ private slots:
         QCOMPARE(m_backs, 1);
     }
 
+    // The range button opens the day picker for the first day of the range.
+    void theRangeButtonOpensTheDayPicker()
+    {
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        auto history = open(client);
+        history->start();
+        QmlHarness harness(QSize(900, 700));
+        QVERIFY(harness.load(viewUrl, {{"history", QVariant::fromValue<QObject*>(history.get())}}));
+        QVERIFY(waitUntil([&] { return !history->loading(); }, 10000));
+        QVERIFY(tapItem(harness, harness.findVisibleInWindow(QStringLiteral("beacon-history-range"))));
+        QObject* picker = harness.openedPopup(QStringLiteral("history-day-picker-popup"));
+        QVERIFY(picker);
+        QCOMPARE(history->dayPicker()->helpText(), QStringLiteral("First day"));
+        QVERIFY2(QmlHarness::shownTexts(picker).contains(QStringLiteral("First day")),
+                 qPrintable(QmlHarness::shownTexts(picker).join(u'|')));
+        QVERIFY(harness.closePopup(picker));
+        QVERIFY(!history->dayPicker()->isOpen());
+    }
+
     void platformTextShowsAsText()
     {
         const QByteArray reply = R"({"sightings":[{"id":"x","reader_name":"<img src='https://example.invalid/a.png'>Ute",)"

@@ -4,6 +4,7 @@
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_screen_replay.h"
+#include "live_map/history_graph/history_graph_panels.h"
 
 #include "history_screen/history_harness.h"
 #include "support/qml/qml_harness.h"
@@ -22,6 +23,7 @@ struct EventsFixture
     HistoryHarness h;
     HistoryReplayLink link;
     HistoryEventControls controls;
+    HistoryGraphPanels panels;
 
     explicit EventsFixture(SimulatorFixture& sim)
         : h(sim)
@@ -30,6 +32,8 @@ struct EventsFixture
         h.start();
         link.setScreen(h.state.get());
         controls.setLink(&link);
+        panels.setScreen(h.state.get());
+        panels.setReplay(link.replay());
     }
 
     bool loaded() { return waitUntil([&] { return h.state->loaded() && link.replay()->controller(); }, 30000); }
@@ -115,8 +119,17 @@ private slots:
         QCOMPARE(f.controls.caption(), QString::number(noFix) + u" matching records · "_qs + QString::number(noFix)
                                            + u" without a GPS fix. Map points and timeline marks use these records."_qs);
         QCOMPARE(f.controls.eventsLabel(), u"Events ("_qs + QString::number(noFix) + u')');
+        // The data list shows those records alone, and keeps them while the replay moves on.
+        HistoryDataListState* list = f.panels.dataList();
+        QVERIFY(list);
+        QCOMPARE(int(list->sortedRecords().size()), noFix);
+        for (qsizetype row = 0; row < list->sortedRecords().size(); ++row)
+            QVERIFY(!historyRecordHasGpsFix(list->sortedRecords()[row]));
+        QSignalSpy rows(list, &HistoryDataListState::rowsChanged);
+        f.replay().controller()->seek(f.records().at(f.records().size() / 2).time);
+        QCOMPARE(rows.size(), 0);
 
-        // Clearing keeps the view and the selection.
+        // Clearing keeps the view and the selection, and the list shows every record again.
         const qsizetype again = f.replay().matchingRecords().isEmpty() ? fixed : f.replay().matchingRecords().front();
         f.screen().selectRecord(again);
         f.controls.clearFilters();
@@ -124,6 +137,23 @@ private slots:
         QCOMPARE(f.screen().panel(), HistoryPanelType::DataList);
         QCOMPARE(f.screen().selectedRecord(), std::optional<qsizetype>(again));
         QCOMPARE(f.controls.caption(), QString::fromLatin1(HistoryEventControls::noFilterCaption));
+        QCOMPARE(list->sortedRecords().size(), f.records().size());
+    }
+
+    // A row picked in the data list (or a sample in the usage graph) moves the replay to its
+    // record, as a pick on the map does: the replay time is what a bookmark of "now" takes.
+    void aRecordPickedInTheGraphAreaMovesTheReplay()
+    {
+        EventsFixture f(*m_sim);
+        QVERIFY(f.loaded());
+        HistoryDataListState* list = f.panels.dataList();
+        QVERIFY(list && list->onSelectRecord);
+        const qsizetype picked = f.records().size() / 2;
+        QVERIFY(f.replay().controller()->currentTime() != std::optional<HistoryTimeUs>(f.records().at(picked).time));
+        list->onSelectRecord(f.records().at(picked));
+        QCOMPARE(f.screen().selectedRecord(), std::optional<qsizetype>(picked));
+        QCOMPARE(f.replay().controller()->currentTime(), std::optional<HistoryTimeUs>(f.records().at(picked).time));
+        QVERIFY(!f.replay().controller()->isPlaying());
     }
 
     void aSelectedRecordThatStillMatchesStays()

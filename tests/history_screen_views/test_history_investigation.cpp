@@ -660,6 +660,13 @@ private slots:
 
         f.exports.exportAs(u"email"_qs);
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("history-export-email-dialog")); }));
+        // The attachment box lists both formats.
+        QVERIFY(harness.tap(QStringLiteral("history-export-attachment")));
+        auto* formats = harness.findInWindow(QStringLiteral("history-export-attachment"))->property("popup").value<QObject*>();
+        QVERIFY(formats && waitUntil([&] { return formats->property("opened").toBool(); }));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(QmlHarness::shownTexts(formats).mid(0, 2), (QStringList{u"PDF"_qs, u"Excel"_qs}));
+        QVERIFY(harness.closePopup(formats));
         f.exports.setAttachment(u"excel"_qs);
         f.exports.setRecipients(u"dispatch@example.test"_qs);
         QVERIFY(waitUntil([&] {

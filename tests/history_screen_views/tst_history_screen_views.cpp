@@ -30,6 +30,7 @@
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/colour_contrast.h"
 #include "support/qml/history_screen_qml.h"
+#include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/saved_setting.h"
@@ -283,6 +284,24 @@ class HistoryScreenViewsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The history's own buttons, in a dialog over a view whose rows take taps (the bookmarks over
+    // the data list): the tap is the button's alone.
+    void aTapOnAButtonInAPopupIsTheButtonsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("text button") << QByteArray("HistoryTextButton { objectName: \"control\"; label: \"Save\"; "
+                                                   "onClicked: root.pressed++ }");
+        QTest::newRow("icon button") << QByteArray("HistoryIconButton { objectName: \"control\"; icon: \"close\"; "
+                                                   "tip: \"Close\"; onClicked: root.pressed++ }");
+    }
+
+    void aTapOnAButtonInAPopupIsTheButtonsAlone()
+    {
+        QFETCH(QByteArray, control);
+        const QString problem = tapInPopupReachesOnlyTheControl("import Vantorel.LiveMapHistory", control);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     void initTestCase()
     {
         registerHistoryScreenQml();
@@ -1361,6 +1380,59 @@ private slots:
         QVERIFY(waitUntil([&] { return qAbs(actions->property("contentX").toDouble() - end) < 1; }));
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("%1-scrolled").arg(row));
+    }
+
+    // The screen's menus and lists, opened by their controls: the export menu, the narrow
+    // screen's menu of every view, and the replay bar's speeds.
+    void theScreensMenusOpenFromTheirControls_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("export menu") << QSize(1280, 800) << "history-export" << "history-export-menu"
+                                     << QStringList{"Save PDF", "Save Excel", "Save CSV records", u"Email report\u2026"_qs};
+        QTest::newRow("every view") << QSize(420, 760) << "history-all-views" << "history-all-views-menu"
+                                    << QStringList{"Trips", "Speeding"};
+        QTest::newRow("replay speeds") << QSize(1280, 800) << "history-replay-speed" << "" << QStringList{"1×"};
+        // A popup of no name: the tooltip the pointer brings.
+        QTest::newRow("a button's tooltip") << QSize(1280, 800) << "history-export" << "tooltip"
+                                            << QStringList{"Export trips and stops"};
+    }
+
+    void theScreensMenusOpenFromTheirControls()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, control);
+        QFETCH(QString, popup);
+        QFETCH(QStringList, texts);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7")));
+        QmlHarness harness(window);
+        QVERIFY(loadScreen(harness, workspace));
+        QObject* opened = nullptr;
+        if (popup == QLatin1String("tooltip")) {
+            QQuickItem* item = waitForItem(harness, control);
+            QVERIFY(item && harness.waitForFrame());
+            hover(harness.window(), item);
+            QVERIFY(waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+            opened = harness.openPopups().first();
+        } else {
+            QVERIFY(tap(harness, control));
+            if (popup.isEmpty()) {
+                // A list of choices: its control's own popup.
+                opened = harness.findInWindow(control)->property("popup").value<QObject*>();
+                QVERIFY(opened && waitUntil([&] { return opened->property("opened").toBool(); }));
+                QVERIFY(harness.waitForFrame());
+            } else {
+                opened = harness.openedPopup(popup);
+            }
+        }
+        QVERIFY(opened);
+        const QStringList shown = QmlHarness::shownTexts(opened);
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QVERIFY(harness.closePopup(opened));
     }
 
     void wideWorkspaceWithoutTheRailHasTheSelector()

@@ -194,6 +194,25 @@ private slots:
         QCOMPARE(moves.first(), QVariantList({-27.5, 153.0, moved}));
     }
 
+    // "Fit all" takes in every asset the map shows, and lets go of a followed one first.
+    void fitAllTakesInEveryShownAsset()
+    {
+        ControlsHarness c;
+        LiveMapScreenState& screen = *c.h.screen;
+        screen.mapLaidOut();
+        c.h.frame();
+        screen.cameraMoved(-27.5, 153.0, 15, false);
+        QList<GeoPoint> shown;
+        for (const LiveMapAsset& asset : screen.filteredCandidates())
+            if (const std::optional<GeoPoint> point = asset.mapPosition())
+                shown.append(*point);
+        QVERIFY(shown.size() > 1);
+        QSignalSpy fits(&screen, &LiveMapScreenState::fitRequested);
+        c.state().activate(QStringLiteral("fitAll"));
+        QCOMPARE(fits.size(), 1);
+        QCOMPARE(fits.first().first().value<QList<GeoPoint>>(), shown);
+    }
+
     void streetViewWaitsForTheCanvas()
     {
         ControlsHarness c;

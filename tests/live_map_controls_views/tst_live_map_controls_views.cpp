@@ -448,6 +448,45 @@ private slots:
         QCOMPARE(applied.first().fields().search, "<b>crane</b>");
     }
 
+    // A saved view's Rename and Delete open their dialogs over the sheet, naming the view as
+    // it was written.
+    void savedViewDialogsOpenFromTheirButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("rename") << "map-saved-view-rename-" << "map-rename-view-dialog"
+                                << QStringList{"Rename map view", "Brisbane <i>yard</i>", "Save"};
+        QTest::newRow("delete") << "map-saved-view-delete-" << "map-delete-view-dialog"
+                                << QStringList{"Delete saved map view?", "Delete \u201CBrisbane <i>yard</i>\u201D?"};
+    }
+
+    void savedViewDialogsOpenFromTheirButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, texts);
+        QTemporaryDir folder;
+        MapViewPreferencesStore store([&folder] { return folder.path(); });
+        const MapViewScope account(QUrl(QStringLiteral("https://platform.test")), 42);
+        run(store.create(account, QStringLiteral("Brisbane <i>yard</i>"), MapViewPreferences(MapViewPreferencesFields{})));
+        MapSavedViewsSheetState sheet(store, account, MapViewPreferences(MapViewPreferencesFields{}),
+                                      [](MapViewPreferences) -> QCoro::Task<> { co_return; });
+        run(sheet.loadTask());
+        QmlHarness harness(QSize(520, 560));
+        QVERIFY(harness.loadInline(sheetView("MapSavedViewsSheet", "sheet"),
+                                   {{"sheet", QVariant::fromValue<QObject*>(&sheet)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(button + sheet.views().first().toMap().value("id").toString()));
+        QObject* opened = harness.openedPopup(dialog);
+        QVERIFY(opened);
+        const QStringList shown = QmlHarness::shownTexts(opened);
+        for (const QString& text : texts)
+            QVERIFY2(shown.contains(text), qPrintable(shown.join(u'|')));
+        QVERIFY(harness.closePopup(opened));
+        QCOMPARE(sheet.views().size(), 1);
+    }
+
     void sitesSheetFitsLocatedSites()
     {
         MapClientSheetsState sheets;

@@ -355,6 +355,19 @@ private slots:
         QVERIFY(!f.details.showShare(nullptr));
         QCOMPARE(f.details.shareSheet(), sheet);
 
+        // The window and expiry boxes open their lists of the sheet's choices.
+        for (const auto& [box, labels] : {std::pair{QStringLiteral("asset-share-window"), sheet->windowLabels()},
+                                          std::pair{QStringLiteral("asset-share-expiry"), sheet->expiryLabels()}}) {
+            QVERIFY(harness.tap(box));
+            auto* list = harness.findInWindow(box)->property("popup").value<QObject*>();
+            QVERIFY(list && waitUntil([&] { return list->property("opened").toBool(); }));
+            QVERIFY(harness.waitForFrame());
+            QVERIFY(!labels.isEmpty());
+            QVERIFY2(QmlHarness::shownTexts(list).contains(labels.first()),
+                     qPrintable(QmlHarness::shownTexts(list).join(u'|')));
+            QVERIFY(harness.closePopup(list));
+        }
+
         sheet->setLabel(QStringLiteral("<b>Yard</b>"));
         QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
         QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
@@ -375,6 +388,7 @@ private slots:
         harness.saveScreenshot(QStringLiteral("asset-share-sheet"));
 
         QVERIFY(click(harness, QStringLiteral("asset-share-revoke-") + token));
+        QVERIFY(harness.openedPopup(QStringLiteral("asset-share-confirm")));
         QObject* question = waitForObject(harness, QStringLiteral("asset-share-confirm-question"));
         QVERIFY(question);
         QCOMPARE(question->property("text").toString(),
@@ -436,6 +450,12 @@ private slots:
         // A custom bound is picked as a day, then an hour and minute.
         sheet->setWindowIndex(AssetShareSheetState::customWindow);
         QVERIFY(click(harness, QStringLiteral("asset-share-custom-start")));
+        QObject* picker = harness.openedPopup(QStringLiteral("asset-share-picker"));
+        QVERIFY(picker);
+        // The year as it is written, without a thousands separator.
+        const int shownYear = harness.findInWindow(QStringLiteral("asset-share-picker-year"))->property("value").toInt();
+        QVERIFY2(QmlHarness::shownTexts(picker).contains(QString::number(shownYear)),
+                 qPrintable(QmlHarness::shownTexts(picker).join(u'|')));
         QObject* help = waitForObject(harness, QStringLiteral("asset-share-picker-help"));
         QVERIFY(help);
         QCOMPARE(help->property("text").toString(), QStringLiteral("History window start date"));
@@ -449,6 +469,7 @@ private slots:
         harness.findInWindow(QStringLiteral("asset-share-picker-minute"))->setProperty("value", 45);
         QVERIFY(click(harness, QStringLiteral("asset-share-picker-ok")));
         QCOMPARE(sheet->customStart(), QDateTime(day, QTime(7, 45), Qt::LocalTime));
+        QVERIFY(waitUntil([&] { return !picker->property("visible").toBool(); }));
 
         QVERIFY(click(harness, QStringLiteral("asset-share-close")));
         QVERIFY(waitUntil([&] { return !f.details.sharing(); }));
@@ -592,6 +613,33 @@ private slots:
         QCOMPARE(f.details.message(), QStringLiteral("Could not open directions."));
         f.map.clock.advance(std::chrono::milliseconds(1));
         QVERIFY(f.details.message().isEmpty());
+    }
+
+    // The live map changes every second while the fleet streams; the header's buttons stay the
+    // same items through changes that leave them as they were, so a press on one is not lost to
+    // a new one made under the pointer between press and release.
+    void theHeadersButtonsOutliveChangesThatLeaveThemAsTheyWere()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        const QPointer<QObject> history = waitForObject(harness, QStringLiteral("asset-history"));
+        QVERIFY(history);
+        QSignalSpy actions(&f.details, &AssetDetailsController::actionsChanged);
+        for (int i = 0; i < 5; ++i)
+            emit f.map.screen->changed();
+        QVERIFY(harness.waitForFrame());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(actions.count(), 0);
+        QVERIFY(history);
+        QCOMPARE(harness.find(QStringLiteral("asset-history")), history.data());
+
+        // A change that does touch them still reaches the view.
+        emit f.map.screen->immobilisationReset();
+        QCOMPARE(actions.count(), 1);
+        QVERIFY(waitUntil([&] { return harness.find(QStringLiteral("asset-immobiliser")) == nullptr; }));
     }
 
     // The immobiliser's button arrives after the header is laid out; one action more than fits

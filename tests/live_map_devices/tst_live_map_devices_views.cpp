@@ -327,6 +327,16 @@ private slots:
         QVERIFY(harness.findInWindow("beacon-enrolment-save"));
         QCOMPARE(enrolment.saveLabel(), QStringLiteral("Save 2 tags"));
         harness.saveScreenshot(QStringLiteral("beacon-enrolment-batch"));
+        // The site box lists the client's sites.
+        QTRY_VERIFY(harness.findVisibleInWindow("beacon-enrolment-site"));
+        QVERIFY(harness.tap("beacon-enrolment-site"));
+        auto* sites = harness.findInWindow("beacon-enrolment-site")->property("popup").value<QObject*>();
+        QVERIFY(sites);
+        QTRY_VERIFY(sites->property("opened").toBool());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY2(QmlHarness::shownTexts(sites).contains(QStringLiteral("Rocklea depot")),
+                 qPrintable(QmlHarness::shownTexts(sites).join(u'|')));
+        QVERIFY(harness.closePopup(sites));
         // The platform answers with no rows: the form locks and says why; only Back stays.
         QVERIFY(harness.tap("beacon-enrolment-save"));
         QTRY_VERIFY(enrolment.isLocked());

@@ -182,6 +182,30 @@ MapView* loadScreenView(QmlHarness& harness, ScreenHost& host)
     return map;
 }
 
+/// A shown screen on fakes in the screen's own view (its toolbar, panels and menus), its map laid out.
+struct ShownScreenView
+{
+    ScreenHarness h;
+    std::unique_ptr<ScreenHost> host;
+    QmlHarness harness;
+
+    explicit ShownScreenView(QSize window)
+        : harness(window)
+    {
+        h.start();
+        h.show();
+        host = std::make_unique<ScreenHost>(h.screen.get());
+    }
+
+    bool load()
+    {
+        if (!loadScreenView(harness, *host))
+            return false;
+        h.frame();
+        return harness.waitForFrame();
+    }
+};
+
 bool overlaps(const QRectF& a, const QRectF& b)
 {
     return a.intersects(b);
@@ -998,6 +1022,64 @@ private slots:
         harness.root()->setProperty("visible", false);
         QVERIFY(!workspace.screen()->scope().tickerEnabled);
         QVERIFY(!workspace.screen()->active());
+    }
+
+    // The screen's menus and dialogs, opened by their controls on the whole screen: the map
+    // options under the toolbar's button, the keyboard shortcuts from that menu, the floating
+    // controls bar's menu and a floating panel's menu.
+    void theScreensPopupsOpenFromTheirControls_data()
+    {
+        QTest::addColumn<QStringList>("taps");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("map options") << QStringList{"map-type-toggle"} << "map-options-menu" << "Saved map views";
+        // The menu's last entry, once its list is scrolled to the end.
+        QTest::newRow("keyboard shortcuts") << QStringList{"map-type-toggle", "map-options-list", "map-keyboard-shortcuts"}
+                                            << "map-shortcuts-dialog" << "Show keyboard shortcuts";
+        QTest::newRow("controls bar menu") << QStringList{"map-controls-options"} << "map-controls-menu"
+                                           << "Reset position";
+        QTest::newRow("fleet panel menu") << QStringList{"map-panel-options-fleet"} << "map-panel-menu-fleet"
+                                          << "Reset panel";
+    }
+
+    void theScreensPopupsOpenFromTheirControls()
+    {
+        QFETCH(QStringList, taps);
+        QFETCH(QString, popup);
+        QFETCH(QString, text);
+        ShownScreenView shown(QSize(1280, 800));
+        QVERIFY(shown.load());
+        QmlHarness& harness = shown.harness;
+        for (const QString& name : taps) {
+            if (name.endsWith(QLatin1String("-list"))) {
+                QObject* list = harness.findVisibleInWindow(name);
+                QVERIFY(list && QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+                continue;
+            }
+            QVERIFY2(waitUntil([&] { return harness.tap(name); }, 5000), qPrintable(name));
+        }
+        QObject* opened = harness.openedPopup(popup);
+        QVERIFY(opened);
+        QVERIFY2(QmlHarness::shownTexts(opened).contains(text), qPrintable(QmlHarness::shownTexts(opened).join(u'|')));
+        QVERIFY(harness.closePopup(opened));
+    }
+
+    // One of the screen's plain tooltips, on the button that brings the sidebar back.
+    void theScreensTooltipShowsOnHover()
+    {
+        ShownScreenView shown(QSize(1280, 800));
+        QVERIFY(shown.load());
+        QmlHarness& harness = shown.harness;
+        shown.h.screen->hideFleetSidebar();
+        shown.h.frame();
+        QQuickItem* button = nullptr;
+        QVERIFY(waitUntil([&] { return (button = harness.findVisibleInWindow(QStringLiteral("map-show-sidebar"))); }));
+        QVERIFY(harness.waitForFrame());
+        hover(harness.window(), button);
+        QVERIFY(waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+        QCOMPARE(QmlHarness::shownTexts(harness.openPopups().first()), QStringList{QStringLiteral("Show asset sidebar")});
+        QTest::mouseMove(harness.window(), QPoint(640, 400));
+        QVERIFY(waitUntil([&] { return harness.openPopups().isEmpty(); }, 5000));
     }
 
     void aFloatingPanelFrameMovesResizesAndFoldsItsButtons()

@@ -129,6 +129,47 @@ private slots:
         QCOMPARE(t.tools.geofences().size(), before);
     }
 
+    // Delete on a geofence's or an alert's card asks first, naming it; Cancel sends nothing.
+    void deleteQuestionsOpenFromTheCards_data()
+    {
+        QTest::addColumn<bool>("alerts");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("geofence") << false << "Delete geofence?";
+        QTest::newRow("geofence alert") << true << "Delete geofence alert?";
+    }
+
+    void deleteQuestionsOpenFromTheCards()
+    {
+        QFETCH(bool, alerts);
+        QFETCH(QString, title);
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        std::unique_ptr<QObject> list;
+        if (alerts)
+            list = std::make_unique<MapAlertsDialog>(t.tools);
+        else
+            list = std::make_unique<MapZonesDialog>(t.tools, QStringLiteral("1"));
+        QVERIFY(waitUntil([&] { return !t.tools.busy() && !list->property("busy").toBool()
+                                       && !list->property("rows").toList().isEmpty(); }));
+        const QString id = list->property("rows").toList().value(0).toMap().value("id").toString();
+        QVERIFY(!id.isEmpty());
+        const qsizetype rows = list->property("rows").toList().size();
+        QmlHarness harness(QSize(700, 760));
+        QVERIFY(harness.loadInline(alerts ? hosted("MapAlertsDialog", "alerts") : hosted("MapZonesDialog", "zones"),
+                                   {{alerts ? "alerts" : "zones", QVariant::fromValue(list.get())}}));
+        QVERIFY(harness.waitForFrame());
+        const QString prefix = alerts ? QStringLiteral("geofence-alert-") : QStringLiteral("geofence-");
+        QVERIFY(harness.tap(prefix + QStringLiteral("delete-") + id));
+        QObject* confirm = harness.openedPopup(prefix + QStringLiteral("delete-confirm"));
+        QVERIFY(confirm);
+        QString message;
+        QVERIFY(QMetaObject::invokeMethod(list.get(), "deleteMessage", Q_RETURN_ARG(QString, message), Q_ARG(QString, id)));
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(QmlHarness::shownTexts(confirm).mid(0, 2), (QStringList{title, message}));
+        QVERIFY(harness.tap(prefix + QStringLiteral("delete-cancel")));
+        QVERIFY(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+        QCOMPARE(list->property("rows").toList().size(), rows);
+    }
+
     void geofenceEditorShowsItsFieldsAndErrors()
     {
         SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));

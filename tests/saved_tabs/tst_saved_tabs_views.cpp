@@ -220,6 +220,26 @@ private slots:
         QVERIFY(waitUntil([&] { return !f.item(QStringLiteral("saved-set-a")); }, 5000));
     }
 
+    // A tab's "Edit tab" opens the tab editor over the page on the tab as it is; a dismissed
+    // editor changes nothing.
+    void aTabsEditorOpensFromItsMenu()
+    {
+        Fixture f;
+        QVERIFY(f.open(sampleSets()));
+        QVERIFY(f.choose(QStringLiteral("tab-menu-2"), QStringLiteral("edit-tab-2")));
+        QQuickItem* name = nullptr;
+        QVERIFY(waitUntil([&] { return (name = f.item(QStringLiteral("saved-tab-name-field"))) && name->isVisible(); },
+                          5000));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Maintenance due"));
+        QCOMPARE(f.item(QStringLiteral("saved-tab-address-field"))->property("text").toString(),
+                 origin.resolved(QUrl(QStringLiteral("/maintenance/?due=week"))).toString());
+        QCOMPARE(f.stack->depth(), 3);
+        f.stack->requestPop();
+        QVERIFY(waitUntil([&] { return f.stack->depth() == 2; }, 5000));
+        QVERIFY(f.settled());
+        QCOMPARE(f.stored().set(QStringLiteral("a"))->tabs.at(1).title, QStringLiteral("Maintenance due"));
+    }
+
     void cardsAndRowsStayWhileTheirSetsAndTabsStay()
     {
         Fixture f;

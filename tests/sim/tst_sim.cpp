@@ -2,11 +2,16 @@
 
 #include "sim/csrf.h"
 #include "sim/platform_simulator.h"
+#include "sim/routes.h"
 #include "support/sim/sim_http.h"
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
+#include "support/sim/simulator_process.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -16,7 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <ctime>
+#include <functional>
+#include <numbers>
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -186,6 +194,7 @@ private slots:
     void mapScriptTakesOnlyAnIdentifierAsItsCallback();
     void sameSeedSameFleet();
     void largeFleetStartsAndStreams();
+    void theProgramServesTilesAtEveryZoomAndStaysUp();
 
 private:
     std::unique_ptr<SimulatorFixture> m_sim;
@@ -1324,6 +1333,57 @@ void TestSim::largeFleetStartsAndStreams()
         updates += parse(f).size();
     // A fraction of the client's quarter of the fleet reports each interval.
     QVERIFY2(updates > 1000 && updates < 20 * 25000, qPrintable(QString::number(updates)));
+}
+
+// The program as scripts/demo starts it, not the in-process fixture: a tile is painted with text,
+// which a program without a GUI application cannot do.
+void TestSim::theProgramServesTilesAtEveryZoomAndStaysUp()
+{
+    SimulatorProcess sim(QStringLiteral(VANTOREL_SIM_PROGRAM), {QStringLiteral("--all-history-readings")});
+    QVERIFY2(sim.start(), qPrintable(sim.failure()));
+    const QString token = sim::mapboxToken(sim::SimOptions().seed);
+    QNetworkAccessManager network;
+    int answered = 0, pictures = 0, inFlight = 0;
+    QStringList failures;
+    constexpr int requests = 500;
+    int sent = 0;
+    std::function<void()> sendNext = [&] {
+        // Zooms 3 to 18 over the demo's city, neighbouring tiles at each.
+        const int z = 3 + sent % 16;
+        const double scale = std::exp2(z);
+        const int x = int((153.02 + 180) / 360 * scale) + (sent / 16) % 3 - 1;
+        const double lat = -27.47 * std::numbers::pi / 180;
+        const int y = int((0.5 - std::log(std::tan(std::numbers::pi / 4 + lat / 2)) / (2 * std::numbers::pi)) * scale);
+        ++sent;
+        ++inFlight;
+        QNetworkRequest request(QUrl(sim.origin()
+                                     + QStringLiteral("/styles/v1/mapbox/streets-v12/tiles/512/%1/%2/%3?access_token=%4")
+                                           .arg(z)
+                                           .arg(std::clamp(x, 0, int(scale) - 1))
+                                           .arg(y)
+                                           .arg(token)));
+        request.setSslConfiguration(sim.sslConfiguration());
+        request.setRawHeader("Referer", (sim.origin() + QStringLiteral("/map/")).toUtf8());
+        QNetworkReply* reply = network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, z] {
+            reply->deleteLater();
+            --inFlight;
+            ++answered;
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status == 200 && !QImage::fromData(reply->readAll(), "PNG").isNull())
+                ++pictures;
+            else if (failures.size() < 5)
+                failures << QStringLiteral("z%1: %2 %3").arg(z).arg(status).arg(reply->errorString());
+            if (sent < requests)
+                sendNext();
+        });
+    };
+    for (int i = 0; i < 6; ++i)
+        sendNext();
+    QTRY_VERIFY2_WITH_TIMEOUT(answered == requests || !sim.running(), qPrintable(sim.failure()), 120000);
+    QVERIFY2(sim.running(), qPrintable(sim.failure()));
+    QVERIFY2(pictures == requests, qPrintable(failures.join(QStringLiteral("; "))));
+    QCOMPARE(inFlight, 0);
 }
 
 QTEST_MAIN(TestSim)

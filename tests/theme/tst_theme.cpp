@@ -9,6 +9,7 @@
 #include "prestart/ui/vn_icons.h"
 #include "prestart/ui/vn_theme_host_item.h"
 #include "prestart/ui/vn_theme_scope.h"
+#include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
 
 #include <QFont>
@@ -100,6 +101,8 @@ private slots:
     void initTestCase();
     void init();
 
+    void aTapOnAControlInAPopupIsTheControlsAlone_data();
+    void aTapOnAControlInAPopupIsTheControlsAlone();
     void themeNames_data();
     void themeNames();
     void platformValuesNotifyOnEveryChange();
@@ -1277,6 +1280,24 @@ void TestTheme::anIconTheFontLacksFailsTheView()
     const QStringList problems = harness.takeProblems();
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems.first().contains(QLatin1String("no icon named \"home_outline\"")), qPrintable(problems.first()));
+}
+
+// A modal popup over a view whose rows take taps: the tap on the popup's control reaches that
+// control alone, not the row under it as well.
+void TestTheme::aTapOnAControlInAPopupIsTheControlsAlone_data()
+{
+    QTest::addColumn<QByteArray>("control");
+    QTest::newRow("button") << QByteArray("VNButton { objectName: \"control\"; width: 160; text: \"Save\"; "
+                                          "onClicked: root.pressed++ }");
+    QTest::newRow("tappable card") << QByteArray("VNCard { objectName: \"control\"; width: 160; height: 60; "
+                                                 "tappable: true; onTapped: root.pressed++ }");
+}
+
+void TestTheme::aTapOnAControlInAPopupIsTheControlsAlone()
+{
+    QFETCH(QByteArray, control);
+    const QString problem = testing::tapInPopupReachesOnlyTheControl("import Vantorel.Theme", control);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 #include "tst_theme.moc"

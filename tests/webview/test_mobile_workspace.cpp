@@ -2,6 +2,7 @@
 
 #include "navigation/frame_source.h"
 #include "support/qml/qml_harness.h"
+#include "support/wait_until.h"
 #include "webview/mobile_workspace_tabs.h"
 
 #include <QQuickItem>
@@ -354,6 +355,29 @@ private slots:
         QVERIFY(harness.tap(QStringLiteral("mobile-tab-c")));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).value<std::optional<QString>>(), std::optional<QString>(QStringLiteral("c")));
+    }
+
+    // A card's actions button opens the pane menu for that card.
+    void aCardsActionsOpenThePaneMenu()
+    {
+        Switcher s;
+        MobileWorkspaceTabsState state(s.make(Switcher::three()), s.commands(), &s.callbacks);
+        // Wide enough to split a pane, so the cards have actions.
+        testing::QmlHarness harness(QSize(900, 760));
+        QVERIFY(harness.load(QUrl(QStringLiteral("qrc:/Vantorel/Webview/MobileWorkspaceTabs.qml")),
+                             {{QStringLiteral("switcher"), QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(state.cardsHaveActions());
+        QVERIFY(harness.tap(QStringLiteral("mobile-tab-actions-a")));
+        QVERIFY(testing::waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+        QObject* menu = harness.openPopups().first();
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(menu->property("contentItem").value<QQuickItem*>()->objectName(), QStringLiteral("mobile-tab-pane-menu-a"));
+        const QVariantList actions = state.paneActions();
+        QVERIFY(!actions.isEmpty());
+        QVERIFY2(testing::QmlHarness::shownTexts(menu).contains(actions.first().toMap().value(QStringLiteral("text")).toString()),
+                 qPrintable(testing::QmlHarness::shownTexts(menu).join(u'|')));
+        QVERIFY(harness.closePopup(menu));
     }
 
     void theSwitcherSheetIsCompactWhenLow()

@@ -337,17 +337,17 @@ ColumnLayout {
         }
     }
     Repeater {
-        model: panel.activity.rows
+        model: panel.activity.rowModel
         ColumnLayout {
             id: row
-            required property var modelData
-            readonly property color colour: panel.itemColour(row.modelData.colour)
+            required property var entry
+            readonly property color colour: panel.itemColour(row.entry.colour)
             Layout.fillWidth: true
             spacing: 4
             Text {
-                objectName: "asset-activity-day-" + row.modelData.id
-                visible: row.modelData.day !== ""
-                text: row.modelData.day
+                objectName: "asset-activity-day-" + row.entry.id
+                visible: row.entry.day !== ""
+                text: row.entry.day
                 textFormat: Text.PlainText
                 font.pixelSize: panel.VN.small.pixelSize
                 font.weight: 700
@@ -362,7 +362,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignTop
                     spacing: 0
                     Text {
-                        text: row.modelData.clock
+                        text: row.entry.clock
                         textFormat: Text.PlainText
                         font.pixelSize: 13
                         font.weight: 700
@@ -370,19 +370,19 @@ ColumnLayout {
                     }
                     Text {
                         visible: text !== ""
-                        text: row.modelData.endClock
+                        text: row.entry.endClock
                         textFormat: Text.PlainText
                         font.pixelSize: panel.VN.small.pixelSize
                         color: panel.VN.muted
                     }
                 }
                 ItemDelegate {
-                    objectName: "asset-activity-item-" + row.modelData.id
+                    objectName: "asset-activity-item-" + row.entry.id
                     Layout.fillWidth: true
-                    enabled: row.modelData.actionable
-                    onClicked: panel.activity.activate(row.modelData.index)
+                    enabled: row.entry.actionable
+                    onClicked: panel.activity.activate(row.entry.index)
                     background: Rectangle {
-                        objectName: "asset-activity-card-" + row.modelData.id
+                        objectName: "asset-activity-card-" + row.entry.id
                         radius: 12
                         color: panel.faded(row.colour, 0.06)
                         border.width: 1
@@ -397,9 +397,9 @@ ColumnLayout {
                             radius: 16
                             color: panel.faded(row.colour, 0.15)
                             VNIcon {
-                                objectName: "asset-activity-icon-" + row.modelData.id
+                                objectName: "asset-activity-icon-" + row.entry.id
                                 anchors.centerIn: parent
-                                name: row.modelData.icon
+                                name: row.entry.icon
                                 size: 17
                                 color: row.colour
                             }
@@ -409,7 +409,7 @@ ColumnLayout {
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
-                                text: row.modelData.title
+                                text: row.entry.title
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.body.pixelSize
@@ -418,7 +418,7 @@ ColumnLayout {
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: row.modelData.times
+                                text: row.entry.times
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.small.pixelSize
@@ -427,21 +427,21 @@ ColumnLayout {
                             Text {
                                 visible: text !== ""
                                 Layout.fillWidth: true
-                                text: row.modelData.subtitle
+                                text: row.entry.subtitle
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.small.pixelSize
                                 color: panel.VN.muted
                             }
                             AssetActivityPlaces {
-                                visible: row.modelData.places.length > 0
+                                visible: row.entry.places.length > 0
                                 Layout.fillWidth: true
-                                model: row.modelData.places
-                                itemId: row.modelData.id
+                                model: row.entry.places
+                                itemId: row.entry.id
                             }
                             Rectangle {
-                                objectName: "asset-activity-status-" + row.modelData.id
-                                visible: row.modelData.status !== ""
+                                objectName: "asset-activity-status-" + row.entry.id
+                                visible: row.entry.status !== ""
                                 implicitWidth: status.implicitWidth + 12
                                 implicitHeight: status.implicitHeight + 4
                                 radius: height / 2
@@ -449,7 +449,7 @@ ColumnLayout {
                                 Text {
                                     id: status
                                     anchors.centerIn: parent
-                                    text: row.modelData.status
+                                    text: row.entry.status
                                     textFormat: Text.PlainText
                                     font.pixelSize: 12
                                     font.weight: 600
@@ -457,7 +457,7 @@ ColumnLayout {
                                 }
                             }
                             Text {
-                                visible: row.modelData.preview
+                                visible: row.entry.preview
                                 text: "Calculated preview"
                                 textFormat: Text.PlainText
                                 font.pixelSize: panel.VN.small.pixelSize
@@ -465,7 +465,7 @@ ColumnLayout {
                                 color: panel.VN.muted
                             }
                             Text {
-                                visible: row.modelData.prestartTime
+                                visible: row.entry.prestartTime
                                 Layout.fillWidth: true
                                 text: "Time shown is the pre-start start time."
                                 textFormat: Text.PlainText
@@ -475,7 +475,7 @@ ColumnLayout {
                             }
                         }
                         VNIcon {
-                            visible: row.modelData.actionable
+                            visible: row.entry.actionable
                             name: "chevron_right"
                             size: 18
                             color: panel.VN.muted

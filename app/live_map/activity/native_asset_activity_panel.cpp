@@ -106,6 +106,15 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     , m_picker(new AssetDateRangePicker(this))
     , m_tripPoll(clock.createTimer(this))
 {
+    // Each change reaches the list's view as the rows it touched.
+    connect(this, &NativeAssetActivityPanelState::changed, this, [this] {
+        QList<AssetActivityRow> entries;
+        for (const QVariant& row : rows()) {
+            QVariantMap entry = row.toMap();
+            entries.append({entry.value(QStringLiteral("id")).toString(), std::move(entry)});
+        }
+        m_rowModel.setRows(entries);
+    });
     m_tripPoll->setSingleShot(true);
     connect(m_tripPoll, &Timer::timeout, this, [this] {
         auto polling = pollTrips(m_load.generation());

@@ -6,6 +6,7 @@
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/panel_load.h"
+#include "core/keyed_list_model.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -47,6 +48,25 @@ QString assetActivityKindIcon(AssetActivityKind kind);
 /// "Nearby service station: " + name + " · " + whole metres (halves away from zero) + " m away".
 QString assetActivityStationLine(const AssetActivityStation& station);
 
+/// One row of the activity list as its view reads it: the row's texts and places in `entry`,
+/// keyed by the item, so that a resolved address or a new filter changes only the rows it
+/// touches and the view keeps the delegates of the rest.
+struct AssetActivityRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString rowKey MEMBER rowKey)
+    Q_PROPERTY(QVariantMap entry MEMBER entry)
+
+public:
+    QString rowKey;
+    QVariantMap entry;
+
+    const QString& key() const { return rowKey; }
+    bool operator==(const AssetActivityRow&) const = default;
+};
+
+using AssetActivityRowModel = KeyedListModel<AssetActivityRow>;
+
 /// What the host hands the activity tab.
 struct NativeAssetActivityPanelCallbacks
 {
@@ -80,6 +100,8 @@ class NativeAssetActivityPanelState : public QObject
     /// the item's place in the feed; `day` is set on the first row of each day, else empty;
     /// `places` ([{label, text, station}]) only while addresses are shown.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    /// The rows as a list model, for a view that keeps its delegates across changes.
+    Q_PROPERTY(QAbstractListModel* rowModel READ rowModel CONSTANT)
     /// [{name, text, icon, count, selected}]: "all" first, then every kind with items or chosen,
     /// in the kinds' order; counts are of the whole shown feed.
     Q_PROPERTY(QVariantList kindPills READ kindPills NOTIFY changed)
@@ -128,6 +150,7 @@ public:
     QString caption() const;
     QString emptyText() const;
     QVariantList rows() const;
+    QAbstractListModel* rowModel() { return &m_rowModel; }
     int presetDays() const { return m_presetDays.value_or(0); }
     QVariantList kindPills() const;
     std::optional<AssetActivityKind> kind() const { return m_kind; }
@@ -207,6 +230,7 @@ private:
     std::optional<AssetHistoryWindow> m_window;
     std::optional<int> m_presetDays = 1;
     std::optional<AssetActivityKind> m_kind;
+    AssetActivityRowModel m_rowModel;
     QString m_pickError;
     AssetDateRangePicker* m_picker;
     Timer* m_tripPoll;

@@ -388,6 +388,8 @@ void MapScreenControls::run(const QString& action, const QString& value)
     } else if (action == QLatin1String("keepAwake")) {
         if (!screen.tools().keepAwakeBusy)
             screen.setKeepAwake(!screen.tools().keepAwake);
+    } else if (action == QLatin1String("fitAll")) {
+        screen.fitVisibleAssets();
     } else if (action == QLatin1String("zoomIn") || action == QLatin1String("zoomOut")) {
         zoomBy(action == QLatin1String("zoomIn"));
     } else if (action == QLatin1String("streetView")) {

@@ -829,7 +829,10 @@ void AssetDetailsController::rebuild()
 {
     LiveMapScreenState* screen = m_services.screen;
     if (!screen || !m_asset) {
-        m_actions.clear();
+        if (!m_actions.isEmpty()) {
+            m_actions.clear();
+            emit actionsChanged();
+        }
         emit changed();
         return;
     }
@@ -852,7 +855,11 @@ void AssetDetailsController::rebuild()
     in.shareAvailable = m_tracker && m_tracker->shareAvailable();
     in.usesSidebar = screen->usesSidebar();
     in.movementEnabled = movementEnabled;
-    m_actions = assetDetailsActions(in);
+    // A live update that leaves the buttons as they are must not make them anew under a press.
+    if (QList<AssetDetailsAction> actions = assetDetailsActions(in); actions != m_actions) {
+        m_actions = std::move(actions);
+        emit actionsChanged();
+    }
 
     m_movement->setMinutes(screen->view().trailMinutes);
     m_movement->setLoading(screen->fleet().trailLoading);

@@ -83,7 +83,7 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
     Q_PROPERTY(bool bluetoothOnly READ bluetoothOnly NOTIFY changed)
     /// [{id, key, tooltip, icon, enabled, selected}]
-    Q_PROPERTY(QVariantList actions READ actionsForView NOTIFY changed)
+    Q_PROPERTY(QVariantList actions READ actionsForView NOTIFY actionsChanged)
     Q_PROPERTY(double extent READ extent NOTIFY changed)
     Q_PROPERTY(bool usesSidebar READ usesSidebar NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
@@ -244,6 +244,8 @@ public:
 
 signals:
     void changed();
+    /// The header's buttons changed; not on every change, since the view makes them anew on it.
+    void actionsChanged();
     /// Another asset or client is shown (or none).
     void assetChanged();
     void workspaceChanged();

@@ -48,6 +48,14 @@ ColumnLayout {
         font.pixelSize: panel.VN.small.pixelSize
         color: panel.VN.muted
     }
+    // Above the tags, which may run to many pages: in reach of the ticks at the top.
+    Button {
+        objectName: "beacon-discoveries-register"
+        visible: panel.discoveries.showRegister
+        enabled: panel.discoveries.canRegister
+        text: panel.discoveries.registerLabel
+        onClicked: panel.registerRequested()
+    }
     Repeater {
         model: panel.discoveries.rows
         CheckDelegate {
@@ -85,12 +93,5 @@ ColumnLayout {
         flat: true
         text: "Load more tags"
         onClicked: panel.discoveries.load()
-    }
-    Button {
-        objectName: "beacon-discoveries-register"
-        visible: panel.discoveries.showRegister
-        enabled: panel.discoveries.canRegister
-        text: panel.discoveries.registerLabel
-        onClicked: panel.registerRequested()
     }
 }

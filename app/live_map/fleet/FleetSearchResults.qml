@@ -140,6 +140,7 @@ ListView {
 
                 Menu {
                     id: actionsMenu
+                    objectName: "fleet-search-actions-menu"
                     Repeater {
                         model: row.kind === "result" ? row.modelData.actions : []
                         MenuItem {

@@ -901,6 +901,9 @@ Rectangle {
         model: fleetState.rows
         bottomMargin: 16
         reuseItems: true
+        // Rows are made as they scroll in, never ahead of time: a new fleet list can come while
+        // a row beyond its end is still being made, which the view then cannot cancel.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar { }
 
         delegate: assetRowDelegate
@@ -1412,6 +1415,7 @@ Rectangle {
             clip: true
             model: fleetState.rows
             reuseItems: true
+            cacheBuffer: 0
             delegate: assetRowDelegate
         }
     }

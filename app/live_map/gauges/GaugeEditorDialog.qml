@@ -260,6 +260,7 @@ Item {
                     }
                     Menu {
                         id: resetMenu
+                        objectName: "gauge-editor-reset-menu"
                         y: -height
                         Repeater {
                             model: host.editor.resetChoices

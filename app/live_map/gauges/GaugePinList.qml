@@ -38,13 +38,19 @@ ColumnLayout {
                     name: "drag_indicator"
                     size: 20
                     color: list.editor.busy ? list.VN.muted : list.VN.ink
-                    DragHandler {
+                    // The list sits in a flickable, which would take a vertical drag for a
+                    // scroll: the handle keeps its press, so a drag begun on it is a reorder.
+                    MouseArea {
                         id: drag
+                        property real pressedAt: 0
+                        anchors.fill: parent
                         enabled: !list.editor.busy
-                        target: null
+                        preventStealing: true
                         cursorShape: Qt.ClosedHandCursor
-                        onActiveChanged: if (!active) {
-                            const to = Math.round(pin.index + drag.activeTranslation.y / (list.rowHeight + list.spacing))
+                        onPressed: (mouse) => pressedAt = mapToItem(list, mouse.x, mouse.y).y
+                        onReleased: (mouse) => {
+                            const moved = mapToItem(list, mouse.x, mouse.y).y - pressedAt
+                            const to = Math.round(pin.index + moved / (list.rowHeight + list.spacing))
                             list.editor.movePin(pin.index, Math.max(0, Math.min(rows.count - 1, to)))
                         }
                     }

@@ -9,6 +9,7 @@ Popup {
 
     required property var picker
 
+    objectName: "history-day-picker-popup"
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

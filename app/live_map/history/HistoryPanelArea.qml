@@ -94,10 +94,19 @@ Item {
             visible: area.screen.loaded && area.screen.panelName === "speeding" && area.screen.panelPermitted
             spacing: 8
 
+            // The field holds the limit in force, so its name stands beside it, not inside it.
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Speed limit (km/h)"
+                textFormat: Text.PlainText
+                color: "#C9D1D9"
+                font.pixelSize: 14
+            }
             TextField {
                 objectName: "history-speed-limit"
-                width: 160
+                width: 96
                 placeholderText: "Speed limit (km/h)"
+                Accessible.name: "Speed limit (km/h)"
                 text: area.screen.speedLimitText
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
                 onTextEdited: area.screen.editSpeedLimit(text)
@@ -217,6 +226,7 @@ Item {
         id: graphPanels
 
         screen: area.screen
+        replay: area.link ? area.link.replay : null
     }
     HistoryDataListWidth {
         screen: area.screen

@@ -49,6 +49,9 @@ Rectangle {
         id: hover
     }
     TapHandler {
+        // The press is this control's alone: a handler under it (a row beneath a popup, the map
+        // beneath a card) would take the same tap otherwise.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         enabled: button.enabled_
         onTapped: button.clicked()
     }

@@ -101,6 +101,7 @@ Item {
         Menu {
             id: menu
 
+            objectName: "history-all-views-menu"
             y: allViews.height
 
             Instantiator {

@@ -62,6 +62,11 @@ HistoryReplayLink::~HistoryReplayLink()
     m_replay.reset();
 }
 
+QObject* HistoryReplayLink::replayObject() const
+{
+    return m_replay.get();
+}
+
 void HistoryReplayLink::setScreen(AssetHistoryScreenState* screen)
 {
     if (screen == m_screen)
@@ -190,7 +195,10 @@ void HistoryReplayLink::syncEventStrip()
         dropEventStrip();
         return;
     }
-    StripKey key{m_replay->eventFilters(), std::nullopt, *start, *end};
+    // Plain values from here: GCC cannot see that both were checked above.
+    const HistoryTimeUs from = start.value_or(0);
+    const HistoryTimeUs to = end.value_or(0);
+    StripKey key{m_replay->eventFilters(), std::nullopt, from, to};
     if (const std::optional<AssetHistoryTrip>& trip = m_replay->selectedTrip())
         key.trip = std::pair(trip->startTime(), trip->endTime());
     if (m_eventStrip && key == m_stripKey)
@@ -218,7 +226,7 @@ void HistoryReplayLink::syncEventStrip()
             }
         });
     }
-    m_eventStrip->show(std::move(records), *start, *end);
+    m_eventStrip->show(std::move(records), from, to);
     if (made)
         emit eventStripChanged();
 }

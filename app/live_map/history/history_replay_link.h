@@ -64,6 +64,8 @@ class HistoryReplayLink : public QObject
     Q_PROPERTY(vantorel::AssetHistoryScreenState* screen READ screen WRITE setScreen NOTIFY linksChanged FINAL)
     Q_PROPERTY(vantorel::HistoryMapLink* mapLink READ mapLink WRITE setMapLink NOTIFY linksChanged FINAL)
     Q_PROPERTY(vantorel::HistoryReplayToolbarState* toolbar READ toolbar NOTIFY toolbarChanged FINAL)
+    /// The screen's replay, made again with the screen.
+    Q_PROPERTY(QObject* replay READ replayObject NOTIFY linksChanged FINAL)
     Q_PROPERTY(bool barShown READ barShown NOTIFY changed FINAL)
     Q_PROPERTY(bool previousEventEnabled READ previousEventEnabled NOTIFY changed FINAL)
     Q_PROPERTY(bool nextEventEnabled READ nextEventEnabled NOTIFY changed FINAL)
@@ -85,6 +87,7 @@ public:
     void setMapLink(HistoryMapLink* link);
 
     HistoryScreenReplay* replay() const { return m_replay.get(); }
+    QObject* replayObject() const;
     HistoryReplayToolbarState* toolbar() const { return m_toolbar.get(); }
     bool barShown() const { return m_replay && m_replay->barShown(); }
     bool previousEventEnabled() const { return m_replay && m_replay->previousEventEnabled(); }

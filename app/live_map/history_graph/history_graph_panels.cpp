@@ -1,6 +1,7 @@
 #include "live_map/history_graph/history_graph_panels.h"
 
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history_replay/history_screen_replay.h"
 #include "platform/standard_directories.h"
 
 namespace vantorel {
@@ -59,6 +60,51 @@ void HistoryGraphPanels::setScreen(QObject* screen)
     follow();
 }
 
+QObject* HistoryGraphPanels::replay() const
+{
+    return m_replay;
+}
+
+void HistoryGraphPanels::setReplay(QObject* replay)
+{
+    auto* screenReplay = qobject_cast<HistoryScreenReplay*>(replay);
+    if (screenReplay == m_replay)
+        return;
+    if (m_replay)
+        disconnect(m_replay, nullptr, this, nullptr);
+    m_replay = screenReplay;
+    if (m_replay)
+        connect(m_replay, &HistoryScreenReplay::changed, this, &HistoryGraphPanels::followFilters);
+    emit replayChanged();
+    m_filtersApplied = false;
+    followFilters();
+}
+
+void HistoryGraphPanels::followFilters()
+{
+    if (!m_list || !m_screen || !m_screen->history())
+        return;
+    std::optional<QList<qsizetype>> matching;
+    if (m_replay && !m_replay->eventFilters().isEmpty())
+        matching = m_replay->matchingRecords();
+    // A replay tick changes no filter: the list keeps its rows, sort and scroll.
+    if (m_filtersApplied && matching == m_matching)
+        return;
+    m_filtersApplied = true;
+    m_matching = matching;
+    if (!matching) {
+        m_list->setRecords(std::nullopt);
+        return;
+    }
+    const QList<AssetHistoryRecord>& records = m_screen->history()->records();
+    QList<AssetHistoryRecord> shown;
+    shown.reserve(matching->size());
+    for (const qsizetype index : std::as_const(*matching))
+        if (index >= 0 && index < records.size())
+            shown.append(records[index]);
+    m_list->setRecords(std::move(shown));
+}
+
 void HistoryGraphPanels::leave(HistoryPanelType panel)
 {
     if (panel == HistoryPanelType::UsageGraph)
@@ -89,6 +135,12 @@ void HistoryGraphPanels::takeList(const AssetHistory& history, HistoryDataListWo
     } else {
         m_list->setHistory(history, std::move(work));
     }
+    // A new history is read against the filters again.
+    if (!m_filteredHistory || !history.sameAs(*m_filteredHistory)) {
+        m_filteredHistory = history;
+        m_filtersApplied = false;
+    }
+    followFilters();
 }
 
 void HistoryGraphPanels::select(const AssetHistoryRecord& record)
@@ -98,7 +150,11 @@ void HistoryGraphPanels::select(const AssetHistoryRecord& record)
     const QList<AssetHistoryRecord>& records = m_screen->history()->records();
     for (qsizetype i = 0; i < records.size(); ++i)
         if (records[i].time == record.time && records[i].propertiesText().constData() == record.propertiesText().constData()) {
-            m_screen->selectRecord(i);
+            // Through the replay, so that its time (which a bookmark takes) and the map follow.
+            if (m_replay)
+                m_replay->select(i);
+            else
+                m_screen->selectRecord(i);
             return;
         }
 }

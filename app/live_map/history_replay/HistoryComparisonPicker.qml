@@ -241,7 +241,15 @@ VNThemeHost {
             contentItem: RowLayout {
                 SpinBox { id: first }
                 SpinBox { id: second }
-                SpinBox { id: third; visible: chooser.date; from: 1970; to: 3000; editable: true }
+                // A year reads without a thousands separator.
+                SpinBox {
+                    id: third
+                    visible: chooser.date
+                    from: 1970
+                    to: 3000
+                    editable: true
+                    textFromValue: (value, locale) => String(value)
+                }
                 VNButton {
                     text: "OK"
                     onClicked: {

@@ -235,6 +235,7 @@ Rectangle {
 
         Menu {
             id: optionsMenu
+            objectName: "history-replay-options-menu"
             y: optionsButton.height
             width: Math.min(340, Math.max(220, implicitWidth))
             MenuItem {

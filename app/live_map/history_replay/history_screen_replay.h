@@ -6,6 +6,7 @@
 #include "live_map/history/history_refuel_index.h"
 #include "live_map/history/history_speeding.h"
 #include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_timeline.h"
 
 #include <QDate>
@@ -20,7 +21,6 @@ namespace vantorel {
 
 class AssetHistoryScreenState;
 class Clock;
-class HistoryReplayController;
 
 /// A camera fit the screen asks of its map: the points, the insets in logical pixels and the
 /// zoom limits.

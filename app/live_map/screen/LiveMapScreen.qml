@@ -69,6 +69,9 @@ Item {
         function onToggleLayers() { root.screen.toggleLayersPanel() }
         function onOpenSearch() { root.screen.openSearch(true) }
         function onAdjacentAsset(offset) { root.screen.adjacentAsset(offset) }
+        function onFitAll() { root.screen.fitVisibleAssets() }
+        function onRefresh() { mapControls.state.activate("refresh") }
+        function onBack() { root.screen.localBack() }
         function onShowShortcuts() { shortcutsDialog.open() }
     }
 

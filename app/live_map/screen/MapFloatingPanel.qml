@@ -228,6 +228,7 @@ Item {
 
     Popup {
         id: menu
+        objectName: "map-panel-menu-" + panel.kind
         property var entries: []
         // One tap chooses one entry: entries tapped before the column placed them lie on top of
         // each other, and each would otherwise run.

@@ -123,6 +123,7 @@ Item {
 
     Popup {
         id: menu
+        objectName: "map-controls-menu"
         property var entries: []
         // One tap chooses one entry.
         property bool chosen: false

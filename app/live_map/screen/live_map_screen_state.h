@@ -510,6 +510,11 @@ public:
     void tagMarkerTapped(const QStringList& assetIds, GeoPoint place);
     /// Selects the asset `offset` places after (or before) the selected one in the fleet list.
     Q_INVOKABLE void adjacentAsset(int offset);
+    /// "Fit all" and its key: the camera leaves a followed asset and takes in every asset the
+    /// map shows.
+    Q_INVOKABLE void fitVisibleAssets();
+    /// The map's Escape: the screen's own back step, when it has one.
+    Q_INVOKABLE void localBack();
     /// Opens the fleet list with its search field expanded; focused after the frame.
     Q_INVOKABLE void openSearch(bool showAssets = true);
 

@@ -517,6 +517,23 @@ bool LiveMapScreenState::restoreCamera()
     return true;
 }
 
+void LiveMapScreenState::fitVisibleAssets()
+{
+    if (m_released)
+        return;
+    stopFollowing();
+    if (fitAll())
+        viewChanged();
+}
+
+void LiveMapScreenState::localBack()
+{
+    if (m_released || !localBackLabel())
+        return;
+    auto back = handleLocalBack();
+    Q_UNUSED(back)
+}
+
 bool LiveMapScreenState::fitAll()
 {
     if (!m_view.mapReady)

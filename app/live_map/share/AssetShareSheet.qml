@@ -356,7 +356,14 @@ ColumnLayout {
                 visible: !picker.timeStage
                 SpinBox { id: dayOfMonth; objectName: "asset-share-picker-day"; from: 1; to: 31 }
                 SpinBox { id: month; objectName: "asset-share-picker-month"; from: 1; to: 12 }
-                SpinBox { id: year; objectName: "asset-share-picker-year"; from: 1970; to: 1970 }
+                // A year reads without a thousands separator.
+                SpinBox {
+                    id: year
+                    objectName: "asset-share-picker-year"
+                    from: 1970
+                    to: 1970
+                    textFromValue: (value, locale) => String(value)
+                }
             }
             RowLayout {
                 visible: picker.timeStage

@@ -66,6 +66,9 @@ Item {
     }
     TapHandler {
         id: tap
+        // The press is this control's alone: a handler under it (a row beneath a popup, the map
+        // beneath a card) would take the same tap otherwise.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         enabled: button.enabled
         onTapped: button.clicked()
     }

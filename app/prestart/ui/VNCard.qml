@@ -85,6 +85,9 @@ Item {
         }
         TapHandler {
             id: tap
+            // The press is this control's alone: a handler under it (a row beneath a popup, the map
+            // beneath a card) would take the same tap otherwise.
+            gesturePolicy: TapHandler.ReleaseWithinBounds
             enabled: card.tappable
             onTapped: card.tapped()
         }

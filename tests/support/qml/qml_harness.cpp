@@ -1,14 +1,19 @@
 #include "support/qml/qml_harness.h"
 
 #include "core/debug_log.h"
+#include "support/wait_until.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QTest>
+
+#include <algorithm>
 
 namespace vantorel::testing {
 
@@ -209,6 +214,116 @@ QQuickItem* QmlHarness::findVisibleInWindow(const QString& name) const
     return nullptr;
 }
 
+namespace {
+
+bool isPopup(const QObject* object)
+{
+    return object->inherits("QQuickPopup");
+}
+
+// Every popup below `root` in the object tree or the visual tree: a popup's object parent is
+// the item it is declared in, the items of delegates and routes have no object parent to reach
+// them by, and a shown popup's item (in the overlay) has the popup as its object parent, which
+// is how the one tooltip that Qt shares for attached tooltips is found.
+void collectPopups(QQuickItem* root, QList<QObject*>& popups)
+{
+    const auto add = [&](QObject* object) {
+        if (object && isPopup(object) && !popups.contains(object))
+            popups.append(object);
+    };
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->inherits("QQuickPopupItem"))
+            add(item->parent());
+        for (QObject* child : item->findChildren<QObject*>())
+            add(child);
+        pending.append(item->childItems());
+    }
+}
+
+} // namespace
+
+QList<QObject*> QmlHarness::openPopups() const
+{
+    QList<QObject*> popups;
+    if (m_window)
+        collectPopups(m_window->contentItem(), popups);
+    if (m_root)
+        for (QObject* child : m_root->findChildren<QObject*>())
+            if (isPopup(child) && !popups.contains(child))
+                popups.append(child);
+    QList<QObject*> open;
+    for (QObject* popup : popups)
+        if (popup->property("opened").toBool())
+            open.append(popup);
+    return open;
+}
+
+QObject* QmlHarness::openedPopup(const QString& name, int timeoutMs)
+{
+    QObject* found = nullptr;
+    const auto opened = [&] {
+        const QList<QObject*> open = openPopups();
+        const auto named = std::find_if(open.begin(), open.end(), [&](QObject* p) { return p->objectName() == name; });
+        found = named == open.end() ? nullptr : *named;
+        return found != nullptr;
+    };
+    if (!waitUntil(opened, timeoutMs))
+        return nullptr;
+    return waitForFrame() ? found : nullptr;
+}
+
+namespace {
+
+// The shown text items of an open popup, in tree order.
+QList<QQuickItem*> shownTextItems(QObject* popup)
+{
+    auto* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+    // The popup's own item holds the background, header, content and footer.
+    QQuickItem* item = content && content->parentItem() ? content->parentItem() : content;
+    QList<QQuickItem*> texts;
+    QList<QQuickItem*> pending;
+    if (item)
+        pending.append(item);
+    while (!pending.isEmpty()) {
+        QQuickItem* next = pending.takeFirst();
+        if (!next->isVisible())
+            continue;
+        if (next->inherits("QQuickText") || next->inherits("QQuickTextInput") || next->inherits("QQuickTextEdit"))
+            texts.append(next);
+        pending = next->childItems() + pending;
+    }
+    return texts;
+}
+
+} // namespace
+
+QStringList QmlHarness::shownTexts(QObject* popup)
+{
+    QStringList texts;
+    for (QQuickItem* item : shownTextItems(popup))
+        texts.append(item->property("text").toString());
+    return texts;
+}
+
+QQuickItem* QmlHarness::shownTextItem(QObject* popup, const QString& text)
+{
+    for (QQuickItem* item : shownTextItems(popup))
+        if (item->property("text").toString() == text)
+            return item;
+    return nullptr;
+}
+
+bool QmlHarness::closePopup(QObject* popup, int timeoutMs)
+{
+    if (!popup || !QMetaObject::invokeMethod(popup, "close"))
+        return false;
+    const QPointer<QObject> watched(popup);
+    return waitUntil([&] { return !watched || !watched->property("visible").toBool(); }, timeoutMs)
+        && waitForFrame();
+}
+
 bool QmlHarness::tap(const QString& name)
 {
     QQuickItem* item = findVisibleInWindow(name);
@@ -274,6 +389,22 @@ QStringList QmlHarness::takeProblems()
     QStringList taken = problemStore();
     problemStore().clear();
     return taken;
+}
+
+HoverEffects::HoverEffects()
+    : m_before(QGuiApplication::styleHints()->useHoverEffects())
+{
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+}
+
+HoverEffects::~HoverEffects()
+{
+    QGuiApplication::styleHints()->setUseHoverEffects(m_before);
+}
+
+void hover(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseMove(window, item->mapToScene(item->boundingRect().center()).toPoint());
 }
 
 QQuickItem* drawnItem(QQuickItem* root, const QString& name)

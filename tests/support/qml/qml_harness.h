@@ -49,6 +49,20 @@ public:
     /// The first item below `item` in the visual tree named `name`, or nullptr.
     static QQuickItem* findBelow(QQuickItem* item, const QString& name);
 
+    /// The popup named `name` (a Popup, Menu, Dialog or ToolTip of Qt Quick Controls, in the
+    /// loaded component, a route's view or a delegate), once it is open and a frame shows it;
+    /// nullptr when none is open within `timeoutMs`. A popup makes its view when it opens, so a
+    /// missing module or a broken binding inside it shows up now, as a warning that fails the test.
+    QObject* openedPopup(const QString& name, int timeoutMs = 5000);
+    /// The popups of the window that are open now.
+    QList<QObject*> openPopups() const;
+    /// The texts shown in an open popup (its title, fields, buttons and rows), in tree order.
+    static QStringList shownTexts(QObject* popup);
+    /// The shown text item in an open popup that reads `text` (an entry to tap), or nullptr.
+    static QQuickItem* shownTextItem(QObject* popup, const QString& text);
+    /// Closes an open popup and waits until it is hidden; false when it stays.
+    bool closePopup(QObject* popup, int timeoutMs = 5000);
+
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
     /// Clicks the middle of the visible item named `name`; false when there is none.
@@ -74,6 +88,23 @@ private:
     std::unique_ptr<QQuickWindow> m_ownedWindow;
     QtMessageHandler m_previousHandler = nullptr;
 };
+
+/// Hover effects on while it lives, as a desktop's mouse has them (the offscreen platform has
+/// them off), so that controls made meanwhile report `hovered` and show their tooltips.
+class HoverEffects
+{
+public:
+    HoverEffects();
+    ~HoverEffects();
+    HoverEffects(const HoverEffects&) = delete;
+    HoverEffects& operator=(const HoverEffects&) = delete;
+
+private:
+    bool m_before;
+};
+
+/// Moves the mouse onto the middle of `item`, as hovering it does.
+void hover(QQuickWindow* window, QQuickItem* item);
 
 /// The item named `name` among the items drawn inside `root` (itself included), found through
 /// the visual tree: the items of repeaters, views and popups have no object parent to search.

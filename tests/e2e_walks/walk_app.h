@@ -1,0 +1,45 @@
+#pragma once
+
+#include "e2e_walks/walk_driver.h"
+
+#include <QString>
+
+namespace vantorel::walks {
+
+/// What many walks do on the way to their own steps, as a person does it.
+namespace app {
+
+/// From the welcome card: presses Sign In and sends the platform's sign-in page as `username`.
+void signIn(WalkDriver& d, const QString& username, const QString& password);
+/// The demo password of a demo account.
+QString demoPassword(const QString& username);
+/// On the home: opens Live Map and waits until the fleet is listed.
+void openLiveMap(WalkDriver& d);
+/// The fleet list's asset ids as the list shows them, first to last.
+QStringList listedAssets(WalkDriver& d);
+/// Scrolls the fleet list from the top until a tile whose status line begins with `status`
+/// shows, and gives its asset id.
+QString findAssetWithStatus(WalkDriver& d, const QString& status, const QStringList& skipped = {});
+/// Scrolls the fleet list until the tile of `assetId` shows.
+void findAsset(WalkDriver& d, const QString& assetId);
+/// Types `text` into the fleet list's search and picks `assetId` among the account's matches;
+/// waits for its details.
+void searchAndSelect(WalkDriver& d, const QString& text, const QString& assetId);
+/// Selects an asset in the fleet list and waits for its details.
+void selectAsset(WalkDriver& d, const QString& assetId);
+
+/// Finds the asset through the fleet search, selects it and opens its history from the details;
+/// waits until the history's route has loaded.
+void openHistoryOf(WalkDriver& d, const QString& search, const QString& assetId);
+
+/// The shown history's screen state.
+QObject* historyScreen(WalkDriver& d);
+/// Waits until the shown history has loaded its range and worked out its views.
+void historyReady(WalkDriver& d, int timeoutMs = 5000);
+
+/// Taps the shown history's route (where a route mark that leaves taps to the map stands),
+/// fitting the route into view first when no such mark is on screen.
+void tapRoute(WalkDriver& d);
+
+} // namespace app
+} // namespace vantorel::walks
