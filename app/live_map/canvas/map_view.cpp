@@ -1,6 +1,7 @@
 #include "live_map/canvas/map_view.h"
 
 #include "live_map/canvas/map_view_accessible.h"
+#include "live_map/canvas/polyline_pieces.h"
 #include "live_map/canvas/software_painter_node.h"
 
 #include "core/pool_task.h"
@@ -74,16 +75,7 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
         pen.setDashPattern({dashOn / width, dashOff / width});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // The stroker fills one outline for the whole line, which for a long route crossing itself
-    // many times costs far more than its pieces do. An opaque solid line with round joins looks
-    // the same drawn in pieces that share their ends.
-    constexpr qsizetype piece = 64;
-    if (colour.alpha() == 255 && pen.style() == Qt::SolidLine && points.size() > piece) {
-        for (qsizetype first = 0; first + 1 < points.size(); first += piece)
-            painter.drawPolyline(points.constData() + first, int(std::min(piece + 1, points.size() - first)));
-        return;
-    }
-    painter.drawPolyline(points.constData(), int(points.size()));
+    drawPolylineInPieces(painter, points.constData(), points.size());
 }
 
 // A painted image of lines, in a container of its own: its node exists only while there is
