@@ -6,31 +6,66 @@
 #include "live_map/history/history_record_fields.h"
 #include "live_map/history/history_trip_metrics.h"
 
+#include <string>
+#include <utility>
+
 namespace vantorel {
 
 namespace history_panels {
 
-QString searchText(const Json& value)
+namespace {
+
+// Written into one text: a CAN record's text is made for every record of a long history, where
+// the lists and joins of each nested value cost more than the text itself.
+void appendSearchText(QString& out, const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::object: {
-        QStringList entries;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            entries.append(QString::fromStdString(it.key()) + QStringLiteral(": ") + searchText(it.value()));
-        return u'{' + entries.join(QStringLiteral(", ")) + u'}';
+        out += u'{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!std::exchange(first, false))
+                out += QLatin1StringView(", ");
+            const std::string& key = it.key();
+            out += QString::fromUtf8(key.data(), qsizetype(key.size()));
+            out += QLatin1StringView(": ");
+            appendSearchText(out, it.value());
+        }
+        out += u'}';
+        return;
     }
     case Json::value_t::array: {
-        QStringList items;
-        for (const Json& item : value)
-            items.append(searchText(item));
-        return u'[' + items.join(QStringLiteral(", ")) + u']';
+        out += u'[';
+        bool first = true;
+        for (const Json& item : value) {
+            if (!std::exchange(first, false))
+                out += QLatin1StringView(", ");
+            appendSearchText(out, item);
+        }
+        out += u']';
+        return;
     }
-    case Json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
-    default:
+    case Json::value_t::string: {
+        const std::string& text = value.get_ref<const std::string&>();
+        out += QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return;
+    }
+    default: {
         // Numbers, booleans and null as JSON writes them: shortest exact, "12.0" for a whole fraction.
-        return QString::fromStdString(value.dump());
+        const std::string written = value.dump();
+        out += QLatin1StringView(written.data(), qsizetype(written.size()));
+        return;
     }
+    }
+}
+
+} // namespace
+
+QString searchText(const Json& value)
+{
+    QString out;
+    appendSearchText(out, value);
+    return out;
 }
 
 Json decodedMap(const Json* value)
@@ -53,7 +88,7 @@ QStringList canSearchTexts(const AssetHistory& history)
     const QList<AssetHistoryCanRecord>& records = history.canRecords();
     QStringList texts(records.size());
     QString* const out = texts.data();
-    forEachChunk(std::size_t(records.size()), 4096, 3, [&](std::size_t first, std::size_t end) {
+    forEachChunk(std::size_t(records.size()), 4096, 6, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
             out[i] = searchText(records.at(qsizetype(i)).raw()).toLower();
     });
