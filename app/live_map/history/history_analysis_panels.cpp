@@ -83,6 +83,7 @@ void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
     m_screen = screen;
     m_tripLookups->setScreen(screen);
     m_canHistory.reset();
+    m_canTexts.reset();
     m_gaugesHistory.reset();
     if (m_screen) {
         m_canLogs->setZone(m_screen->zone());
@@ -93,18 +94,17 @@ void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
 
 void HistoryAnalysisPanels::addWorks()
 {
-    // The CANBUS log's search texts and the gauges at the time the screen opens at are made on
-    // the pool; until they are back those views wait (the gauges' later moves merge here).
-    m_screen->viewWorks()->add(this,
-                               HistoryViewWork::of<QStringList>(
-                                   QStringLiteral("the CANBUS log"),
-                                   QStringLiteral("The CANBUS log could not be worked out. Refresh to try again."),
-                                   {HistoryPanelType::CanbusLogs},
-                                   [](const AssetHistory& history) { return history_panels::canSearchTexts(history); },
-                                   [this](const AssetHistory& history, QStringList texts) {
-                                       m_canHistory = history;
-                                       m_canLogs->setHistory(history, std::move(texts));
-                                   }));
+    // The CANBUS log's search texts are made on the pool while its records already show (a
+    // search typed meanwhile waits for them); the gauges at the time the screen opens at are made
+    // there too, and that view waits for them (its later moves merge here).
+    HistoryViewWork search = HistoryViewWork::of<QStringList>(
+        QStringLiteral("the CANBUS log's search"),
+        QStringLiteral("The CANBUS log's search could not be worked out. Refresh to try again."), {},
+        [](const AssetHistory& history) { return history_panels::canSearchTexts(history); },
+        [this](const AssetHistory& history, QStringList texts) { takeCanTexts(history, std::move(texts)); });
+    // Without them, a search makes its own.
+    search.failed = [this](const AssetHistory& history) { takeCanTexts(history, QStringList()); };
+    m_screen->viewWorks()->add(this, std::move(search));
     m_screen->viewWorks()->add(this,
                                HistoryViewWork::of<HistoryGaugesPanelState>(
                                    QStringLiteral("the gauges"),
@@ -118,6 +118,12 @@ void HistoryAnalysisPanels::addWorks()
                                        m_gauges->useState(std::move(state));
                                        sync();
                                    }));
+}
+
+void HistoryAnalysisPanels::takeCanTexts(const AssetHistory& history, QStringList texts)
+{
+    m_canTexts.emplace(history, texts);
+    m_canLogs->setSearchTexts(history, std::move(texts));
 }
 
 void HistoryAnalysisPanels::setLink(HistoryReplayLink* link)
@@ -226,7 +232,13 @@ void HistoryAnalysisPanels::sync()
         break;
     }
     case HistoryPanelType::CanbusLogs:
-        // The log takes each history with its search texts from the pool.
+        if (!m_canHistory || !m_canHistory->sameAs(history)) {
+            m_canHistory = history;
+            if (m_canTexts && m_canTexts->first.sameAs(history))
+                m_canLogs->setHistory(history, m_canTexts->second);
+            else
+                m_canLogs->setHistoryAwaitingSearch(history);
+        }
         break;
     case HistoryPanelType::Gauges: {
         // Until the pool's first state of this history is back, a build here would replay it.

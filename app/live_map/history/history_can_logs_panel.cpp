@@ -110,8 +110,27 @@ void HistoryCanLogsPanelState::setHistory(AssetHistory history, QStringList sear
 {
     m_history = std::move(history);
     m_searchTexts = std::move(searchTexts);
+    m_awaitingSearch = false;
     m_expanded.clear();
     rebuild();
+}
+
+void HistoryCanLogsPanelState::setHistoryAwaitingSearch(AssetHistory history)
+{
+    setHistory(std::move(history), QStringList());
+    m_awaitingSearch = true;
+    if (!m_query.trimmed().isEmpty())
+        rebuild();
+}
+
+void HistoryCanLogsPanelState::setSearchTexts(const AssetHistory& history, QStringList searchTexts)
+{
+    if (!m_awaitingSearch || !history.sameAs(m_history))
+        return;
+    m_awaitingSearch = false;
+    m_searchTexts = std::move(searchTexts);
+    if (!m_query.trimmed().isEmpty())
+        rebuild();
 }
 
 void HistoryCanLogsPanelState::setZone(const QTimeZone& zone)
@@ -142,6 +161,8 @@ QString HistoryCanLogsPanelState::emptyText() const
 {
     if (!m_matches.isEmpty())
         return QString();
+    if (m_awaitingSearch && !m_query.trimmed().isEmpty())
+        return QStringLiteral("Working out the search…");
     return m_history.canRecords().isEmpty() ? QStringLiteral("No CANBUS records in this range.")
                                             : QStringLiteral("No CANBUS records match this search.");
 }
@@ -152,6 +173,12 @@ void HistoryCanLogsPanelState::rebuild()
     m_matches.clear();
     const QList<AssetHistoryCanRecord>& records = m_history.canRecords();
     const QString needle = m_query.trimmed().toLower();
+    // The texts on their way: the search shows once they are in.
+    if (!needle.isEmpty() && m_awaitingSearch) {
+        endResetModel();
+        emit changed();
+        return;
+    }
     if (!needle.isEmpty() && m_searchTexts.size() != records.size()) {
         m_searchTexts.clear();
         m_searchTexts.reserve(records.size());

@@ -43,6 +43,12 @@ public:
     void setHistory(AssetHistory history);
     /// A new history with its canSearchTexts() already made.
     void setHistory(AssetHistory history, QStringList searchTexts);
+    /// A new history whose canSearchTexts() are being made elsewhere: its records show at once,
+    /// and a search says it is being worked out until setSearchTexts() hands them in.
+    void setHistoryAwaitingSearch(AssetHistory history);
+    /// The search texts of `history`; none reach another history. Empty when they could not be
+    /// made: a search makes its own.
+    void setSearchTexts(const AssetHistory& history, QStringList searchTexts);
     void setZone(const QTimeZone& zone);
     void setOnSelect(std::function<void(const AssetHistoryRecord&)> onSelect) { m_onSelect = std::move(onSelect); }
 
@@ -73,6 +79,7 @@ private:
     QString m_query;
     /// Lower-cased search texts of the CAN records, made on the first search of a history.
     QStringList m_searchTexts;
+    bool m_awaitingSearch = false;
     QList<qsizetype> m_matches;
     QSet<QString> m_expanded;
 };

@@ -115,6 +115,10 @@ void HistoryViewWorks::finish(quint64 id, const Generation::Token& token, const 
             return;
     }
     done->state = failed ? State::failed : State::done;
+    if (failed && done->work.failed) {
+        const std::function<void(const AssetHistory&)> tell = done->work.failed;
+        tell(history);
+    }
     emit changed();
 }
 

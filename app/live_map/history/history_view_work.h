@@ -43,12 +43,15 @@ struct HistoryViewWork
     QList<HistoryPanelType> panels;
     std::function<std::shared_ptr<void>(const HistoryViewWorkInput&)> make;
     std::function<void(const AssetHistory&, std::shared_ptr<void>)> take;
+    /// Told on the UI thread, for the history it was made of, when `make` or `take` throws;
+    /// optional.
+    std::function<void(const AssetHistory&)> failed;
 
     /// A work whose `make` returns a `Result` that `take` is handed.
     template <typename Result, typename Make, typename Take>
     static HistoryViewWork of(QString what, QString failedText, QList<HistoryPanelType> panels, Make make, Take take)
     {
-        HistoryViewWork work{std::move(what), std::move(failedText), std::move(panels), {}, {}};
+        HistoryViewWork work{std::move(what), std::move(failedText), std::move(panels), {}, {}, {}};
         work.make = [make = std::move(make)](const HistoryViewWorkInput& input) -> std::shared_ptr<void> {
             if constexpr (std::is_invocable_v<Make&, const HistoryViewWorkInput&>)
                 return std::make_shared<Result>(make(input));
