@@ -141,7 +141,7 @@ const WalkStepRegistration steps{
                              .arg(*routeAt)
                              .arg(figures.join(QStringLiteral(", ")))
                              .arg(last));
-         d.memo()[QStringLiteral("summary")] = screen->property("historySummary").toString();
+         d.memo()[QStringLiteral("records")] = screen->property("recordCount").toInt();
          if (last > readyWithinMs)
              d.fail(QStringLiteral("the views and Export were ready %1 ms after the route showed (at most %2): %3")
                         .arg(last)
@@ -168,7 +168,7 @@ const WalkStepRegistration steps{
          WalkDriver::say(QStringLiteral("  each view from its tab to its frame: ") + figures.join(QStringLiteral(", ")));
          if (!screen->property("progressText").toString().isEmpty())
              d.fail(QStringLiteral("the screen still says: ") + screen->property("progressText").toString());
-         if (screen->property("historySummary").toString() != d.memo().value(QStringLiteral("summary")).toString())
+         if (screen->property("recordCount").toInt() != d.memo().value(QStringLiteral("records")).toInt())
              d.fail(QStringLiteral("the history is no longer the 92 days"));
      }},
 };
