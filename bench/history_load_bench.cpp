@@ -4,9 +4,18 @@
 // simplification tolerance, and the simplified lines at three zooms.
 // Each span runs in a process of its own, so its peak memory is its own; the reply text is made
 // before the peak is reset and is not counted.
+// Then 92 days with every tracker and CAN reading, as the demo's simulator sends them: each
+// view's work over the read history alone ("views"), and the screen's own path from the choice of
+// the window to every view ready ("screen", history_load_screen.cpp).
 
 #include "live_map/history/asset_history.h"
+#include "live_map/history/history_can_logs_panel.h"
+#include "live_map/history/history_gauges_panel.h"
 #include "live_map/history/history_route_geometry.h"
+#include "live_map/history_graph/history_chart_series.h"
+#include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_replay/history_replay_controller.h"
+#include "live_map/history_replay/history_screen_replay.h"
 #include "sim/fleet.h"
 #include "sim/recorded_history.h"
 #include "sim/sim_options.h"
@@ -17,11 +26,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimeZone>
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace vantorel {
+
+int runScreen(int argc, char** argv);
+
 namespace {
 
 /// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS").
@@ -51,33 +65,47 @@ void resetPeak()
         file.write("5");
 }
 
-int runSpan(int days)
+/// The simulator's reply of the long-history asset's last `days` days, and how long its 92-day
+/// recording took to make with how many records.
+struct LongHistoryReply
 {
-    QFile data(QStringLiteral(":/sim/data/fleet.json"));
-    if (!data.open(QIODevice::ReadOnly))
-        return 2;
-    const sim::SimOptions options;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    const sim::Fleet fleet = sim::Fleet::generate(data.readAll(), options.assets, options.seed, nowMs);
-    const int assetId = sim::longHistoryAssetId(fleet);
-    const sim::FleetAsset* asset = nullptr;
-    for (const sim::FleetAsset& a : fleet.assets())
-        if (a.id == assetId)
-            asset = &a;
-    if (!asset)
-        return 2;
     QByteArray bytes;
     qint64 recordingMs = 0;
     qsizetype recorded = 0;
-    {
+};
+
+std::optional<LongHistoryReply> longHistoryReply(qint64 nowMs, int days, const sim::RecordedReadings& readings = {})
+{
+    QFile data(QStringLiteral(":/sim/data/fleet.json"));
+    if (!data.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const sim::SimOptions options;
+    const sim::Fleet fleet = sim::Fleet::generate(data.readAll(), options.assets, options.seed, nowMs);
+    const int assetId = sim::longHistoryAssetId(fleet);
+    for (const sim::FleetAsset& asset : fleet.assets()) {
+        if (asset.id != assetId)
+            continue;
         // What the simulator makes at its start for this asset.
         QElapsedTimer recording;
         recording.start();
-        const sim::RecordedHistory history = sim::RecordedHistory::generate(fleet.roads(), *asset, nowMs, 92);
-        recordingMs = recording.elapsed();
-        recorded = qsizetype(history.parts().points.size());
-        bytes = history.reply(assetId, nowMs - qint64(days) * 86400000, nowMs, QStringLiteral("Depot"));
+        const sim::RecordedHistory history = sim::RecordedHistory::generate(fleet.roads(), asset, nowMs, 92);
+        LongHistoryReply reply{{}, recording.elapsed(), qsizetype(history.parts().points.size())};
+        reply.bytes =
+            history.reply(assetId, nowMs - qint64(days) * 86400000, nowMs, QStringLiteral("Depot"), {}, readings);
+        return reply;
     }
+    return std::nullopt;
+}
+
+int runSpan(int days)
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<LongHistoryReply> reply = longHistoryReply(nowMs, days);
+    if (!reply)
+        return 2;
+    const QByteArray& bytes = reply->bytes;
+    const qint64 recordingMs = reply->recordingMs;
+    const qsizetype recorded = reply->recorded;
 
     resetPeak();
     const qint64 baseKb = statusKb("VmRSS:");
@@ -121,22 +149,74 @@ int runSpan(int days)
     return 0;
 }
 
+/// The long-history asset's 92 days with every reading (what the demo's simulator sends), read
+/// with its route, then each view's work over it one after the other on this thread: what the
+/// screen's view work runs side by side on the pool once the route shows.
+int runViews()
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 startMs = nowMs - qint64(92) * 86400000;
+    const std::optional<LongHistoryReply> reply =
+        longHistoryReply(nowMs, 92, {.trackerFields = true, .canFields = true, .fuelLitres = true});
+    if (!reply)
+        return 2;
+    const QByteArray& bytes = reply->bytes;
+    QElapsedTimer phase;
+    phase.start();
+    const AssetHistory history = AssetHistory::fromBytes(bytes);
+    history.route();
+    const qint64 readMs = phase.restart();
+    const QTimeZone zone("Australia/Brisbane");
+    const HistoryViewWorkInput input{
+        history,
+        AssetHistoryWindow(QDateTime::fromMSecsSinceEpoch(startMs, zone), QDateTime::fromMSecsSinceEpoch(nowMs, zone)),
+        history.records().isEmpty() ? std::nullopt : std::optional(history.records().first().time), std::nullopt};
+    const qint64 cpuStartUs = processCpuUs();
+    const auto timed = [&](const char* what, const auto& work) {
+        phase.restart();
+        const auto made = work();
+        std::printf("%s %lld ms, ", what, qlonglong(phase.elapsed()));
+        return made;
+    };
+    std::printf("92 days with every reading: %.1f MB reply, %lld records and %lld CAN records read with the route in "
+                "%lld ms; each view's work alone: ",
+                double(bytes.size()) / 1e6, qlonglong(history.records().size()), qlonglong(history.canRecords().size()),
+                qlonglong(readMs));
+    timed("the replay and its events", [&] { return HistoryReplayWork::of(history, zone); });
+    timed("the usage graph", [&] { return historySeries(history); });
+    timed("the data list", [&] { return HistoryDataListWork::of(history); });
+    timed("the CANBUS log", [&] { return history_panels::canSearchTexts(history); });
+    timed("the gauges", [&] { return historyGaugesAtOpening(input, Json::object()); });
+    std::printf("processor %lld ms in all\n", qlonglong((processCpuUs() - cpuStartUs) / 1000));
+    return 0;
+}
+
 } // namespace
 } // namespace vantorel
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "screen") == 0)
+        return vantorel::runScreen(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "views") == 0) {
+        QCoreApplication app(argc, argv);
+        return vantorel::runViews();
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 1)
         return vantorel::runSpan(args.at(1).toInt());
     int failed = 0;
-    for (int days : {1, 7, 31, 92}) {
+    const auto run = [&](const QString& argument) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(), {QString::number(days)});
+        child.start(app.applicationFilePath(), {argument});
         child.waitForFinished(-1);
         failed += child.exitCode() != 0 ? 1 : 0;
-    }
+    };
+    for (int days : {1, 7, 31, 92})
+        run(QString::number(days));
+    run(QStringLiteral("views"));
+    run(QStringLiteral("screen"));
     return failed;
 }

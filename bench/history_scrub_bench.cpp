@@ -4,7 +4,7 @@
 // frame's time runs from the move to the frame on screen; frames are asked for one after the
 // other, so they show what a tick costs, marker, inspector and all.
 
-#include "history_screen/history_harness.h"
+#include "history_screen_bench.h"
 #include "map_frame_timing.h"
 #include "support/qml/qml_harness.h"
 
@@ -21,15 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_LiveMapCanvas();
-void qml_register_types_Vantorel_LiveMapHistory();
-void qml_register_types_Vantorel_LiveMapHistoryReplay();
-void qml_register_types_Vantorel_LiveMapHistoryTrips();
-void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 namespace vantorel {
 namespace {
@@ -58,16 +49,7 @@ int run()
     options.initialPanel = HistoryPanelType::DataPoint;
     const QDateTime end = QDateTime::fromMSecsSinceEpoch(h.clock.nowMs(), brisbane);
     options.initialWindow = NativeHistoryTabRequest::Window{end.addDays(-92).addSecs(60), end};
-    NativeHistoryWorkspace workspace(NativeHistoryWorkspaceConfig{
-        [&](std::optional<QString>) {
-            return std::make_unique<LiveMapApi>(QUrl(sim.origin()), h.client.session.reader(),
-                                                LiveMapApiOptions{&h.client.clock});
-        },
-        NativeHistoryTabRequest(h.screen.assetId, QStringLiteral("Truck 7"), std::nullopt, h.today(), options),
-        [](const NativeHistoryTabRequest&) {},
-        {},
-        [] {},
-        AssetHistoryScreenServices{&h.clock, &h.lifecycle, &h.afterFrame, brisbane}});
+    NativeHistoryWorkspace workspace(bench::historyTab(sim, h, options));
     QmlHarness harness(QSize(1280, 800));
     QElapsedTimer loading;
     loading.start();
@@ -126,16 +108,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QGuiApplication app(argc, argv);
-    qml_register_types_Vantorel_Navigation();
-    qml_register_types_Vantorel_Theme();
-    qml_register_types_Vantorel_Desktop();
-    qml_register_types_Vantorel_LiveMapCanvas();
-    qml_register_types_Vantorel_LiveMapHistory();
-    qml_register_types_Vantorel_LiveMapHistoryReplay();
-    qml_register_types_Vantorel_LiveMapHistoryTrips();
-    qml_register_types_Vantorel_LiveMapHistoryGraph();
-    return vantorel::run();
+    return vantorel::bench::runOffscreen(argc, argv, vantorel::run);
 }

@@ -118,6 +118,61 @@ class MapViewTest : public QObject
         return canvas;
     }
 
+    /// A grey map of Brisbane at zoom 14 with its raised lines' item over it (and `between` the two
+    /// when given), in a harness of 900 × 640.
+    struct LinesMap
+    {
+        std::unique_ptr<testing::QmlHarness> harness = std::make_unique<testing::QmlHarness>(QSize(900, 640));
+        MapView* map = nullptr;
+
+        explicit LinesMap(const QByteArray& between = {})
+        {
+            if (!harness->loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nItem {\n"
+                                     "    MapView { id: map; objectName: \"mapView\"; anchors.fill: parent; "
+                                     "backgroundColor: \"#808080\" }\n"
+                                     + between + "    MapRaisedLines { map: map; anchors.fill: parent }\n}\n"))
+                return;
+            map = qobject_cast<MapView*>(harness->find("mapView"));
+            if (map)
+                map->moveTo(brisbane.latitude, brisbane.longitude, 14);
+        }
+        /// The place under a point of the view.
+        GeoPoint at(double x, double y) const
+        {
+            const QVariantMap point = map->unproject(QPointF(x, y));
+            return GeoPoint{point.value("latitude").toDouble(), point.value("longitude").toDouble()};
+        }
+        /// The colour of a place in the frame on screen.
+        QColor colourAt(const GeoPoint& point) const
+        {
+            const QImage frame = harness->grab();
+            const qreal scale = frame.width() / 900.0;
+            return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint());
+        }
+
+        static inline const QColor ground{0x80, 0x80, 0x80};
+        static inline const QColor red{0xD0, 0x10, 0x10};
+        static inline const QColor blue{0x10, 0x10, 0xD0};
+        /// A straight line of `points` points across the view at `y`.
+        MapPolyline across(double y, qsizetype points, QColor colour) const
+        {
+            MapPolyline line{{}, 8, colour, 0, QColor(), 0, 0};
+            for (qsizetype n = 0; n < points; ++n)
+                line.points.append(at(100 + 700 * double(n) / double(points - 1), y));
+            return line;
+        }
+        /// Whether the frames come to show `upper` in the middle of the line at 290 and `lower` in
+        /// that of the line at 330.
+        bool shows(const QColor& upper, const QColor& lower) const
+        {
+            const GeoPoint onUpper = at(450, 290);
+            const GeoPoint onLower = at(450, 330);
+            return waitUntil(
+                [&] { return harness->waitForFrame() && colourAt(onUpper) == upper && colourAt(onLower) == lower; },
+                5000);
+        }
+    };
+
     // Waits until the tiles of the view are in and faded in.
     bool settle(Canvas& canvas, int tiles)
     {
@@ -503,18 +558,10 @@ Rectangle {
     // when no longer raised.
     void raisedLinesLieOverTheItemsBelowThem()
     {
-        testing::QmlHarness harness(QSize(900, 640));
-        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nItem {\n"
-                                   "    MapView { id: map; objectName: \"mapView\"; anchors.fill: parent; backgroundColor: \"#808080\" }\n"
-                                   "    Rectangle { x: 400; y: 250; width: 100; height: 120; color: \"#10D010\" }\n"
-                                   "    MapRaisedLines { map: map; anchors.fill: parent }\n}\n"));
-        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
-        QVERIFY(map);
-        map->moveTo(brisbane.latitude, brisbane.longitude, 14);
-        const auto at = [&](double x, double y) {
-            const QVariantMap point = map->unproject(QPointF(x, y));
-            return GeoPoint{point.value("latitude").toDouble(), point.value("longitude").toDouble()};
-        };
+        const LinesMap m("    Rectangle { x: 400; y: 250; width: 100; height: 120; color: \"#10D010\" }\n");
+        QVERIFY(m.map);
+        MapView* map = m.map;
+        const auto at = [&](double x, double y) { return m.at(x, y); };
         const QColor low(0xD0, 0x10, 0x10);
         const QColor high(0x10, 0x10, 0xD0);
         const QColor between(0x10, 0xD0, 0x10);
@@ -523,13 +570,7 @@ Rectangle {
         const GeoPoint onLow = at(450, 290);
         const GeoPoint onHigh = at(450, 330);
         const auto shows = [&](const GeoPoint& point, const QColor& colour) {
-            return waitUntil([&] {
-                if (!harness.waitForFrame())
-                    return false;
-                const QImage frame = harness.grab();
-                const qreal scale = frame.width() / 900.0;
-                return frame.pixelColor((map->project(point.latitude, point.longitude) * scale).toPoint()) == colour;
-            });
+            return waitUntil([&] { return m.harness->waitForFrame() && m.colourAt(point) == colour; });
         };
         map->setPolylines(lines, 1);
         QVERIFY2(shows(onLow, between), "the line before lies under the item");
@@ -544,6 +585,50 @@ Rectangle {
         QVERIFY(shows(onHigh, high));
         map->setPolylines({});
         QVERIFY2(shows(at(200, 330), QColor(0x80, 0x80, 0x80)), "no lines at all");
+    }
+
+    // Lines set or taken away show on a frame of their own, whichever layer draws them, with
+    // nothing else on the map asking for one (a history's route while the next window loads);
+    // lines of many points come from the pool.
+    void linesTakenAwayLeaveTheMap_data()
+    {
+        QTest::addColumn<qsizetype>("raisedFrom");
+        QTest::addColumn<qsizetype>("points");
+        QTest::newRow("lines under the markers") << qsizetype(-1) << qsizetype(2);
+        QTest::newRow("raised lines") << qsizetype(0) << qsizetype(2);
+        QTest::newRow("one of each") << qsizetype(1) << qsizetype(2);
+        QTest::newRow("long lines, painted on the pool") << qsizetype(-1) << MapView::pooledLinePoints;
+        QTest::newRow("long raised lines") << qsizetype(0) << MapView::pooledLinePoints;
+    }
+
+    void linesTakenAwayLeaveTheMap()
+    {
+        QFETCH(qsizetype, raisedFrom);
+        QFETCH(qsizetype, points);
+        const LinesMap m;
+        QVERIFY(m.map);
+        QVERIFY(m.harness->waitForFrame());
+        m.map->setPolylines({m.across(290, points, LinesMap::red), m.across(330, points, LinesMap::blue)}, raisedFrom);
+        QVERIFY2(m.shows(LinesMap::red, LinesMap::blue), "both lines drawn");
+        m.map->setPolylines({});
+        QVERIFY2(m.shows(LinesMap::ground, LinesMap::ground), "both lines gone");
+    }
+
+    // Long lines set while others are still painted on the pool are the ones the map ends with.
+    void theNewestLongLinesAreTheOnesShown()
+    {
+        const LinesMap m;
+        QVERIFY(m.map);
+        QVERIFY(m.harness->waitForFrame());
+        const qsizetype points = MapView::pooledLinePoints + 1;
+        m.map->setPolylines({m.across(290, points, LinesMap::red)});
+        // The first painting is under way once a frame has asked for it.
+        QVERIFY(m.harness->waitForFrame());
+        m.map->setPolylines({m.across(330, points, LinesMap::blue)});
+        QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
+        // And it stays so: nothing painted for the first lines comes after.
+        QTest::qWait(200);
+        QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
     }
 
     // A line kept in the Mercator square is drawn through the points its tolerances keep at the

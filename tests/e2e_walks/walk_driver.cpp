@@ -405,6 +405,17 @@ void WalkDriver::waitFor(const std::function<bool()>& condition, const QString& 
     noteTexts();
 }
 
+void WalkDriver::waitForTransfer(const std::function<bool()>& condition, const QString& what, int timeoutMs)
+{
+    QElapsedTimer took;
+    took.start();
+    {
+        const Settling transfer(m_settling);
+        waitFor(condition, what, timeoutMs);
+    }
+    say(QStringLiteral("  the platform's reply took %1 ms to arrive and show").arg(took.elapsed()));
+}
+
 QQuickItem* WalkDriver::waitShown(const QString& name, int timeoutMs)
 {
     QQuickItem* found = nullptr;

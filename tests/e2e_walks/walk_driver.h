@@ -109,6 +109,9 @@ public:
     QQuickItem* waitShownText(const QString& text, int timeoutMs = 5000);
     /// Waits for the item named `name` to be made and visible, and scrolls it into sight.
     QQuickItem* reveal(const QString& name, int timeoutMs = 5000);
+    /// Waits for a large reply to arrive from the platform (a 92-day history): its time is told
+    /// on its own line, not held to the step's limit, which is for the app's own answers.
+    void waitForTransfer(const std::function<bool()>& condition, const QString& what, int timeoutMs);
     /// Runs the event loop for `ms` (for a drag that moves over time, not to wait for results).
     void pause(int ms);
     void waitForFrame();

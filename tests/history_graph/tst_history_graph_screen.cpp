@@ -39,7 +39,8 @@ struct GraphScreen
         if (!harness.settled() || !harness.state->history())
             return false;
         panels.setScreen(harness.state.get());
-        return panels.dataList() != nullptr;
+        // The series and the list's catalogue come back from the pool.
+        return waitUntil([this] { return panels.dataList() != nullptr && harness.state->viewsReady(); }, 30000);
     }
 
     /// Makes a change and waits for its save to end, written or not.

@@ -14,9 +14,29 @@
 #include <QThreadPool>
 #include <QUrlQuery>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
 namespace vantorel::testing {
+
+/// A view's work held on the pool until the test lets it go, and let go when the test ends:
+/// its `make` waits on `opened`; `started` counts the makes begun.
+struct HeldWork
+{
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+    bool released = false;
+
+    void release()
+    {
+        if (!released)
+            gate.set_value();
+        released = true;
+    }
+    ~HeldWork() { release(); }
+};
 
 /// A test class's own simulator, started by its first use and stopped with the class.
 class LazySimulator
@@ -98,9 +118,14 @@ struct HistoryHarness
             state->setTickerEnabled(true);
     }
 
+    /// The load, the analysis and the views' work over a loaded history have ended.
     bool settled(int timeoutMs = 30000)
     {
-        return waitUntil([this] { return !state->loading() && !state->analysisLoading(); }, timeoutMs);
+        return waitUntil(
+            [this] {
+                return !state->loading() && !state->analysisLoading() && (!state->loaded() || state->viewsReady());
+            },
+            timeoutMs);
     }
 
     void frame() { frames.deliverFrame(); }

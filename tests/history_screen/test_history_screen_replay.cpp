@@ -31,7 +31,8 @@ struct ReplayHarness
         if (!h.settled())
             return false;
         replay = std::make_unique<HistoryScreenReplay>(h.state.get(), &h.clock);
-        return replay->controller() != nullptr;
+        // Its events are worked out on the pool: the controller comes with them.
+        return waitUntil([this] { return replay->controller() != nullptr; }, 30000);
     }
 
     HistoryReplayController& controller() { return *replay->controller(); }

@@ -9,10 +9,14 @@
 #include "support/core/fake_clock.h"
 
 #include <QGuiApplication>
-#include <cmath>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <cmath>
+
+#include <stdexcept>
 
 namespace vantorel {
 
@@ -124,6 +128,161 @@ private slots:
         h.frame();
         QCOMPARE(h.windows.size(), 1);
         QCOMPARE(h.windows.first().start(), h.screen.initialWindow->start());
+    }
+
+    // The screen tells what it is doing while it loads: the download, then the read of the reply
+    // of that size, then nothing once the chosen view shows.
+    void theStatusTellsEachStepOfTheLoad()
+    {
+        HistoryHarness h(sim());
+        h.start();
+        QStringList said{h.state->statusText()};
+        connect(h.state.get(), &AssetHistoryScreenState::statusChanged, this, [&] {
+            if (said.last() != h.state->statusText())
+                said.append(h.state->statusText());
+        });
+        QVERIFY(h.settled());
+        QCOMPARE(said.size(), 3);
+        QCOMPARE(said.at(0), QStringLiteral("Loading location history…"));
+        const QRegularExpression reading(
+            QRegularExpression::anchoredPattern(QStringLiteral("Reading [0-9]+(\\.[0-9])? MB of location history…")));
+        QVERIFY2(reading.match(said.at(1)).hasMatch(), qPrintable(said.at(1)));
+        QCOMPARE(said.at(2), QString());
+        QVERIFY(h.state->panelReady());
+    }
+
+    // Each view shows once its own work is back from the pool, while another's still runs; the
+    // slower view and the progress say what is still being worked out until it is done.
+    void aViewShowsWhileASlowerOneIsStillWorkedOut()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::Gauges;
+        h.start();
+        HeldWork held;
+        QList<int> quick;
+        int slow = 0;
+        QObject owner;
+        h.state->viewWorks()->add(&owner,
+                                  HistoryViewWork::of<int>(
+                                      QStringLiteral("the quick view"), QStringLiteral("The quick view failed."),
+                                      {HistoryPanelType::Gauges},
+                                      [](const AssetHistory& history) { return int(history.records().size()); },
+                                      [&](const AssetHistory&, int records) { quick.append(records); }));
+        h.state->viewWorks()->add(&owner,
+                                  HistoryViewWork::of<int>(
+                                      QStringLiteral("the slow view"), QStringLiteral("The slow view failed."),
+                                      {HistoryPanelType::UsageGraph},
+                                      [opened = held.opened](const AssetHistory&) {
+                                          opened.wait();
+                                          return 1;
+                                      },
+                                      [&](const AssetHistory&, int) { ++slow; }));
+        QVERIFY(waitUntil([&] { return h.state->viewReady(QStringLiteral("gauges")); }, 30000));
+        QCOMPARE(quick, QList<int>{h.state->recordCount()});
+        QVERIFY(h.state->panelReady());
+        QCOMPARE(h.state->statusText(), QString());
+        QVERIFY(!h.state->viewReady(QStringLiteral("usageGraph")));
+        QVERIFY(!h.state->viewsReady());
+        QCOMPARE(h.state->progressText(), QStringLiteral("Working out the slow view…"));
+        h.state->selectPanel(HistoryPanelType::UsageGraph);
+        QVERIFY(!h.state->panelReady());
+        QCOMPARE(h.state->statusText(), QStringLiteral("Working out the slow view…"));
+        QCOMPARE(slow, 0);
+
+        held.release();
+        QVERIFY(waitUntil([&] { return h.state->viewsReady(); }, 30000));
+        QCOMPARE(slow, 1);
+        QVERIFY(h.state->panelReady());
+        QCOMPARE(h.state->statusText(), QString());
+        QCOMPARE(h.state->progressText(), QString());
+        QCOMPARE(quick.size(), 1);
+    }
+
+    // A load started while the work of the one before still runs drops that work's late result:
+    // the view takes only the history it shows.
+    void aNewerLoadDropsTheOlderLoadsLateWork()
+    {
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::DataList;
+        h.start();
+        HeldWork held;
+        QList<AssetHistory> taken;
+        QObject owner;
+        h.state->viewWorks()->add(&owner,
+                                  HistoryViewWork::of<AssetHistory>(
+                                      QStringLiteral("the list"), QStringLiteral("The list failed."),
+                                      {HistoryPanelType::DataList},
+                                      [opened = held.opened, started = held.started](const AssetHistory& history) {
+                                          // Only the first load's work waits.
+                                          if (started->fetch_add(1) == 0)
+                                              opened.wait();
+                                          return history;
+                                      },
+                                      [&](const AssetHistory&, AssetHistory made) { taken.append(made); }));
+        QVERIFY(waitUntil([&] { return h.state->loaded() && held.started->load() == 1; }, 30000));
+        QCOMPARE(h.state->statusText(), QStringLiteral("Working out the list…"));
+        const AssetHistory first = *h.state->history();
+        h.state->load(h.today().addDays(-1));
+        QVERIFY(h.settled());
+        QCOMPARE(held.started->load(), 2);
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(taken.first().sameAs(*h.state->history()));
+        QVERIFY(!taken.first().sameAs(first));
+
+        held.release();
+        QThreadPool::globalInstance()->waitForDone();
+        settlePostedWork();
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(h.state->viewReady(QStringLiteral("dataList")));
+        QCOMPARE(h.state->statusText(), QString());
+    }
+
+    // A view whose work fails shows its sentence in its place; the other views show theirs.
+    void aFailedViewSaysSoAndTheOthersShow_data()
+    {
+        QTest::addColumn<bool>("onThePool");
+        QTest::newRow("its work throws on the pool") << true;
+        QTest::newRow("its view cannot take what was made") << false;
+    }
+
+    void aFailedViewSaysSoAndTheOthersShow()
+    {
+        QFETCH(bool, onThePool);
+        HistoryHarness h(sim());
+        h.screen.initialPanel = HistoryPanelType::CanbusLogs;
+        h.start();
+        int others = 0;
+        QObject owner;
+        h.state->viewWorks()->add(&owner,
+                                  HistoryViewWork::of<int>(
+                                      QStringLiteral("the log"), QStringLiteral("The log could not be worked out."),
+                                      {HistoryPanelType::CanbusLogs},
+                                      [onThePool](const AssetHistory&) {
+                                          if (onThePool)
+                                              throw std::runtime_error("no log");
+                                          return 1;
+                                      },
+                                      [](const AssetHistory&, int) { throw std::runtime_error("not taken"); }));
+        h.state->viewWorks()->add(&owner,
+                                  HistoryViewWork::of<int>(
+                                      QStringLiteral("the graph"), QStringLiteral("The graph failed."),
+                                      {HistoryPanelType::UsageGraph}, [](const AssetHistory&) { return 2; },
+                                      [&](const AssetHistory&, int made) { others += made; }));
+        QVERIFY(h.settled());
+        QVERIFY(h.state->viewsReady());
+        QCOMPARE(h.state->statusText(), QStringLiteral("The log could not be worked out."));
+        QVERIFY(!h.state->panelReady());
+        QVERIFY(!h.state->viewReady(QStringLiteral("canbusLogs")));
+        QCOMPARE(h.state->progressText(), QString());
+        QCOMPARE(others, 2);
+        QVERIFY(h.state->viewReady(QStringLiteral("usageGraph")));
+        h.state->selectPanel(HistoryPanelType::UsageGraph);
+        QVERIFY(h.state->panelReady());
+        QCOMPARE(h.state->statusText(), QString());
+        // A reload works it out again.
+        h.state->reload();
+        QVERIFY(h.settled());
+        QCOMPARE(others, 4);
     }
 
     void anEarlierDaysLateReplyIsDropped()

@@ -36,7 +36,12 @@ struct EventsFixture
         panels.setReplay(link.replay());
     }
 
-    bool loaded() { return waitUntil([&] { return h.state->loaded() && link.replay()->controller(); }, 30000); }
+    // The replay and the data list each take their share of the history from the pool.
+    bool loaded()
+    {
+        return waitUntil([&] { return h.state->loaded() && link.replay()->controller() && h.state->viewsReady(); },
+                         30000);
+    }
     AssetHistoryScreenState& screen() { return *h.state; }
     HistoryScreenReplay& replay() { return *link.replay(); }
     const QList<AssetHistoryRecord>& records() { return h.state->history()->records(); }

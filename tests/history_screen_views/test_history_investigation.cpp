@@ -109,6 +109,37 @@ private slots:
 
     void cleanupTestCase() { m_sim.reset(); }
 
+    // Export and Compare read the loaded history only: off while it loads, on as soon as it is
+    // read, while a view's own work still runs.
+    void exportAndCompareWaitForTheHistoryNotForTheViews()
+    {
+        m_sim->control().delayEndpoint(tripsPath, 1000, 1);
+        InvestigationFixture f(*m_sim);
+        HeldWork held;
+        QObject owner;
+        f.screen().viewWorks()->add(&owner,
+                                    HistoryViewWork::of<int>(
+                                        QStringLiteral("the held view"), QStringLiteral("The held view failed."),
+                                        {HistoryPanelType::UsageGraph},
+                                        [opened = held.opened](const AssetHistory&) {
+                                            opened.wait();
+                                            return 0;
+                                        },
+                                        [](const AssetHistory&, int) {}));
+        QVERIFY(f.screen().loading());
+        QVERIFY(!f.exports.enabled());
+        QVERIFY(!f.compare.enabled());
+        QVERIFY(waitUntil([&] { return f.screen().loaded(); }, 30000));
+        QVERIFY(f.exports.enabled());
+        QVERIFY(f.compare.enabled());
+        QVERIFY(!f.screen().viewsReady());
+        QVERIFY(!f.screen().viewReady(QStringLiteral("usageGraph")));
+        held.release();
+        QVERIFY(waitUntil([&] { return f.screen().viewsReady(); }, 30000));
+        QVERIFY(f.exports.enabled());
+        QVERIFY(f.compare.enabled());
+    }
+
     // ---- bookmarks ------------------------------------------------------------------------------
 
     // The first account check pins the account for the life of the screen.

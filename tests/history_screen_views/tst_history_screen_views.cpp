@@ -29,6 +29,7 @@
 #include "history_screen/history_harness.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/colour_contrast.h"
+#include "support/qml/history_screen_qml.h"
 #include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
 #include "support/platform/fake_platform.h"
@@ -46,15 +47,6 @@
 #include <QSet>
 #include <QTest>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_LiveMapCanvas();
-void qml_register_types_Vantorel_LiveMapHistory();
-void qml_register_types_Vantorel_LiveMapHistoryReplay();
-void qml_register_types_Vantorel_LiveMapHistoryTrips();
-void qml_register_types_Vantorel_LiveMapHistoryGraph();
-
 namespace vantorel::testing {
 
 std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
@@ -70,7 +62,7 @@ const QUrl screenUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistorySc
 bool loadScreen(QmlHarness& harness, NativeHistoryWorkspace& workspace)
 {
     return harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}})
-        && waitUntil([&] { return workspace.screen()->loaded(); }, 30000);
+        && waitUntil([&] { return workspace.screen()->viewsReady(); }, 30000);
 }
 
 /// One history tab's host on the simulator over the screen harness's client, clock, lifecycle
@@ -166,7 +158,7 @@ struct YesterdayScreen
         if (!loadScreen(harness, workspace))
             return false;
         AssetHistoryScreenState& screen = *workspace.screen();
-        if (!waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000))
+        if (!waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000))
             return false;
         canvas = qobject_cast<MapView*>(harness.findInWindow(QStringLiteral("history-map")));
         map = harness.root()->findChild<HistoryMapLink*>();
@@ -312,14 +304,7 @@ private slots:
 
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_LiveMapCanvas();
-        qml_register_types_Vantorel_LiveMapHistory();
-        qml_register_types_Vantorel_LiveMapHistoryReplay();
-        qml_register_types_Vantorel_LiveMapHistoryTrips();
-        qml_register_types_Vantorel_LiveMapHistoryGraph();
+        registerHistoryScreenQml();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
         // Address lookups go to the simulator's map service, and so do the basemap's tiles, which
@@ -843,7 +828,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
         f.h.frame();
         QVERIFY(waitForItem(harness, QStringLiteral("history-analysis-rail")));
         QVERIFY(!harness.findInWindow(QStringLiteral("history-view-selector")));
@@ -898,7 +883,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && screen.pollArmed(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && screen.pollArmed(); }, 30000));
         QQuickItem* shown = waitForItem(harness, view);
         QVERIFY(shown);
         QObject* state = shown->property("panelState").value<QObject*>();
@@ -1001,7 +986,8 @@ private slots:
         QObject* state = item->property("panelState").value<QObject*>();
         QVERIFY(state);
         const auto items = [&] { return panelItems(*state).join(u'\n'); };
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading() && items().contains(shown); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading() && items().contains(shown); },
+                          30000));
         QVERIFY2(items().contains(u'=' + shown), qPrintable(items()));
         QVERIFY2(!items().contains(ready), qPrintable(items()));
         QVERIFY(!screen.sessionExpired());
@@ -1086,7 +1072,7 @@ private slots:
                                    "AssetHistoryScreen { anchors.fill: parent; workspace: root.workspace } } }",
                                    {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
         QVERIFY(waitForItem(harness, QStringLiteral("history-analysis-rail")));
         // The trips view lists the loaded day under the view's heading.
         QQuickItem* trips = waitForItem(harness, QStringLiteral("history-trips-heading"));
@@ -1104,7 +1090,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
         QVERIFY(waitUntil([&] { return lineCount(harness) > 0; }));
         f.h.frame(); // the camera fits the route after the frame
         QQuickItem* map = harness.findInWindow(QStringLiteral("history-map"));
@@ -1204,10 +1190,10 @@ private slots:
 
         // Another day keeps the switch.
         screen.load(f.h.today().addDays(-1));
-        QVERIFY(waitUntil([&] { return screen.loaded() && link->points() == located; }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && link->points() == located; }, 30000));
         QVERIFY(screen.allMarkers());
         screen.load(f.h.today());
-        QVERIFY(waitUntil([&] { return screen.loaded() && link->points() == located; }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && link->points() == located; }, 30000));
 
         for (const QString& name : std::as_const(turnOff))
             QVERIFY2(tap(harness, name), qPrintable(name));
@@ -1475,7 +1461,7 @@ private slots:
         QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
         HistoryDateControls& controls = *screen.dateControls();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         const QDate today = screen.today();
         QCOMPARE(waitForItem(harness, QStringLiteral("history-date-caption"))->property("text").toString(),
                  QStringLiteral("Times shown in your local time"));
@@ -1535,7 +1521,7 @@ private slots:
         QVERIFY(screen.hasRangeWindow());
         QCOMPARE(screen.window().start(), today.addDays(-1).startOfDay(brisbane));
         QVERIFY(qAbs(screen.window().end().msecsTo(end)) < 1000);
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         QVERIFY(gone(harness, QStringLiteral("history-range-dialog")));
         QCOMPARE(harness.findInWindow(QStringLiteral("history-date-caption"))->property("text").toString(),
                  controls.caption());
@@ -1563,7 +1549,7 @@ private slots:
         QVERIFY(harness.findInWindow(QStringLiteral("history-today"))->property("enabled_").toBool());
         QVERIFY(tap(harness, QStringLiteral("history-today")));
         QCOMPARE(screen.day(), screen.today());
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         QVERIFY(harness.waitForFrame());
     }
 
@@ -1574,7 +1560,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
         QVERIFY(!harness.findInWindow(QStringLiteral("history-route-inspector"))->isVisible());
 
         // A located record without a fix, then one without a position.
@@ -1776,7 +1762,7 @@ private slots:
             f.config(QStringLiteral("Truck 7"), HistoryPanelType::Trips, std::nullopt, &as,
                      user == u"admin" ? std::optional<QString>(QString::number(client)) : std::nullopt));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         HistoryReplayLink link;
         link.setScreen(&screen);
         HistoryCompareFlow flow;
@@ -1822,7 +1808,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded() && !screen.analysisLoading(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
         QVERIFY2(screen.analysisErrorText().isEmpty(), qPrintable(screen.analysisErrorText()));
         auto* link = harness.root()->findChild<HistoryMapLink*>();
         QVERIFY(link);
@@ -2048,7 +2034,7 @@ private slots:
         // The truck fills up every few days: the latest day before yesterday with a refuel.
         QDate day = s.f.h.today().addDays(-1);
         for (int back = 0; back < 14; ++back) {
-            QVERIFY(waitUntil([&] { return screen.loaded() && link->replay()->controller() != nullptr; }, 30000));
+            QVERIFY(waitUntil([&] { return screen.viewsReady() && link->replay()->controller() != nullptr; }, 30000));
             if (!map->visibleRefuels().isEmpty())
                 break;
             day = day.addDays(-1);
@@ -2419,6 +2405,58 @@ private slots:
         QVERIFY(waitForItem(harness, emptyItem));
     }
 
+    // A view shows once its own work is back from the pool; until then its place says what is
+    // still being worked out, and a view that is ready shows with a line of what the others wait for.
+    void aViewShowsOnceItsOwnWorkIsBack()
+    {
+        m_sim->control().delayEndpoint(tripsPath, 1000, 1);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), HistoryPanelType::Gauges));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
+        AssetHistoryScreenState& screen = *workspace.screen();
+        HeldWork held;
+        QObject owner;
+        screen.viewWorks()->add(&owner,
+                                HistoryViewWork::of<int>(
+                                    QStringLiteral("the held readings"), QStringLiteral("The held readings failed."),
+                                    {HistoryPanelType::Gauges},
+                                    [opened = held.opened](const AssetHistory&) {
+                                        opened.wait();
+                                        return 0;
+                                    },
+                                    [](const AssetHistory&, int) {}));
+        QVERIFY(screen.loading());
+        QQuickItem* status = harness.findInWindow(QStringLiteral("history-status"));
+        QQuickItem* progress = harness.findInWindow(QStringLiteral("history-progress"));
+        QVERIFY(status && progress);
+        QCOMPARE(status->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(progress->property("textFormat").toInt(), int(Qt::PlainText));
+        const auto shows = [&](QQuickItem* item, const QString& text) {
+            return waitUntil(
+                [&] {
+                    return harness.waitForFrame() && item->isVisible() && item->property("text").toString() == text;
+                },
+                30000);
+        };
+        QVERIFY(shows(status, QStringLiteral("Working out the held readings…")));
+        QVERIFY(screen.loaded());
+        QVERIFY(!progress->isVisible());
+        QVERIFY(gone(harness, QStringLiteral("history-gauges")));
+
+        screen.selectPanel(HistoryPanelType::AssetDetails);
+        QVERIFY(shows(progress, QStringLiteral("Working out the held readings…")));
+        QVERIFY(!status->isVisible());
+        QVERIFY(waitForItem(harness, QStringLiteral("history-asset-details")));
+
+        screen.selectPanel(HistoryPanelType::Gauges);
+        held.release();
+        QVERIFY(waitForItem(harness, QStringLiteral("history-gauges")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!status->isVisible());
+        QVERIFY(!progress->isVisible());
+    }
+
     // A view's own state lasts while it stays chosen: another view takes it, the same view chosen
     // again or a reload keeps it.
     void aViewsOwnStateGoesWithTheView_data()
@@ -2466,6 +2504,8 @@ private slots:
         HistoryReportPanelState& speeding = *panels.speeding();
         HistoryCanLogsPanelState& can = *panels.canLogs();
         HistoryUsageGraphState& graph = *graphs.usageGraph();
+        // Their own work over the history comes back from the pool.
+        QVERIFY(h.settled());
         QVERIFY(graphs.dataList());
         HistoryDataListState& list = *graphs.dataList();
 
@@ -3173,7 +3213,7 @@ private slots:
         QmlHarness harness(QSize(1280, 800));
         QVERIFY(loadScreen(harness, workspace));
         AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         QVERIFY(waitForItem(harness, QStringLiteral("history-trips")));
         auto* panels = harness.root()->findChild<HistoryAnalysisPanels*>();
         QVERIFY(panels);
@@ -3331,7 +3371,7 @@ private slots:
         item->setSize(QSizeF(800, 600));
         QCOMPARE(item->view()->size(), QSizeF(800, 600));
         AssetHistoryScreenState& screen = *item->workspace()->screen();
-        QVERIFY(waitUntil([&] { return screen.loaded(); }, 30000));
+        QVERIFY(waitUntil([&] { return screen.viewsReady(); }, 30000));
         f.h.frame();
         QCOMPARE(reported.size(), 1);
         QVERIFY(reported.last().initialWindow);
@@ -3506,7 +3546,7 @@ private:
     static HistoryTripsStopsContent* openTripsStops(NativeHistoryWorkspace& workspace, QmlHarness& harness)
     {
         if (!harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}})
-            || !waitUntil([&] { return workspace.screen()->loaded(); }, 30000)
+            || !waitUntil([&] { return workspace.screen()->viewsReady(); }, 30000)
             || !waitForItem(harness, QStringLiteral("history-trips-stops")))
             return nullptr;
         return harness.root()->findChild<HistoryTripsStopsContent*>();

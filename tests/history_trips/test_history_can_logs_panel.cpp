@@ -108,6 +108,39 @@ private slots:
         QTEST(panel.emptyText(), "empty");
     }
 
+    // The screen makes the search texts on the pool: the records show at once, a search says it
+    // is being worked out until this history's texts are in (or, when they could not be made,
+    // makes its own), and another history's texts reach nothing.
+    void aSearchWaitsForTheTextsMadeElsewhere_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::newRow("the texts are made") << true;
+        QTest::newRow("the texts could not be made") << false;
+    }
+
+    void aSearchWaitsForTheTextsMadeElsewhere()
+    {
+        QFETCH(bool, made);
+        HistoryCanLogsPanelState panel;
+        panel.setZone(brisbane);
+        const AssetHistory history = withCan(QStringLiteral("......"), Json{{"c1", fuel}, {"c2", bare}});
+        panel.setHistoryAwaitingSearch(history);
+        QCOMPARE(subtitles(panel), (QStringList{"Engine and fuel", "0 decoded fields"}));
+        panel.setQuery(QStringLiteral("fuel level"));
+        QCOMPARE(panel.rowCount(), 0);
+        QCOMPARE(panel.emptyText(), QStringLiteral("Working out the search…"));
+        const AssetHistory other = withCan(QStringLiteral("......"), Json{{"c2", bare}});
+        panel.setSearchTexts(other, history_panels::canSearchTexts(other));
+        QCOMPARE(panel.rowCount(), 0);
+        QCOMPARE(panel.emptyText(), QStringLiteral("Working out the search…"));
+
+        panel.setSearchTexts(history, made ? history_panels::canSearchTexts(history) : QStringList());
+        QCOMPARE(subtitles(panel), QStringList{"Engine and fuel"});
+        QCOMPARE(panel.emptyText(), QString());
+        panel.setQuery(QStringLiteral("brakes"));
+        QCOMPARE(panel.emptyText(), QStringLiteral("No CANBUS records match this search."));
+    }
+
     void fieldsAndNearest()
     {
         HistoryCanLogsPanelState panel;

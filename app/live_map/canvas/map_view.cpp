@@ -1,6 +1,7 @@
 #include "live_map/canvas/map_view.h"
 
 #include "live_map/canvas/map_view_accessible.h"
+#include "live_map/canvas/polyline_pieces.h"
 #include "live_map/canvas/software_painter_node.h"
 
 #include "core/pool_task.h"
@@ -74,16 +75,7 @@ void paintLine(QPainter& painter, const QList<QPointF>& points, double width, co
         pen.setDashPattern({dashOn / width, dashOff / width});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // The stroker fills one outline for the whole line, which for a long route crossing itself
-    // many times costs far more than its pieces do. An opaque solid line with round joins looks
-    // the same drawn in pieces that share their ends.
-    constexpr qsizetype piece = 64;
-    if (colour.alpha() == 255 && pen.style() == Qt::SolidLine && points.size() > piece) {
-        for (qsizetype first = 0; first + 1 < points.size(); first += piece)
-            painter.drawPolyline(points.constData() + first, int(std::min(piece + 1, points.size() - first)));
-        return;
-    }
-    painter.drawPolyline(points.constData(), int(points.size()));
+    drawPolylineInPieces(painter, points.constData(), points.size());
 }
 
 // A painted image of lines, in a container of its own: its node exists only while there is
@@ -639,6 +631,7 @@ QList<QPointF> neededLinePoints(const QList<QPointF>& square, const QList<double
 
 void MapView::setPolylines(QList<MapPolyline> polylines, qsizetype raisedFrom)
 {
+    ++m_lineRevision;
     m_polylines = std::move(polylines);
     m_raisedFrom = raisedFrom;
     measureLines();
@@ -648,6 +641,7 @@ void MapView::setPolylines(QList<MapPolyline> polylines, qsizetype raisedFrom)
 
 void MapView::setTrail(QList<MapPolyline> trail)
 {
+    ++m_lineRevision;
     m_trail = std::move(trail);
     measureLines();
     m_overlaysDirty = true;
@@ -732,39 +726,26 @@ void MapView::measureLines()
         }
 }
 
-void MapView::paintOverlays()
+/// The three images of one painting of the lines, and how many points of the polylines (not
+/// the trail) they drew.
+struct MapPaintedLines
 {
-    m_overlaysDirty = false;
-    m_overlaySettle.stop();
-    if (m_polylines.isEmpty() && m_trail.isEmpty()) {
-        if (!m_overlayImage.isNull() || !m_trailImage.isNull() || !m_raisedImage.isNull()) {
-            m_overlayImage = QImage();
-            m_trailImage = QImage();
-            m_raisedImage = QImage();
-            ++m_overlayRevision;
-            if (m_raisedLayer)
-                m_raisedLayer->update();
-        }
-        return;
-    }
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    QSizeF painted = size() * (1 + 2 * overlayMargin);
-    m_overlayCamera = m_camera.withViewport(painted);
-    // Lines that lie within a little more than that are painted whole, so that panning over them
-    // (as the camera follows a replay) paints nothing again.
-    const QRectF whole = m_overlayCamera.visibleSquare().united(lineReach(m_camera));
-    const QSizeF wholePixels = whole.size() * m_camera.worldSize();
-    if (wholePixels.width() * wholePixels.height() <= 2 * painted.width() * painted.height()
-        && std::max(wholePixels.width(), wholePixels.height()) * ratio <= 4096) {
-        painted = wholePixels;
-        m_overlayCamera = m_camera.withViewport(painted).withCentre(MapCamera::fromMercator(whole.center()));
-    }
-    m_overlayRatio = ratio;
-    ++m_overlayRevision;
+    QImage trail;
+    QImage lines;
+    QImage raised;
+    qsizetype points = 0;
+};
+
+namespace {
+
+/// The trail, the lines up to `raisedFrom` and those from it painted for `camera`, whose viewport
+/// is the `painted` size, at `ratio`. Pure: the pool paints long lines with it.
+MapPaintedLines paintLineImages(const QList<MapPolyline>& trail, const QList<MapPolyline>& lines, qsizetype raisedFrom,
+                                const MapCamera& camera, QSizeF painted, qreal ratio)
+{
     const QRectF area(QPointF(), painted);
-    // The trail under the circles, the other lines over them.
     // Half a device pixel at the zoom painted at, in the Mercator square.
-    const double tolerance = 0.5 / (m_overlayCamera.worldSize() * ratio);
+    const double tolerance = 0.5 / (camera.worldSize() * ratio);
     qsizetype paintedPoints = 0;
     const auto paintLines = [&](QList<MapPolyline>::const_iterator from, QList<MapPolyline>::const_iterator to) {
         paintedPoints = 0;
@@ -782,11 +763,11 @@ void MapView::paintOverlays()
             if (!line.square.isEmpty()) {
                 points = neededLinePoints(line.square, line.needed, tolerance);
                 for (QPointF& point : points)
-                    point = m_overlayCamera.projectMercator(point);
+                    point = camera.projectMercator(point);
             } else {
                 points.reserve(line.points.size());
                 for (const GeoPoint& point : line.points)
-                    points << m_overlayCamera.project(point);
+                    points << camera.project(point);
             }
             if (points.size() < 2)
                 continue;
@@ -801,15 +782,97 @@ void MapView::paintOverlays()
         }
         return image;
     };
-    m_trailImage = paintLines(m_trail.cbegin(), m_trail.cend());
-    const auto raised = m_polylines.cbegin()
-        + (m_raisedFrom < 0 ? m_polylines.size() : std::min(m_raisedFrom, m_polylines.size()));
-    m_overlayImage = paintLines(m_polylines.cbegin(), raised);
-    m_paintedLinePoints = paintedPoints;
-    m_raisedImage = paintLines(raised, m_polylines.cend());
-    m_paintedLinePoints += paintedPoints;
+    MapPaintedLines out;
+    out.trail = paintLines(trail.cbegin(), trail.cend());
+    const auto raised = lines.cbegin() + (raisedFrom < 0 ? lines.size() : std::min(raisedFrom, lines.size()));
+    out.lines = paintLines(lines.cbegin(), raised);
+    out.points = paintedPoints;
+    out.raised = paintLines(raised, lines.cend());
+    out.points += paintedPoints;
+    return out;
+}
+
+} // namespace
+
+void MapView::paintOverlays()
+{
+    m_overlaysDirty = false;
+    m_overlaySettle.stop();
+    if (m_polylines.isEmpty() && m_trail.isEmpty()) {
+        if (!m_overlayImage.isNull() || !m_trailImage.isNull() || !m_raisedImage.isNull()) {
+            m_overlayImage = QImage();
+            m_trailImage = QImage();
+            m_raisedImage = QImage();
+            ++m_overlayRevision;
+            if (m_raisedLayer)
+                m_raisedLayer->update();
+            // Nothing else may ask for a frame: the lines drawn before would stay on screen.
+            update();
+        }
+        return;
+    }
+    // One painting on the pool at a time; the polish after it paints what changed meanwhile.
+    if (m_linesOnPool) {
+        m_overlaysDirty = true;
+        return;
+    }
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    QSizeF painted = size() * (1 + 2 * overlayMargin);
+    MapCamera camera = m_camera.withViewport(painted);
+    // Lines that lie within a little more than that are painted whole, so that panning over them
+    // (as the camera follows a replay) paints nothing again.
+    const QRectF whole = camera.visibleSquare().united(lineReach(m_camera));
+    const QSizeF wholePixels = whole.size() * m_camera.worldSize();
+    if (wholePixels.width() * wholePixels.height() <= 2 * painted.width() * painted.height()
+        && std::max(wholePixels.width(), wholePixels.height()) * ratio <= 4096) {
+        painted = wholePixels;
+        camera = m_camera.withViewport(painted).withCentre(MapCamera::fromMercator(whole.center()));
+    }
+    qsizetype points = 0;
+    for (const QList<MapPolyline>* lines : {&m_polylines, &m_trail})
+        for (const MapPolyline& line : *lines)
+            points += line.square.size() + line.points.size();
+    // The trail under the circles, the other lines over them.
+    std::function<MapPaintedLines()> paint = [trail = m_trail, lines = m_polylines, raisedFrom = m_raisedFrom, camera,
+                                              painted, ratio] {
+        return paintLineImages(trail, lines, raisedFrom, camera, painted, ratio);
+    };
+    if (points <= pooledLinePoints)
+        showLines(camera, ratio, paint());
+    else
+        paintLinesOnPool(std::move(paint), camera, ratio);
+}
+
+QCoro::Task<> MapView::paintLinesOnPool(std::function<MapPaintedLines()> paint, MapCamera camera, qreal ratio)
+{
+    QPointer<MapView> self(this);
+    const quint64 lines = m_lineRevision;
+    m_linesOnPool = true;
+    QFuture<MapPaintedLines> painting = onPool<MapPaintedLines>(std::move(paint));
+    MapPaintedLines painted = co_await painting;
+    if (!self)
+        co_return;
+    m_linesOnPool = false;
+    // Lines set meanwhile make these stale: the polish paints the new ones instead.
+    if (lines == m_lineRevision)
+        showLines(camera, ratio, std::move(painted));
+    else
+        m_overlaysDirty = true;
+    polish();
+}
+
+void MapView::showLines(const MapCamera& camera, qreal ratio, MapPaintedLines painted)
+{
+    m_overlayCamera = camera;
+    m_overlayRatio = ratio;
+    ++m_overlayRevision;
+    m_trailImage = std::move(painted.trail);
+    m_overlayImage = std::move(painted.lines);
+    m_raisedImage = std::move(painted.raised);
+    m_paintedLinePoints = painted.points;
     if (m_raisedLayer)
         m_raisedLayer->update();
+    update();
 }
 
 namespace {

@@ -79,11 +79,15 @@ class MapMarkerLayer;
 class MapMarkerPainterNode;
 class MapRaisedLines;
 
+/// One painting of a map's lines (map_view.cpp).
+struct MapPaintedLines;
+
 /// The map: a camera moved by drag, wheel, double click and the arrow keys; a raster tile
 /// layer whose tiles are decoded off the UI thread; the circles, one batch whose shapes are cut
 /// once per quarter zoom level and only moved and scaled by a pan (in software their fills come
 /// from one image painted off the UI thread); the lines (the trail under
-/// the circles, the routes over them), painted into images when they changed; and the marker
+/// the circles, the routes over them), painted into images when they changed (long ones on the
+/// thread pool, the images before shown until the new ones are in); and the marker
 /// layer, one subtree of image nodes over sprites uploaded once (one batch where the scene graph has an atlas; on the software scene
 /// graph one node that paints the sprites onto the window). Only the labels shown are items (from QML, through `labels`).
 ///
@@ -224,6 +228,9 @@ public:
     static constexpr double overlayZoomTolerance = 0.25;
     /// How long the camera stays still before scaled overlays are painted sharp again.
     static constexpr int overlaySettleMs = 120;
+    /// Lines of more points than this (a long history's route) are painted on the thread pool,
+    /// the images shown before staying until the new ones are in; fewer are painted at once.
+    static constexpr qsizetype pooledLinePoints = 20000;
 
     /// The marker whose box holds `point` (the last drawn wins), or -1.
     int markerAt(QPointF point) const;
@@ -293,6 +300,8 @@ private:
     /// The lines' place in the square, widened by their reach at `camera`'s zoom.
     QRectF lineReach(const MapCamera& camera) const;
     void paintOverlays();
+    QCoro::Task<> paintLinesOnPool(std::function<MapPaintedLines()> paint, MapCamera camera, qreal ratio);
+    void showLines(const MapCamera& camera, qreal ratio, MapPaintedLines painted);
     /// The id of the sprite `key`, painted by `paint` (given the centre) the first time it is asked for.
     int sprite(quint64 key, double half, const std::function<void(QPainter&, QPointF)>& paint);
     struct RingSlice
@@ -364,6 +373,8 @@ private:
     qreal m_overlayRatio = 0;
     quint64 m_overlayRevision = 0;
     qsizetype m_paintedLinePoints = 0;
+    quint64 m_lineRevision = 0; // goes up with every new set of lines or trail
+    bool m_linesOnPool = false; // a painting runs on the pool
     // Where the polylines and the trail lie in the Mercator square, and how far their widest
     // line reaches past its points in pixels.
     QRectF m_lineSquare;

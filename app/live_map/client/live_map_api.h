@@ -202,9 +202,11 @@ public:
     QCoro::Task<QByteArray> fetchHistoryBytes(RequestContext context, QString assetId, AssetHistoryWindow window);
     /// fetchHistoryRange() for histories of many days: the bytes are read by History::fromBytes
     /// on the thread pool (LiveMapFormatError, and JsonDecodeError for text that is not one JSON
-    /// object, become the same sentences).
+    /// object, become the same sentences). `bodyRead` is told the reply's size on this thread
+    /// once the bytes are in, before the pool reads them.
     template <typename History>
-    QCoro::Task<History> fetchHistoryRangeOnPool(RequestContext context, QString assetId, AssetHistoryWindow window);
+    QCoro::Task<History> fetchHistoryRangeOnPool(RequestContext context, QString assetId, AssetHistoryWindow window,
+                                                 std::function<void(qsizetype)> bodyRead = {});
     QCoro::Task<Json> fetchMapContext(RequestContext context, QString assetId);
     QCoro::Task<Json> fetchMapAnalysis(RequestContext context, QString assetId, AssetHistoryWindow window,
                                        QStringList sections, std::optional<double> speedLimit = std::nullopt);
@@ -320,10 +322,13 @@ QCoro::Task<History> LiveMapApi::fetchHistoryRange(RequestContext context, QStri
 
 template <typename History>
 QCoro::Task<History> LiveMapApi::fetchHistoryRangeOnPool(RequestContext context, QString assetId,
-                                                         AssetHistoryWindow window)
+                                                         AssetHistoryWindow window,
+                                                         std::function<void(qsizetype)> bodyRead)
 {
     auto fetch = fetchHistoryBytes(std::move(context), std::move(assetId), std::move(window));
     const QByteArray body = co_await fetch;
+    if (bodyRead)
+        bodyRead(body.size());
     // Nothing on the pool touches this client; the caller re-checks its own state afterwards.
     QFuture<std::optional<History>> decoded = onPool<std::optional<History>>([body]() -> std::optional<History> {
         try {

@@ -281,7 +281,8 @@ Rectangle {
                 anchors { left: parent.left; right: parent.right; top: toolbar.bottom }
                 height: 3
                 indeterminate: true
-                visible: root.screen.loading
+                // The load, then the views' own work over the history.
+                visible: root.screen.loading || root.screen.progressText !== ""
             }
 
             Loader {
@@ -595,7 +596,8 @@ Rectangle {
                 anchors { left: parent.left; right: parent.right; top: header.bottom; topMargin: 4 }
                 height: 3
                 indeterminate: true
-                visible: root.screen.loading
+                // The load, then the views' own work over the history.
+                visible: root.screen.loading || root.screen.progressText !== ""
             }
             Item {
                 id: narrowContent

@@ -5,8 +5,9 @@ import Vantorel.LiveMapHistory
 import Vantorel.LiveMapHistoryTrips
 import Vantorel.LiveMapHistoryGraph
 
-// The chosen view's area: its heading, what the screen says of the load (loading, the failure
-// with Retry, no history) and of the view's analysis section. Platform text is plain text.
+// The chosen view's area: its heading, what the screen says of the load (loading, reading, the
+// failure with Retry, no history), of what the view still waits for and of the view's analysis
+// section; each view shows once its own work is done. Platform text is plain text.
 Item {
     id: area
 
@@ -60,6 +61,17 @@ Item {
             wrapMode: Text.Wrap
             color: "#CCFFFFFF"
             font.pixelSize: 14
+        }
+        // What the other views still wait for, once this one shows.
+        Text {
+            objectName: "history-progress"
+            width: parent.width
+            visible: text !== ""
+            text: area.screen.statusText === "" ? area.screen.progressText : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "#CCFFFFFF"
+            font.pixelSize: area.VN.small.pixelSize
         }
         Button {
             objectName: "history-retry"
@@ -182,14 +194,14 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "trips"
+        active: area.screen.panelReady && area.screen.panelName === "trips"
         sourceComponent: HistoryTripsPanel {
             panelState: analysisPanels.trips
         }
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelPermitted
+        active: area.screen.panelReady && area.screen.panelPermitted
                 && (area.screen.panelName === "speeding" || area.screen.panelName === "driverBehaviour")
         sourceComponent: HistoryReportPanel {
             panelState: area.screen.panelName === "speeding" ? analysisPanels.speeding : analysisPanels.driverBehaviour
@@ -197,14 +209,14 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "canbusLogs"
+        active: area.screen.panelReady && area.screen.panelName === "canbusLogs"
         sourceComponent: HistoryCanLogsPanel {
             panelState: analysisPanels.canLogs
         }
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "gauges"
+        active: area.screen.panelReady && area.screen.panelName === "gauges"
         sourceComponent: HistoryGaugesView {
             gauges: analysisPanels.gauges
         }
@@ -222,7 +234,7 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "usageGraph"
+        active: area.screen.panelReady && area.screen.panelName === "usageGraph"
         sourceComponent: HistoryUsageGraph {
             graphState: graphPanels.usageGraph
             // The screen's dark frame.
@@ -235,7 +247,7 @@ Item {
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
         // An empty history's sentence stands in place of the list.
-        active: area.screen.loaded && area.screen.panelName === "dataList" && area.screen.recordCount > 0
+        active: area.screen.panelReady && area.screen.panelName === "dataList" && area.screen.recordCount > 0
                 && graphPanels.dataList !== null
         sourceComponent: HistoryDataList {
             listState: graphPanels.dataList
@@ -243,14 +255,14 @@ Item {
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "assetDetails"
+        active: area.screen.panelReady && area.screen.panelName === "assetDetails"
         sourceComponent: HistoryAssetDetailsView {
             screen: area.screen
         }
     }
     Loader {
         anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom; topMargin: 8 }
-        active: area.screen.loaded && area.screen.panelName === "dataPoint"
+        active: area.screen.panelReady && area.screen.panelName === "dataPoint"
         sourceComponent: HistoryDataPointView {
             screen: area.screen
         }

@@ -11,6 +11,7 @@
 #include "navigation/frame_source.h"
 #include "platform/app_lifecycle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -31,6 +32,7 @@ struct HistoryWithRoute
 };
 
 const QString loadingText = QStringLiteral("Loading location history…");
+const QString readingText = QStringLiteral("Reading %1 MB of location history…");
 const QString noHistoryText = QStringLiteral("No location history for this day.");
 const QString loadFailedText = QStringLiteral("Could not load location history. Try again.");
 const QString serverOutOfDateText = QStringLiteral("The server needs an update before this view is available.");
@@ -67,6 +69,9 @@ AssetHistoryScreenState::AssetHistoryScreenState(AssetHistoryScreen screen, Asse
         m_services.clock = &Clock::system();
     m_dateControls = new HistoryDateControls(this, this);
     m_messageBar = new HistoryMessageBar(*m_services.clock, this);
+    m_viewWorks = new HistoryViewWorks(this);
+    connect(this, &AssetHistoryScreenState::changed, this, &AssetHistoryScreenState::statusChanged);
+    connect(m_viewWorks, &HistoryViewWorks::changed, this, &AssetHistoryScreenState::statusChanged);
     m_analysisPoll = m_services.clock->createTimer(this);
     m_analysisPoll->setSingleShot(true);
     connect(m_analysisPoll, &Timer::timeout, this, [this] {
@@ -145,6 +150,7 @@ void AssetHistoryScreenState::dispose()
     m_loadGeneration.next();
     m_analysisGeneration.next();
     m_exportGeneration.next();
+    m_viewWorks->reset();
     clearReportLocations();
     if (m_services.lifecycle)
         disconnect(m_services.lifecycle, nullptr, this, nullptr);
@@ -193,6 +199,10 @@ AssetHistoryWindow AssetHistoryScreenState::window() const
 
 QString AssetHistoryScreenState::statusText() const
 {
+    if (m_loading && m_replyBytes) {
+        const double megabytes = std::max(0.1, double(*m_replyBytes) / 1e6);
+        return readingText.arg(QString::number(megabytes, 'f', megabytes < 10 ? 1 : 0));
+    }
     if (m_loading)
         return loadingText;
     if (m_error)
@@ -201,7 +211,34 @@ QString AssetHistoryScreenState::statusText() const
         return noHistoryText;
     if (m_history && !panelPermitted())
         return notPermittedText;
+    if (m_history) {
+        if (const std::optional<QString> failed = m_viewWorks->failure(m_panel))
+            return *failed;
+        if (const QStringList running = m_viewWorks->runningFor(m_panel); !running.isEmpty())
+            return QStringLiteral("Working out ") + HistoryViewWorks::joined(running) + QStringLiteral("…");
+    }
     return QString();
+}
+
+bool AssetHistoryScreenState::panelReady() const
+{
+    return m_history && !m_viewWorks->waiting(m_panel) && !m_viewWorks->failure(m_panel);
+}
+
+bool AssetHistoryScreenState::viewsReady() const
+{
+    return m_history && m_viewWorks->ready();
+}
+
+QString AssetHistoryScreenState::progressText() const
+{
+    return m_history ? m_viewWorks->progressText() : QString();
+}
+
+bool AssetHistoryScreenState::viewReady(const QString& panelName) const
+{
+    const std::optional<HistoryPanelType> panel = historyPanelFromName(panelName);
+    return panel && m_history && !m_viewWorks->waiting(*panel) && !m_viewWorks->failure(*panel);
 }
 
 QString AssetHistoryScreenState::historySummary() const
@@ -278,8 +315,10 @@ void AssetHistoryScreenState::load(std::optional<QDate> day)
         m_rangeWindow.reset();
     }
     m_loading = true;
+    m_replyBytes.reset();
     m_error.reset();
     m_history.reset();
+    m_viewWorks->reset();
     m_selectedRecord.reset();
     m_speedingOnly = false;
     m_replayTime.reset();
@@ -304,7 +343,14 @@ QCoro::Task<> AssetHistoryScreenState::fetchHistory(Generation::Token token, Ass
 {
     QPointer<AssetHistoryScreenState> self(this);
     try {
-        auto fetch = m_screen.api->fetchHistoryRangeOnPool<HistoryWithRoute>({}, m_screen.assetId, window);
+        // The pool reads the reply; meanwhile the status says how much it reads.
+        auto fetch = m_screen.api->fetchHistoryRangeOnPool<HistoryWithRoute>(
+            {}, m_screen.assetId, window, [this, self, token](qsizetype bytes) {
+                if (!self || !m_mounted || !token.isCurrent())
+                    return;
+                m_replyBytes = bytes;
+                emit statusChanged();
+            });
         AssetHistory history = (co_await fetch).history;
         if (!token.isCurrent() || !self || !m_mounted)
             co_return;
@@ -314,6 +360,7 @@ QCoro::Task<> AssetHistoryScreenState::fetchHistory(Generation::Token token, Ass
             co_return;
         const auto* map = dynamic_cast<const LiveMapException*>(&failure);
         m_loading = false;
+        m_replyBytes.reset();
         m_error = map ? map->message() : loadFailedText;
         emit changed();
         if (map && map->needsSignIn())
@@ -325,6 +372,7 @@ void AssetHistoryScreenState::historyArrived(AssetHistory history, const AssetHi
 {
     m_history = std::move(history);
     m_loading = false;
+    m_replyBytes.reset();
     const QList<AssetHistoryRecord>& records = m_history->records();
     const std::optional<QDateTime> cursor = std::exchange(m_pendingCursor, std::nullopt);
     if (!records.isEmpty())
@@ -343,6 +391,9 @@ void AssetHistoryScreenState::historyArrived(AssetHistory history, const AssetHi
         m_selectedRecord = best;
         m_replayTime = records.at(best).time;
     }
+    // The route shows with this change; the views' work runs meanwhile and each view shows
+    // once its own share has come back.
+    m_viewWorks->start({*m_history, window, m_replayTime, m_selectedRecord});
     emit changed();
     afterFrame([this, token = m_loadGeneration.current()] {
         if (m_mounted && token.isCurrent())

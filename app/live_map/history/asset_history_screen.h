@@ -9,6 +9,7 @@
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_message_bar.h"
+#include "live_map/history/history_view_work.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -91,11 +92,12 @@ struct AssetHistoryScreenServices
     QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
-/// The state of one open history: the loaded history of a day or a window, its analysis
-/// sections with the 3-second poll, activity (the tab shown and the app not in the background;
-/// a window without the focus keeps it live), sign-in expiry told once, the tile notice and
-/// the view chosen. Four generations drop late results: the history load, the analysis, exports
-/// and address lookups; disposal advances all of them.
+/// The state of one open history: the loaded history of a day or a window, read on the thread
+/// pool with its route, then the views' own work over it (`viewWorks`), its analysis sections
+/// with the 3-second poll, activity (the tab shown and the app not in the background; a window
+/// without the focus keeps it live), sign-in expiry told once, the tile notice and the view
+/// chosen. Four generations drop late results: the history load (the views' work with it), the
+/// analysis, exports and address lookups; disposal advances all of them.
 class AssetHistoryScreenState : public QObject
 {
     Q_OBJECT
@@ -120,7 +122,15 @@ class AssetHistoryScreenState : public QObject
     Q_PROPERTY(bool allMarkers READ allMarkers WRITE setAllMarkers NOTIFY changed)
     Q_PROPERTY(bool speedingOnly READ speedingOnly NOTIFY changed)
     Q_PROPERTY(double graphShare READ graphShare NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    /// The chosen view can show the loaded history: nothing it waits for is still worked out
+    /// or failed.
+    Q_PROPERTY(bool panelReady READ panelReady NOTIFY statusChanged)
+    /// A history is loaded and every view's work over it has ended.
+    Q_PROPERTY(bool viewsReady READ viewsReady NOTIFY statusChanged)
+    /// What is still being worked out for any view, or empty.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY statusChanged)
+    Q_PROPERTY(vantorel::HistoryViewWorks* viewWorks READ viewWorks CONSTANT)
     Q_PROPERTY(QString historySummary READ historySummary NOTIFY changed)
     Q_PROPERTY(bool panelPermitted READ panelPermitted NOTIFY changed)
     Q_PROPERTY(QVariantMap initialCamera READ initialCamera CONSTANT)
@@ -150,6 +160,8 @@ public:
     /// The day and range controls of this screen.
     HistoryDateControls* dateControls() const { return m_dateControls; }
     HistoryMessageBar* messageBar() const { return m_messageBar; }
+    /// The views' work over each loaded history; the views add theirs.
+    HistoryViewWorks* viewWorks() const { return m_viewWorks; }
     /// A short message in place of the one showing; nothing once the screen is gone.
     void historyMessage(const QString& text);
     /// A short message after the one showing.
@@ -193,9 +205,17 @@ public:
     Q_INVOKABLE void clearSelection();
     /// The replay's start: the selected record's time, else the history's first.
     std::optional<HistoryTimeUs> replayTime() const { return m_replayTime; }
-    /// "Loading location history…", the failure, "No location history for this day." (the data
-    /// list's; the other views say so themselves), the permissions notice or empty.
+    /// "Loading location history…", then "Reading 12.5 MB of location history…" once the reply is
+    /// in, the failure, "No location history for this day." (the data list's; the other views
+    /// say so themselves), the permissions notice, what the chosen view still waits for ("Working
+    /// out the usage graph…") or the sentence of its failed work; empty once it shows.
     QString statusText() const;
+    bool panelReady() const;
+    bool viewsReady() const;
+    QString progressText() const;
+    /// Whether the view of that name is ready as panelReady() tells for the chosen one; false
+    /// for an unknown name.
+    Q_INVOKABLE bool viewReady(const QString& panelName) const;
     /// "3 trips · 52 locations": the trips section's count once ready, else the history's own
     /// trips; "Location history" before a history.
     QString historySummary() const;
@@ -297,6 +317,8 @@ public:
 
 signals:
     void changed();
+    /// The status texts and readiness changed (with every `changed`, and as the views' work ends).
+    void statusChanged();
     /// The selected record changed by `selectRecord` or `clearSelection`. `changed` is not told
     /// for it (none of the screen's own properties follow the selection), so a replay tick
     /// reaches only those that show the selection.
@@ -328,6 +350,7 @@ private:
     AssetHistoryScreenServices m_services;
     HistoryDateControls* m_dateControls = nullptr;
     HistoryMessageBar* m_messageBar = nullptr;
+    HistoryViewWorks* m_viewWorks = nullptr;
     bool m_mounted = false;
     bool m_started = false;
 
@@ -335,6 +358,8 @@ private:
     std::optional<AssetHistoryWindow> m_rangeWindow;
     std::optional<QDateTime> m_pendingCursor;
     bool m_loading = true;
+    /// The reply's size while the pool reads it.
+    std::optional<qsizetype> m_replyBytes;
     std::optional<QString> m_error;
     std::optional<AssetHistory> m_history;
     std::optional<qsizetype> m_selectedRecord;

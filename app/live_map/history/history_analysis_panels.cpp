@@ -78,11 +78,52 @@ void HistoryAnalysisPanels::setScreen(AssetHistoryScreenState* screen)
 {
     if (screen == m_screen)
         return;
+    if (m_screen)
+        m_screen->viewWorks()->drop(this);
     m_screen = screen;
     m_tripLookups->setScreen(screen);
-    if (m_screen)
+    m_canHistory.reset();
+    m_canTexts.reset();
+    m_gaugesHistory.reset();
+    if (m_screen) {
         m_canLogs->setZone(m_screen->zone());
+        addWorks();
+    }
     relink();
+}
+
+void HistoryAnalysisPanels::addWorks()
+{
+    // The CANBUS log's search texts are made on the pool while its records already show (a
+    // search typed meanwhile waits for them); the gauges at the time the screen opens at are made
+    // there too, and that view waits for them (its later moves merge here).
+    HistoryViewWork search = HistoryViewWork::of<QStringList>(
+        QStringLiteral("the CANBUS log's search"),
+        QStringLiteral("The CANBUS log's search could not be worked out. Refresh to try again."), {},
+        [](const AssetHistory& history) { return history_panels::canSearchTexts(history); },
+        [this](const AssetHistory& history, QStringList texts) { takeCanTexts(history, std::move(texts)); });
+    // Without them, a search makes its own.
+    search.failed = [this](const AssetHistory& history) { takeCanTexts(history, QStringList()); };
+    m_screen->viewWorks()->add(this, std::move(search));
+    m_screen->viewWorks()->add(this,
+                               HistoryViewWork::of<HistoryGaugesPanelState>(
+                                   QStringLiteral("the gauges"),
+                                   QStringLiteral("The gauges could not be worked out. Refresh to try again."),
+                                   {HistoryPanelType::Gauges},
+                                   [assetData = m_screen->screen().assetData](const HistoryViewWorkInput& input) {
+                                       return historyGaugesAtOpening(input, assetData);
+                                   },
+                                   [this](const AssetHistory& history, HistoryGaugesPanelState state) {
+                                       m_gaugesHistory = history;
+                                       m_gauges->useState(std::move(state));
+                                       sync();
+                                   }));
+}
+
+void HistoryAnalysisPanels::takeCanTexts(const AssetHistory& history, QStringList texts)
+{
+    m_canTexts.emplace(history, texts);
+    m_canLogs->setSearchTexts(history, std::move(texts));
 }
 
 void HistoryAnalysisPanels::setLink(HistoryReplayLink* link)
@@ -193,10 +234,16 @@ void HistoryAnalysisPanels::sync()
     case HistoryPanelType::CanbusLogs:
         if (!m_canHistory || !m_canHistory->sameAs(history)) {
             m_canHistory = history;
-            m_canLogs->setHistory(history);
+            if (m_canTexts && m_canTexts->first.sameAs(history))
+                m_canLogs->setHistory(history, m_canTexts->second);
+            else
+                m_canLogs->setHistoryAwaitingSearch(history);
         }
         break;
     case HistoryPanelType::Gauges: {
+        // Until the pool's first state of this history is back, a build here would replay it.
+        if (!m_gaugesHistory || !m_gaugesHistory->sameAs(history))
+            break;
         const HistoryReplayController* controller = replay() ? replay()->controller() : nullptr;
         std::optional<HistoryTimeUs> replayTime = controller ? controller->currentTime() : std::nullopt;
         if (!replayTime)

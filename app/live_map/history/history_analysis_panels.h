@@ -14,13 +14,17 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <utility>
+
 #include <optional>
 
 namespace vantorel {
 
 /// The analysis views of one history screen over its state: the trips, both reports, the CANBUS
-/// log and the gauges. Only the view chosen is kept up to date; its taps go through the screen's
-/// replay, and a sign-in's answers through the screen's pre-start opener.
+/// log and the gauges. Only the view chosen is kept up to date; the CANBUS log's search texts
+/// (which its search alone waits for) and the gauges' first state are the screen's view work,
+/// made on the pool. Its taps go through
+/// the screen's replay, and a sign-in's answers through the screen's pre-start opener.
 class HistoryAnalysisPanels : public QObject
 {
     Q_OBJECT
@@ -56,6 +60,8 @@ signals:
 
 private:
     void relink();
+    void addWorks();
+    void takeCanTexts(const AssetHistory& history, QStringList texts);
     void sync();
     /// A view's own state (opened timelines and trip cards, the CAN search) lasts while it stays
     /// chosen.
@@ -75,7 +81,11 @@ private:
     HistoryCanLogsPanelState* m_canLogs = nullptr;
     HistoryGaugesPanel* m_gauges = nullptr;
     history_panels::ShownPanel m_shownPanel;
+    // The histories the CANBUS log and the gauges took from the pool.
     std::optional<AssetHistory> m_canHistory;
+    // The search texts the pool made of a history, empty when it could not.
+    std::optional<std::pair<AssetHistory, QStringList>> m_canTexts;
+    std::optional<AssetHistory> m_gaugesHistory;
     // The trips' addresses last looked up for: this history and this location signature.
     std::optional<AssetHistory> m_tripsHistory;
     Json m_tripsAnalysis;

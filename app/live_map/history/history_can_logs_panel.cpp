@@ -1,35 +1,71 @@
 #include "live_map/history/history_can_logs_panel.h"
 
 #include "core/json.h"
+#include "core/pool_chunks.h"
 #include "live_map/history/history_panels.h"
 #include "live_map/history/history_record_fields.h"
 #include "live_map/history/history_trip_metrics.h"
+
+#include <string>
+#include <utility>
 
 namespace vantorel {
 
 namespace history_panels {
 
-QString searchText(const Json& value)
+namespace {
+
+// Written into one text: a CAN record's text is made for every record of a long history, where
+// the lists and joins of each nested value cost more than the text itself.
+void appendSearchText(QString& out, const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::object: {
-        QStringList entries;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            entries.append(QString::fromStdString(it.key()) + QStringLiteral(": ") + searchText(it.value()));
-        return u'{' + entries.join(QStringLiteral(", ")) + u'}';
+        out += u'{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!std::exchange(first, false))
+                out += QLatin1StringView(", ");
+            const std::string& key = it.key();
+            out += QString::fromUtf8(key.data(), qsizetype(key.size()));
+            out += QLatin1StringView(": ");
+            appendSearchText(out, it.value());
+        }
+        out += u'}';
+        return;
     }
     case Json::value_t::array: {
-        QStringList items;
-        for (const Json& item : value)
-            items.append(searchText(item));
-        return u'[' + items.join(QStringLiteral(", ")) + u']';
+        out += u'[';
+        bool first = true;
+        for (const Json& item : value) {
+            if (!std::exchange(first, false))
+                out += QLatin1StringView(", ");
+            appendSearchText(out, item);
+        }
+        out += u']';
+        return;
     }
-    case Json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
-    default:
+    case Json::value_t::string: {
+        const std::string& text = value.get_ref<const std::string&>();
+        out += QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return;
+    }
+    default: {
         // Numbers, booleans and null as JSON writes them: shortest exact, "12.0" for a whole fraction.
-        return QString::fromStdString(value.dump());
+        const std::string written = value.dump();
+        out += QLatin1StringView(written.data(), qsizetype(written.size()));
+        return;
     }
+    }
+}
+
+} // namespace
+
+QString searchText(const Json& value)
+{
+    QString out;
+    appendSearchText(out, value);
+    return out;
 }
 
 Json decodedMap(const Json* value)
@@ -47,6 +83,18 @@ Json decodedMap(const Json* value)
     return value->is_object() ? *value : Json::object();
 }
 
+QStringList canSearchTexts(const AssetHistory& history)
+{
+    const QList<AssetHistoryCanRecord>& records = history.canRecords();
+    QStringList texts(records.size());
+    QString* const out = texts.data();
+    forEachChunk(std::size_t(records.size()), 4096, 6, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i)
+            out[i] = searchText(records.at(qsizetype(i)).raw()).toLower();
+    });
+    return texts;
+}
+
 } // namespace history_panels
 
 HistoryCanLogsPanelState::HistoryCanLogsPanelState(QObject* parent)
@@ -55,10 +103,34 @@ HistoryCanLogsPanelState::HistoryCanLogsPanelState(QObject* parent)
 
 void HistoryCanLogsPanelState::setHistory(AssetHistory history)
 {
+    setHistory(std::move(history), QStringList());
+}
+
+void HistoryCanLogsPanelState::setHistory(AssetHistory history, QStringList searchTexts)
+{
     m_history = std::move(history);
-    m_searchTexts.clear();
+    m_searchTexts = std::move(searchTexts);
+    m_awaitingSearch = false;
     m_expanded.clear();
     rebuild();
+}
+
+void HistoryCanLogsPanelState::setHistoryAwaitingSearch(AssetHistory history)
+{
+    setHistory(std::move(history), QStringList());
+    m_awaitingSearch = true;
+    if (!m_query.trimmed().isEmpty())
+        rebuild();
+}
+
+void HistoryCanLogsPanelState::setSearchTexts(const AssetHistory& history, QStringList searchTexts)
+{
+    if (!m_awaitingSearch || !history.sameAs(m_history))
+        return;
+    m_awaitingSearch = false;
+    m_searchTexts = std::move(searchTexts);
+    if (!m_query.trimmed().isEmpty())
+        rebuild();
 }
 
 void HistoryCanLogsPanelState::setZone(const QTimeZone& zone)
@@ -89,6 +161,8 @@ QString HistoryCanLogsPanelState::emptyText() const
 {
     if (!m_matches.isEmpty())
         return QString();
+    if (m_awaitingSearch && !m_query.trimmed().isEmpty())
+        return QStringLiteral("Working out the search…");
     return m_history.canRecords().isEmpty() ? QStringLiteral("No CANBUS records in this range.")
                                             : QStringLiteral("No CANBUS records match this search.");
 }
@@ -99,6 +173,12 @@ void HistoryCanLogsPanelState::rebuild()
     m_matches.clear();
     const QList<AssetHistoryCanRecord>& records = m_history.canRecords();
     const QString needle = m_query.trimmed().toLower();
+    // The texts on their way: the search shows once they are in.
+    if (!needle.isEmpty() && m_awaitingSearch) {
+        endResetModel();
+        emit changed();
+        return;
+    }
     if (!needle.isEmpty() && m_searchTexts.size() != records.size()) {
         m_searchTexts.clear();
         m_searchTexts.reserve(records.size());

@@ -18,6 +18,9 @@ namespace history_panels {
 QString searchText(const Json& value);
 /// A text parsed as JSON, or the value itself, when that is an object; else an empty object.
 Json decodedMap(const Json* value);
+/// The lower-cased searchText() of each of the history's CAN records, in their order: what the
+/// CANBUS log's search looks in. Pure, made on a few of the pool's threads.
+QStringList canSearchTexts(const AssetHistory& history);
 } // namespace history_panels
 
 /// The CANBUS log panel's state: the loaded history's CAN messages that match the search, as
@@ -36,7 +39,16 @@ public:
 
     explicit HistoryCanLogsPanelState(QObject* parent = nullptr);
 
+    /// A new history; its search texts are made on its first search.
     void setHistory(AssetHistory history);
+    /// A new history with its canSearchTexts() already made.
+    void setHistory(AssetHistory history, QStringList searchTexts);
+    /// A new history whose canSearchTexts() are being made elsewhere: its records show at once,
+    /// and a search says it is being worked out until setSearchTexts() hands them in.
+    void setHistoryAwaitingSearch(AssetHistory history);
+    /// The search texts of `history`; none reach another history. Empty when they could not be
+    /// made: a search makes its own.
+    void setSearchTexts(const AssetHistory& history, QStringList searchTexts);
     void setZone(const QTimeZone& zone);
     void setOnSelect(std::function<void(const AssetHistoryRecord&)> onSelect) { m_onSelect = std::move(onSelect); }
 
@@ -67,6 +79,7 @@ private:
     QString m_query;
     /// Lower-cased search texts of the CAN records, made on the first search of a history.
     QStringList m_searchTexts;
+    bool m_awaitingSearch = false;
     QList<qsizetype> m_matches;
     QSet<QString> m_expanded;
 };

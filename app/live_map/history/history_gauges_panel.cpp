@@ -1,6 +1,7 @@
 #include "live_map/history/history_gauges_panel.h"
 
 #include "live_map/gauges/gauge_tiles.h"
+#include "live_map/history/history_panels.h"
 #include "live_map/history/history_trip_metrics.h"
 
 #include <algorithm>
@@ -100,6 +101,17 @@ QString HistoryGaugesPanelState::footnote()
 HistoryGaugesPanel::HistoryGaugesPanel(QObject* parent)
     : QObject(parent)
 { }
+
+HistoryGaugesPanelState historyGaugesAtOpening(const HistoryViewWorkInput& input, const Json& assetData)
+{
+    const QList<AssetHistoryRecord>& records = input.history.records();
+    const std::optional<qsizetype> selected = input.selectedRecord;
+    const AssetHistoryRecord* record =
+        selected && *selected >= 0 && *selected < records.size() ? &records[*selected] : nullptr;
+    HistoryGaugesPanelState state;
+    state.build(input.history, assetData, history_panels::panelTime(input.history, input.replayTime, record));
+    return state;
+}
 
 void HistoryGaugesPanel::build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time,
                                const QTimeZone& zone)

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "live_map/gauges/live_gauge_state.h"
 #include "live_map/history/asset_history.h"
+#include "live_map/history/history_view_work.h"
 
 #include <QList>
 #include <QObject>
@@ -71,6 +72,10 @@ private:
     int m_merges = 0;
 };
 
+/// The gauges' state at the time a screen opens its history at (the replay's first time or the
+/// record its cursor chose): what the gauges view's work makes on the pool.
+HistoryGaugesPanelState historyGaugesAtOpening(const HistoryViewWorkInput& input, const Json& assetData);
+
 /// The gauges view over its state: the readings at the panel time as tiles, and its texts.
 class HistoryGaugesPanel : public QObject
 {
@@ -89,6 +94,9 @@ public:
 
     void build(const AssetHistory& history, const Json& assetData, std::optional<HistoryTimeUs> time,
                const QTimeZone& zone);
+    /// A state built elsewhere (on the pool, for the time the screen opens at): the next build
+    /// goes on from it.
+    void useState(HistoryGaugesPanelState state) { m_state = std::move(state); }
     const HistoryGaugesPanelState& state() const { return m_state; }
 
     QVariantList tiles() const { return m_tiles; }

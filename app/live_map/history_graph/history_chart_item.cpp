@@ -1,5 +1,6 @@
 #include "live_map/history_graph/history_chart_item.h"
 
+#include "live_map/canvas/polyline_pieces.h"
 #include "live_map/canvas/software_painter_node.h"
 
 #include <QSGFlatColorMaterial>
@@ -69,7 +70,7 @@ public:
             painter.setPen(QPen(overviewLine ? faded(line, 0.65) : line, overviewLine ? 1.2 : 2, Qt::SolidLine,
                                 Qt::RoundCap, Qt::RoundJoin));
             for (const QList<QPointF>& strip : std::as_const(drawing.lines))
-                painter.drawPolyline(strip.constData(), int(strip.size()));
+                drawPolylineInPieces(painter, strip.constData(), strip.size());
             painter.setPen(Qt::NoPen);
             painter.setBrush(line);
             for (const QPointF& dot : std::as_const(drawing.dots))

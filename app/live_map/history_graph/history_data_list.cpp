@@ -280,14 +280,31 @@ struct RunningStep
 
 } // namespace
 
+HistoryDataListWork HistoryDataListWork::of(const AssetHistory& history)
+{
+    return {historyDataColumns(history),
+            historyDataSortedOrder(history.records(), *historyDataColumnFromId(QStringLiteral("time")), false)};
+}
+
 HistoryDataListState::HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                                            HistoryDataPreferencesStore::SupportDirectory supportDirectory,
                                            QObject* parent)
-    : QObject(parent), m_history(std::move(history)), m_readNamespace(std::move(readNamespace)),
-      m_store(std::make_shared<const HistoryDataPreferencesStore>(std::move(supportDirectory))), m_rows(nullptr)
+    : HistoryDataListState(history, HistoryDataListWork{historyDataColumns(history), {}}, std::move(readNamespace),
+                           std::move(supportDirectory), parent)
+{ }
+
+HistoryDataListState::HistoryDataListState(AssetHistory history, HistoryDataListWork work,
+                                           NamespaceReader readNamespace,
+                                           HistoryDataPreferencesStore::SupportDirectory supportDirectory,
+                                           QObject* parent)
+    : QObject(parent)
+    , m_history(std::move(history))
+    , m_readNamespace(std::move(readNamespace))
+    , m_store(std::make_shared<const HistoryDataPreferencesStore>(std::move(supportDirectory)))
+    , m_rows(nullptr)
 {
     m_rows = new HistoryDataRowsModel(*this);
-    updateColumns();
+    useWork(std::move(work));
 }
 
 HistoryDataListState::~HistoryDataListState()
@@ -339,14 +356,35 @@ void HistoryDataListState::setHistory(AssetHistory history)
 {
     if (history.sameAs(m_history))
         return;
+    QList<HistoryDataColumn> columns = historyDataColumns(history);
+    setHistory(std::move(history), HistoryDataListWork{std::move(columns), {}});
+}
+
+void HistoryDataListState::setHistory(AssetHistory history, HistoryDataListWork work)
+{
+    if (history.sameAs(m_history))
+        return;
     m_history = std::move(history);
     m_searchText.clear();
     m_searchStarts.clear();
     m_sortKey.reset();
     m_orderKey.reset();
-    updateColumns();
+    useWork(std::move(work));
     emit columnsChanged();
     rowsReset();
+}
+
+void HistoryDataListState::useWork(HistoryDataListWork work)
+{
+    m_available = std::move(work.columns);
+    m_preferences = normalisedPreferences(m_preferences);
+    // The first order is the one the list opens with (none when it was not made); any other sort
+    // or a record subset makes its own.
+    const QList<AssetHistoryRecord>& records = m_history.records();
+    if (work.order.size() == records.size()) {
+        m_order = std::move(work.order);
+        m_orderKey = OrderKey{records.constData(), records.size(), defaultSortColumn, false};
+    }
 }
 
 void HistoryDataListState::setRecords(std::optional<QList<AssetHistoryRecord>> records)
@@ -370,12 +408,6 @@ void HistoryDataListState::setSelectedRecord(std::optional<AssetHistoryRecord> r
     m_selected = std::move(record);
     m_rows->selectionChanged();
     emit selectionChanged();
-}
-
-void HistoryDataListState::updateColumns()
-{
-    m_available = historyDataColumns(m_history);
-    m_preferences = normalisedPreferences(m_preferences);
 }
 
 HistoryDataPreferences HistoryDataListState::normalisedPreferences(const HistoryDataPreferences& preferences) const

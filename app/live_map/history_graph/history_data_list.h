@@ -91,6 +91,17 @@ private:
     HistoryDataListState& m_state;
 };
 
+/// What the data list works out of a history before it shows it: the column catalogue and the
+/// records in the list's first order (by time, oldest first). Pure; made on the thread pool for
+/// the history screen.
+struct HistoryDataListWork
+{
+    QList<HistoryDataColumn> columns;
+    QList<qsizetype> order;
+
+    static HistoryDataListWork of(const AssetHistory& history);
+};
+
 /// The raw data table of one history: the column catalogue, the account's column preferences
 /// (loaded once, saved after every change in the order made), the search, the sort and the
 /// status line.
@@ -114,6 +125,9 @@ public:
 
     HistoryDataListState(AssetHistory history, NamespaceReader readNamespace,
                          HistoryDataPreferencesStore::SupportDirectory supportDirectory, QObject* parent = nullptr);
+    /// The same with the catalogue and first order of `history` already worked out.
+    HistoryDataListState(AssetHistory history, HistoryDataListWork work, NamespaceReader readNamespace,
+                         HistoryDataPreferencesStore::SupportDirectory supportDirectory, QObject* parent = nullptr);
     /// Ends the list's loads and saves however long the account reader takes: their waits for it
     /// end with none, and its late answer reaches nothing.
     ~HistoryDataListState() override;
@@ -124,6 +138,8 @@ public:
     /// Reads the namespace once and starts loading the preferences.
     void start();
     void setHistory(AssetHistory history);
+    /// A new history with its catalogue and first order already worked out.
+    void setHistory(AssetHistory history, HistoryDataListWork work);
     /// Only these records (none: all of the history's).
     void setRecords(std::optional<QList<AssetHistoryRecord>> records);
     void setZone(QTimeZone zone);
@@ -198,7 +214,7 @@ signals:
     void preferencesLoaded();
 
 private:
-    void updateColumns();
+    void useWork(HistoryDataListWork work);
     HistoryDataPreferences normalisedPreferences(const HistoryDataPreferences& preferences) const;
     /// One read of the account namespace through the reader, settled with none when the list goes
     /// first.

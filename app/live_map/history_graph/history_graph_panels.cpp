@@ -29,11 +29,33 @@ void HistoryGraphPanels::setScreen(QObject* screen)
     auto* state = qobject_cast<AssetHistoryScreenState*>(screen);
     if (state == m_screen)
         return;
-    if (m_screen)
+    if (m_screen) {
         disconnect(m_screen, nullptr, this, nullptr);
+        m_screen->viewWorks()->drop(this);
+    }
     m_screen = state;
-    if (m_screen)
+    if (m_screen) {
         connect(m_screen, &AssetHistoryScreenState::changed, this, &HistoryGraphPanels::follow);
+        // The series and the list's catalogue are made on the pool; each view shows once its own
+        // has come back.
+        m_screen->viewWorks()->add(this,
+                                   HistoryViewWork::of<HistoryChartSeriesList>(
+                                       QStringLiteral("the usage graph"),
+                                       QStringLiteral("The usage graph could not be worked out. Refresh to try again."),
+                                       {HistoryPanelType::UsageGraph},
+                                       [](const AssetHistory& history) { return historySeries(history); },
+                                       [this](const AssetHistory& history, HistoryChartSeriesList series) {
+                                           m_graph.setHistory(history, std::move(series));
+                                       }));
+        m_screen->viewWorks()->add(
+            this,
+            HistoryViewWork::of<HistoryDataListWork>(
+                QStringLiteral("the data list"),
+                QStringLiteral("The data list could not be worked out. Refresh to try again."),
+                {HistoryPanelType::DataList},
+                [](const AssetHistory& history) { return HistoryDataListWork::of(history); },
+                [this](const AssetHistory& history, HistoryDataListWork work) { takeList(history, std::move(work)); }));
+    }
     emit screenChanged();
     follow();
 }
@@ -96,20 +118,22 @@ void HistoryGraphPanels::follow()
     if (m_screen)
         if (const std::optional<HistoryPanelType> left = m_shownPanel.follow(m_screen->panel()))
             leave(*left);
-    if (!m_screen || !m_screen->history())
+}
+
+void HistoryGraphPanels::takeList(const AssetHistory& history, HistoryDataListWork work)
+{
+    if (!m_screen)
         return;
-    const AssetHistory& history = *m_screen->history();
-    m_graph.setHistory(history);
     if (!m_list) {
         // The screen's account reader is asked once, when the list starts, and again before
         // each save; without one the list keeps its default columns and saves nothing.
         HistoryDataListState::NamespaceReader readNamespace = m_screen->screen().documentAccount;
-        m_list = new HistoryDataListState(history, std::move(readNamespace), m_supportDirectory, this);
+        m_list = new HistoryDataListState(history, std::move(work), std::move(readNamespace), m_supportDirectory, this);
         m_list->onSelectRecord = [this](const AssetHistoryRecord& record) { select(record); };
         m_list->start();
         emit panelsChanged();
     } else {
-        m_list->setHistory(history);
+        m_list->setHistory(history, std::move(work));
     }
     // A new history is read against the filters again.
     if (!m_filteredHistory || !history.sameAs(*m_filteredHistory)) {

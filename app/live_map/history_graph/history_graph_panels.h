@@ -14,8 +14,9 @@ class AssetHistoryScreenState;
 class HistoryScreenReplay;
 
 /// The history screen's two graph-area views over its loaded history: the usage graph and the
-/// data list, made once for the screen and given each new history; a picked record becomes
-/// the screen's selected record.
+/// data list, made once for the screen and given each new history with the series and the
+/// list's catalogue the screen's view work made on the pool; a picked record becomes the
+/// screen's selected record.
 class HistoryGraphPanels : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ private:
     /// The graph's and the list's own state lasts while their view stays chosen.
     void leave(HistoryPanelType panel);
     void select(const AssetHistoryRecord& record);
+    void takeList(const AssetHistory& history, HistoryDataListWork work);
     /// Hands the list the records matching the filters, when they changed.
     void followFilters();
 

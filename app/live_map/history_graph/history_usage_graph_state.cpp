@@ -41,9 +41,16 @@ void HistoryUsageGraphState::setHistory(const AssetHistory& history)
 {
     if (m_hasHistory && history.sameAs(m_history))
         return;
+    setHistory(history, historySeries(history));
+}
+
+void HistoryUsageGraphState::setHistory(const AssetHistory& history, HistoryChartSeriesList series)
+{
+    if (m_hasHistory && history.sameAs(m_history))
+        return;
     m_history = history;
     m_hasHistory = true;
-    m_series = historySeries(history);
+    m_series = std::move(series);
     m_overviews.clear();
     startOver();
 }

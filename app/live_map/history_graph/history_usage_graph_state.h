@@ -64,7 +64,11 @@ public:
 
     explicit HistoryUsageGraphState(QObject* parent = nullptr);
 
+    /// Shows `history` with its series worked out here.
     void setHistory(const AssetHistory& history);
+    /// Shows `history` with `series`, its historySeries() worked out elsewhere (the screen's
+    /// panels have the pool make them).
+    void setHistory(const AssetHistory& history, HistoryChartSeriesList series);
     /// Another view was chosen: the series picked, the modes, the zoom and its undo steps start
     /// over as for a first history; the series themselves are kept.
     void forgetViewState();

@@ -51,6 +51,14 @@ HistoryScreenReplay::HistoryScreenReplay(AssetHistoryScreenState* screen, Clock*
     connect(screen, &AssetHistoryScreenState::speedLimitApplied, this, &HistoryScreenReplay::closeSpeeding);
     m_wasActive = screen->active();
     screenChanged();
+    // Added after the first look, so that a history already shown is one this replay holds.
+    screen->viewWorks()->add(
+        this,
+        HistoryViewWork::of<HistoryReplayWork>(
+            QStringLiteral("the replay and its events"),
+            QStringLiteral("The replay and its events could not be worked out. Refresh to try again."), {},
+            [zone = m_zone](const AssetHistory& history) { return HistoryReplayWork::of(history, zone); },
+            [this](const AssetHistory& history, HistoryReplayWork work) { takeWork(history, std::move(work)); }));
 }
 
 HistoryScreenReplay::~HistoryScreenReplay()
@@ -112,14 +120,33 @@ void HistoryScreenReplay::replaceController()
     m_selectedRefuel.reset();
     m_selectedLocation.reset();
     m_focusedSpeedingKey.reset();
-    if (m_history) {
-        m_eventIndex.emplace(*m_history);
-        m_timeline = HistoryReplayTimeline::fromHistory(*m_history, nullptr, m_zone);
-        m_controller = new HistoryReplayController(*m_history, m_clock, this);
-        if (const std::optional<qsizetype> chosen = m_screen->selectedRecord())
-            m_controller->seek(m_history->records().at(*chosen).time);
-        connect(m_controller, &HistoryReplayController::changed, this, &HistoryScreenReplay::replayChanged);
-    }
+    // The events, the bands and the refuels come from the pool (takeWork); until then no
+    // controller plays.
+    emit changed();
+}
+
+HistoryReplayWork HistoryReplayWork::of(const AssetHistory& history, const QTimeZone& zone)
+{
+    return {HistoryEventIndex(history), HistoryReplayTimeline::fromHistory(history, nullptr, zone),
+            HistoryRefuelIndex(history)};
+}
+
+void HistoryScreenReplay::takeWork(const AssetHistory& history, HistoryReplayWork work)
+{
+    if (!m_screen || !m_history || !m_history->sameAs(history) || m_controller)
+        return;
+    m_eventIndex.emplace(std::move(work.events));
+    m_refuelIndex.emplace(std::move(work.refuels));
+    // The analysis's trips may have made the bands already.
+    if (!m_timeline)
+        m_timeline = std::move(work.timeline);
+    m_controller = new HistoryReplayController(*m_history, m_clock, this);
+    if (const std::optional<qsizetype> chosen = m_screen->selectedRecord())
+        m_controller->seek(m_history->records().at(*chosen).time);
+    connect(m_controller, &HistoryReplayController::changed, this, &HistoryScreenReplay::replayChanged);
+    // The matching records were cached without the events' index.
+    m_matching = {};
+    emit timelineChanged();
     emit changed();
 }
 
@@ -142,11 +169,7 @@ void HistoryScreenReplay::replayChanged()
 
 const HistoryRefuelIndex* HistoryScreenReplay::refuelIndex() const
 {
-    if (!m_history)
-        return nullptr;
-    if (!m_refuelIndex)
-        m_refuelIndex.emplace(*m_history);
-    return &*m_refuelIndex;
+    return m_history && m_refuelIndex ? &*m_refuelIndex : nullptr;
 }
 
 std::optional<qsizetype> HistoryScreenReplay::positionRecord() const

@@ -35,8 +35,20 @@ struct HistoryMapFit
     double maxZoom = 16;
 };
 
+/// What the replay works out of a loaded history before it plays it, on the thread pool: the
+/// records' events, the activity bands from the records alone and the refuels.
+struct HistoryReplayWork
+{
+    HistoryEventIndex events;
+    HistoryReplayTimeline timeline;
+    HistoryRefuelIndex refuels;
+
+    static HistoryReplayWork of(const AssetHistory& history, const QTimeZone& zone);
+};
+
 /// The replay of one history screen and what it selects: the replay controller and timeline of
-/// the loaded history (replaced with each load, paused when the screen goes inactive), and the
+/// the loaded history (replaced with each load once the screen's view work has made its
+/// HistoryReplayWork on the pool, paused when the screen goes inactive), and the
 /// record, trip, refuel, report place and focused speeding stretch kept consistent with it. Every
 /// change the replay announces selects its record; the operations call the replay first and make
 /// their own changes after it, so theirs win.
@@ -51,11 +63,11 @@ public:
     HistoryScreenReplay(AssetHistoryScreenState* screen, Clock* clock, QObject* parent = nullptr);
     ~HistoryScreenReplay() override;
 
-    /// None until a history with records is loaded.
+    /// None until a history is loaded and its events are worked out on the thread pool.
     HistoryReplayController* controller() const { return m_controller; }
     const std::optional<HistoryReplayTimeline>& timeline() const { return m_timeline; }
-    /// The refuels of the loaded history, found on first use and kept until the next load; none
-    /// without a history.
+    /// The refuels of the loaded history, found on the thread pool with its events and kept
+    /// until the next load; none before.
     const HistoryRefuelIndex* refuelIndex() const;
     /// The replay's located record (the last at or before its time), as an index into the
     /// history's records; none without one.
@@ -161,6 +173,7 @@ signals:
 private:
     void screenChanged();
     void replaceController();
+    void takeWork(const AssetHistory& history, HistoryReplayWork work);
     void replayChanged();
     void pause();
     void fitPoints(QList<GeoPoint> points, double top, double maxZoom);
@@ -174,7 +187,7 @@ private:
     QPointer<HistoryReplayController> m_controller;
     std::optional<AssetHistory> m_history;
     std::optional<HistoryEventIndex> m_eventIndex;
-    mutable std::optional<HistoryRefuelIndex> m_refuelIndex;
+    std::optional<HistoryRefuelIndex> m_refuelIndex;
     std::optional<HistoryReplayTimeline> m_timeline;
     Json m_timelineTrips;
     quint64 m_checkedAnalysis = 0;

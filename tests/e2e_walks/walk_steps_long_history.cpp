@@ -1,0 +1,181 @@
+// The long history check: 92 days with every reading, its views and Export ready soon after its
+// route shows.
+#include "e2e_walks/walk_app.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QQuickItem>
+
+#include <map>
+#include <optional>
+
+namespace vantorel::walks {
+namespace {
+
+using app::historyReady;
+using app::historyScreen;
+
+// How long after its route shows a person waits for the views and Export.
+constexpr qint64 readyWithinMs = 2000;
+
+QString nameOfTab(const QQuickItem* tab)
+{
+    return tab->objectName().mid(qsizetype(qstrlen("history-tab-")));
+}
+
+// The history's view tabs as the screen shows them, by view name.
+QStringList viewNames(WalkDriver& d)
+{
+    QStringList names;
+    for (QQuickItem* tab : d.visibleWithPrefix(QStringLiteral("history-tab-")))
+        if (!names.contains(nameOfTab(tab)))
+            names.append(nameOfTab(tab));
+    if (names.isEmpty())
+        d.fail(QStringLiteral("the history shows no view tabs"));
+    return names;
+}
+
+bool viewReady(QObject* screen, const QString& name)
+{
+    bool ready = false;
+    QMetaObject::invokeMethod(screen, "viewReady", Q_RETURN_ARG(bool, ready), Q_ARG(QString, name));
+    return ready;
+}
+
+bool buttonEnabled(WalkDriver& d, const QString& name)
+{
+    QQuickItem* button = d.shown(name);
+    return button && button->property("enabled_").toBool();
+}
+
+int routeLines(QQuickItem* screenItem)
+{
+    QObject* link = WalkDriver::findByClass(screenItem, "vantorel::HistoryMapLink");
+    return link ? link->property("lineCount").toInt() : 0;
+}
+
+// Chooses `day` in the open day picker, going back a month at a time until it shows.
+void chooseDay(WalkDriver& d, QDate day)
+{
+    const QString cell = QStringLiteral("history-day-") + day.toString(Qt::ISODate);
+    for (int months = 0; !d.shown(cell); ++months) {
+        if (months > 4)
+            d.fail(QStringLiteral("the day picker never showed %1").arg(day.toString(Qt::ISODate)));
+        d.click(QStringLiteral("history-day-picker-previous"));
+        d.waitForFrame();
+    }
+    d.click(cell);
+}
+
+const WalkStepRegistration steps{
+    {"long-history/open-history",
+     [](WalkDriver& d) {
+         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
+         historyReady(d, 10000);
+     }},
+    {"long-history/range",
+     [](WalkDriver& d) {
+         QObject* screen = historyScreen(d);
+         QQuickItem* screenItem = d.waitShown(QStringLiteral("history-screen"));
+         const QString dayOnly = screen->property("historySummary").toString();
+         d.click(QStringLiteral("history-range"));
+         d.click(QStringLiteral("history-range-custom"));
+         d.waitShown(QStringLiteral("history-range-dialog"));
+         // From the start of the day 91 days back to now: 92 days, the longest the dialog takes.
+         const QDate first = QDate::currentDate().addDays(-91);
+         const QString before = d.waitShown(QStringLiteral("history-range-start-date"))->property("label").toString();
+         d.click(QStringLiteral("history-range-start-date"));
+         d.waitShown(QStringLiteral("history-day-picker"));
+         chooseDay(d, first);
+         d.waitFor([&] {
+             QQuickItem* start = d.shown(QStringLiteral("history-range-start-date"));
+             return start && start->property("label").toString() != before;
+         }, QStringLiteral("the dialog did not take the first day"));
+         const QStringList views = viewNames(d);
+         d.click(QStringLiteral("history-range-load"));
+         if (QQuickItem* error = d.shown(QStringLiteral("history-range-error")))
+             d.fail(QStringLiteral("the dialog refused the range: ") + error->property("text").toString());
+
+         QElapsedTimer clock;
+         clock.start();
+         std::optional<qint64> routeAt;
+         std::map<QString, qint64> readyAt;
+         std::optional<qint64> exportAt;
+         std::optional<qint64> compareAt;
+         const auto allReady = [&] { return exportAt && compareAt && readyAt.size() == std::size_t(views.size()); };
+         const auto look = [&] {
+             const qint64 now = clock.elapsed();
+             if (!routeAt) {
+                 if (!screen->property("loaded").toBool() || screen->property("historySummary").toString() == dayOnly
+                     || routeLines(screenItem) == 0)
+                     return false;
+                 routeAt = now;
+             }
+             for (const QString& view : views)
+                 if (!readyAt.count(view) && viewReady(screen, view))
+                     readyAt[view] = now - *routeAt;
+             if (!exportAt && buttonEnabled(d, QStringLiteral("history-export")))
+                 exportAt = now - *routeAt;
+             if (!compareAt && buttonEnabled(d, QStringLiteral("history-compare")))
+                 compareAt = now - *routeAt;
+             return allReady();
+         };
+         // The 92 days' reply is hundreds of megabytes: its transfer is told, not held to the
+         // step's limit; what follows the route is the app's own work.
+         d.waitForTransfer([&] { look(); return routeAt.has_value(); },
+                           QStringLiteral("the 92 days' route did not show"), 120000);
+         d.waitFor([&] { return look() || clock.elapsed() - *routeAt > 60000; },
+                   QStringLiteral("the 92 days' views did not get ready"), 60000);
+         const auto figure = [](const std::optional<qint64>& at) {
+             return at ? QStringLiteral("+%1 ms").arg(*at) : QStringLiteral("not ready");
+         };
+         QStringList figures;
+         qint64 last = 0;
+         for (const QString& view : views) {
+             const std::optional<qint64> at =
+                 readyAt.count(view) ? std::optional<qint64>(readyAt.at(view)) : std::nullopt;
+             figures << view + u' ' + figure(at);
+             last = std::max(last, at.value_or(60000));
+         }
+         figures << QStringLiteral("Export ") + figure(exportAt) << QStringLiteral("Compare ") + figure(compareAt);
+         last = std::max({last, exportAt.value_or(60000), compareAt.value_or(60000)});
+         WalkDriver::say(QStringLiteral("  %1 records: the route showed %2 ms after Load history; from it: %3; "
+                                        "every view and Export ready +%4 ms")
+                             .arg(screen->property("recordCount").toInt())
+                             .arg(*routeAt)
+                             .arg(figures.join(QStringLiteral(", ")))
+                             .arg(last));
+         d.memo()[QStringLiteral("records")] = screen->property("recordCount").toInt();
+         if (last > readyWithinMs)
+             d.fail(QStringLiteral("the views and Export were ready %1 ms after the route showed (at most %2): %3")
+                        .arg(last)
+                        .arg(readyWithinMs)
+                        .arg(figures.join(QStringLiteral(", "))));
+     }},
+    {"long-history/views",
+     [](WalkDriver& d) {
+         QObject* screen = historyScreen(d);
+         // Each view shows its own content: none still says what it is working out.
+         QStringList figures;
+         for (const QString& view : viewNames(d)) {
+             QElapsedTimer shown;
+             shown.start();
+             d.click(QStringLiteral("history-tab-") + view);
+             d.waitFor([&] {
+                 return screen->property("panelName").toString() == view && screen->property("panelReady").toBool()
+                        && screen->property("statusText").toString().isEmpty();
+             }, QStringLiteral("the %1 view did not show").arg(view));
+             d.waitForFrame();
+             figures << QStringLiteral("%1 %2 ms").arg(view).arg(shown.elapsed());
+             d.screenshot(QStringLiteral("long-history-view-") + view);
+         }
+         WalkDriver::say(QStringLiteral("  each view from its tab to its frame: ") + figures.join(QStringLiteral(", ")));
+         if (!screen->property("progressText").toString().isEmpty())
+             d.fail(QStringLiteral("the screen still says: ") + screen->property("progressText").toString());
+         if (screen->property("recordCount").toInt() != d.memo().value(QStringLiteral("records")).toInt())
+             d.fail(QStringLiteral("the history is no longer the 92 days"));
+     }},
+};
+
+} // namespace
+} // namespace vantorel::walks
