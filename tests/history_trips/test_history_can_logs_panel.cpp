@@ -122,7 +122,7 @@ private slots:
     {
         QFETCH(bool, made);
         HistoryCanLogsPanelState panel;
-        panel.setZone(brisbane);
+        panel.setZone(brisbaneLogsPanel);
         const AssetHistory history = withCan(QStringLiteral("......"), Json{{"c1", fuel}, {"c2", bare}});
         panel.setHistoryAwaitingSearch(history);
         QCOMPARE(subtitles(panel), (QStringList{"Engine and fuel", "0 decoded fields"}));
