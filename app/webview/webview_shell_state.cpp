@@ -86,6 +86,10 @@ void WebviewShellState::dispose()
 {
     if (!m_mounted)
         return;
+    // A change still waiting for its save (the last view chosen just before a quit) is written
+    // now, while the tabs it describes are still here.
+    if (m_saveTimer && m_saveTimer->isActive())
+        flushWorkspace();
     m_mounted = false;
     *m_alive = false;
     m_mapToolbar->dispose();

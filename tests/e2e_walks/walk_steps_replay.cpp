@@ -24,8 +24,7 @@ using app::historyScreen;
 const WalkStepRegistration steps{
     {"replay/open-history",
      [](WalkDriver& d) {
-         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
-         historyReady(d, 10000);
+         app::openDemoHistory(d);
      }},
     {"replay/week",
      [](WalkDriver& d) {
@@ -81,12 +80,9 @@ const WalkStepRegistration steps{
      }},
     {"replay/restart",
      [](WalkDriver& d) {
-         // A person reaches for the window's close a moment after choosing the view; a quit
-         // within tens of milliseconds of the choice can still lose it (not yet mended).
-         if (!d.resumed()) {
-             d.pause(1000);
+         // At once after the view was chosen: the quit itself must keep it.
+         if (!d.resumed())
              d.restartApp();
-         }
          app::signIn(d, QStringLiteral("dispatch"), app::demoPassword(QStringLiteral("dispatch")));
          // The saved workspace opens its tabs again; the history's comes back on its week and view.
          QObject* screen = nullptr;

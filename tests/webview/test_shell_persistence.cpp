@@ -146,6 +146,31 @@ private slots:
         QVERIFY(f.fileExists());
     }
 
+    void aChangeWaitingForItsSaveIsWrittenWhenTheShellGoes()
+    {
+        ShellFixture f;
+        f.start();
+        f.shell->activateWorkspaceRecovery(testAccount);
+        f.clock.advance(800ms);
+        QFile::remove(f.filePath());
+        f.shell->openTab(page("/last/"));
+        f.clock.advance(100ms);
+        f.shell->dispose();
+        QVERIFY2(f.fileExists(), "the last change was lost with the shell");
+        QVERIFY(f.readFile().contains("/last/"));
+    }
+
+    void aShellWithNothingWaitingWritesNothingAsItGoes()
+    {
+        ShellFixture f;
+        f.start();
+        f.shell->activateWorkspaceRecovery(testAccount);
+        f.clock.advance(800ms);
+        QFile::remove(f.filePath());
+        f.shell->dispose();
+        QVERIFY(!f.fileExists());
+    }
+
     void captureCleansTitles_data()
     {
         QTest::addColumn<QString>("title");
