@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <array>
 #include <cmath>
@@ -626,8 +627,12 @@ Rectangle {
         QVERIFY(m.harness->waitForFrame());
         m.map->setPolylines({m.across(330, points, LinesMap::blue)});
         QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
-        // And it stays so: nothing painted for the first lines comes after.
-        QTest::qWait(200);
+        // And it stays so: nothing painted for the first lines comes after, once every painting
+        // on the pool has ended and its result has reached the view.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(m.harness->waitForFrame());
+        QVERIFY(m.harness->waitForFrame());
         QVERIFY(m.shows(LinesMap::ground, LinesMap::blue));
     }
 

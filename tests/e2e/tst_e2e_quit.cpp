@@ -1,6 +1,7 @@
 // Quitting while signed in, end to end: the host program runs as its own process against the
 // simulator, signs in, opens a native and a web tab, and the user closes the window. The process
 // must end by itself with exit code 0 and no sanitizer report.
+#include "support/isolated_app_home.h"
 #include "support/sim/simulator_fixture.h"
 
 #include <QCoreApplication>
@@ -27,20 +28,9 @@ private slots:
         QVERIFY(ca.open(QIODevice::WriteOnly));
         ca.write(sim.caPem());
         ca.close();
-        // Its own runtime folder keeps the single-instance socket apart from any other app.
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        QVERIFY(QDir().mkpath(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        // No keyring may answer, whatever the machine offers.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+        std::optional<QProcessEnvironment> isolated = isolatedAppEnvironment(QDir(home.path()));
+        QVERIFY(isolated);
+        QProcessEnvironment environment = *isolated;
         environment.insert(QStringLiteral("VANTOREL_PLATFORM_HOST"), QStringLiteral("127.0.0.1:%1").arg(sim.port()));
         environment.insert(QStringLiteral("VANTOREL_PLATFORM_CA"), caFile);
 

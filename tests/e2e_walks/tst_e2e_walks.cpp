@@ -4,6 +4,7 @@
 // fails when either program ends early, on any warning the app prints, on a step that takes
 // longer than it may, and on a name the text promises that the app never shows.
 #include "e2e_walks/walk_book.h"
+#include "support/isolated_app_home.h"
 #include "support/sim/simulator_process.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace vantorel::walks;
+using vantorel::testing::isolatedAppEnvironment;
 using vantorel::testing::SimulatorProcess;
 
 namespace {
@@ -45,20 +47,13 @@ public:
             finish(false, QStringLiteral("the simulator did not start: ") + m_sim.failure());
             return;
         }
-        const QString runtime = m_home.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(m_home.filePath(QStringLiteral("Documents")));
-        m_environment = QProcessEnvironment::systemEnvironment();
-        m_environment.insert(QStringLiteral("HOME"), m_home.path());
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        const std::optional<QProcessEnvironment> environment = isolatedAppEnvironment(QDir(m_home.path()));
+        if (!environment || !QDir().mkpath(m_home.filePath(QStringLiteral("Documents")))) {
+            finish(false, QStringLiteral("the app's home folder could not be made in ") + m_home.path());
+            return;
+        }
+        m_environment = *environment;
         m_environment.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), m_home.filePath(QStringLiteral("Documents")));
-        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        // No keyring may answer, whatever the machine offers: as in the demo.
-        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                             QStringLiteral("unix:path=") + m_home.filePath(QStringLiteral("no-bus")));
         // The demo's settings: the platform, its certificate, the map services, all the simulator.
         m_environment.insert(QStringLiteral("VANTOREL_PLATFORM_HOST"), m_sim.host());
         m_environment.insert(QStringLiteral("VANTOREL_PLATFORM_CA"), m_sim.caFile());
@@ -130,8 +125,8 @@ private:
             quitEnded(code, status);
             return;
         }
-        static const QRegularExpression restart(QStringLiteral("^\\[walk\\] restart at ([a-z0-9-]+) "),
-                                                QRegularExpression::MultilineOption);
+        // A line of its own, from its start: "[walk] restart at <step> after <ms> ms".
+        static const QRegularExpression restart(QStringLiteral("(?:\\A|\\n)\\[walk\\] restart at ([a-z0-9-]+) "));
         const bool clean = status == QProcess::NormalExit && code == 0;
         const bool done = m_output.contains(QLatin1String("\n[walk] done")) || m_output.startsWith(QLatin1String("[walk] done"));
         QRegularExpressionMatch lastRestart;

@@ -34,8 +34,9 @@ bool SimulatorProcess::start(int timeoutMs)
         m_failure = QStringLiteral("the simulator did not start: ") + m_process.errorString();
         return false;
     }
-    static const QRegularExpression listening(QStringLiteral("^Listening on (https://127\\.0\\.0\\.1:[0-9]+)\\r?$"),
-                                              QRegularExpression::MultilineOption);
+    // One whole line of the output names the origin.
+    static const QRegularExpression listening(
+        QRegularExpression::anchoredPattern(QStringLiteral("Listening on (https://127\\.0\\.0\\.1:[0-9]+)\\r?")));
     const QDeadlineTimer deadline(timeoutMs);
     while (m_origin.isEmpty() && !deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
@@ -45,8 +46,12 @@ bool SimulatorProcess::start(int timeoutMs)
         }
         m_process.waitForReadyRead(100);
         readOutput();
-        if (const QRegularExpressionMatch match = listening.match(m_output); match.hasMatch())
-            m_origin = match.captured(1);
+        // Whole lines only: a line still being written may hold half of the port.
+        QStringList lines = m_output.split(u'\n');
+        lines.removeLast();
+        for (const QString& line : std::as_const(lines))
+            if (const QRegularExpressionMatch match = listening.match(line); match.hasMatch())
+                m_origin = match.captured(1);
     }
     if (m_origin.isEmpty()) {
         m_failure = QStringLiteral("the simulator did not listen in time:\n") + lastLines();
