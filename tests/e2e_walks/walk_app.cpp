@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include <functional>
+#include <string_view>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -202,13 +203,39 @@ void historyReady(WalkDriver& d, int timeoutMs)
               QStringLiteral("the history did not load"), timeoutMs);
 }
 
+void openDemoHistory(WalkDriver& d)
+{
+    openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
+    historyReady(d, 10000);
+}
+
 void tapRoute(WalkDriver& d)
 {
+    // A mark on the route that taps through to the map, where no other mark (a refuel at the
+    // first record, say) lies over its middle and takes the tap.
+    const auto uncovered = [&](QQuickItem* mark) {
+        const QPointF middle = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+        // In tree order: the marks after this one are drawn over it.
+        const QList<QQuickItem*> marks = d.shownWithPrefix(QStringLiteral("history-"));
+        for (qsizetype i = marks.indexOf(mark) + 1; i > 0 && i < marks.size(); ++i) {
+            const QQuickItem* other = marks.at(i);
+            if (other->metaObject()->className() == std::string_view(mark->metaObject()->className())
+                && other->mapRectToScene(QRectF(0, 0, other->width(), other->height())).contains(middle))
+                return false;
+        }
+        return true;
+    };
     const auto routeMark = [&]() -> QQuickItem* {
-        for (const char* name : {"history-first-location", "history-last-location"})
-            if (QQuickItem* mark = d.shown(QString::fromLatin1(name)))
-                return mark;
-        return nullptr;
+        QQuickItem* any = nullptr;
+        // The replay's position lies on the route too, where the ends share their place.
+        for (const char* name : {"history-first-location", "history-last-location", "history-selected-position"}) {
+            if (QQuickItem* mark = d.shown(QString::fromLatin1(name))) {
+                if (uncovered(mark))
+                    return mark;
+                any = any ? any : mark;
+            }
+        }
+        return any;
     };
     if (!routeMark())
         d.click(QStringLiteral("history-fit-route"));

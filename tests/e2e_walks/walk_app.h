@@ -41,6 +41,9 @@ void openSelectedHistory(WalkDriver& d);
 QObject* historyScreen(WalkDriver& d);
 /// Waits until the shown history has loaded its range and worked out its views.
 void historyReady(WalkDriver& d, int timeoutMs = 5000);
+/// Opens the history of the demo's first asset, HC-0001, as the walks' text says, and waits
+/// until it is ready.
+void openDemoHistory(WalkDriver& d);
 
 /// Taps the shown history's route (where a route mark that leaves taps to the map stands),
 /// fitting the route into view first when no such mark is on screen.

@@ -287,53 +287,44 @@ QString WalkDriver::readingOf(QQuickItem* item)
     return {};
 }
 
+QList<QQuickItem*> WalkDriver::allItems() const
+{
+    QList<QQuickItem*> all;
+    for (QQuickWindow* w : windows())
+        collect(w->contentItem(), all);
+    return all;
+}
+
 QQuickItem* WalkDriver::item(const QString& name) const
 {
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all)
-            if (i->objectName() == name)
-                return i;
-    }
-    return nullptr;
+    const QList<QQuickItem*> all = allItems();
+    const auto found = std::find_if(all.begin(), all.end(), [&](QQuickItem* i) { return i->objectName() == name; });
+    return found == all.end() ? nullptr : *found;
 }
 
 QQuickItem* WalkDriver::shown(const QString& name) const
 {
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all)
-            if (i->objectName() == name && isShown(i))
-                return i;
-    }
-    return nullptr;
+    const QList<QQuickItem*> all = allItems();
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [&](QQuickItem* i) { return i->objectName() == name && isShown(i); });
+    return found == all.end() ? nullptr : *found;
 }
 
 QList<QQuickItem*> WalkDriver::shownWithPrefix(const QString& prefix) const
 {
     QList<QQuickItem*> out;
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all)
-            if (i->objectName().startsWith(prefix) && isShown(i))
-                out.append(i);
-    }
+    for (QQuickItem* i : allItems())
+        if (i->objectName().startsWith(prefix) && isShown(i))
+            out.append(i);
     return out;
 }
 
 QList<QQuickItem*> WalkDriver::visibleWithPrefix(const QString& prefix) const
 {
     QList<QQuickItem*> out;
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all)
-            if (i->objectName().startsWith(prefix) && i->isVisible() && i->width() > 0 && i->height() > 0)
-                out.append(i);
-    }
+    for (QQuickItem* i : allItems())
+        if (i->objectName().startsWith(prefix) && i->isVisible() && i->width() > 0 && i->height() > 0)
+            out.append(i);
     std::stable_sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) {
         const QPointF pa = a->mapToScene(QPointF(0, 0));
         const QPointF pb = b->mapToScene(QPointF(0, 0));
@@ -344,32 +335,21 @@ QList<QQuickItem*> WalkDriver::visibleWithPrefix(const QString& prefix) const
 
 QQuickItem* WalkDriver::shownText(const QString& text) const
 {
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all) {
-            if (!isShown(i))
-                continue;
-            if (textOf(i, "text") == text || textOf(i, "title") == text || accessibleName(i) == text)
-                return i;
-        }
-    }
+    for (QQuickItem* i : allItems())
+        if (isShown(i) && (textOf(i, "text") == text || textOf(i, "title") == text || accessibleName(i) == text))
+            return i;
     return nullptr;
 }
 
 QStringList WalkDriver::shownTexts() const
 {
     QStringList out;
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all) {
-            if (!isShown(i))
-                continue;
-            for (const QString& t : {textOf(i, "text"), textOf(i, "title"), accessibleName(i)})
-                if (!t.isEmpty())
-                    out.append(t);
-        }
+    for (QQuickItem* i : allItems()) {
+        if (!isShown(i))
+            continue;
+        for (const QString& t : {textOf(i, "text"), textOf(i, "title"), accessibleName(i)})
+            if (!t.isEmpty())
+                out.append(t);
     }
     return out;
 }
@@ -702,25 +682,21 @@ void WalkDriver::dumpScreen(const QString& name) const
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     // What a person would have seen, for whoever reads why a step failed.
-    for (QQuickWindow* w : windows()) {
-        QList<QQuickItem*> all;
-        collect(w->contentItem(), all);
-        for (QQuickItem* i : all) {
-            if (!isShown(i))
-                continue;
-            int depth = 0;
-            for (QQuickItem* at = i->parentItem(); at; at = at->parentItem())
-                ++depth;
-            const QRectF box = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
-            QString line = QString(depth, u' ') + QString::fromLatin1(i->metaObject()->className());
-            if (!i->objectName().isEmpty())
-                line += QStringLiteral(" #") + i->objectName();
-            for (const QString& t : {textOf(i, "text"), textOf(i, "title"), accessibleName(i)})
-                if (!t.isEmpty())
-                    line += QStringLiteral(" \"") + t.left(80) + u'"';
-            line += QStringLiteral(" @%1,%2 %3x%4\n").arg(int(box.x())).arg(int(box.y())).arg(int(box.width())).arg(int(box.height()));
-            out.write(line.toUtf8());
-        }
+    for (QQuickItem* i : allItems()) {
+        if (!isShown(i))
+            continue;
+        int depth = 0;
+        for (QQuickItem* at = i->parentItem(); at; at = at->parentItem())
+            ++depth;
+        const QRectF box = i->mapRectToScene(QRectF(0, 0, i->width(), i->height()));
+        QString line = QString(depth, u' ') + QString::fromLatin1(i->metaObject()->className());
+        if (!i->objectName().isEmpty())
+            line += QStringLiteral(" #") + i->objectName();
+        for (const QString& t : {textOf(i, "text"), textOf(i, "title"), accessibleName(i)})
+            if (!t.isEmpty())
+                line += QStringLiteral(" \"") + t.left(80) + u'"';
+        line += QStringLiteral(" @%1,%2 %3x%4\n").arg(int(box.x())).arg(int(box.y())).arg(int(box.width())).arg(int(box.height()));
+        out.write(line.toUtf8());
     }
 }
 

@@ -152,6 +152,8 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    /// Every item of every window, in tree order.
+    QList<QQuickItem*> allItems() const;
     void runNext();
     static void spin(int ms);
     void noteTexts();

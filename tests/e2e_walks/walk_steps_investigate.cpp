@@ -25,8 +25,7 @@ int listedRecords(WalkDriver& d)
 const WalkStepRegistration steps{
     {"investigate/events",
      [](WalkDriver& d) {
-         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
-         app::historyReady(d, 10000);
+         app::openDemoHistory(d);
          d.click(QStringLiteral("history-events-toggle"));
          QQuickItem* chip = d.waitShown(QStringLiteral("history-event-speeding"));
          const int counted = textOf(chip).section(u'(', 1).section(u')', 0, 0).toInt();

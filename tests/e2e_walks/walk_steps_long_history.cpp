@@ -12,7 +12,6 @@
 namespace vantorel::walks {
 namespace {
 
-using app::historyReady;
 using app::historyScreen;
 
 // How long after its route shows a person waits for the views and Export.
@@ -70,8 +69,7 @@ void chooseDay(WalkDriver& d, QDate day)
 const WalkStepRegistration steps{
     {"long-history/open-history",
      [](WalkDriver& d) {
-         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
-         historyReady(d, 10000);
+         app::openDemoHistory(d);
      }},
     {"long-history/range",
      [](WalkDriver& d) {

@@ -45,8 +45,7 @@ void chooseView(WalkDriver& d, const QString& key)
 const WalkStepRegistration steps{
     {"trips/open-history",
      [](WalkDriver& d) {
-         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
-         app::historyReady(d, 10000);
+         app::openDemoHistory(d);
          // Wide: the views down the left.
          d.waitShown(QStringLiteral("history-analysis-rail"));
      }},

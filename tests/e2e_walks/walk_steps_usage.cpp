@@ -24,8 +24,7 @@ QObject* graphState(WalkDriver& d)
 const WalkStepRegistration steps{
     {"usage/graph",
      [](WalkDriver& d) {
-         app::openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
-         app::historyReady(d, 10000);
+         app::openDemoHistory(d);
          d.click(QStringLiteral("history-tab-usageGraph"));
          QObject* graph = graphState(d);
          d.waitFor([&] { return graph->property("hasSeries").toBool(); }, QStringLiteral("the graph has no series"));
