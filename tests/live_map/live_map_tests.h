@@ -15,5 +15,6 @@ std::unique_ptr<QObject> makeNativeHistorySessionTest();
 std::unique_ptr<QObject> makeControllerTest();
 std::unique_ptr<QObject> makeApiTest();
 std::unique_ptr<QObject> makeEndpointTest();
+std::unique_ptr<QObject> makePanelLoadTest();
 
 } // namespace vantorel

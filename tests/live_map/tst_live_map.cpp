@@ -17,6 +17,7 @@ int main(int argc, char** argv)
             vantorel::makeControllerTest,
             vantorel::makeApiTest,
             vantorel::makeEndpointTest,
+            vantorel::makePanelLoadTest,
         },
         argc, argv);
 }

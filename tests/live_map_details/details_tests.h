@@ -10,5 +10,6 @@ std::unique_ptr<QObject> makeAssetDetailsHeaderTest();
 std::unique_ptr<QObject> makeNativeAssetInspectorTest();
 std::unique_ptr<QObject> makeRecentMovementMenuTest();
 std::unique_ptr<QObject> makeImmobilisationSheetTest();
+std::unique_ptr<QObject> makeAssetPanelsHostTest();
 
 } // namespace vantorel::testing

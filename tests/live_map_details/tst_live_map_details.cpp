@@ -1,13 +1,14 @@
 #include "details_tests.h"
 #include "support/test_classes.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The details are drawn in an item.
+    QGuiApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeAssetDetailsHeaderTest, makeNativeAssetInspectorTest, makeRecentMovementMenuTest,
-                           makeImmobilisationSheetTest},
+                           makeImmobilisationSheetTest, makeAssetPanelsHostTest},
                           argc, argv);
 }

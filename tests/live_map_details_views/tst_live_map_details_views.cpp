@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/details/asset_details_controller.h"
+#include "live_map/details/live_map_asset_panels_host.h"
 #include "live_map/devices/dashcam_support.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/sync/map_favourites_controller.h"
@@ -114,6 +115,7 @@ struct DetailsFixture
     ScreenHarness map;
     std::shared_ptr<CountingImmobilisation> immobilisation = std::make_shared<CountingImmobilisation>();
     FakeUrlLauncher launcher;
+    std::unique_ptr<LiveMapAssetPanelsHost> host;
     AssetDetailsController details;
     /// Assets opened on a map of their own: {asset id, client id, label}.
     QList<QStringList> openedOnMap;
@@ -139,8 +141,17 @@ struct DetailsFixture
         map.start();
         map.show();
         map.screen->setMapSize(mapSize);
+        host = std::make_unique<LiveMapAssetPanelsHost>(
+            *map.screen, [this](const NativeHistoryTabRequest& request, std::function<void()> close,
+                                QQmlEngine&) -> QQuickItem* {
+                historyPages.append(request);
+                closeHistoryPage = std::move(close);
+                auto* item = new QQuickItem;
+                item->setObjectName(QStringLiteral("history-of-") + request.assetId());
+                return item;
+            });
         AssetDetailsServices services;
-        services.screen = map.screen.get();
+        services.host = host.get();
         services.clock = &map.clock;
         services.launcher = &launcher;
         services.api = api;
@@ -151,14 +162,6 @@ struct DetailsFixture
         };
         services.openOnMap = [this](const QString& assetId, const QString& clientId, const QString& label) {
             openedOnMap.append({assetId, clientId, label});
-        };
-        services.historyPage = [this](const NativeHistoryTabRequest& request, std::function<void()> close,
-                                      QQmlEngine&) -> QQuickItem* {
-            historyPages.append(request);
-            closeHistoryPage = std::move(close);
-            auto* item = new QQuickItem;
-            item->setObjectName(QStringLiteral("history-of-") + request.assetId());
-            return item;
         };
         details.configure(std::move(services));
         map.screen->select(ids.isEmpty() ? QStringLiteral("1") : ids.first());

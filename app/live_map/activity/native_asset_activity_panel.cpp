@@ -264,7 +264,7 @@ void NativeAssetActivityPanelState::chooseDates()
 
 void NativeAssetActivityPanelState::choose(quint64 generation, const AssetDateRange& range)
 {
-    if (!range || !m_load.active() || m_load.generation() != generation)
+    if (!range || !m_load.current(generation))
         return;
     // Calendar days, not hours: a change of daylight saving counts nothing.
     const auto [start, end] = *range;
@@ -374,7 +374,7 @@ bool NativeAssetActivityPanelState::tripPollScheduled() const
 void NativeAssetActivityPanelState::scheduleTripPoll(quint64 generation)
 {
     m_tripPoll->stop();
-    if (m_load.active() && m_load.generation() == generation && m_feed && m_feed->tripsPending)
+    if (m_load.current(generation) && m_feed && m_feed->tripsPending)
         m_tripPoll->start(std::chrono::seconds(3));
 }
 

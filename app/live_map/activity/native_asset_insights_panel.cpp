@@ -156,7 +156,7 @@ void NativeAssetInsightsPanelState::chooseDates()
 
 void NativeAssetInsightsPanelState::choose(quint64 generation, const AssetDateRange& range)
 {
-    if (!range || !m_load.active() || m_load.generation() != generation)
+    if (!range || !m_load.current(generation))
         return;
     const auto [start, end] = *range;
     if (start.daysTo(end) >= 92) {

@@ -40,6 +40,56 @@ struct PanelFailureTexts
     std::optional<QStringView> notFound = std::nullopt;
 };
 
+/// Whether an inspector page is in front: shown by its host, the app in the foreground and the
+/// page's context still current. Each setter tells whether the page came to the front (it
+/// loads) or left it (it drops what runs and what it shows).
+class PanelFront
+{
+public:
+    enum class Change {
+        /// The condition already had that value.
+        unchanged,
+        /// It changed, and the page stayed where it was.
+        stayed,
+        entered,
+        left,
+    };
+    struct Conditions
+    {
+        bool shown = false;
+        bool foreground = true;
+        bool current = true;
+    };
+
+    PanelFront() = default;
+    explicit PanelFront(Conditions conditions)
+        : m_conditions(conditions)
+    {
+    }
+
+    bool inFront() const { return m_conditions.shown && m_conditions.foreground && m_conditions.current; }
+    const Conditions& conditions() const { return m_conditions; }
+
+    Change setShown(bool shown) { return set(m_conditions.shown, shown); }
+    /// Only the resumed app counts as the foreground.
+    Change setForeground(bool foreground) { return set(m_conditions.foreground, foreground); }
+    Change setCurrent(bool current) { return set(m_conditions.current, current); }
+
+private:
+    Change set(bool& condition, bool value)
+    {
+        if (condition == value)
+            return Change::unchanged;
+        const bool was = inFront();
+        condition = value;
+        if (was == inFront())
+            return Change::stayed;
+        return was ? Change::left : Change::entered;
+    }
+
+    Conditions m_conditions;
+};
+
 /// The load state of one inspector page: whether a read runs, the sentence of the last failure,
 /// whether the page is in front, and the generation that drops answers of a read that went stale
 /// (inputs changed, page hidden, a newer read, the page gone).
@@ -47,23 +97,26 @@ class PanelLoad
 {
 public:
     PanelLoad() = default;
+    explicit PanelLoad(PanelFront front)
+        : m_front(front)
+    {
+    }
     PanelLoad(const PanelLoad&) = delete;
     PanelLoad& operator=(const PanelLoad&) = delete;
     ~PanelLoad() { *m_alive = false; }
 
     bool loading() const { return m_loading; }
-    bool active() const { return m_active; }
+    bool active() const { return m_front.inFront(); }
     quint64 generation() const { return m_generation; }
+    /// The read of `generation` is the last one and the page is still in front.
+    bool current(quint64 generation) const { return active() && generation == m_generation; }
     QString error() const { return m_error.value_or(QString()); }
+    bool failed() const { return m_error.has_value(); }
 
-    /// False when nothing changed.
-    bool setActive(bool active)
-    {
-        if (active == m_active)
-            return false;
-        m_active = active;
-        return true;
-    }
+    /// The page's tab is in front (or not); false when nothing changed.
+    bool setActive(bool active) { return m_front.setShown(active) != PanelFront::Change::unchanged; }
+    PanelFront::Change setShown(bool shown) { return m_front.setShown(shown); }
+    PanelFront::Change setForeground(bool foreground) { return m_front.setForeground(foreground); }
     /// A new read: its generation; the last failure is forgotten.
     quint64 start()
     {
@@ -95,9 +148,7 @@ public:
     /// True once the read of `generation` went stale; safe to call after the page is gone.
     std::function<bool()> staleCheck(quint64 generation) const
     {
-        return [this, alive = m_alive, generation] {
-            return !*alive || !m_active || generation != m_generation;
-        };
+        return [this, alive = m_alive, generation] { return !*alive || !current(generation); };
     }
 
     /// The sentence for `failure`, or none when the read went stale (also while `onError` ran).
@@ -133,7 +184,7 @@ public:
 
 private:
     bool m_loading = false;
-    bool m_active = false;
+    PanelFront m_front;
     quint64 m_generation = 0;
     std::optional<QString> m_error;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

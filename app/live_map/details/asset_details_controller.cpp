@@ -1,8 +1,6 @@
 #include "live_map/details/asset_details_controller.h"
 
 #include "live_map/gauges/live_gauges_panel_state.h"
-#include "live_map/history/history_tab_item.h"
-#include "live_map/history/native_history_workspace.h"
 
 #include "core/clock.h"
 #include "live_map/devices/bluetooth_map_layers.h"
@@ -14,8 +12,8 @@
 #include "live_map/client/live_map_exception.h"
 #include "live_map/devices/dashcam_player.h"
 #include "live_map/devices/dashcam_support.h"
-#include "live_map/screen/live_map_screen_state.h"
-#include "live_map/screen/live_map_workspace.h"
+#include "live_map/details/asset_panels_host.h"
+#include "live_map/details/live_map_asset_panels_host.h"
 #include "live_map/share/asset_share_sheet.h"
 #include "navigation/route.h"
 #include "navigation/route_frame.h"
@@ -46,11 +44,6 @@ std::optional<QString> recordTimeText(const LiveMapAsset& asset)
     return std::nullopt;
 }
 
-bool hasTrailPoints(const QList<QList<GeoPoint>>& trail)
-{
-    return std::any_of(trail.begin(), trail.end(), [](const QList<GeoPoint>& part) { return !part.isEmpty(); });
-}
-
 } // namespace
 
 AssetDetailsController::AssetDetailsController(QObject* parent)
@@ -75,55 +68,19 @@ void AssetDetailsController::setWorkspace(QObject* workspace)
     if (workspace == m_workspace)
         return;
     m_workspace = workspace;
-    auto* map = qobject_cast<LiveMapWorkspace*>(workspace);
-    AssetDetailsServices services;
-    if (map) {
-        services.screen = map->screen();
-        services.clock = map->screen()->services().clock;
-        services.launcher = map->screen()->services().launcher;
-        services.api = &map->api();
-        QPointer<LiveMapWorkspace> owner(map);
-        services.immobilisation = [owner](std::optional<QString> clientId) -> std::shared_ptr<ImmobilisationBackend> {
-            if (!owner)
-                return nullptr;
-            return std::make_shared<LiveMapApiImmobilisation>(owner->api(), std::move(clientId));
-        };
-        if (map->config().createApi) {
-            services.historyPage = [owner, signIn = signInNeeded()](const NativeHistoryTabRequest& request,
-                                                                    std::function<void()> close,
-                                                                    QQmlEngine& engine) -> QQuickItem* {
-                if (!owner)
-                    return nullptr;
-                const LiveMapScreenServices& screen = owner->screen()->services();
-                NativeHistoryWorkspaceConfig config{.createApi = owner->config().createApi,
-                                                    .request = request,
-                                                    .onRequestChanged = {},
-                                                    .onSessionExpired = signIn,
-                                                    .onClose = std::move(close),
-                                                    .services = {}};
-                config.services.clock = screen.clock;
-                config.services.lifecycle = screen.lifecycle;
-                config.services.frames = screen.frames;
-                config.bookmarkStore = owner->config().bookmarkStore;
-                config.bookmarkAccount = historyBookmarkAccount(owner->config().resolveAccount);
-                return HistoryTabItem::create(std::move(config), engine);
-            };
-        }
-        if (map->opensMaps()) {
-            services.openOnMap = [owner](const QString& assetId, const QString& clientId, const QString& label) {
-                if (owner)
-                    owner->openAssetOnMap(assetId, clientId, label);
-            };
-        }
-    }
-    configure(std::move(services));
+    const QPointer<AssetPanelsHost> previous = m_ownHost;
+    std::optional<AssetDetailsServices> services = LiveMapAssetPanelsHost::servicesOf(workspace, this);
+    m_ownHost = services ? services->host : nullptr;
+    configure(services ? std::move(*services) : AssetDetailsServices{});
+    // Let go of once nothing listens to it any more.
+    delete previous.data();
     emit workspaceChanged();
 }
 
 void AssetDetailsController::configure(AssetDetailsServices services)
 {
-    if (m_services.screen)
-        disconnect(m_services.screen, nullptr, this, nullptr);
+    if (m_services.host)
+        disconnect(m_services.host, nullptr, this, nullptr);
     m_services = std::move(services);
     m_asset.reset();
     m_immobilisation.reset();
@@ -169,25 +126,25 @@ void AssetDetailsController::configure(AssetDetailsServices services)
         connect(m_tracker, &AssetTrackerSupport::changed, this, &AssetDetailsController::rebuild);
     }
     emit trackerChanged();
-    if (m_services.screen) {
-        connect(m_services.screen, &LiveMapScreenState::changed, this, &AssetDetailsController::screenChanged);
-        connect(m_services.screen, &LiveMapScreenState::historyRequested, this,
+    if (AssetPanelsHost* host = m_services.host) {
+        connect(host, &AssetPanelsHost::changed, this, &AssetDetailsController::followHost);
+        connect(host, &AssetPanelsHost::historyRequested, this,
                 [this](const QString& assetId, HistoryPanelType panel) {
-                    if (const std::optional<LiveMapAsset> asset = m_services.screen->assetById(assetId))
+                    if (const std::optional<LiveMapAsset> asset = m_services.host->assetById(assetId))
                         openHistoryOf(*asset, false, panel);
                 });
-        connect(m_services.screen, &LiveMapScreenState::immobilisationReset, this, [this] {
+        connect(host, &AssetPanelsHost::immobilisationReset, this, [this] {
             m_immobilisationGeneration.next();
             m_immobilisation.reset();
             rebuild();
         });
-        connect(m_services.screen, &LiveMapScreenState::immobilisationCheckRequested, this, [this] {
+        connect(host, &AssetPanelsHost::immobilisationCheckRequested, this, [this] {
             if (m_asset && m_services.immobilisation && !m_asset->bluetoothOnly()
-                && m_services.screen->selection().selectedId == m_asset->assetId())
+                && m_services.host->selectedAssetId() == m_asset->assetId())
                 checkImmobilisation(*m_asset);
         });
     }
-    screenChanged();
+    followHost();
 }
 
 QObject* AssetDetailsController::gaugesObject() const
@@ -214,10 +171,10 @@ void AssetDetailsController::setHost(QQuickItem* host)
     rebuild();
 }
 
-void AssetDetailsController::screenChanged()
+void AssetDetailsController::followHost()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    const std::optional<LiveMapAsset> selected = screen ? screen->selected() : std::nullopt;
+    AssetPanelsHost* host = m_services.host;
+    const std::optional<LiveMapAsset> selected = host ? host->selectedAsset() : std::nullopt;
     const bool sameAsset =
         selected && m_asset && selected->assetId() == m_asset->assetId() && selected->clientId() == m_asset->clientId();
     if (!sameAsset) {
@@ -232,12 +189,12 @@ void AssetDetailsController::screenChanged()
         watchInspector();
         clearSightings();
     }
-    // The screen changes far more often than the record; the gauges redraw on every hand-in.
+    // The host changes far more often than the record; the gauges redraw on every hand-in.
     const bool sameRecord = sameAsset && selected->isSameRecord(*m_asset);
     m_asset = selected;
     if (m_gauges) {
         // A hidden tab or app pauses the gauges like the map.
-        m_gauges->setAppResumed(screen && screen->active());
+        m_gauges->setAppResumed(host && host->active());
         if (m_asset && (!sameRecord || m_gauges->key().isEmpty()))
             m_gauges->setAsset(m_services.api, *m_asset);
     }
@@ -257,14 +214,16 @@ void AssetDetailsController::screenChanged()
         const std::optional<QString> client = m_asset->clientId();
         m_movement->setOnSelected([this, id, client](int minutes) {
             if (currentAsset(id, client))
-                m_services.screen->setTrailMinutes(minutes);
+                m_services.host->setTrailMinutes(minutes);
         });
         m_movement->setOnRetry([this, id, client] {
-            if (currentAsset(id, client) && m_services.screen->view().trailMinutes != 0
-                && !m_services.screen->fleet().trailLoading)
-                m_services.screen->reloadTrail();
+            if (!currentAsset(id, client))
+                return;
+            const AssetPanelsTrail trail = m_services.host->trail();
+            if (trail.minutes != 0 && !trail.loading)
+                m_services.host->reloadTrail();
         });
-        if (m_services.immobilisation && !screen->data().needsSignIn() && !m_asset->bluetoothOnly())
+        if (m_services.immobilisation && !host->signInNeeded() && !m_asset->bluetoothOnly())
             checkImmobilisation(*m_asset);
     }
     rebuild();
@@ -272,17 +231,14 @@ void AssetDetailsController::screenChanged()
 
 void AssetDetailsController::updateCameras()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!m_cameras || !screen)
+    AssetPanelsHost* host = m_services.host;
+    if (!m_cameras || !host)
         return;
-    if (m_asset) {
-        // The probe asks under the client the fleet panel names for the asset.
-        const std::optional<MapViewScope>& scope = screen->scope().viewScope;
-        m_cameras->setInputs(m_services.api, mergedAsset(),
-                             scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt);
-    }
-    m_cameras->setForeground(screen->scope().appResumed);
-    m_cameras->setVisible(m_asset.has_value() && screen->active());
+    // The probe asks under the client the fleet panel names for the asset.
+    if (m_asset)
+        m_cameras->setInputs(m_services.api, mergedAsset(), host->websiteUserId());
+    m_cameras->setForeground(host->foreground());
+    m_cameras->setVisible(m_asset.has_value() && host->active());
 }
 
 LiveMapAsset AssetDetailsController::mergedAsset() const
@@ -296,43 +252,41 @@ LiveMapAsset AssetDetailsController::mergedAsset() const
 
 void AssetDetailsController::updateTracker()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!m_tracker || !screen)
+    AssetPanelsHost* host = m_services.host;
+    if (!m_tracker || !host)
         return;
     if (m_asset) {
-        const std::optional<LiveMapBootstrap>& bootstrap = screen->data().preparedBootstrap();
-        const std::optional<MapViewScope>& scope = screen->scope().viewScope;
+        const LiveMapBootstrap* bootstrap = host->bootstrap();
         // Only a superuser is shown the SIM.
         m_tracker->setInputs(m_services.api, mergedAsset(), bootstrap && bootstrap->isSuperuser,
-                             scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt);
+                             host->websiteUserId());
     }
-    m_tracker->setForeground(screen->scope().appResumed);
-    m_tracker->setVisible(m_asset.has_value() && screen->active());
+    m_tracker->setForeground(host->foreground());
+    m_tracker->setVisible(m_asset.has_value() && host->active());
 }
 
 bool AssetDetailsController::shareContextCurrent() const
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_shareContext || !screen->active() || screen->data().selectingClient()
-        || screen->data().needsSignIn())
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !m_shareContext || !host->active() || host->switchingClient() || host->signInNeeded())
         return false;
-    if (screen->selection().selectedId != m_shareContext->assetId)
+    if (host->selectedAssetId() != m_shareContext->assetId)
         return false;
-    const std::optional<LiveMapAsset> asset = screen->assetById(m_shareContext->assetId);
+    const std::optional<LiveMapAsset> asset = host->assetById(m_shareContext->assetId);
     if (!asset)
         return false;
     std::optional<QString> client = asset->clientId();
     if (!client)
-        client = screen->fleetAssetLookups().resolvedClientId(*asset);
+        client = host->resolvedClientId(*asset);
     return client == m_shareContext->clientId;
 }
 
 void AssetDetailsController::syncShareContext()
 {
-    if (!m_shareSheet || !m_shareContext || !m_services.screen)
+    if (!m_shareSheet || !m_shareContext || !m_services.host)
         return;
-    m_shareSheet->setForeground(m_services.screen->scope().appResumed);
-    m_shareSheet->setVisible(m_services.screen->active());
+    m_shareSheet->setForeground(m_services.host->foreground());
+    m_shareSheet->setVisible(m_services.host->active());
     m_shareSheet->setActive(shareContextCurrent());
 }
 
@@ -358,22 +312,20 @@ QObject* AssetDetailsController::shareSheetObject() const
 
 bool AssetDetailsController::showShare(QQmlComponent* content)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (m_shareContext || !screen || !m_asset || !m_host || !m_services.api || !screen->active()
-        || screen->data().needsSignIn())
+    AssetPanelsHost* host = m_services.host;
+    if (m_shareContext || !host || !m_asset || !m_host || !m_services.api || !host->active()
+        || host->signInNeeded())
         return false;
     const std::optional<QString> client = assetClient();
     const LiveMapAsset asset = mergedAsset();
     m_shareContext = ShareContext{asset.assetId(), client};
-    const std::optional<MapViewScope>& scope = screen->scope().viewScope;
     QPointer<AssetDetailsController> self(this);
     // The last sheet's views are gone by now; its state can go too.
     if (m_shareSheet)
         m_shareSheet->deleteLater();
     m_shareSheet.clear();
     try {
-        NativeAssetShareApi api(*m_services.api, asset,
-                                scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt,
+        NativeAssetShareApi api(*m_services.api, asset, host->websiteUserId(),
                                 [self] { return self && self->shareContextCurrent(); });
         m_shareSheet = new AssetShareSheetState(std::move(api), assetDetailsTitle(asset.reference(), asset.name()),
                                                 m_services.clock ? *m_services.clock : Clock::system(), this);
@@ -400,7 +352,7 @@ std::optional<QString> AssetDetailsController::assetClient() const
     if (std::optional<QString> own = m_asset->clientId())
         return own;
     // The lookups are made only for an asset without a client of its own.
-    return m_services.screen ? m_services.screen->fleetAssetLookups().resolvedClientId(*m_asset) : std::nullopt;
+    return m_services.host ? m_services.host->resolvedClientId(*m_asset) : std::nullopt;
 }
 
 void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord)
@@ -412,10 +364,8 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
         emit beaconDetailsChanged();
     }
     // The sightings' places are looked up with the map's token once its bootstrap is ready.
-    LiveMapScreenState* screen = m_services.screen;
-    const QString token = screen && screen->data().preparedBootstrap()
-                              ? screen->data().preparedBootstrap()->mapboxToken
-                              : QString();
+    const LiveMapBootstrap* bootstrap = m_services.host ? m_services.host->bootstrap() : nullptr;
+    const QString token = bootstrap ? bootstrap->mapboxToken : QString();
     const QUrl service = m_services.mapService.value_or(mapServiceOrigin());
     if (m_beaconDetails)
         m_beaconDetails->setMapAddress(service, token);
@@ -425,10 +375,10 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
         QPointer<AssetDetailsController> self(this);
         BeaconHistoryHost host;
         host.locate = [self](GeoPoint at) {
-            if (!self || !self->m_services.screen)
+            if (!self || !self->m_services.host)
                 return;
-            self->m_services.screen->stopFollowing();
-            emit self->m_services.screen->fitRequested({at}, 17);
+            self->m_services.host->stopFollowing();
+            self->m_services.host->fit({at}, 17);
         };
         host.directions = [self](GeoPoint at) {
             if (self)
@@ -460,7 +410,7 @@ void AssetDetailsController::updateBeaconDetails(bool sameAsset, bool sameRecord
 
 void AssetDetailsController::updateReceiver(bool sameAsset)
 {
-    LiveMapScreenState* screen = m_services.screen;
+    AssetPanelsHost* host = m_services.host;
     const auto drop = [this] {
         if (m_receiver) {
             m_receiver->deleteLater();
@@ -471,7 +421,7 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
     if (!sameAsset)
         drop();
     m_bluetoothCapable = false;
-    if (!screen || !m_asset) {
+    if (!host || !m_asset) {
         drop();
         updateDiscoveries(std::nullopt, false);
         return;
@@ -481,10 +431,10 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
     if (client && client != merged.clientId())
         merged = merged.merge(Json{{"client_id", client->toStdString()}});
     const QList<BeaconDetection>& detections =
-        m_detected.detections(merged, screen->assets(), quint64(screen->data().revision()));
+        m_detected.detections(merged, host->assets(), quint64(host->fleetRevision()));
     m_bluetoothCapable =
         merged.bluetoothReaderCapable() || merged.bluetoothReaderHasHistory() || !detections.isEmpty();
-    const bool live = screen->active() && !screen->data().needsSignIn();
+    const bool live = host->active() && !host->signInNeeded();
     updateDiscoveries(merged.clientId(), m_bluetoothCapable && live);
     if (!m_bluetoothCapable || !m_services.clock) {
         drop();
@@ -503,11 +453,9 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
                 });
     }
     // The platform is asked only where this map's own fleet cannot hold every tagged asset.
-    const bool independentScope =
-        screen->assetSelectionActive() || screen->data().focusedAsset() || screen->allClientFavourites();
-    LiveMapApi* api = live && merged.clientId() && independentScope ? m_services.api : nullptr;
-    const qint64 revision = screen->data().revision();
-    // The screen changes far more often than these; each hand-in redraws the page.
+    LiveMapApi* api = live && merged.clientId() && host->partialFleet() ? m_services.api : nullptr;
+    const qint64 revision = host->fleetRevision();
+    // The host changes far more often than these; each hand-in redraws the page.
     if (!m_receiverInputs || !m_receiverInputs->asset.isSameRecord(*m_asset) || m_receiverInputs->revision != revision
         || m_receiverInputs->api != api) {
         m_receiverInputs = ReceiverInputs{*m_asset, revision, api};
@@ -520,8 +468,8 @@ void AssetDetailsController::updateReceiver(bool sameAsset)
 
 bool AssetDetailsController::receiverActive() const
 {
-    LiveMapScreenState* screen = m_services.screen;
-    return screen && screen->active() && !screen->data().needsSignIn()
+    AssetPanelsHost* host = m_services.host;
+    return host && host->active() && !host->signInNeeded()
         && m_inspector->selectedTab() == NativeAssetInspectorTab::bluetooth;
 }
 
@@ -595,19 +543,19 @@ void AssetDetailsController::registerDiscoveredTags()
 void AssetDetailsController::openTaggedAsset(const QString& assetId, const QString& label,
                                              std::optional<GeoPoint> receiverPosition)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset || !screen->active() || screen->data().needsSignIn())
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !m_asset || !host->active() || host->signInNeeded())
         return;
-    const std::optional<LiveMapAsset> selected = screen->selected();
+    const std::optional<LiveMapAsset> selected = host->selectedAsset();
     if (!selected || selected->assetId() != m_asset->assetId())
         return;
     // The receiver's client as the page was given it; a selection under another client is stale.
     std::optional<QString> client = selected->clientId();
     if (!client)
-        client = screen->fleetAssetLookups().resolvedClientId(*selected);
+        client = host->resolvedClientId(*selected);
     if (client != mergedAsset().clientId())
         return;
-    const std::optional<LiveMapAsset> tagged = screen->assetById(assetId);
+    const std::optional<LiveMapAsset> tagged = host->assetById(assetId);
     if (!tagged) {
         // Not on this map: a map of its own under the receiver's client.
         if (client && m_services.openOnMap)
@@ -616,17 +564,14 @@ void AssetDetailsController::openTaggedAsset(const QString& assetId, const QStri
     }
     std::optional<QString> taggedClient = tagged->clientId();
     if (!taggedClient)
-        taggedClient = screen->fleetAssetLookups().resolvedClientId(*tagged);
+        taggedClient = host->resolvedClientId(*tagged);
     if (client && taggedClient && client != taggedClient)
         return;
-    if (screen->selection().followedId)
-        screen->stopFollowing();
+    if (host->followedAssetId())
+        host->stopFollowing();
     // The tag was last heard where the receiver is, which may be far from the tagged asset's
     // own last fix.
-    if (receiverPosition)
-        screen->selectAt(assetId, *receiverPosition);
-    else
-        screen->select(assetId);
+    host->select(assetId, receiverPosition);
 }
 
 void AssetDetailsController::makePanels()
@@ -682,9 +627,7 @@ void AssetDetailsController::makePanels()
 
 void AssetDetailsController::updateAddressLine()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    const LiveMapBootstrap* bootstrap =
-        screen && screen->data().preparedBootstrap() ? &*screen->data().preparedBootstrap() : nullptr;
+    const LiveMapBootstrap* bootstrap = m_services.host ? m_services.host->bootstrap() : nullptr;
     const bool recorded = m_asset && !m_asset->address().value_or(QString()).trimmed().isEmpty();
     if (!m_asset || m_asset->bluetoothOnly() || recorded || !bootstrap || !m_services.clock) {
         if (m_addressLine) {
@@ -708,13 +651,11 @@ void AssetDetailsController::updateAddressLine()
 
 void AssetDetailsController::updatePanels()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset)
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !m_asset)
         return;
-    const std::optional<MapViewScope>& scope = screen->scope().viewScope;
-    const std::optional<QString> user =
-        scope ? std::optional<QString>(QString::number(scope->websiteUserId())) : std::nullopt;
-    const bool live = screen->active() && screen->scope().appResumed && !screen->data().needsSignIn();
+    const std::optional<QString> user = host->websiteUserId();
+    const bool live = host->active() && host->foreground() && !host->signInNeeded();
     const NativeAssetInspectorTab tab = m_inspector->selectedTab();
     if (m_activity) {
         m_activity->setInputs(m_services.api, mergedAsset(), user);
@@ -733,20 +674,20 @@ void AssetDetailsController::updatePanels()
 void AssetDetailsController::capturePoint(const QString& assetId, const std::optional<QString>& clientId,
                                           double latitude, double longitude)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !screen->active() || screen->selection().selectedId != assetId)
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !host->active() || host->selectedAssetId() != assetId)
         return;
-    const std::optional<LiveMapAsset> asset = screen->assetById(assetId);
+    const std::optional<LiveMapAsset> asset = host->assetById(assetId);
     if (!asset)
         return;
     std::optional<QString> client = asset->clientId();
     if (!client)
-        client = screen->fleetAssetLookups().resolvedClientId(*asset);
+        client = host->resolvedClientId(*asset);
     if (client != clientId)
         return;
     const QString name = asset->reference().isEmpty() ? asset->name() : asset->reference();
     emit placePinned(QStringLiteral("Camera capture point · ") + name, latitude, longitude);
-    emit screen->fitRequested({GeoPoint{latitude, longitude}}, 16);
+    host->fit({GeoPoint{latitude, longitude}}, 16);
 }
 
 void AssetDetailsController::clearSightings()
@@ -775,9 +716,9 @@ QVariantList AssetDetailsController::sightingsForMap() const
 
 void AssetDetailsController::toggleAllBeaconSightings(const QList<BeaconMapSighting>& sightings, bool showAll)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (screen)
-        screen->stopFollowing();
+    AssetPanelsHost* host = m_services.host;
+    if (host)
+        host->stopFollowing();
     m_showAllSightings = showAll && !sightings.isEmpty();
     m_sightings = showAll ? sightings : QList<BeaconMapSighting>();
     const bool named = m_chosenSightingId && std::any_of(sightings.begin(), sightings.end(), [this](const auto& s) {
@@ -788,19 +729,19 @@ void AssetDetailsController::toggleAllBeaconSightings(const QList<BeaconMapSight
     if (m_beaconDetails)
         m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
     emit sightingsChanged();
-    if (screen && showAll && !sightings.isEmpty()) {
+    if (host && showAll && !sightings.isEmpty()) {
         QList<GeoPoint> points;
         for (const BeaconMapSighting& sighting : sightings)
             points.append(sighting.position);
-        emit screen->fitRequested(points, 16);
+        host->fit(points, 16);
     }
 }
 
 void AssetDetailsController::selectBeaconSighting(const BeaconMapSighting& sighting)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (screen)
-        screen->stopFollowing();
+    AssetPanelsHost* host = m_services.host;
+    if (host)
+        host->stopFollowing();
     m_chosenSightingId = sighting.id;
     // Without all shown the map draws only the highlighted one, so it must be among them.
     const bool held = std::any_of(m_sightings.begin(), m_sightings.end(),
@@ -811,8 +752,8 @@ void AssetDetailsController::selectBeaconSighting(const BeaconMapSighting& sight
     if (m_beaconDetails)
         m_beaconDetails->setHostState(m_chosenSightingId, m_showAllSightings);
     emit sightingsChanged();
-    if (screen)
-        emit screen->fitRequested({sighting.position}, 17);
+    if (host)
+        host->fit({sighting.position}, 17);
 }
 
 void AssetDetailsController::chooseSighting(const QString& id)
@@ -827,8 +768,8 @@ void AssetDetailsController::chooseSighting(const QString& id)
 
 void AssetDetailsController::rebuild()
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset) {
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !m_asset) {
         if (!m_actions.isEmpty()) {
             m_actions.clear();
             emit actionsChanged();
@@ -837,23 +778,22 @@ void AssetDetailsController::rebuild()
         return;
     }
     const LiveMapAsset& asset = *m_asset;
-    const LiveMapController& data = screen->data();
-    const bool movementEnabled = !data.selectingClient() && !data.loading() && !data.needsSignIn();
+    const bool movementEnabled = !host->switchingClient() && !host->loading() && !host->signInNeeded();
 
     AssetDetailsHeaderInputs in;
     in.assetId = asset.assetId();
     in.clientId = asset.clientId();
     in.bluetoothOnly = asset.bluetoothOnly();
     in.hasMapPosition = asset.hasMapPosition();
-    // The same star as the fleet panel's tile, in whichever favourites mode the screen is in.
-    in.favourite = screen->isFavourite(asset);
-    in.canEditFavourites = screen->canEditFavourites();
-    in.savingFavourite = screen->favourites().favouriteBusy.contains(asset.assetId());
-    in.followed = screen->selection().followedId == asset.assetId();
+    // The same star as the fleet panel's tile, in whichever favourites mode the host is in.
+    in.favourite = host->isFavourite(asset);
+    in.canEditFavourites = host->canEditFavourites();
+    in.savingFavourite = host->favouriteSaving(asset.assetId());
+    in.followed = host->followedAssetId() == asset.assetId();
     in.historyTabs = m_host && NativeHistoryTabsScope::maybeOf(m_host) != nullptr;
     in.immobilisationOffered = immobilisationOffered();
     in.shareAvailable = m_tracker && m_tracker->shareAvailable();
-    in.usesSidebar = screen->usesSidebar();
+    in.usesSidebar = host->usesSidebar();
     in.movementEnabled = movementEnabled;
     // A live update that leaves the buttons as they are must not make them anew under a press.
     if (QList<AssetDetailsAction> actions = assetDetailsActions(in); actions != m_actions) {
@@ -861,10 +801,11 @@ void AssetDetailsController::rebuild()
         emit actionsChanged();
     }
 
-    m_movement->setMinutes(screen->view().trailMinutes);
-    m_movement->setLoading(screen->fleet().trailLoading);
-    m_movement->setError(screen->fleet().trailError.value_or(QString()));
-    m_movement->setHasPoints(hasTrailPoints(screen->fleet().trail));
+    const AssetPanelsTrail trail = host->trail();
+    m_movement->setMinutes(trail.minutes);
+    m_movement->setLoading(trail.loading);
+    m_movement->setError(trail.error);
+    m_movement->setHasPoints(trail.hasPoints);
     m_movement->setEnabled(movementEnabled);
 
     LiveMapInspectorTabInputs tabs;
@@ -879,12 +820,12 @@ void AssetDetailsController::rebuild()
 
 bool AssetDetailsController::currentAsset(const QString& assetId, const std::optional<QString>& clientId) const
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !screen->active() || screen->data().selectingClient() || screen->data().needsSignIn())
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !host->active() || host->switchingClient() || host->signInNeeded())
         return false;
-    if (screen->selection().selectedId != assetId)
+    if (host->selectedAssetId() != assetId)
         return false;
-    const std::optional<LiveMapAsset> asset = screen->assetById(assetId);
+    const std::optional<LiveMapAsset> asset = host->assetById(assetId);
     return asset && asset->clientId() == clientId;
 }
 
@@ -892,24 +833,24 @@ QCoro::Task<> AssetDetailsController::checkImmobilisation(LiveMapAsset asset)
 {
     QPointer<AssetDetailsController> self(this);
     const Generation::Token token = m_immobilisationGeneration.next();
-    // The screen's own count also ends the check: a scope, favourites or session change that
+    // The host's own count also ends the check: a scope, favourites or session change that
     // keeps the selection drops the answer as well.
-    const Generation::Token screenToken =
-        m_services.screen ? m_services.screen->beginImmobilisationCheck() : Generation::Token();
+    const Generation::Token hostToken =
+        m_services.host ? m_services.host->beginImmobilisationCheck() : Generation::Token();
     const QString assetId = asset.assetId();
     try {
         const std::shared_ptr<ImmobilisationBackend> backend = m_services.immobilisation(asset.clientId());
         if (!backend)
             co_return;
         std::optional<LiveMapImmobilisation> result = co_await backend->fetch(assetId);
-        if (!self || !token.isCurrent() || !screenToken.isCurrent() || !m_services.screen
-            || m_services.screen->selection().selectedId != assetId)
+        if (!self || !token.isCurrent() || !hostToken.isCurrent() || !m_services.host
+            || m_services.host->selectedAssetId() != assetId)
             co_return;
         m_immobilisation = std::move(result);
         rebuild();
     } catch (const LiveMapException& failure) {
-        if (self && token.isCurrent() && screenToken.isCurrent() && failure.needsSignIn() && m_services.screen)
-            m_services.screen->reportSignInNeeded();
+        if (self && token.isCurrent() && hostToken.isCurrent() && failure.needsSignIn() && m_services.host)
+            m_services.host->reportSignInNeeded();
     } catch (const std::exception&) {
         // A check that fails shows no button; nothing to tell.
     }
@@ -928,14 +869,11 @@ QString AssetDetailsController::title() const
 
 QString AssetDetailsController::clientLine() const
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!m_asset || !screen)
-        return QString();
-    const bool favouritesScope = screen->accountFavouritesAvailable() && screen->favourites().favouritesOnly;
-    if (!favouritesScope && !screen->data().showingAllClients())
+    AssetPanelsHost* host = m_services.host;
+    if (!m_asset || !host || !host->acrossClients())
         return QString();
     // Named as the fleet panel names it (favourite entries, client choices, the metadata).
-    return QStringLiteral("Client: ") + screen->fleetAssetLookups().clientName(*m_asset);
+    return QStringLiteral("Client: ") + host->clientName(*m_asset);
 }
 
 QString AssetDetailsController::statusLabel() const
@@ -963,13 +901,12 @@ QVariantList AssetDetailsController::actionsForView() const
 
 double AssetDetailsController::extent() const
 {
-    return assetDetailsButtonExtent(!m_services.screen
-                                    || m_services.screen->view().density == QLatin1String("compact"));
+    return assetDetailsButtonExtent(!m_services.host || m_services.host->compact());
 }
 
 bool AssetDetailsController::usesSidebar() const
 {
-    return !m_services.screen || m_services.screen->usesSidebar();
+    return !m_services.host || m_services.host->usesSidebar();
 }
 
 QString AssetDetailsController::locationLine() const
@@ -991,10 +928,7 @@ QUrl AssetDetailsController::photoBase() const
 {
     if (m_services.api)
         return m_services.api->origin();
-    LiveMapScreenState* screen = m_services.screen;
-    if (screen && screen->scope().viewScope)
-        return screen->scope().viewScope->origin();
-    return QUrl();
+    return m_services.host ? m_services.host->platformOrigin() : QUrl();
 }
 
 QVariantList AssetDetailsController::beacons() const
@@ -1017,8 +951,8 @@ std::function<void()> AssetDetailsController::signInNeeded()
     // The sheets and probes may outlive the controller.
     QPointer<AssetDetailsController> self(this);
     return [self] {
-        if (self && self->m_services.screen)
-            self->m_services.screen->reportSignInNeeded();
+        if (self && self->m_services.host)
+            self->m_services.host->reportSignInNeeded();
     };
 }
 
@@ -1032,8 +966,8 @@ std::function<void(const LiveMapException&)> AssetDetailsController::failureRepo
 
 void AssetDetailsController::trigger(const QString& actionId)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset)
+    AssetPanelsHost* host = m_services.host;
+    if (!host || !m_asset)
         return;
     const auto action = std::find_if(m_actions.cbegin(), m_actions.cend(),
                                      [&](const AssetDetailsAction& a) { return a.id == actionId; });
@@ -1041,11 +975,11 @@ void AssetDetailsController::trigger(const QString& actionId)
         return;
     const LiveMapAsset asset = *m_asset;
     if (actionId == QLatin1String("favourite")) {
-        screen->toggleFavourite(asset);
+        host->toggleFavourite(asset);
     } else if (actionId == QLatin1String("follow")) {
-        screen->toggleFollow(asset.assetId());
+        host->toggleFollow(asset.assetId());
     } else if (actionId == QLatin1String("details")) {
-        screen->openAssetPage(asset.assetId());
+        host->openAssetPage(asset.assetId());
     } else if (actionId == QLatin1String("history")) {
         openHistory(asset.bluetoothOnly(), HistoryPanelType::Gauges);
     } else if (actionId == QLatin1String("directions")) {
@@ -1056,7 +990,7 @@ void AssetDetailsController::trigger(const QString& actionId)
     } else if (actionId == QLatin1String("share")) {
         emit shareRequested();
     } else if (actionId == QLatin1String("close")) {
-        screen->closeDetails();
+        host->closeDetails();
     }
 }
 
@@ -1100,37 +1034,11 @@ bool AssetDetailsController::openHistoryOf(const LiveMapAsset& asset, bool bluet
 
 bool AssetDetailsController::pushHistoryPage(const NativeHistoryTabRequest& request)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_host || !m_services.historyPage || m_historyPage)
+    if (!m_services.host || !m_host || m_historyPage)
         return false;
-    // The map's own fleet needs its prepared bootstrap; the favourites and all-clients scopes
-    // open the request as it is.
-    const bool favouritesScope = screen->accountFavouritesAvailable() && screen->favourites().favouritesOnly;
-    if (!favouritesScope && !screen->data().showingAllClients() && !screen->data().preparedBootstrap())
+    Route* route = m_services.host->openHistoryPage(request, m_host);
+    if (!route)
         return false;
-    QQmlEngine* engine = qmlEngine(m_host);
-    Route* below = Navigation::routeOf(m_host);
-    RouteStack* stack = below ? below->stack() : nullptr;
-    if (!engine || !stack)
-        return false;
-    auto shown = std::make_shared<QPointer<Route>>();
-    QQuickItem* history = m_services.historyPage(
-        request,
-        [shown] {
-            if (*shown && !(*shown)->isFinished() && (*shown)->stack())
-                (*shown)->stack()->remove(*shown);
-        },
-        *engine);
-    if (!history)
-        return false;
-    screen->setSearchFocus(false);
-    screen->setMapMenuOpen(false);
-    Route* route = stack->push(new Route(Route::Kind::Page, QStringLiteral("asset-history"),
-                                         QUrl(QStringLiteral("qrc:/Vantorel/LiveMapDetails/AssetHistoryRoute.qml")),
-                                         {{QStringLiteral("history"), QVariant::fromValue<QObject*>(history)}}));
-    // The page's item goes with its route.
-    history->setParent(route);
-    *shown = route;
     m_historyPage = route;
     connect(route, &Route::finished, this, [this, route] {
         if (m_historyPage == route)
@@ -1141,8 +1049,7 @@ bool AssetDetailsController::pushHistoryPage(const NativeHistoryTabRequest& requ
 
 bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_asset || !screen->active())
+    if (!m_services.host || !m_asset || !m_services.host->active())
         return false;
     const NativePrestartTabRequest request(
         prestartId, m_asset->assetId(),
@@ -1159,17 +1066,13 @@ std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(co
                                                                               HistoryPanelType panel,
                                                                               std::optional<QDateTime> time) const
 {
-    LiveMapScreenState* screen = m_services.screen;
-    if (!screen || !m_services.clock)
+    if (!m_services.host || !m_services.clock)
         return std::nullopt;
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_services.clock->nowMs());
-    NativeHistoryTabRequest::Options options;
+    NativeHistoryTabRequest::Options options = m_services.host->historyOptions();
     options.bluetoothHistory = bluetoothHistory || asset.bluetoothOnly();
     options.initialCursor = time;
     options.initialPanel = panel;
-    options.provider = mapProviderName(screen->view().provider);
-    options.satellite = screen->view().satellite;
-    options.mapboxStyle = screen->view().mapboxStyle;
     return NativeHistoryTabRequest(asset.assetId(), assetDetailsTitle(asset.reference(), asset.name()),
                                    asset.clientId(), assetHistoryDay(time, recordTimeText(asset), now), options);
 }
@@ -1212,7 +1115,7 @@ void AssetDetailsController::showImmobilisation(QQmlComponent* content, QQmlComp
     auto* controller = new ImmobilisationController(
         std::move(backend), *m_immobilisation, assetDetailsTitle(asset.reference(), asset.name()), asset.name(),
         [self, assetId](const LiveMapImmobilisation& state) {
-            if (self && self->m_services.screen && self->m_services.screen->selection().selectedId == assetId) {
+            if (self && self->m_services.host && self->m_services.host->selectedAssetId() == assetId) {
                 self->m_immobilisation = state;
                 self->rebuild();
             }

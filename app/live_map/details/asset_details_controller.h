@@ -36,16 +36,17 @@ class Clock;
 class LiveGaugesPanelState;
 class LiveMapApi;
 class AssetShareSheetState;
-class LiveMapScreenState;
+class AssetPanelsHost;
 class NativeCameraSupport;
 class NativeTabScopeItem;
 class Timer;
 class UrlLauncher;
 
-/// What the details of a live map screen work with; pointers are not owned.
+/// What the asset details work with; pointers are not owned.
 struct AssetDetailsServices
 {
-    LiveMapScreenState* screen = nullptr;
+    /// Where the details are shown: the selection they follow and what their actions ask of.
+    AssetPanelsHost* host = nullptr;
     /// Makes the immobilisation client of an asset's map client; none offers no immobilisation.
     std::function<std::shared_ptr<ImmobilisationBackend>(std::optional<QString> clientId)> immobilisation;
     /// None: the desktop's.
@@ -56,22 +57,19 @@ struct AssetDetailsServices
     /// Opens an asset this map does not hold on a map of its own: asset id, client id, label.
     /// None: such an asset is not opened.
     std::function<void(const QString&, const QString&, const QString&)> openOnMap;
-    /// Makes the history of a request as a page's item, which closes its page through the given
-    /// callback; none, or a null item: history opens only as a workspace tab.
-    std::function<QQuickItem*(const NativeHistoryTabRequest&, std::function<void()> close, QQmlEngine&)> historyPage;
     /// The map service of the address lookups; none: its setting.
     std::optional<QUrl> mapService;
 };
 
-/// The details of the live map's selected asset: the header with its actions, the recent
-/// movement menu, the inspector's tabs and pages, the immobilisation check of the selected asset
-/// and its sheet. Everything it decides it reads from the screen's state when that changes; what
-/// an action does goes back through the screen.
+/// The details of a host's selected asset: the header with its actions, the recent movement
+/// menu, the inspector's tabs and pages, the immobilisation check of the selected asset and its
+/// sheet. Everything it decides it reads from its host when that changes; what an action does
+/// goes back through the host.
 class AssetDetailsController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    /// A LiveMapWorkspace; setting it takes the screen and the tab's platform client from it.
+    /// A live map tab's workspace; setting it takes the host and the tab's platform client from it.
     Q_PROPERTY(QObject* workspace READ workspace WRITE setWorkspace NOTIFY workspaceChanged)
     /// The item the details are drawn in: the tab's scopes are found from it, sheets open over it.
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
@@ -106,7 +104,7 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(vantorel::AssetBeaconDetailsState* beaconDetails READ beaconDetails NOTIFY beaconDetailsChanged)
     /// The tagged assets a Bluetooth capable asset has detected; null for any other asset.
     Q_PROPERTY(vantorel::ReceiverBluetoothAssetsState* receiver READ receiver NOTIFY receiverChanged)
-    /// The unregistered tags a Bluetooth capable asset has heard, while the screen is live;
+    /// The unregistered tags a Bluetooth capable asset has heard, while the host is live;
     /// null otherwise.
     Q_PROPERTY(vantorel::BeaconDiscoveriesState* discoveries READ discoveries NOTIFY discoveriesChanged)
     Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
@@ -134,7 +132,7 @@ public:
     explicit AssetDetailsController(QObject* parent = nullptr);
     ~AssetDetailsController() override;
 
-    /// Binds to a screen; the previous binding is let go.
+    /// Binds to a host; the previous binding is let go.
     void configure(AssetDetailsServices services);
 
     QObject* workspace() const { return m_workspace; }
@@ -189,7 +187,7 @@ public:
     /// A sighting tapped on the map.
     Q_INVOKABLE void chooseSighting(const QString& id);
     /// Where a capture of the cameras page of asset `assetId` under `clientId` was taken: pins
-    /// it on the map and fits it, unless the screen moved on to another asset or client.
+    /// it on the map and fits it, unless the host moved on to another asset or client.
     void capturePoint(const QString& assetId, const std::optional<QString>& clientId, double latitude,
                       double longitude);
     const std::optional<LiveMapImmobilisation>& immobilisation() const { return m_immobilisation; }
@@ -203,7 +201,7 @@ public:
     QObject* shareSheetObject() const;
     /// A share sheet is open.
     bool sharing() const { return m_shareContext.has_value(); }
-    /// The open share sheet still matches the selection, its client and the screen's state.
+    /// The open share sheet still matches the selection, its client and the host's state.
     bool shareContextCurrent() const;
 
     /// The header's arrangement for a width and the number of actions the view draws: one row,
@@ -219,19 +217,19 @@ public:
     /// Opens the selected asset's history as a tab of the enclosing workspace, else as a page
     /// pushed over the map; false when neither opened.
     bool openHistory(bool bluetoothHistory, HistoryPanelType panel, std::optional<QDateTime> time = std::nullopt);
-    /// openHistory() for any asset the map holds (the fleet's asset menu asks through the screen).
+    /// openHistory() for any asset the map holds (the fleet's asset menu asks through the host).
     bool openHistoryOf(const LiveMapAsset& asset, bool bluetoothHistory, HistoryPanelType panel,
                        std::optional<QDateTime> time = std::nullopt);
     /// The history page pushed over the map, while it is shown; null otherwise.
     Route* historyPage() const { return m_historyPage; }
     /// Opens the answers of one pre-start of the selected asset as a tab of the enclosing
-    /// workspace; false when the screen is not active or no tab opened. Throws
+    /// workspace; false when the host is not active or no tab opened. Throws
     /// WorkspaceFormatException ("Invalid pre-start destination.") for an id the request refuses.
     bool openPrestartAnswers(const QString& prestartId);
     /// Opens the immobilisation sheet over the host with these views of `sheet`.
     Q_INVOKABLE void showImmobilisation(QQmlComponent* content, QQmlComponent* actions);
     /// Opens the selected asset's share sheet over the host with `content` over `shareSheet`;
-    /// false when one is open already, the screen is not active, a sign-in is needed, or the
+    /// false when one is open already, the host is not active, a sign-in is needed, or the
     /// asset or account cannot be verified.
     Q_INVOKABLE bool showShare(QQmlComponent* content);
 
@@ -269,7 +267,7 @@ signals:
     void placePinned(const QString& label, double latitude, double longitude);
 
 private:
-    void screenChanged();
+    void followHost();
     void updateCameras();
     /// The activity and camera pages follow the asset and whether their tab is in front.
     void updatePanels();
@@ -280,7 +278,7 @@ private:
     /// The asset with its client set to the one the map pairs it with.
     LiveMapAsset mergedAsset() const;
     void syncShareContext();
-    /// Tells the screen that the session needs signing in again.
+    /// Tells the host that the session needs signing in again.
     std::function<void()> signInNeeded();
     /// signInNeeded() for the failures of the tab's reads that say so.
     std::function<void(const LiveMapException&)> failureReporter();
@@ -302,6 +300,8 @@ private:
     bool currentAsset(const QString& assetId, const std::optional<QString>& clientId) const;
 
     AssetDetailsServices m_services;
+    /// The host made for a workspace; a host handed to configure() is the caller's.
+    QPointer<AssetPanelsHost> m_ownHost;
     QPointer<QObject> m_workspace;
     QPointer<QQuickItem> m_host;
     QList<QPointer<NativeTabScopeItem>> m_scopeItems;

@@ -37,11 +37,7 @@ AssetTrackerSupport::AssetTrackerSupport(ErrorReporter reporter, QObject* parent
 {
 }
 
-AssetTrackerSupport::~AssetTrackerSupport()
-{
-    *m_alive = false;
-    ++m_sequence;
-}
+AssetTrackerSupport::~AssetTrackerSupport() = default;
 
 QVariantList AssetTrackerSupport::cells() const
 {
@@ -65,36 +61,29 @@ QVariantList AssetTrackerSupport::cells() const
 
 void AssetTrackerSupport::clear()
 {
-    ++m_sequence;
-    const bool had = m_loading || m_details || m_error;
-    m_loading = false;
+    const bool had = m_load.loading() || m_details || m_load.failed();
+    m_load.reset();
     m_details.reset();
-    m_error.reset();
     if (had)
         emit changed();
 }
 
-void AssetTrackerSupport::activityChanged(bool wasActive)
+void AssetTrackerSupport::follow(PanelFront::Change change)
 {
-    if (wasActive && !isActive())
+    if (change == PanelFront::Change::left)
         clear();
-    else if (!wasActive && isActive())
+    else if (change == PanelFront::Change::entered)
         reload();
 }
 
 void AssetTrackerSupport::setVisible(bool visible)
 {
-    const bool wasActive = isActive();
-    m_visible = visible;
-    m_ready = true;
-    activityChanged(wasActive);
+    follow(m_load.setShown(visible));
 }
 
 void AssetTrackerSupport::setForeground(bool foreground)
 {
-    const bool wasActive = isActive();
-    m_foreground = foreground;
-    activityChanged(wasActive);
+    follow(m_load.setForeground(foreground));
 }
 
 void AssetTrackerSupport::setInputs(LiveMapApi* api, const LiveMapAsset& asset, bool simDetails,
@@ -113,51 +102,50 @@ void AssetTrackerSupport::setInputs(LiveMapApi* api, const LiveMapAsset& asset, 
 
 void AssetTrackerSupport::reload()
 {
-    if (!isActive() || m_loading || !m_inputs)
+    if (!isActive() || m_load.loading() || !m_inputs)
         return;
-    const quint64 sequence = ++m_sequence;
+    const quint64 generation = m_load.start();
     m_details.reset();
-    m_error.reset();
-    m_loading = true;
     emit changed();
-    auto running = load(sequence, *m_inputs);
+    auto running = load(generation, *m_inputs);
     Q_UNUSED(running);
 }
 
-QCoro::Task<> AssetTrackerSupport::load(quint64 sequence, Inputs inputs)
+QCoro::Task<> AssetTrackerSupport::load(quint64 generation, Inputs inputs)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         if (!inputs.api)
             throw std::invalid_argument("no platform client");
         NativeAssetTrackerApi api(*inputs.api, inputs.asset, inputs.websiteUserId,
-                                  [this, alive, sequence] { return *alive && current(sequence); }, inputs.simDetails);
+                                  [stale] { return !stale(); }, inputs.simDetails);
         auto fetching = api.fetch();
         AssetTrackerDetails details = co_await fetching;
-        if (*alive && current(sequence))
+        if (!stale())
             m_details = std::move(details);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive || !current(sequence))
+    if (stale())
         co_return;
     if (failure) {
         try {
             std::rethrow_exception(failure);
         } catch (const LiveMapException& error) {
-            m_error = error.message();
-            m_loading = false;
+            m_load.fail(error.message());
             emit changed();
             // The reporter may take the screen down; nothing of this is read after it.
             if (m_reporter)
                 m_reporter(error);
             co_return;
         } catch (...) {
-            m_error = tracker_text::couldNotLoad.toString();
+            m_load.fail(tracker_text::couldNotLoad.toString());
+            emit changed();
+            co_return;
         }
     }
-    m_loading = false;
+    m_load.finish();
     emit changed();
 }
 

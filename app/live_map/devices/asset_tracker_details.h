@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/devices/asset_tracker_api.h"
+#include "live_map/client/panel_load.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,14 +43,14 @@ public:
     explicit AssetTrackerSupport(ErrorReporter reporter, QObject* parent = nullptr);
     ~AssetTrackerSupport() override;
 
-    bool loading() const { return m_loading; }
-    QString error() const { return m_error.value_or(QString()); }
+    bool loading() const { return m_load.loading(); }
+    QString error() const { return m_load.error(); }
     bool hasDetails() const { return m_details.has_value(); }
     const std::optional<AssetTrackerDetails>& details() const { return m_details; }
     /// The asset page offers sharing this asset.
     bool shareAvailable() const { return m_details && m_details->shareAvailable; }
     QVariantList cells() const;
-    bool isActive() const { return m_ready && m_visible && m_foreground; }
+    bool isActive() const { return m_load.active(); }
 
     /// New inputs: nothing happens unless the client, the user, the SIM switch or the asset's
     /// tracker identity differ.
@@ -77,21 +78,14 @@ private:
         std::optional<QString> websiteUserId;
     };
 
-    bool current(quint64 sequence) const { return *m_alive && isActive() && sequence == m_sequence; }
     void clear();
-    void activityChanged(bool wasActive);
-    QCoro::Task<> load(quint64 sequence, Inputs inputs);
+    void follow(PanelFront::Change change);
+    QCoro::Task<> load(quint64 generation, Inputs inputs);
 
     ErrorReporter m_reporter;
     std::optional<Inputs> m_inputs;
-    bool m_ready = false;
-    bool m_visible = false;
-    bool m_foreground = true;
-    bool m_loading = false;
+    PanelLoad m_load;
     std::optional<AssetTrackerDetails> m_details;
-    std::optional<QString> m_error;
-    quint64 m_sequence = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vantorel

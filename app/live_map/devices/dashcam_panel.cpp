@@ -103,9 +103,8 @@ void NativeCamerasPanelState::setInputs(LiveMapApi* api, const LiveMapAsset& ass
 
 void NativeCamerasPanelState::setActive(bool active)
 {
-    if (active == m_active)
+    if (!m_load.setActive(active))
         return;
-    m_active = active;
     if (!active) {
         invalidate();
         emit changed();
@@ -118,7 +117,7 @@ void NativeCamerasPanelState::setActive(bool active)
 
 bool NativeCamerasPanelState::currentGeneration(quint64 generation) const
 {
-    return m_active && generation == m_generation;
+    return m_load.current(generation);
 }
 
 bool NativeCamerasPanelState::current(quint64 sequence, quint64 generation) const
@@ -128,7 +127,7 @@ bool NativeCamerasPanelState::current(quint64 sequence, quint64 generation) cons
 
 void NativeCamerasPanelState::invalidate()
 {
-    ++m_generation;
+    m_load.drop();
     ++m_sequence;
     stopPoll();
     m_client.reset();
@@ -148,7 +147,7 @@ void NativeCamerasPanelState::refresh()
 
 void NativeCamerasPanelState::load()
 {
-    if (!m_active || !m_inputs || !m_inputs->api)
+    if (!m_load.active() || !m_inputs || !m_inputs->api)
         return;
     stopPoll();
     const quint64 sequence = ++m_sequence;
@@ -156,7 +155,7 @@ void NativeCamerasPanelState::load()
     m_loading = !m_library;
     m_refreshing = m_library.has_value();
     emit changed();
-    auto running = runLoad(sequence, m_generation);
+    auto running = runLoad(sequence, m_load.generation());
     Q_UNUSED(running);
 }
 
@@ -255,7 +254,7 @@ void NativeCamerasPanelState::stopPoll()
 void NativeCamerasPanelState::schedulePoll()
 {
     stopPoll();
-    if (!m_active || !m_library || !m_library->capabilities.supported || !m_library->capabilities.previewAllowed
+    if (!m_load.active() || !m_library || !m_library->capabilities.supported || !m_library->capabilities.previewAllowed
         || !m_inputs || !m_inputs->api)
         return;
     Clock& clock = m_inputs->api->clock();
@@ -265,7 +264,7 @@ void NativeCamerasPanelState::schedulePoll()
         m_poll = clock.createTimer(this);
         m_poll->setSingleShot(true);
         connect(m_poll, &Timer::timeout, this, [this] {
-            if (m_active)
+            if (m_load.active())
                 load();
         });
     }
@@ -372,7 +371,7 @@ void NativeCamerasPanelState::syncViewer()
         return;
     }
     const std::shared_ptr<bool> alive = m_alive;
-    const quint64 generation = m_generation;
+    const quint64 generation = m_load.generation();
     const std::shared_ptr<NativeDashcamApi> client = m_client;
     const LiveMapAsset asset = m_inputs->asset;
     const DashcamMedia shown = *media;
@@ -381,11 +380,11 @@ void NativeCamerasPanelState::syncViewer()
     inputs.loader = [client, asset](const DashcamMedia& wanted) { return client->downloadMedia(asset, wanted); };
     inputs.contextCheck = [client]() { return client->verifyContext(); };
     inputs.onError = [this, alive, generation](const LiveMapException& error) {
-        if (*alive && generation == m_generation)
+        if (*alive && generation == m_load.generation())
             mediaError(error);
     };
     m_viewer = new DashcamMediaViewerState(std::move(inputs), m_callbacks.players, this);
-    m_viewer->setOwnerActive(m_active);
+    m_viewer->setOwnerActive(m_load.active());
     emit viewerChanged();
 }
 
@@ -393,14 +392,14 @@ void NativeCamerasPanelState::mediaError(const LiveMapException& error)
 {
     if (m_callbacks.onError)
         m_callbacks.onError(error);
-    if (!m_active)
+    if (!m_load.active())
         return;
     const QString sentence = error.message();
     // The viewer that reported this is deleted here; let it unwind first.
     QMetaObject::invokeMethod(
         this,
-        [this, sentence, generation = m_generation] {
-            if (generation != m_generation || !m_active)
+        [this, sentence, generation = m_load.generation()] {
+            if (generation != m_load.generation() || !m_load.active())
                 return;
             invalidate();
             m_error = sentence;
@@ -411,9 +410,9 @@ void NativeCamerasPanelState::mediaError(const LiveMapException& error)
 
 void NativeCamerasPanelState::showLocation(const QString& mediaId)
 {
-    if (!m_active || m_expanded != mediaId)
+    if (!m_load.active() || m_expanded != mediaId)
         return;
-    auto running = runShowLocation(m_generation, mediaId);
+    auto running = runShowLocation(m_load.generation(), mediaId);
     Q_UNUSED(running);
 }
 
@@ -465,7 +464,7 @@ QString NativeCamerasPanelState::requestsTabLabel() const
 
 QVariantMap NativeCamerasPanelState::card() const
 {
-    if (m_loading || !m_active)
+    if (m_loading || !m_load.active())
         return {};
     if (m_error)
         return messageCard("cloud_off", QStringLiteral("Camera library unavailable"), *m_error);
@@ -488,7 +487,7 @@ QVariantMap NativeCamerasPanelState::card() const
 
 bool NativeCamerasPanelState::showContent() const
 {
-    return m_active && !m_loading && !m_error && m_library && card().isEmpty();
+    return m_load.active() && !m_loading && !m_error && m_library && card().isEmpty();
 }
 
 QVariantList NativeCamerasPanelState::rows() const
@@ -661,7 +660,7 @@ void NativeCamerasPanelState::cancelCapture()
 
 void NativeCamerasPanelState::submitCapture()
 {
-    if (!m_active || m_submitting || !m_form.isOpen() || !m_library || !m_library->capabilities.canRequest)
+    if (!m_load.active() || m_submitting || !m_form.isOpen() || !m_library || !m_library->capabilities.canRequest)
         return;
     const std::optional<DashcamCaptureDraft> draft = m_form.prepare(*m_library, now());
     if (!draft) {
@@ -673,7 +672,7 @@ void NativeCamerasPanelState::submitCapture()
     stopPoll();
     ++m_sequence;
     emit changed();
-    auto running = runSubmit(m_generation, *draft);
+    auto running = runSubmit(m_load.generation(), *draft);
     Q_UNUSED(running);
 }
 

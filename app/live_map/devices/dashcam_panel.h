@@ -103,7 +103,7 @@ public:
     /// The tab is in front and the app in the foreground; becoming active reads the library.
     void setActive(bool active);
 
-    bool active() const { return m_active; }
+    bool active() const { return m_load.active(); }
     bool loading() const { return m_loading; }
     bool refreshing() const { return m_refreshing; }
     QString error() const { return m_error.value_or(QString()); }
@@ -181,8 +181,8 @@ private:
 
     NativeCamerasPanelCallbacks m_callbacks;
     std::optional<PanelInputs> m_inputs;
-    bool m_active = false;
-    quint64 m_generation = 0;
+    /// Whether the page is in front, and the generation its answers are checked against.
+    PanelLoad m_load;
     quint64 m_sequence = 0;
     std::shared_ptr<NativeDashcamApi> m_client;
     std::optional<DashcamLibrary> m_library;

@@ -36,11 +36,7 @@ NativeCameraSupport::NativeCameraSupport(ErrorReporter reporter, QObject* parent
 {
 }
 
-NativeCameraSupport::~NativeCameraSupport()
-{
-    *m_alive = false;
-    ++m_generation;
-}
+NativeCameraSupport::~NativeCameraSupport() = default;
 
 void NativeCameraSupport::setAvailable(bool available)
 {
@@ -52,32 +48,27 @@ void NativeCameraSupport::setAvailable(bool available)
 
 void NativeCameraSupport::invalidate(bool clearAvailability)
 {
-    ++m_generation;
+    m_load.drop();
     if (clearAvailability)
         setAvailable(false);
 }
 
-void NativeCameraSupport::activityChanged(bool wasActive)
+void NativeCameraSupport::follow(PanelFront::Change change)
 {
-    if (!wasActive && isActive())
+    if (change == PanelFront::Change::entered)
         lookup();
-    else if (wasActive && !isActive())
+    else if (change == PanelFront::Change::left)
         invalidate(false);
 }
 
 void NativeCameraSupport::setVisible(bool visible)
 {
-    const bool wasActive = isActive();
-    m_visible = visible;
-    m_ready = true;
-    activityChanged(wasActive);
+    follow(m_load.setShown(visible));
 }
 
 void NativeCameraSupport::setForeground(bool foreground)
 {
-    const bool wasActive = isActive();
-    m_foreground = foreground;
-    activityChanged(wasActive);
+    follow(m_load.setForeground(foreground));
 }
 
 void NativeCameraSupport::setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId)
@@ -98,15 +89,13 @@ void NativeCameraSupport::lookup()
 {
     if (!isActive() || !m_inputs)
         return;
-    ++m_generation;
-    auto running = runLookup(m_generation, *m_inputs);
+    auto running = runLookup(m_load.start(), *m_inputs);
     Q_UNUSED(running);
 }
 
 QCoro::Task<> NativeCameraSupport::runLookup(quint64 generation, Inputs inputs)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const auto stale = [this, alive, generation] { return !*alive || !current(generation); };
+    const std::function<bool()> stale = m_load.staleCheck(generation);
     std::exception_ptr failure;
     try {
         const QString assetId = dashcamIdentifier(Json(inputs.asset.assetId().toStdString()));

@@ -2,6 +2,7 @@
 
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/panel_load.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,7 +40,7 @@ public:
     ~NativeCameraSupport() override;
 
     bool camerasAvailable() const { return m_available; }
-    bool isActive() const { return m_ready && m_visible && m_foreground; }
+    bool isActive() const { return m_load.active(); }
 
     /// New inputs: nothing happens unless the client, user, ids or the asset's device identity differ.
     void setInputs(LiveMapApi* api, const LiveMapAsset& asset, std::optional<QString> websiteUserId);
@@ -61,21 +62,16 @@ private:
         std::optional<QString> websiteUserId;
     };
 
-    bool current(quint64 generation) const { return isActive() && generation == m_generation; }
     void invalidate(bool clearAvailability);
     void setAvailable(bool available);
     void lookup();
     QCoro::Task<> runLookup(quint64 generation, Inputs inputs);
-    void activityChanged(bool wasActive);
+    void follow(PanelFront::Change change);
 
     ErrorReporter m_reporter;
     std::optional<Inputs> m_inputs;
-    bool m_ready = false;
-    bool m_visible = false;
-    bool m_foreground = true;
+    PanelLoad m_load;
     bool m_available = false;
-    quint64 m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace vantorel

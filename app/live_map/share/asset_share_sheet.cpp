@@ -178,13 +178,11 @@ void AssetShareSheetState::clearPrivateData()
     m_loaded = false;
 }
 
-void AssetShareSheetState::setContextFlag(bool& flag, bool value)
+void AssetShareSheetState::follow(PanelFront::Change change)
 {
-    if (value == flag)
+    if (change == PanelFront::Change::unchanged)
         return;
-    const bool wasActive = contextActive();
-    flag = value;
-    if (wasActive && !contextActive() && !m_closed) {
+    if (change == PanelFront::Change::left && !m_closed) {
         clearPrivateData();
         m_message = hiddenNotice;
     }
@@ -193,17 +191,17 @@ void AssetShareSheetState::setContextFlag(bool& flag, bool value)
 
 void AssetShareSheetState::setActive(bool active)
 {
-    setContextFlag(m_active, active);
+    follow(m_front.setCurrent(active));
 }
 
 void AssetShareSheetState::setVisible(bool visible)
 {
-    setContextFlag(m_visible, visible);
+    follow(m_front.setShown(visible));
 }
 
 void AssetShareSheetState::setForeground(bool foreground)
 {
-    setContextFlag(m_foreground, foreground);
+    follow(m_front.setForeground(foreground));
 }
 
 void AssetShareSheetState::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/client/panel_load.h"
 #include "live_map/share/asset_share_api.h"
 
 #include <QDate>
@@ -74,9 +75,9 @@ public:
     bool working() const { return m_working; }
     bool loaded() const { return m_loaded; }
     bool blocked() const { return m_blocked; }
-    bool active() const { return m_active; }
+    bool active() const { return m_front.conditions().current; }
     /// Shown, in the foreground and current for its opener.
-    bool contextActive() const { return m_active && m_visible && m_foreground; }
+    bool contextActive() const { return m_front.inFront(); }
     bool canAct() const { return !m_working && !m_confirming && !m_blocked && !m_closed && contextActive(); }
     bool confirming() const { return m_confirming; }
     QString copiedUrl() const { return m_copied.value_or(QString()); }
@@ -145,8 +146,8 @@ signals:
 private:
     bool current(quint64 generation) const { return !m_closed && generation == m_generation && contextActive(); }
     void clearPrivateData();
-    // Sets one of the flags the sheet's context is made of; leaving the context forgets the links.
-    void setContextFlag(bool& flag, bool value);
+    // Leaving the context forgets the links.
+    void follow(PanelFront::Change change);
     QCoro::Task<> runRevoke(quint64 generation, AssetShareLink link);
     void report(const std::exception_ptr& failure);
     QCoro::Task<> runRefresh(quint64 generation);
@@ -161,9 +162,7 @@ private:
     bool m_working = false;
     bool m_loaded = false;
     bool m_blocked = false;
-    bool m_active = true;
-    bool m_visible = true;
-    bool m_foreground = true;
+    PanelFront m_front{PanelFront::Conditions{.shown = true, .foreground = true, .current = true}};
     bool m_confirming = false;
     bool m_closed = false;
     std::optional<QString> m_copied;
