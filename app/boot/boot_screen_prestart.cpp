@@ -7,8 +7,6 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
-#include "core/uuid.h"
-#include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_session.h"
 #include "live_map/devices/ruptela_session.h"
 #include "platform/secure_store.h"
@@ -33,42 +31,9 @@ QCoro::Task<> removeKey(SecureStore* store, const char* key)
 
 // ---- the two stores, opened once ----
 
-HandsetIdentity& BootScreenState::handsetIdentity()
-{
-    if (!m_handsetIdentity) {
-        if (!m_services.secureStore)
-            throw std::logic_error("The boot screen has no secure store.");
-        m_handsetIdentity = std::make_unique<HandsetIdentity>(*m_services.secureStore, [] { return uuidV4(); });
-    }
-    return *m_handsetIdentity;
-}
-
-QCoro::Task<bool> BootScreenState::openStores()
-{
-    if (!m_services.documentsDirectory)
-        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
-    const QString documents = m_services.documentsDirectory();
-    m_cacheDatabase = CacheDatabase::open(documents);
-    m_queueDatabase = QueueDatabase::open(documents);
-    m_assetCache = std::make_unique<AssetCache>(*m_cacheDatabase);
-    m_outboundQueue = std::make_unique<OutboundQueue>(*m_queueDatabase);
-    handsetIdentity();
-    if (!m_capabilities && m_services.secureStore)
-        m_capabilities = std::make_unique<ServerCapabilities>(*m_services.secureStore);
-    co_return true;
-}
-
 QCoro::Task<BootScreenState::OfflineStores> BootScreenState::offlineStores()
 {
-    if (!m_assetCache || !m_outboundQueue) {
-        QPointer<BootScreenState> self(this);
-        // Callers that overlap share one opening of the databases.
-        auto opening = sharedRun(m_storesRun, [this] { return openStores(); });
-        co_await opening;
-        if (!self)
-            throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
-    }
-    co_return OfflineStores{m_assetCache.get(), m_outboundQueue.get()};
+    return m_prestart->stores();
 }
 
 // ---- offline status ----
@@ -103,7 +68,7 @@ QCoro::Task<> BootScreenState::loadOfflineStatus()
 QCoro::Task<> BootScreenState::syncInBackground(QString reason)
 {
     QPointer<BootScreenState> self(this);
-    if (!m_signedIn || m_accountDeleted || m_syncRunning) {
+    if (!m_signedIn || m_accountDeleted || m_prestart->syncRunning()) {
         const QString cause = !m_signedIn ? QStringLiteral("not ready")
             : m_accountDeleted            ? QStringLiteral("account deleted")
                                           : QStringLiteral("already running");
@@ -114,20 +79,20 @@ QCoro::Task<> BootScreenState::syncInBackground(QString reason)
     const HandsetUse credential = co_await use;
     if (!alive(self))
         co_return;
-    if (credential == HandsetUse::none && !m_personalCredentialRetired) {
+    if (credential == HandsetUse::none && !m_prestart->personalCredentialRetired()) {
         vnLog(logtag::sync, QStringLiteral("%1 skipped (not enrolled)").arg(reason));
         co_return;
     }
-    if (m_syncRunning) {
+    if (m_prestart->syncRunning()) {
         vnLog(logtag::sync, QStringLiteral("%1 skipped (already running)").arg(reason));
         co_return;
     }
-    m_syncRunning = true;
+    m_prestart->setSyncRunning(true);
     auto steps = syncInBackgroundSteps(reason);
     co_await steps;
     if (!self)
         co_return;
-    m_syncRunning = false;
+    m_prestart->setSyncRunning(false);
     if (m_mounted) {
         auto status = loadOfflineStatus();
         co_await status;
@@ -166,7 +131,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::syncNow(bool force)
     std::exception_ptr failure;
     try {
         // Every caller shares the sync in flight, so two never drain the queue at once.
-        auto shared = sharedRun(m_syncRun, [this, force] { return runSyncNow(force); });
+        auto shared = m_prestart->sharedSync([this, force] { return runSyncNow(force); });
         sentence = co_await shared;
     } catch (...) {
         failure = std::current_exception();
@@ -191,27 +156,17 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     HandsetUse credential = co_await use;
     if (!alive(self) || credential == HandsetUse::none)
         co_return std::nullopt;
-    const quint64 deviceGeneration = m_deviceGeneration.value();
-    Q_UNUSED(deviceGeneration)
-    if (!m_offlineCoordinator) {
-        // The sync and drain are the pre-start data layer's; without them there is no round.
-        if (!m_services.makeSyncService || !m_services.makeQueueDrain)
-            co_return std::nullopt;
-        if (!m_reachability && m_services.reachabilityProbe)
-            m_reachability = std::make_unique<Reachability>(m_services.reachabilityProbe, m_clock);
-        if (!m_reachability)
-            co_return std::nullopt;
-        m_syncService = m_services.makeSyncService();
-        m_queueDrain = m_services.makeQueueDrain();
-        m_offlineCoordinator = std::make_unique<OfflineCoordinator>(*m_reachability, *m_syncService, *m_queueDrain);
-    }
+    // The sync and drain are the pre-start data layer's; without them there is no round.
+    OfflineCoordinator* coordinator = m_prestart->startCoordinator([this] { return reachability(); });
+    if (!coordinator)
+        co_return std::nullopt;
     if (credential == HandsetUse::drainOnly) {
         const QString sentence =
             QStringLiteral("This device can no longer send it: it was saved under an earlier sign-in or set-up, "
                            "which %1 no longer accepts.")
                 .arg(appName());
-        auto drain = kiosk_handset::drainRetiringCredential(*m_offlineCoordinator, sentence, force, handsetIdentity(),
-                                                            *opened.queue);
+        auto drain = kiosk_handset::drainRetiringCredential(*coordinator, sentence, force,
+                                                            m_prestart->handsetIdentity(), *opened.queue);
         if (!co_await drain)
             co_return std::nullopt;
         if (!alive(self))
@@ -224,9 +179,10 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
                 co_return std::nullopt;
         }
     }
-    if (!alive(self) || !m_offlineCoordinator)
+    // A new sign-in or a forgotten device may have ended the coordinator meanwhile.
+    if (!alive(self) || !m_prestart->coordinator())
         co_return std::nullopt;
-    auto round = m_offlineCoordinator->run(force);
+    auto round = m_prestart->coordinator()->run(force);
     const OfflineReport report = co_await round;
     if (report.retired)
         co_return QStringLiteral("This device has been retired. Saved records are retained on this device.");
@@ -291,7 +247,7 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
     if (!session)
         co_return;
     QPointer<BootScreenState> self(this);
-    const quint64 generation = m_currentPrestartGeneration.next().value();
+    const Generation::Token generation = m_prestart->beginConfiguration();
     if (!m_currentPrestartEnabled || !m_webSessionReady || !m_signedIn || m_accountDeleted) {
         session->clear();
         co_return;
@@ -303,7 +259,7 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
     try {
         auto use = handsetUse();
         const HandsetUse credential = co_await use;
-        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
+        if (!alive(self) || !generation.isCurrent())
             co_return;
         if (credential != HandsetUse::full) {
             session->clear();
@@ -311,22 +267,17 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
         }
         auto stores = offlineStores();
         co_await stores;
-        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
+        if (!alive(self) || !generation.isCurrent())
             co_return;
-        auto tokenRead = handsetIdentity().token();
+        auto tokenRead = m_prestart->handsetIdentity().token();
         const std::optional<QString> token = co_await tokenRead;
-        if (!alive(self) || m_currentPrestartGeneration.value() != generation)
+        if (!alive(self) || !generation.isCurrent())
             co_return;
-        if (token != m_configuredKey) {
-            m_configuredKey = token;
-            ++m_configurationCount;
-        }
-        session->configure(nullptr,
-                           CurrentPrestartSession::PersonRecord{m_deviceGeneration.value(), m_configurationCount},
+        session->configure(nullptr, m_prestart->personFor(token),
                            QVariantMap{{QStringLiteral("mode"), QStringLiteral("user")}});
         session->resume();
     } catch (...) {
-        if (alive(self) && m_currentPrestartGeneration.value() == generation)
+        if (alive(self) && generation.isCurrent())
             session->clear();
     }
 }
@@ -335,8 +286,7 @@ void BootScreenState::disableCurrentPrestart()
 {
     m_currentPrestartEnabled = false;
     m_webSessionReady = false;
-    m_currentPrestartGeneration.invalidate();
-    m_configuredKey.reset();
+    m_prestart->clearConfiguration();
     if (m_services.currentPrestart)
         m_services.currentPrestart->clear();
 }
@@ -347,10 +297,10 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
     if (!read)
         co_return false;
     QPointer<BootScreenState> self(this);
-    const quint64 device = m_deviceGeneration.value();
+    const quint64 device = m_prestart->deviceGeneration();
     const quint64 session = m_sessionGeneration.value();
     auto current = [&] {
-        return alive(self) && m_deviceGeneration.value() == device && m_sessionGeneration.value() == session
+        return alive(self) && m_prestart->deviceGeneration() == device && m_sessionGeneration.value() == session
             && !m_accountDeleted;
     };
     auto use = handsetUse();
@@ -391,10 +341,7 @@ void BootScreenState::openWebInductions()
 
 QCoro::Task<HandsetUse> BootScreenState::handsetUse()
 {
-    if (!m_kioskIdentityInitialised || !m_services.secureStore)
-        co_return HandsetUse::none;
-    auto reconcile = kiosk_handset::reconcileHandsetCredential(handsetIdentity(), false, std::nullopt);
-    co_return co_await reconcile;
+    return m_kiosk->handsetUse(*m_prestart);
 }
 
 QCoro::Task<std::optional<ApiResult>> BootScreenState::enrol()
@@ -406,7 +353,7 @@ QCoro::Task<std::optional<ApiResult>> BootScreenState::enrol()
 
 QCoro::Task<bool> BootScreenState::enrolForSignedInPerson()
 {
-    if (!m_personalCredentialRetired || !m_webSessionReady)
+    if (!m_prestart->personalCredentialRetired() || !m_webSessionReady)
         co_return false;
     try {
         auto stores = offlineStores();
@@ -424,7 +371,7 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
 {
     QPointer<BootScreenState> self(this);
     try {
-        HandsetIdentity& identity = handsetIdentity();
+        HandsetIdentity& identity = m_prestart->handsetIdentity();
         auto tokenRead = identity.token();
         const std::optional<QString> token = co_await tokenRead;
         if (!token || !alive(self))
@@ -436,10 +383,8 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
         co_await mark;
         if (!self)
             co_return;
-        m_personalCredentialRetired = true;
-        m_deviceGeneration.invalidate();
+        m_prestart->retirePersonalCredential();
         ++m_resetCounter;
-        m_offlineCoordinator.reset();
         auto stores = offlineStores();
         const OfflineStores opened = co_await stores;
         opened.cache->clear();
@@ -464,7 +409,7 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
     if (!store || !self)
         co_return;
     try {
-        HandsetIdentity& identity = handsetIdentity();
+        HandsetIdentity& identity = m_prestart->handsetIdentity();
         auto tokenRead = identity.token();
         const std::optional<QString> token = co_await tokenRead;
         if (token && self) {
@@ -486,9 +431,8 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
     SecureStore* store = m_services.secureStore;
     endRuptela();
     disableCurrentPrestart();
-    m_deviceGeneration.invalidate();
+    m_prestart->forgetDevice();
     ++m_resetCounter;
-    m_offlineCoordinator.reset();
     if (m_services.kioskSession)
         m_services.kioskSession->lock();
     try {
@@ -517,10 +461,8 @@ QCoro::Task<> BootScreenState::onKioskRevoked()
 {
     QPointer<BootScreenState> self(this);
     AuthGate* gate = m_services.gate;
-    if (m_kioskIdentity) {
-        auto clear = m_kioskIdentity->clear(false);
-        co_await clear;
-    }
+    auto clearKiosk = m_kiosk->clearIdentity();
+    co_await clearKiosk;
     auto clearCookie = gate->clearSessionCookie();
     co_await clearCookie;
     auto clearFlag = gate->clearLoggedIn();
@@ -531,7 +473,7 @@ QCoro::Task<> BootScreenState::onKioskRevoked()
     co_await forget;
     if (!alive(self))
         co_return;
-    m_kioskStartAddress.reset();
+    m_kiosk->forgetStartAddress();
     m_signedIn = false;
     m_welcome = true;
     redraw();
@@ -541,11 +483,11 @@ QCoro::Task<> BootScreenState::onKioskRevoked()
 
 QCoro::Task<> BootScreenState::leaveKioskMode()
 {
-    m_kioskMachine.reset();
-    if (m_syncRunning)
+    m_kiosk->unbindMachine();
+    if (m_prestart->syncRunning())
         co_return;
     QPointer<BootScreenState> self(this);
-    m_syncRunning = true;
+    m_prestart->setSyncRunning(true);
     try {
         auto sync = syncNow(true);
         co_await sync;
@@ -554,7 +496,7 @@ QCoro::Task<> BootScreenState::leaveKioskMode()
               QStringLiteral("drain after leaving kiosk mode failed: ") + QString::fromUtf8(error.what()));
     }
     if (self)
-        m_syncRunning = false;
+        m_prestart->setSyncRunning(false);
 }
 
 void BootScreenState::openRuptela()

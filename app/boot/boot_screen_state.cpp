@@ -25,8 +25,6 @@
 #include "platform/connectivity.h"
 #include "platform/deep_links.h"
 #include "prestart/current_prestart_session.h"
-#include "prestart/handset_identity.h"
-#include "prestart/offline_databases.h"
 #include "saved_tabs/saved_tabs_store.h"
 
 #include <QCoro/QCoroSignal>
@@ -43,13 +41,15 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
     , m_launcher(new LauncherScreenState(m_clock, this))
     , m_deviceAlerts(std::make_unique<NativeDeviceAlerts>())
     , m_hubGuard(std::make_unique<NativeHubRouteGuard>())
+    , m_prestart(std::make_unique<PrestartSession>(
+          PrestartSession::Services{m_services.secureStore, m_services.documentsDirectory, m_services.makeSyncService,
+                                    m_services.makeQueueDrain}))
 {
     if (!m_services.gate)
         throw std::invalid_argument("The boot screen needs a sign-in gate.");
     m_afterFrame->setFrameSource(m_services.frames);
     startAccountSession();
-    if (m_services.secureStore)
-        m_kioskIdentity = std::make_unique<KioskIdentity>(*m_services.secureStore);
+    m_kiosk = std::make_unique<KioskModeSession>(m_services.secureStore);
 }
 
 BootScreenState::~BootScreenState()
@@ -356,13 +356,10 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
     std::optional<bool> signedInBefore;
     std::exception_ptr failure;
     try {
-        if (m_kioskIdentity) {
-            auto init = m_kioskIdentity->initialize();
-            co_await init;
-        }
+        auto init = m_kiosk->initialize();
+        co_await init;
         if (!self)
             co_return;
-        m_kioskIdentityInitialised = true;
         auto leftovers = forgetKioskLeftovers();
         co_await leftovers;
         if (!self)
@@ -469,14 +466,19 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
     redraw();
 }
 
+Reachability* BootScreenState::reachability()
+{
+    if (!m_reachability && m_services.reachabilityProbe)
+        m_reachability = std::make_unique<Reachability>(m_services.reachabilityProbe, m_clock);
+    return m_reachability.get();
+}
+
 QCoro::Task<bool> BootScreenState::hasSignal()
 {
-    if (!m_reachability) {
-        if (!m_services.reachabilityProbe)
-            co_return false;
-        m_reachability = std::make_unique<Reachability>(m_services.reachabilityProbe, m_clock);
-    }
-    auto check = m_reachability->check(true);
+    Reachability* network = reachability();
+    if (!network)
+        co_return false;
+    auto check = network->check(true);
     const Reachable answer = co_await check;
     co_return answer == Reachable::yes;
 }
@@ -495,7 +497,7 @@ void BootScreenState::onLifecycleChanged()
     const bool returned = foreground && !m_foreground;
     m_foreground = foreground;
     if (!foreground) {
-        m_currentPrestartGeneration.invalidate();
+        m_prestart->dropConfiguration();
         if (m_services.currentPrestart)
             m_services.currentPrestart->suspend();
         return;
@@ -781,7 +783,7 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
             auto startup = maybeOpenStartupTabs();
             Q_UNUSED(startup)
         });
-        if (m_personalCredentialRetired) {
+        if (m_prestart->personalCredentialRetired()) {
             auto sync = syncInBackground(QStringLiteral("signed-in"));
             Q_UNUSED(sync)
         }

@@ -8,9 +8,11 @@
 #include "core/one_shot.h"
 #include "desktop/native_tab_requests.h"
 #include "kiosk/kiosk_handset.h"
+#include "kiosk/kiosk_mode_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/offline_status.h"
 #include "live_map/sync/map_view_preferences.h"
+#include "prestart/prestart_session.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
 
@@ -37,24 +39,16 @@ namespace vantorel {
 
 class AreaClientSession;
 class Route;
-class AssetCache;
-class CacheDatabase;
-class HandsetIdentity;
 class HistoryBookmarksStore;
-class KioskIdentity;
 class LauncherScreenState;
 class MapViewPreferencesStore;
 class NativeDeviceAlerts;
 class NativeHubApi;
 class NativeHubRouteGuard;
-class OfflineCoordinator;
-class OutboundQueue;
 class PostFrameCallbacks;
 class PrestartLink;
-class QueueDatabase;
 class Reachability;
 class SavedTabsStore;
-class ServerCapabilities;
 class Timer;
 struct NativeHubAction;
 struct NativeNotificationTarget;
@@ -214,11 +208,8 @@ public:
     QCoro::Task<> openMapSearchAction(NativeHubAction action, QString label);
 
     // ---- pre-start and offline sync ----
-    struct OfflineStores
-    {
-        AssetCache* cache = nullptr;
-        OutboundQueue* queue = nullptr;
-    };
+    using OfflineStores = PrestartSession::Stores;
+    /// The pre-start session's stores, opened on first use.
     QCoro::Task<OfflineStores> offlineStores();
     QCoro::Task<> loadOfflineStatus();
     QCoro::Task<> syncInBackground(QString reason);
@@ -242,8 +233,8 @@ public:
     Q_INVOKABLE void openRuptela();
     /// Releases the tracker link: the next owner starts without the last one's target.
     void endRuptela();
-    bool personalCredentialRetired() const { return m_personalCredentialRetired; }
-    quint64 deviceGeneration() const { return m_deviceGeneration.value(); }
+    bool personalCredentialRetired() const { return m_prestart->personalCredentialRetired(); }
+    quint64 deviceGeneration() const { return m_prestart->deviceGeneration(); }
     int resetCounter() const { return m_resetCounter; }
 
     // ---- saved tabs ----
@@ -346,8 +337,8 @@ private:
     QCoro::Task<> syncInBackgroundSteps(QString reason);
     QCoro::Task<std::optional<ApiResult>> enrol();
     QCoro::Task<bool> enrolForSignedInPerson();
-    HandsetIdentity& handsetIdentity();
-    QCoro::Task<bool> openStores();
+    /// The reachability of the platform, made on first use; null without a probe.
+    Reachability* reachability();
 
     // sidebar internals
     QCoro::Task<> loadHomeSidebarCatalog(quint64 generation);
@@ -437,33 +428,13 @@ private:
     Generation m_inboxCountGeneration;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
 
-    // Pre-start and offline data.
+    // Pre-start and offline data: the home's counts and the device's pre-start session, which
+    // goes before the reachability its rounds use.
     OfflineStatus m_offlineStatus;
-    std::unique_ptr<CacheDatabase> m_cacheDatabase;
-    std::unique_ptr<QueueDatabase> m_queueDatabase;
-    std::unique_ptr<AssetCache> m_assetCache;
-    std::unique_ptr<OutboundQueue> m_outboundQueue;
-    std::unique_ptr<HandsetIdentity> m_handsetIdentity;
-    std::unique_ptr<ServerCapabilities> m_capabilities;
-    Generation m_currentPrestartGeneration;
-    quint64 m_configurationCount = 0;
-    std::optional<QString> m_configuredKey;
-    bool m_personalCredentialRetired = false;
-    bool m_enrolmentInFlight = false;
-    std::unique_ptr<SyncService> m_syncService;
-    std::unique_ptr<QueueDrain> m_queueDrain;
-    std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
-    bool m_syncRunning = false;
-    Generation m_deviceGeneration;
-    /// One sync in flight, shared by every caller; one opening of the two databases.
-    std::optional<OneShot<std::optional<QString>>> m_syncRun;
-    std::optional<OneShot<bool>> m_storesRun;
+    std::unique_ptr<PrestartSession> m_prestart;
 
-    // Kiosk.
-    std::optional<QUrl> m_kioskStartAddress;
-    std::optional<qint64> m_kioskMachine;
-    bool m_kioskIdentityInitialised = false;
-    std::unique_ptr<KioskIdentity> m_kioskIdentity;
+    // Kiosk mode, the first to go.
+    std::unique_ptr<KioskModeSession> m_kiosk;
 };
 
 } // namespace vantorel

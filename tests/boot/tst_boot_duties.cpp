@@ -26,6 +26,14 @@ int offlineConnections()
     return count;
 }
 
+/// The offline databases open now; each opening has a name of its own.
+QStringList offlineConnectionNames()
+{
+    QStringList names = QSqlDatabase::connectionNames().filter(QStringLiteral("vantorel-offline-"));
+    names.sort();
+    return names;
+}
+
 /// A sync that waits for the test and counts its runs.
 class HeldSync : public SyncService
 {
@@ -173,6 +181,44 @@ private slots:
         QCOMPARE(offlineConnections() - before, 2); // the cache and the queue, once each
         QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_cache.db"))));
         QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_queue.db"))));
+    }
+
+    void theStoresOutliveTheAccountAndCloseWithTheBootScreen_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("a sign-out") << false;
+        QTest::newRow("the account deleted") << true;
+    }
+
+    void theStoresOutliveTheAccountAndCloseWithTheBootScreen()
+    {
+        QFETCH(bool, deleted);
+        BootFixture f;
+        f.storeSignedIn();
+        const int before = offlineConnections();
+        BootScreenState& boot = f.make();
+        f.frame();
+        QVERIFY(boot.signedIn());
+        const BootScreenState::OfflineStores opened = finish(boot.offlineStores());
+        const QStringList open = offlineConnectionNames();
+        const quint64 device = boot.deviceGeneration();
+
+        if (deleted)
+            finish(boot.onAccountDeleted());
+        else
+            finish(boot.confirmLogout());
+        f.frame();
+        QVERIFY(!boot.signedIn());
+        // The stores are the device's: the account's end leaves them open and the device as it was.
+        const BootScreenState::OfflineStores after = finish(boot.offlineStores());
+        QCOMPARE(after.cache, opened.cache);
+        QCOMPARE(after.queue, opened.queue);
+        QCOMPARE(boot.deviceGeneration(), device);
+        QCOMPARE(offlineConnectionNames(), open);
+        QCOMPARE(offlineConnections() - before, 2);
+
+        f.boot.reset();
+        QCOMPARE(offlineConnections(), before);
     }
 
     void everyCallerSharesTheSyncInFlight()

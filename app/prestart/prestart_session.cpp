@@ -1,0 +1,115 @@
+#include "prestart/prestart_session.h"
+
+#include "core/uuid.h"
+#include "prestart/handset_identity.h"
+#include "prestart/offline_coordinator.h"
+#include "prestart/offline_databases.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace vantorel {
+
+PrestartSession::PrestartSession(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{ }
+
+PrestartSession::~PrestartSession() = default;
+
+// ---- the two local stores ----
+
+QCoro::Task<bool> PrestartSession::openStores()
+{
+    if (!m_services.documentsDirectory)
+        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
+    const QString documents = m_services.documentsDirectory();
+    m_cacheDatabase = CacheDatabase::open(documents);
+    m_queueDatabase = QueueDatabase::open(documents);
+    m_assetCache = std::make_unique<AssetCache>(*m_cacheDatabase);
+    m_outboundQueue = std::make_unique<OutboundQueue>(*m_queueDatabase);
+    handsetIdentity();
+    if (!m_capabilities && m_services.secureStore)
+        m_capabilities = std::make_unique<ServerCapabilities>(*m_services.secureStore);
+    co_return true;
+}
+
+QCoro::Task<PrestartSession::Stores> PrestartSession::stores()
+{
+    if (!m_assetCache || !m_outboundQueue) {
+        QPointer<PrestartSession> self(this);
+        auto opening = sharedRun(m_storesRun, [this] { return openStores(); });
+        co_await opening;
+        if (!self)
+            throw OfflineStorageException(QStringLiteral("The offline data on this device could not be opened."));
+    }
+    co_return Stores{m_assetCache.get(), m_outboundQueue.get()};
+}
+
+// ---- the handset credential ----
+
+HandsetIdentity& PrestartSession::handsetIdentity()
+{
+    if (!m_handsetIdentity) {
+        if (!m_services.secureStore)
+            throw std::logic_error("The pre-start session has no secure store.");
+        m_handsetIdentity = std::make_unique<HandsetIdentity>(*m_services.secureStore, [] { return uuidV4(); });
+    }
+    return *m_handsetIdentity;
+}
+
+void PrestartSession::retirePersonalCredential()
+{
+    m_personalCredentialRetired = true;
+    forgetDevice();
+}
+
+// ---- the offline rounds ----
+
+void PrestartSession::forgetDevice()
+{
+    m_deviceGeneration.invalidate();
+    m_offlineCoordinator.reset();
+}
+
+OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reachability*()>& reachability)
+{
+    if (m_offlineCoordinator)
+        return m_offlineCoordinator.get();
+    if (!m_services.makeSyncService || !m_services.makeQueueDrain)
+        return nullptr;
+    Reachability* network = reachability ? reachability() : nullptr;
+    if (!network)
+        return nullptr;
+    // The coordinator already went; the last round's sync and drain go as their successors come.
+    m_syncService = m_services.makeSyncService();
+    m_queueDrain = m_services.makeQueueDrain();
+    m_offlineCoordinator = std::make_unique<OfflineCoordinator>(*network, *m_syncService, *m_queueDrain);
+    return m_offlineCoordinator.get();
+}
+
+OneShot<std::optional<QString>>
+PrestartSession::sharedSync(const std::function<QCoro::Task<std::optional<QString>>()>& start)
+{
+    return sharedRun(m_syncRun, start);
+}
+
+// ---- the current pre-start ----
+
+CurrentPrestartSession::PersonRecord PrestartSession::personFor(const std::optional<QString>& token)
+{
+    if (token != m_configuredKey) {
+        m_configuredKey = token;
+        ++m_configurationCount;
+    }
+    return CurrentPrestartSession::PersonRecord{m_deviceGeneration.value(), m_configurationCount};
+}
+
+void PrestartSession::clearConfiguration()
+{
+    m_currentPrestartGeneration.invalidate();
+    m_configuredKey.reset();
+}
+
+} // namespace vantorel

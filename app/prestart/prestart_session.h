@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/generation.h"
+#include "core/one_shot.h"
+#include "prestart/current_prestart_session.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class AssetCache;
+class CacheDatabase;
+class HandsetIdentity;
+class OfflineCoordinator;
+class OutboundQueue;
+class QueueDatabase;
+class QueueDrain;
+class Reachability;
+class SecureStore;
+class ServerCapabilities;
+class SyncService;
+
+/// This device's pre-start data as the boot screen holds it for its whole life: the two local
+/// databases with the cache and the outbound queue over them (opened once, on first use), the
+/// handset credential, the offline rounds with the one sync in flight, and whom the current
+/// pre-start was last configured for. Going, it ends the rounds' coordinator, drain and sync
+/// before the queue and the cache, and closes the databases last.
+class PrestartSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// What the session is made with; the pointer is not owned and must outlive the session.
+    struct Services
+    {
+        SecureStore* secureStore = nullptr;
+        std::function<QString()> documentsDirectory;
+        /// The pre-start data layer's sync and drain; without both there are no offline rounds.
+        std::function<std::unique_ptr<SyncService>()> makeSyncService;
+        std::function<std::unique_ptr<QueueDrain>()> makeQueueDrain;
+    };
+
+    /// The open stores; both belong to the session.
+    struct Stores
+    {
+        AssetCache* cache = nullptr;
+        OutboundQueue* queue = nullptr;
+    };
+
+    explicit PrestartSession(Services services, QObject* parent = nullptr);
+    ~PrestartSession() override;
+
+    // ---- the two local stores ----
+    /// The cache and the queue, their databases opened on first use; callers that overlap share
+    /// one opening, and a failed one is tried again by the next caller. Throws
+    /// OfflineStorageException.
+    QCoro::Task<Stores> stores();
+
+    // ---- the handset credential ----
+    /// Made on first use; a logic error without a secure store.
+    HandsetIdentity& handsetIdentity();
+    /// A fresh sign-in marked the personal credential retiring.
+    bool personalCredentialRetired() const { return m_personalCredentialRetired; }
+    /// Notes that mark; the device starts over as `forgetDevice` does.
+    void retirePersonalCredential();
+
+    // ---- the offline rounds ----
+    /// Advances whenever the device stops being what it was.
+    quint64 deviceGeneration() const { return m_deviceGeneration.value(); }
+    /// A new device generation and no coordinator: the next round starts with a fresh sync and
+    /// drain. The stores stay open.
+    void forgetDevice();
+    /// The rounds' coordinator, or null before the first round and after `forgetDevice`.
+    OfflineCoordinator* coordinator() const { return m_offlineCoordinator.get(); }
+    /// The coordinator, made with a fresh sync and drain when there is none; null without the
+    /// data layer's factories, or when `reachability` (asked only then) gives none.
+    OfflineCoordinator* startCoordinator(const std::function<Reachability*()>& reachability);
+    /// The sync in flight, shared by every caller; `start` begins one when none is.
+    OneShot<std::optional<QString>> sharedSync(const std::function<QCoro::Task<std::optional<QString>>()>& start);
+    /// A background sync or the drain after kiosk mode is running; another one is skipped.
+    bool syncRunning() const { return m_syncRunning; }
+    void setSyncRunning(bool running) { m_syncRunning = running; }
+
+    // ---- the current pre-start ----
+    /// Starts a configuration; it stays current until the next one or a drop.
+    Generation::Token beginConfiguration() { return m_currentPrestartGeneration.next(); }
+    /// The configuration in flight is no longer wanted (the app went to the background).
+    void dropConfiguration() { m_currentPrestartGeneration.invalidate(); }
+    /// Whom to configure for the handset `token`: the device generation, and a count that
+    /// advances when the token differs from the one configured last.
+    CurrentPrestartSession::PersonRecord personFor(const std::optional<QString>& token);
+    /// Drops the configuration in flight and forgets the token, so the next one counts as new.
+    void clearConfiguration();
+
+private:
+    QCoro::Task<bool> openStores();
+
+    Services m_services;
+    // Declared in the order they are made: each goes before what it uses.
+    std::unique_ptr<CacheDatabase> m_cacheDatabase;
+    std::unique_ptr<QueueDatabase> m_queueDatabase;
+    std::unique_ptr<AssetCache> m_assetCache;
+    std::unique_ptr<OutboundQueue> m_outboundQueue;
+    std::unique_ptr<HandsetIdentity> m_handsetIdentity;
+    std::unique_ptr<ServerCapabilities> m_capabilities;
+    Generation m_currentPrestartGeneration;
+    quint64 m_configurationCount = 0;
+    std::optional<QString> m_configuredKey;
+    bool m_personalCredentialRetired = false;
+    std::unique_ptr<SyncService> m_syncService;
+    std::unique_ptr<QueueDrain> m_queueDrain;
+    std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
+    bool m_syncRunning = false;
+    Generation m_deviceGeneration;
+    std::optional<OneShot<std::optional<QString>>> m_syncRun;
+    std::optional<OneShot<bool>> m_storesRun;
+};
+
+} // namespace vantorel
