@@ -13,7 +13,6 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
-#include "live_map/devices/ruptela_session.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
@@ -27,6 +26,7 @@
 #include "prestart/current_prestart_session.h"
 #include "prestart/handset_identity.h"
 #include "prestart/offline_databases.h"
+#include "ruptela/ruptela_session.h"
 #include "saved_tabs/saved_tabs_store.h"
 
 #include <QCoro/QCoroSignal>
