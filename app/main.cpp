@@ -4,10 +4,10 @@
 #include "engine/app_entry.h"
 #include "engine/binary_messenger.h"
 #include "live_map/client/camera_folders.h"
-#include "live_map/devices/ruptela_session.h"
 #include "platform/browser_environment.h"
 #include "root/app_entry_flow.h"
 #include "root/vantorel_app_state.h"
+#include "ruptela/ruptela_session.h"
 #include "transport/app_network.h"
 
 #include <QCoreApplication>

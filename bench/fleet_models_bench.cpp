@@ -9,6 +9,8 @@
 #include "core/json.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/fleet/fleet_asset_lookups.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_asset_groups.h"
 #include "live_map/fleet/map_fleet_search_counts.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
@@ -16,8 +18,6 @@
 #include "live_map/fleet/map_fleet_stats_panel.h"
 #include "live_map/fleet/map_fleet_table.h"
 #include "live_map/fleet/map_fleet_tree.h"
-#include "live_map/fleet_panel/fleet_asset_lookups.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
 #include "sim/asset_json.h"
 #include "sim/fleet.h"
 

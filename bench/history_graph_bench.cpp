@@ -9,7 +9,7 @@
 // time of every thread of the process (the series are built on a few threads), the best of a few
 // runs.
 
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
 #include "live_map/history_graph/history_data_columns.h"
 #include "live_map/history_graph/history_data_list.h"

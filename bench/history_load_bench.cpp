@@ -8,14 +8,14 @@
 // view's work over the read history alone ("views"), and the screen's own path from the choice of
 // the window to every view ready ("screen", history_load_screen.cpp).
 
-#include "live_map/history/asset_history.h"
 #include "live_map/history/history_can_logs_panel.h"
 #include "live_map/history/history_gauges_panel.h"
-#include "live_map/history/history_route_geometry.h"
+#include "live_map/history/history_screen_replay.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_route_geometry.h"
 #include "live_map/history_graph/history_chart_series.h"
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 #include "sim/fleet.h"
 #include "sim/recorded_history.h"
 #include "sim/sim_options.h"

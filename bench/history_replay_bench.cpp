@@ -9,7 +9,7 @@
 #include "engine/in_process_messenger.h"
 #include "host/linux/map_files_service.h"
 #include "live_map/client/live_map_api.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/history_replay/history_comparison.h"
 #include "live_map/history_replay/history_csv_export.h"

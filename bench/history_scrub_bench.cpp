@@ -10,9 +10,9 @@
 
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

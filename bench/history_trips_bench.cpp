@@ -5,12 +5,12 @@
 // index and a 500-stretch speeding overlay, alone and all four together; and the historical
 // gauges moved as a 300x replay moves them.
 
-#include "live_map/history/asset_history.h"
 #include "live_map/history/history_gauges_panel.h"
-#include "live_map/history/history_refuel_index.h"
-#include "live_map/history/history_speeding.h"
-#include "live_map/history/history_trip_stop_timeline.h"
 #include "live_map/history/history_trips_stops_report.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_refuel_index.h"
+#include "live_map/history_data/history_speeding.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <QElapsedTimer>
 

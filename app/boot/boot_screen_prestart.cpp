@@ -8,12 +8,12 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "kiosk/kiosk_session.h"
-#include "live_map/devices/ruptela_session.h"
 #include "platform/secure_store.h"
 #include "prestart/current_prestart_session.h"
 #include "prestart/handset_identity.h"
 #include "prestart/offline_databases.h"
 #include "prestart/prestart_link.h"
+#include "ruptela/ruptela_session.h"
 
 namespace vantorel {
 

@@ -13,7 +13,6 @@
 #include "kiosk/kiosk_session.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
-#include "live_map/devices/ruptela_session.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
@@ -25,6 +24,7 @@
 #include "platform/connectivity.h"
 #include "platform/deep_links.h"
 #include "prestart/current_prestart_session.h"
+#include "ruptela/ruptela_session.h"
 #include "saved_tabs/saved_tabs_store.h"
 
 #include <QCoro/QCoroSignal>

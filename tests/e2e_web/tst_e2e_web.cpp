@@ -3,6 +3,7 @@
 // native map, the code scanner, the profile preferences page object, the ends of a session, and
 // pages split into panes that come back as they were after a restart.
 #include "auth/auth_gate.h"
+#include "boot/host/webview_workspace.h"
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
@@ -43,7 +44,6 @@
 #include "webview/page/webview_page_factory.h"
 #include "webview/webview_shell_state.h"
 #include "webview/webview_tab.h"
-#include "webview/webview_workspace.h"
 #include "webview/workspace_pane_surface.h"
 #include "webview/workspace_retained_tab.h"
 #include "webview_page/page_test_support.h"

@@ -1,6 +1,6 @@
 #include "fleet/fleet_fixtures.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_fleet_tree.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "fleet/fleet_fixtures.h"
+#include "live_map/fleet/fleet_asset_lookups.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_asset_groups.h"
 #include "live_map/fleet_panel/fleet_age.h"
 #include "live_map/fleet_panel/fleet_asset_list_model.h"
-#include "live_map/fleet_panel/fleet_asset_lookups.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/fleet_panel/fleet_list_rows.h"
 #include "live_map/fleet_panel/fleet_thumbnail.h"
 

@@ -5,13 +5,13 @@
 
 #include "config.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/fleet/fleet_asset_lookups.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_category_catalog.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
-#include "live_map/fleet_panel/fleet_asset_lookups.h"
 #include "live_map/sync/map_favourites_controller.h"
 #include "live_map/tools/native_map_tools.h"
-#include "support/settle_posted_work.h"
 #include "native_hub/native_hub_api.h"
+#include "support/settle_posted_work.h"
 
 #include <QSignalBlocker>
 #include <QSignalSpy>

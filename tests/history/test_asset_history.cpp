@@ -1,8 +1,8 @@
 #include "history_tests.h"
 
-#include "live_map/client/live_map_exception.h"
-#include "live_map/history/asset_history.h"
 #include "history/history_properties_cases.h"
+#include "live_map/client/live_map_exception.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "history_tests.h"
 
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QTest>
 

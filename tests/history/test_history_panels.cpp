@@ -1,7 +1,7 @@
 #include "history_tests.h"
 
-#include "live_map/history/history_panels.h"
-#include "live_map/history/history_trip_metrics.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 #include <QTest>
 

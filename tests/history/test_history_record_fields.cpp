@@ -1,7 +1,7 @@
 #include "history_tests.h"
 
-#include "live_map/history/asset_history.h"
 #include "live_map/history/history_record_fields.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "history_tests.h"
 
-#include "live_map/history/history_refuel_index.h"
+#include "live_map/history_data/history_refuel_index.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "history_tests.h"
 
-#include "live_map/history/history_speeding.h"
+#include "live_map/history_data/history_speeding.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "history_graph/history_graph_tests.h"
 #include "history_screen/history_harness.h"
-#include "live_map/history_graph/history_graph_panels.h"
+#include "live_map/history/history_graph_panels.h"
 #include "live_map/history_replay/history_properties_scan.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "live_map/history/history_map_marks.h"
-#include "live_map/history/history_speeding.h"
+#include "live_map/history_data/history_speeding.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "live_map/history_replay/history_screen_replay.h"
+#include "live_map/history/history_screen_replay.h"
 
 #include "live_map/history_replay/history_replay_controller.h"
 

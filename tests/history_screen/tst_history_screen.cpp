@@ -1,9 +1,9 @@
 #include "desktop/workspace_format_exception.h"
-#include "live_map/history/asset_history_screen.h"
-#include "live_map/history/history_route_geometry.h"
 #include "live_map/canvas/map_camera.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/history/asset_history_screen.h"
 #include "live_map/history/native_history_workspace.h"
+#include "live_map/history_data/history_route_geometry.h"
 
 #include "history_screen/history_harness.h"
 #include "support/core/fake_clock.h"

@@ -1,10 +1,10 @@
 #include "live_map/history/history_event_controls.h"
 
+#include "live_map/history/history_graph_panels.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
-#include "live_map/history_graph/history_graph_panels.h"
 
 #include "history_screen/history_harness.h"
 #include "support/qml/qml_harness.h"

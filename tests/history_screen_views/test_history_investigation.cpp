@@ -4,13 +4,13 @@
 
 #include "engine/in_process_messenger.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history/history_trips_stops_panel.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/history_replay/history_bookmarks.h"
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 #include "live_map/sync/map_view_preferences.h"
 
 #include "history_screen/history_harness.h"

@@ -1,15 +1,15 @@
 #include "live_map/history/history_can_logs_panel.h"
 #include "live_map/history/history_gauges_panel.h"
-#include "live_map/history/history_trips_panel.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_report_panel.h"
+#include "live_map/history/history_trips_panel.h"
 #include "live_map/history/history_trips_stops_panel.h"
+#include "live_map/history_data/history_panels.h"
+#include "prestart/ui/prestart_theme.h"
 #include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
-#include "support/sim/simulator_fixture.h"
-#include "prestart/ui/prestart_theme.h"
 #include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/sim/simulator_fixture.h"
 
 #include <QGuiApplication>
 #include <QQuickImageProvider>

@@ -1,5 +1,6 @@
 #include "live_map/controls/map_controls_bar.h"
 #include "live_map/controls/map_legend.h"
+#include "live_map/screen/live_map_layout.h"
 
 #include <QTest>
 

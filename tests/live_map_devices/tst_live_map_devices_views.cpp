@@ -2,7 +2,7 @@
 #include "live_map/devices/beacon_enrollment.h"
 #include "live_map/devices/beacon_history.h"
 #include "live_map/devices/beacon_tools.h"
-#include "live_map/devices/ruptela_session.h"
+#include "ruptela/ruptela_session.h"
 
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"

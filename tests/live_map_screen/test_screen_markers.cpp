@@ -2,7 +2,7 @@
 
 #include "live_map/canvas/map_camera.h"
 #include "live_map/client/live_map_controller.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/screen/live_map_marker_inputs.h"
 #include "support/settle_posted_work.h"
 

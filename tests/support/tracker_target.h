@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/devices/ruptela_session.h"
+#include "ruptela/ruptela_session.h"
 
 #include <QStringList>
 

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "boot/host/webview_workspace.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
@@ -9,7 +10,6 @@
 #include "support/qml/live_map_screen_qml.h"
 #include "webview/native_map_tab_toolbar.h"
 #include "webview/native_tab_content.h"
-#include "webview/webview_workspace.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -1,10 +1,10 @@
 #include "ops_fixture.h"
 #include "ops_test_registry.h"
 
+#include "boot/host/webview_workspace.h"
 #include "core/debug_log.h"
 #include "desktop/task_wait.h"
 #include "maintenance/maintenance_tab_request.h"
-#include "webview/webview_workspace.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -3,6 +3,7 @@
 #include "boot/host/navigation_menu_wiring.h"
 
 #include "auth/auth_gate.h"
+#include "boot/host/webview_workspace.h"
 #include "boot/native_map_sync_engine.h"
 #include "config.h"
 #include "core/clock.h"
@@ -26,6 +27,7 @@
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/routed_saved_tabs_dialogs.h"
+#include "transport/reply_abort.h"
 #include "webview/ai_sidebar.h"
 #include "webview/ai_sidebar_access.h"
 #include "webview/native_map_link.h"
@@ -33,8 +35,6 @@
 #include "webview/page/navigation_catalog_script.h"
 #include "webview/page/profile_preference_presenter.h"
 #include "webview/page/webview_page_factory.h"
-#include "webview/webview_workspace.h"
-#include "transport/reply_abort.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -2,9 +2,9 @@
 
 #include "boot/host/boot_app_wiring.h"
 #include "kiosk/kiosk_session.h"
-#include "live_map/devices/ruptela_session.h"
 #include "platform/application_secure_store.h"
 #include "prestart/ui/themed_activity.h"
+#include "ruptela/ruptela_session.h"
 #include "transport/app_network.h"
 
 #include <QCoreApplication>

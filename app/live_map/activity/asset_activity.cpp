@@ -1,9 +1,9 @@
 #include "live_map/activity/asset_activity.h"
 
 #include "core/iso_date_time.h"
-#include "live_map/history/history_refuel_index.h"
-#include "live_map/history/history_trip_metrics.h"
-#include "live_map/history/history_trip_stop_timeline.h"
+#include "live_map/history_data/history_refuel_index.h"
+#include "live_map/history_data/history_trip_metrics.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QList>
 #include <QString>

@@ -62,14 +62,6 @@ double mapZoomedOut(double zoom)
     return std::max(zoom - 1, mapMinZoom);
 }
 
-QRectF mapFloatingControlsRect(const QRectF& bounds, const QRectF& freeArea, bool pinShown)
-{
-    const double wanted = pinShown ? 608 : 560;
-    const double width = std::clamp(wanted, std::min(240.0, bounds.width()), bounds.width());
-    const double left = std::clamp(freeArea.right() - width, bounds.left(), bounds.right() - width);
-    return {left, freeArea.top(), width, 48};
-}
-
 QList<MapBasemapChip> mapBasemapProviderChips(const MapBasemapChoice& basemap, bool googleConfigured)
 {
     QList<MapBasemapChip> chips;

@@ -4,7 +4,6 @@
 #include "live_map/controls/map_options_menu.h"
 
 #include <QList>
-#include <QRectF>
 #include <QString>
 
 namespace vantorel {
@@ -55,9 +54,6 @@ inline constexpr double mapMinZoom = 1;
 inline constexpr double mapMaxZoom = 19;
 double mapZoomedIn(double zoom);
 double mapZoomedOut(double zoom);
-
-/// The floating controls' first place: at the top right of the largest free part of the map.
-QRectF mapFloatingControlsRect(const QRectF& bounds, const QRectF& freeArea, bool pinShown);
 
 /// One choice chip of the basemap picker.
 struct MapBasemapChip

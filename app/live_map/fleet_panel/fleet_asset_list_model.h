@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/fleet/fleet_asset_lookups.h"
 #include "live_map/fleet_panel/fleet_list_rows.h"
 
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 
 #include "core/validation.h"
 #include "live_map/client/release_off_thread.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_asset_ids.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "live_map/history/asset_history_layout.h"
 
-#include "live_map/history/asset_history.h"
-#include "live_map/history/history_route_geometry.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_route_geometry.h"
 
 #include <algorithm>
 

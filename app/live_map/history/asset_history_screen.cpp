@@ -7,7 +7,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_fix.h"
 #include "live_map/history/history_date_controls.h"
-#include "live_map/history/history_route_geometry.h"
+#include "live_map/history_data/history_route_geometry.h"
 #include "navigation/frame_source.h"
 #include "platform/app_lifecycle.h"
 

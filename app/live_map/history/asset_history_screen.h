@@ -5,11 +5,11 @@
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
-#include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/history_date_controls.h"
 #include "live_map/history/history_message_bar.h"
 #include "live_map/history/history_view_work.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "live_map/history/history_analysis_panels.h"
 
-#include "live_map/history/history_panels.h"
+#include "live_map/history/history_screen_replay.h"
+#include "live_map/history_data/history_panels.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 #include <algorithm>
 

@@ -2,13 +2,13 @@
 
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_can_logs_panel.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_gauges_panel.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history/history_trip_address_lookups.h"
 #include "live_map/history/history_trips_panel.h"
+#include "live_map/history_data/history_panels.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "live_map/history/history_asset_details_panel.h"
 
 #include "live_map/client/live_map_asset.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_record_fields.h"
-#include "live_map/history/history_trip_metrics.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 namespace vantorel {
 

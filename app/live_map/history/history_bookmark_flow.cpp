@@ -3,9 +3,9 @@
 #include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history_screen.h"
-#include "live_map/history/history_panels.h"
+#include "live_map/history/history_screen_replay.h"
+#include "live_map/history_data/history_panels.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 namespace vantorel {
 

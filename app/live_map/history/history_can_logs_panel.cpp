@@ -2,9 +2,9 @@
 
 #include "core/json.h"
 #include "core/pool_chunks.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_record_fields.h"
-#include "live_map/history/history_trip_metrics.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 #include <string>
 #include <utility>

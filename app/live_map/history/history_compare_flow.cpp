@@ -1,8 +1,8 @@
 #include "live_map/history/history_compare_flow.h"
 
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 namespace vantorel {
 

@@ -2,10 +2,10 @@
 
 #include "core/en_au_format.h"
 #include "live_map/history/asset_history_screen.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_screen_replay.h"
+#include "live_map/history_data/history_panels.h"
 #include "live_map/history_replay/history_event_index.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 namespace vantorel {
 

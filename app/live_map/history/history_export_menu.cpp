@@ -3,10 +3,10 @@
 #include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history/history_trips_stops_content.h"
 #include "live_map/history/history_trips_stops_export.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 #include "platform/standard_directories.h"
 
 #include <memory>

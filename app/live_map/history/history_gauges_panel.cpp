@@ -1,8 +1,8 @@
 #include "live_map/history/history_gauges_panel.h"
 
 #include "live_map/gauges/gauge_tiles.h"
-#include "live_map/history/history_panels.h"
-#include "live_map/history/history_trip_metrics.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include "core/json.h"
 #include "live_map/gauges/live_gauge_state.h"
-#include "live_map/history/asset_history.h"
 #include "live_map/history/history_view_work.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QList>
 #include <QObject>

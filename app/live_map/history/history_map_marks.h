@@ -1,9 +1,9 @@
 #pragma once
 
 #include "live_map/client/tagged_tool.h"
-#include "live_map/history/asset_history.h"
-#include "live_map/history/history_refuel_index.h"
-#include "live_map/history/history_speeding.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_refuel_index.h"
+#include "live_map/history_data/history_speeding.h"
 
 #include <QColor>
 #include <QList>

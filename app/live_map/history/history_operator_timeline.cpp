@@ -1,8 +1,8 @@
 #include "live_map/history/history_operator_timeline.h"
 
 #include "core/iso_date_time.h"
-#include "live_map/history/history_panels.h"
-#include "live_map/history/history_trip_metrics.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "live_map/client/asset_history_window.h"
-#include "live_map/history/asset_history.h"
-#include "live_map/history/history_trip_stop_timeline.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "live_map/history/asset_history_record.h"
+#include "live_map/history_data/asset_history_record.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "live_map/history/asset_history_screen.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history/history_screen_view.h"
 #include "live_map/history_replay/history_event_strip_state.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/history_replay/history_replay_toolbar_state.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 #include <QObject>
 #include <QPointer>

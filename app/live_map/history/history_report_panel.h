@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QObject>
 #include <QSet>

@@ -6,8 +6,8 @@
 #include "live_map/history/asset_history_layout.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_replay_link.h"
-#include "live_map/history/history_route_geometry.h"
-#include "live_map/history_replay/history_screen_replay.h"
+#include "live_map/history/history_screen_replay.h"
+#include "live_map/history_data/history_route_geometry.h"
 
 #include <algorithm>
 

@@ -2,12 +2,12 @@
 
 #include "live_map/canvas/map_view.h"
 #include "live_map/history/asset_history_layout.h"
-#include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_map_marks.h"
-#include "live_map/history/history_speeding.h"
-#include "live_map/history_replay/history_event_index.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_speeding.h"
 #include "live_map/history_graph/history_data_list.h"
+#include "live_map/history_replay/history_event_index.h"
 
 #include <QMetaObject>
 #include <QObject>

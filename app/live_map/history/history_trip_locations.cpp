@@ -1,7 +1,7 @@
 #include "live_map/history/history_trip_locations.h"
 
 #include "live_map/client/live_map_exception.h"
-#include "live_map/history/history_panels.h"
+#include "live_map/history_data/history_panels.h"
 
 #include <cmath>
 

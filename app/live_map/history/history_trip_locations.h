@@ -2,8 +2,8 @@
 
 #include "live_map/activity/asset_activity.h"
 #include "live_map/activity/asset_activity_locations.h"
-#include "live_map/history/asset_history.h"
-#include "live_map/history/history_trip_stop_timeline.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <QString>
 

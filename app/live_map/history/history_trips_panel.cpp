@@ -1,10 +1,10 @@
 #include "live_map/history/history_trips_panel.h"
 
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trip_locations.h"
-#include "live_map/history/history_trip_metrics.h"
 #include "live_map/history/history_trips_stops_report.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,10 +2,10 @@
 
 #include "core/json.h"
 #include "live_map/client/asset_history_window.h"
-#include "live_map/history/asset_history.h"
 #include "live_map/history/history_operator_timeline.h"
 #include "live_map/history/history_trip_address_lookups.h"
-#include "live_map/history/history_trip_stop_timeline.h"
+#include "live_map/history_data/asset_history.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,11 +1,11 @@
 #include "live_map/history/history_trips_stops_content.h"
 
 #include "live_map/history/asset_history_screen.h"
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_replay_link.h"
+#include "live_map/history/history_screen_replay.h"
 #include "live_map/history/history_trip_address_lookups.h"
+#include "live_map/history_data/history_panels.h"
 #include "live_map/history_replay/history_replay_controller.h"
-#include "live_map/history_replay/history_screen_replay.h"
 
 #include <algorithm>
 

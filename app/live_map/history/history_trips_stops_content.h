@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/json.h"
-#include "live_map/history/asset_history.h"
 #include "live_map/history/asset_history_screen.h"
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_trips_stops_panel.h"
 #include "live_map/history/history_trips_stops_report.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QHash>
 #include <QObject>

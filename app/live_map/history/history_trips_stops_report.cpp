@@ -1,9 +1,9 @@
 #include "live_map/history/history_trips_stops_report.h"
 
-#include "live_map/history/history_panels.h"
 #include "live_map/history/history_trip_locations.h"
-#include "live_map/history/history_trip_metrics.h"
-#include "live_map/history/history_trip_stop_timeline.h"
+#include "live_map/history_data/history_panels.h"
+#include "live_map/history_data/history_trip_metrics.h"
+#include "live_map/history_data/history_trip_stop_timeline.h"
 
 #include <algorithm>
 #include <cmath>

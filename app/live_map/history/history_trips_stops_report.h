@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/activity/asset_activity.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "core/generation.h"
 #include "desktop/native_tab_requests.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QList>
 #include <QObject>

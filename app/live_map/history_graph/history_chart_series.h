@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
 #include <QList>

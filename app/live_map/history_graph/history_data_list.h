@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/one_shot.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_graph/history_data_columns.h"
 #include "live_map/history_graph/history_data_columns_dialog.h"
 #include "live_map/history_graph/history_data_preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/history/asset_history_record.h"
+#include "live_map/history_data/asset_history_record.h"
 
 #include <QList>
 #include <QObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_graph/history_chart_series.h"
-#include "live_map/history_graph/history_graph_overview.h"
 #include "live_map/history_graph/history_graph_interval.h"
+#include "live_map/history_graph/history_graph_overview.h"
 #include "live_map/history_graph/history_graph_window_controller.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/account_document.h"
 #include "core/json.h"
-#include "live_map/history/asset_history_record.h"
+#include "live_map/history_data/asset_history_record.h"
 #include "live_map/sync/native_preference_entry.h"
 
 #include <QList>

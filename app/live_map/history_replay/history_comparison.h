@@ -4,7 +4,7 @@
 #include "live_map/canvas/map_basemap.h"
 #include "live_map/canvas/map_camera.h"
 #include "live_map/canvas/map_view.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/history_replay/history_comparison_picker_state.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
-#include "live_map/history/asset_history_record.h"
+#include "live_map/history_data/asset_history_record.h"
 
 #include <QDate>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "live_map/client/asset_history_window.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QByteArray>
 #include <QString>

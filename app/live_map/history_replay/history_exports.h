@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/client/asset_history_window.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -203,3 +203,15 @@ QMarginsF cameraPadding(const LiveMapLayoutInputs& in, const QList<QRectF>& cove
 }
 
 } // namespace vantorel::live_map_layout
+
+namespace vantorel {
+
+QRectF mapFloatingControlsRect(const QRectF& bounds, const QRectF& freeArea, bool pinShown)
+{
+    const double wanted = pinShown ? 608 : 560;
+    const double width = std::clamp(wanted, std::min(240.0, bounds.width()), bounds.width());
+    const double left = std::clamp(freeArea.right() - width, bounds.left(), bounds.right() - width);
+    return {left, freeArea.top(), width, 48};
+}
+
+} // namespace vantorel

@@ -78,4 +78,7 @@ QMarginsF cameraPadding(const LiveMapLayoutInputs& in, const QList<QRectF>& cove
 
 } // namespace live_map_layout
 
+/// The floating controls' first place: at the top right of the largest free part of the map.
+QRectF mapFloatingControlsRect(const QRectF& bounds, const QRectF& freeArea, bool pinShown);
+
 } // namespace vantorel

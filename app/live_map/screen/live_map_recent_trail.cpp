@@ -1,7 +1,7 @@
 #include "live_map/screen/live_map_recent_trail.h"
 
 #include "live_map/client/live_map_api.h"
-#include "live_map/history/asset_history.h"
+#include "live_map/history_data/asset_history.h"
 #include "live_map/tools/map_recent_trail.h"
 
 #include <QTimeZone>

@@ -1,7 +1,6 @@
 #include "live_map/screen/live_map_screen_panels.h"
 
 #include "live_map/client/live_map_controller.h"
-#include "live_map/controls/map_controls_bar.h"
 #include "live_map/screen/live_map_layout.h"
 #include "live_map/screen/map_visible_area.h"
 

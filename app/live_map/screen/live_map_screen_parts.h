@@ -6,9 +6,9 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/client/tagged_tool.h"
+#include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_watchlist_facts_client.h"
 #include "live_map/fleet/map_watchlist_rule.h"
-#include "live_map/fleet_panel/fleet_candidates.h"
 #include "live_map/sync/map_floating_panel_layout.h"
 #include "live_map/sync/map_view_preferences.h"
 
