@@ -4,7 +4,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/details/asset_details_controller.h"
-#include "live_map/fleet_panel/fleet_asset_lookups.h"
+#include "live_map/fleet/fleet_asset_lookups.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/screen/live_map_screen_state.h"
