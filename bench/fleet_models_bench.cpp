@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/fleet/fleet_asset_lookups.h"
 #include "live_map/fleet/fleet_candidates.h"

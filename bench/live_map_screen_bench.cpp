@@ -10,6 +10,8 @@
 #include "live_fleet_fixture.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_update.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_fleet_tree.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"

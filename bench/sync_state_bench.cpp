@@ -25,6 +25,7 @@ namespace vantorel {
 namespace {
 
 const QUrl origin(QStringLiteral("https://fleet.example.test"));
+const NativePreferenceRules originRules{origin, standardNativePreferenceKinds()};
 const DocumentAccount account(QStringLiteral("https://fleet.example.test"), 7);
 
 NativePreferencesDocument documentOf(int count, int queued)
@@ -57,7 +58,7 @@ NativePreferencesDocument documentOf(int count, int queued)
 struct Folder
 {
     Folder(int count, int queued)
-        : file(account, origin, dir.path())
+        : file(account, originRules, dir.path())
     {
         file.write(documentOf(count, queued), [] { return true; });
         QFile stored(file.path());
@@ -103,7 +104,7 @@ void readAndValidate(benchmark::State& state)
     Folder& folder = folderOf(int(state.range(0)), int(state.range(0)));
     for (auto _ : state) {
         OrderedJson members = decodeOrderedJson(folder.bytes);
-        benchmark::DoNotOptimize(NativePreferencesDocument::fromJson(std::move(members), origin));
+        benchmark::DoNotOptimize(NativePreferencesDocument::fromJson(std::move(members), originRules));
     }
     state.counters["file_mb"] = double(folder.bytes.size()) / 1e6;
 }
@@ -133,7 +134,8 @@ template <typename Start>
 void engineLink(benchmark::State& state, Folder& folder, Start start, const std::function<void()>& release = {})
 {
     NativePreferencesSync engine(
-        origin, [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); }, 7,
+        origin, standardNativePreferenceKinds(),
+        [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); }, 7,
         [&folder] { return folder.dir.path(); });
     double callerMs = 0;
     double wholeMs = 0;

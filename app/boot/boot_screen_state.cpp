@@ -605,18 +605,26 @@ QCoro::Task<> BootScreenState::endSession()
     co_await clearCookie;
 }
 
-QCoro::Task<> BootScreenState::onAuthExpired()
+QCoro::Task<bool> BootScreenState::endSessionSignedOut()
 {
     QPointer<BootScreenState> self(this);
     auto end = endSession();
     co_await end;
     if (!alive(self))
-        co_return;
+        co_return false;
     m_pendingSignInToken.reset();
     m_signedIn = false;
     m_bootError.reset();
     m_unlockFailed = false;
     m_recoveryFailed = false;
+    co_return true;
+}
+
+QCoro::Task<> BootScreenState::onAuthExpired()
+{
+    auto end = endSessionSignedOut();
+    if (!co_await end)
+        co_return;
     redraw();
     auto again = boot(true);
     co_await again;
@@ -624,17 +632,10 @@ QCoro::Task<> BootScreenState::onAuthExpired()
 
 QCoro::Task<> BootScreenState::onAccountDeleted()
 {
-    QPointer<BootScreenState> self(this);
-    auto end = endSession();
-    co_await end;
-    if (!alive(self))
+    auto end = endSessionSignedOut();
+    if (!co_await end)
         co_return;
-    m_pendingSignInToken.reset();
     m_pendingWebAddress.reset();
-    m_signedIn = false;
-    m_bootError.reset();
-    m_unlockFailed = false;
-    m_recoveryFailed = false;
     m_accountDeleted = true;
     redraw();
 }

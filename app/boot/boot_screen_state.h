@@ -296,6 +296,9 @@ private:
 
     QCoro::Task<> runBoot(bool skipWelcome);
     QCoro::Task<> endSession();
+    /// endSession(), then the screen forgets the sign-in and its failures; false when the screen
+    /// went meanwhile.
+    QCoro::Task<bool> endSessionSignedOut();
     void onLifecycleChanged();
     void onConnectivityChanged(const QStringList& kinds);
     QCoro::Task<> initDeepLinks();

@@ -18,7 +18,7 @@ public:
     NativeMapSyncEngine(const SavedTabsAccount& account, LiveMapApi& transport,
                         std::function<QString()> supportDirectory)
         : m_engine(std::make_unique<NativePreferencesSync>(
-            account.origin,
+            account.origin, standardNativePreferenceKinds(),
             [client = QPointer<LiveMapApi>(&transport)](QString cursor,
                                                         std::optional<Json> operations) -> QCoro::Task<Json> {
                 if (!client)

@@ -1,6 +1,7 @@
 #include "live_map/activity/asset_address.h"
 #include "live_map/activity/asset_insights_chart.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_bootstrap.h"
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/native_asset_activity_panel.h"

@@ -46,7 +46,7 @@ class OfflineMapSync : public MapSyncEngine
 public:
     explicit OfflineMapSync(const SavedTabsAccount& account, const QString& folder)
         : m_engine(
-            account.origin,
+            account.origin, standardNativePreferenceKinds(),
             [](QString, std::optional<Json>) -> QCoro::Task<Json> {
                 throw std::runtime_error("no platform in this test");
                 co_return Json();

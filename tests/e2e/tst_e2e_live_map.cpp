@@ -4,6 +4,7 @@
 #include "asset_control/native_asset_control_api.h"
 #include "core/clock.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_controls_state.h"
 #include "live_map/details/asset_details_controller.h"

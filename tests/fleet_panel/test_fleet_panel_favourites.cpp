@@ -97,8 +97,8 @@ struct SyncedStore
     MapViewPreferencesStore store;
 
     SyncedStore(ScreenHarness& h, NativePreferencesSync::Transport transport)
-        : engine(QUrl(QStringLiteral("https://platform.test")), std::move(transport), 42,
-                 [this] { return syncFolder.path(); })
+        : engine(QUrl(QStringLiteral("https://platform.test")), standardNativePreferenceKinds(), std::move(transport),
+                 42, [this] { return syncFolder.path(); })
         , store([&h] { return h.folder.path(); }, [this](const MapViewScope&) { return &engine; })
     {
         h.inputs.viewStore = &store;

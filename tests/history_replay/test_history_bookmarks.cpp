@@ -371,7 +371,7 @@ struct BookmarkDevice
     explicit BookmarkDevice(testing::SimulatorFixture& fixture)
         : client(fixture, QStringLiteral("admin"))
         , engine(
-              QUrl(fixture.origin()),
+              QUrl(fixture.origin()), standardNativePreferenceKinds(),
               [api = client.api.get()](QString cursor, std::optional<Json> operations) {
                   return api->nativePreferences({}, std::move(cursor), std::move(operations));
               },

@@ -3,6 +3,8 @@
 
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_status.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_asset.h"
 
 #include <QTest>

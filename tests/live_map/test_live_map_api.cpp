@@ -4,6 +4,10 @@
 #include "task_runner.h"
 
 #include "config.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_immobilisation.h"
+#include "live_map/client/live_map_socket.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/native_history_session.h"
 
 #include <QNetworkAccessManager>

@@ -6,6 +6,10 @@
 #include "task_runner.h"
 
 #include "config.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_immobilisation.h"
+#include "live_map/client/live_map_socket.h"
+#include "live_map/client/map_favourites.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_controller.h"
 #include "support/sim/sim_http.h"

@@ -1,6 +1,8 @@
 #include "../live_map_screen/screen_harness.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/devices/bluetooth_map_layers.h"

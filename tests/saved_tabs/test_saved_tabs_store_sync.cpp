@@ -324,9 +324,11 @@ private slots:
     {
         FakePreferencePlatform platform;
         QTemporaryDir laptopDir, desktopDir;
-        NativePreferencesSync laptopEngine(origin, platform.transport(QStringLiteral("laptop")), 7,
+        NativePreferencesSync laptopEngine(origin, standardNativePreferenceKinds(),
+                                           platform.transport(QStringLiteral("laptop")), 7,
                                            [&] { return laptopDir.path(); });
-        NativePreferencesSync desktopEngine(origin, platform.transport(QStringLiteral("desktop")), 7,
+        NativePreferencesSync desktopEngine(origin, standardNativePreferenceKinds(),
+                                            platform.transport(QStringLiteral("desktop")), 7,
                                             [&] { return desktopDir.path(); });
         auto laptopSync = std::make_shared<NativeSavedTabsSync>(laptopEngine);
         auto desktopSync = std::make_shared<NativeSavedTabsSync>(desktopEngine);

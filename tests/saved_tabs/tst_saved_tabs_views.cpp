@@ -273,7 +273,7 @@ private slots:
     {
         QTemporaryDir syncFolder;
         NativePreferencesSync engine(
-            origin,
+            origin, standardNativePreferenceKinds(),
             [](QString, std::optional<Json>) -> QCoro::Task<Json> {
                 throw std::runtime_error("the platform cannot be reached");
                 co_return Json();

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
 
     LiveMapApi api(origin, [session] { return readSession(session); });
     NativePreferencesSync engine(
-        origin,
+        origin, standardNativePreferenceKinds(),
         [&api](QString cursor, std::optional<Json> operations) {
             return api.nativePreferences({}, std::move(cursor), std::move(operations));
         },

@@ -30,7 +30,7 @@ struct FavouritesDevice
         : client(fixture, QStringLiteral("admin"))
         , scope(QUrl(fixture.origin()), fixture.account(QStringLiteral("admin")).websiteUserId)
         , engine(
-              scope.origin(),
+              scope.origin(), standardNativePreferenceKinds(),
               [api = client.api.get()](QString cursor, std::optional<Json> operations) {
                   return api->nativePreferences({}, std::move(cursor), std::move(operations));
               },

@@ -34,8 +34,9 @@ const QUrl platformOriginStoreSync(QStringLiteral("https://fleet.example.com"));
 struct DeviceStoreSync
 {
     DeviceStoreSync(FakePreferencePlatform& platform, const QString& name, qint64 engineUserId = 7)
-        : engine(std::make_unique<NativePreferencesSync>(platformOriginStoreSync, platform.transport(name, engineUserId),
-                                                         engineUserId, [this] { return folder.path(); }))
+        : engine(std::make_unique<NativePreferencesSync>(platformOriginStoreSync, standardNativePreferenceKinds(),
+                                                         platform.transport(name, engineUserId), engineUserId,
+                                                         [this] { return folder.path(); }))
         , store([this] { return folder.path(); }, [this](const MapViewScope&) { return engine.get(); })
     { }
 

@@ -7,7 +7,19 @@
 namespace vantorel {
 namespace {
 
-namespace rules = native_preference_rules;
+// The rules over the app's registered kinds.
+namespace rules {
+using namespace native_preference_rules;
+template <typename Kind, typename Key>
+NativePreferenceIdentity identity(const Kind& kind, const Key& key)
+{
+    return native_preference_rules::identity(*standardNativePreferenceKinds(), kind, key);
+}
+void validateValue(const QString& kind, const QString& key, bool deleted, const OrderedJson* value, const QUrl& origin)
+{
+    native_preference_rules::validateValue({origin, standardNativePreferenceKinds()}, kind, key, deleted, value);
+}
+} // namespace rules
 
 const QUrl origin(QStringLiteral("https://fleet.example.test"));
 const QString viewId = QStringLiteral("0b7e0a34-5f0e-4c64-9d33-7f3ad0e1c2a1");
@@ -271,6 +283,62 @@ private slots:
         QFETCH(QString, refused);
         const OrderedJson decoded = decodeOrderedJson(value);
         QCOMPARE(refusal([&] { rules::validateValue(kind, key, deleted, &decoded, origin); }), refused);
+    }
+
+    // An engine checks an item by the kinds registered with it and nothing else: an unknown
+    // kind is refused by its key, and a kind's key form and own rules are those it came with.
+    void registeredKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("refused");
+        const QByteArray note = R"({"text":"tyres"})";
+        QTest::newRow("a kind the app has but these kinds lack")
+            << "view" << viewId << note << "Invalid map preference key.";
+        QTest::newRow("a note within its rules") << "note"
+                                                 << "client:7:12:" + bookmarkId << note << "";
+        QTest::newRow("a note its rules refuse")
+            << "note"
+            << "client:7:12:" + bookmarkId << QByteArray(R"({"text":""})") << "Empty note.";
+        QTest::newRow("a note keyed without its item") << "note"
+                                                       << "client:7:12" << note << "Invalid map preference scope.";
+        QTest::newRow("a note keyed by its item alone")
+            << "note" << bookmarkId << note << "Invalid map preference scope.";
+        QTest::newRow("a favourite keyed as the app keys it")
+            << "favourite"
+            << "account:12" << QByteArray(R"({"asset_id":"12","client_id":null})") << "";
+    }
+
+    void registeredKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, refused);
+        auto kinds = std::make_shared<NativePreferenceKinds>();
+        kinds->add(*standardNativePreferenceKinds()->find(u"favourite"));
+        kinds->add({QStringLiteral("note"), NativePreferenceKeyForm::assetItem,
+                    [](const QString&, const NativePreferenceIdentity& parts, const OrderedJson& item, const QUrl&) {
+                        if (!parts.itemId || item.value("text", std::string()).empty())
+                            native_preference_rules::fail("Empty note.");
+                    }});
+        const NativePreferenceRules checked{origin, kinds};
+        const OrderedJson decoded = decodeOrderedJson(value);
+        QCOMPARE(refusal([&] { native_preference_rules::validateValue(checked, kind, key, false, &decoded); }),
+                 refused);
+    }
+
+    void aKindIsRegisteredOnce()
+    {
+        NativePreferenceKinds kinds;
+        kinds.add(*standardNativePreferenceKinds()->find(u"view"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kinds.add(*standardNativePreferenceKinds()->find(u"view")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, kinds.add({QStringLiteral("note"), {}, {}}));
+        QCOMPARE(kinds.names(), QStringList{QStringLiteral("view")});
+        QCOMPARE(standardNativePreferenceKinds()->names(),
+                 (QStringList{QStringLiteral("favourite"), QStringLiteral("bookmark"), QStringLiteral("view"),
+                              QStringLiteral("tabset")}));
     }
 };
 

@@ -13,7 +13,8 @@ namespace {
 
 using testing::itemUuid;
 
-const QUrl originPreferencesReply(QStringLiteral("https://fleet.example.test"));
+const NativePreferenceRules originPreferencesReply{QUrl(QStringLiteral("https://fleet.example.test")),
+                                                   standardNativePreferenceKinds()};
 
 Json favourite(int asset, const std::string& revision)
 {

@@ -21,7 +21,8 @@ namespace {
 
 using testing::itemUuid;
 
-const QUrl originPreferencesState(QStringLiteral("https://fleet.example.test"));
+const NativePreferenceRules originPreferencesState{QUrl(QStringLiteral("https://fleet.example.test")),
+                                                   standardNativePreferenceKinds()};
 const DocumentAccount account(QStringLiteral("https://fleet.example.test"), 7);
 
 OrderedJson emptyMembers()

@@ -29,18 +29,19 @@ const QString conflictMessage = QStringLiteral("Another device changed a saved i
 struct Device
 {
     explicit Device(FakePreferencePlatform& platform, const QString& name = QStringLiteral("first"))
-        : engine(std::make_unique<NativePreferencesSync>(platformOrigin, platform.transport(name), 7, [this] {
-            if (onLink)
-                onLink();
-            return folder.path();
-        }))
+        : engine(std::make_unique<NativePreferencesSync>(platformOrigin, standardNativePreferenceKinds(),
+                                                         platform.transport(name), 7, [this] {
+                                                             if (onLink)
+                                                                 onLink();
+                                                             return folder.path();
+                                                         }))
     { }
 
     // A second engine over the same folder, as after a restart.
     std::unique_ptr<NativePreferencesSync> reopen(FakePreferencePlatform& platform, const QString& name)
     {
-        return std::make_unique<NativePreferencesSync>(platformOrigin, platform.transport(name), 7,
-                                                       [this] { return folder.path(); });
+        return std::make_unique<NativePreferencesSync>(platformOrigin, standardNativePreferenceKinds(),
+                                                       platform.transport(name), 7, [this] { return folder.path(); });
     }
 
     QTemporaryDir folder;
@@ -125,7 +126,8 @@ private slots:
         platform.storeFromElsewhere("favourite", "account:12", Json{{"asset_id", "12"}, {"client_id", nullptr}});
         Device device(platform);
         // Replies for another user id: the whole reply is refused.
-        device.engine = std::make_unique<NativePreferencesSync>(platformOrigin, platform.transport("first", 8), 7,
+        device.engine = std::make_unique<NativePreferencesSync>(platformOrigin, standardNativePreferenceKinds(),
+                                                                platform.transport("first", 8), 7,
                                                                 [&device] { return device.folder.path(); });
         testing::run(device.engine->refresh());
         QCOMPARE(device.engine->status().state, NativePreferencesSyncState::unavailable);
@@ -150,7 +152,7 @@ private slots:
         };
         QTemporaryDir folder;
         NativePreferencesSync engine(
-            platformOrigin,
+            platformOrigin, standardNativePreferenceKinds(),
             [&](QString, std::optional<Json>) -> QCoro::Task<Json> {
                 ++pulls;
                 co_return Json{{"version", 1},
@@ -405,7 +407,8 @@ private slots:
                                            std::pair{QStringLiteral("https://user@fleet.example.test"), 7},
                                            std::pair{QStringLiteral("https://fleet.example.test"), 0}}) {
             try {
-                NativePreferencesSync engine(QUrl(origin), platform.transport("first"), user, [] { return QString(); });
+                NativePreferencesSync engine(QUrl(origin), standardNativePreferenceKinds(), platform.transport("first"),
+                                             user, [] { return QString(); });
                 QFAIL("the account was taken");
             } catch (const NativePreferencesFormatError& error) {
                 QCOMPARE(error.message(), QStringLiteral("Invalid map sync account."));

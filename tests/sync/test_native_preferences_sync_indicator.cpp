@@ -22,8 +22,8 @@ using testing::viewItem;
 struct Bound
 {
     explicit Bound(FakePreferencePlatform& platform, const QString& device = QStringLiteral("first"))
-        : engine(QUrl(QStringLiteral("https://fleet.example.test")), platform.transport(device), 7,
-                 [this] { return folder.path(); })
+        : engine(QUrl(QStringLiteral("https://fleet.example.test")), standardNativePreferenceKinds(),
+                 platform.transport(device), 7, [this] { return folder.path(); })
     {
         indicator.bind(&engine);
     }

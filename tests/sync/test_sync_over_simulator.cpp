@@ -30,7 +30,7 @@ struct SimDevice
     SimDevice(SimulatorFixture& fixture)
         : client(fixture, QStringLiteral("admin"))
         , engine(
-              QUrl(fixture.origin()),
+              QUrl(fixture.origin()), standardNativePreferenceKinds(),
               [api = client.api.get()](QString cursor, std::optional<Json> operations) {
                   return api->nativePreferences({}, std::move(cursor), std::move(operations));
               },

@@ -113,8 +113,9 @@ private slots:
 
             // A restart over the same folder, without the network.
             NativePreferencesSync engine(
-                origin, [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); },
-                userId, [&folder] { return folder.path(); });
+                origin, standardNativePreferenceKinds(),
+                [](QString, std::optional<Json>) -> QCoro::Task<Json> { throw std::runtime_error("offline"); }, userId,
+                [&folder] { return folder.path(); });
             MapViewPreferencesStore store([&folder] { return folder.path(); },
                                           [&engine](const MapViewScope&) { return &engine; });
             const MapViewDocument document = testing::run(store.loadCached(scope));

@@ -77,7 +77,7 @@ private slots:
     {
         m_folder = std::make_unique<QTemporaryDir>();
         m_engine = std::make_unique<NativePreferencesSync>(
-            QUrl(QStringLiteral("https://fleet.example.test")),
+            QUrl(QStringLiteral("https://fleet.example.test")), standardNativePreferenceKinds(),
             [](QString, std::optional<Json>) -> QCoro::Task<Json> {
                 throw std::runtime_error("the platform cannot be reached");
                 co_return Json();
@@ -175,7 +175,7 @@ private slots:
         // Another engine with nothing waiting: the control hides.
         QTemporaryDir otherFolder;
         NativePreferencesSync other(
-            QUrl(QStringLiteral("https://fleet.example.test")),
+            QUrl(QStringLiteral("https://fleet.example.test")), standardNativePreferenceKinds(),
             [](QString, std::optional<Json>) -> QCoro::Task<Json> { co_return Json(); }, 8,
             [&otherFolder] { return otherFolder.path(); });
         WebviewShellConfig switched = configWithSync();

@@ -2,6 +2,7 @@
 
 #include "boot/host/webview_workspace.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/screen/live_map_tab_item.h"

@@ -3,16 +3,12 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/one_shot.h"
-#include "live_map/canvas/map_basemap.h"
 #include "live_map/client/live_map_exception.h"
-#include "transport/reply_abort.h"
+#include "live_map/map_service/map_service_client.h"
+#include "live_map/map_service/map_service_origin.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrlQuery>
 
 #include <array>
@@ -26,8 +22,6 @@ namespace {
 
 constexpr double radians = M_PI / 180;
 constexpr qint64 spacingMs = 125;
-constexpr std::chrono::seconds requestTimeout{15};
-constexpr qsizetype maximumBody = 1'048'576;
 constexpr double searchMetres = 150;
 
 /// A non-blank text of at most `maximum` characters (counted before trimming), trimmed.
@@ -163,42 +157,15 @@ std::optional<AssetActivityStation> asset_activity_locations::stationFromReply(c
     return kept;
 }
 
-QNetworkRequest asset_activity_locations::mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query,
-                                                            const QString& token)
-{
-    QUrl url = service;
-    url.setPath(path);
-    query.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setSslConfiguration(VantorelConfig::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Accept", "application/json");
-    return request;
-}
-
-void asset_activity_locations::capMapServiceBody(QNetworkReply* reply)
-{
-    // Checked while the body streams in: nothing past the limit is waited for. This runs in the
-    // reply's own signal, so the reply is ended once the signal has returned.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumBody)
-            endReplyAfterSignal(reply);
-    });
-}
-
 struct NativeAssetActivityLocationRepository::State
 {
     LiveMapApi* api = nullptr;
     LiveMapApi::SessionReader sessionSource;
     std::function<bool()> isActive;
     std::optional<QString> expectedWebsiteUserId;
-    QUrl service;
-    QPointer<QNetworkAccessManager> network;
-    std::unique_ptr<QNetworkAccessManager> ownNetwork;
+    std::unique_ptr<MapServiceClient> service;
     QHash<QString, OneShot<std::optional<QString>>> addresses;
     QHash<QString, OneShot<std::optional<AssetActivityStation>>> stations;
-    QList<QPointer<QNetworkReply>> inFlight;
     std::optional<OneShot<QString>> sessionRead;
     std::optional<OneShot<QString>> token;
     OneShot<> queue;
@@ -279,7 +246,6 @@ struct NativeAssetActivityLocationRepository::State
 
         std::optional<Json> answer;
         std::exception_ptr failure;
-        QPointer<QNetworkReply> reply;
         try {
             co_await verifySession(state);
             Clock& clock = state->api->clock();
@@ -290,32 +256,12 @@ struct NativeAssetActivityLocationRepository::State
             }
             co_await verifySession(state);
             state->lastRequestAt = clock.monotonicMs();
-            if (!state->network)
+            if (!state->service->available())
                 throw LiveMapException(noLongerVisible.toString());
-
-            reply = state->network->get(mapServiceRequest(state->service, path, query, token));
-            state->inFlight.append(reply);
-            OneShot<bool> finished;
-            QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.set(true); });
-            capMapServiceBody(reply);
-            finished.expireAfter(clock, requestTimeout, false);
-            const bool arrived = co_await finished;
+            answer = co_await state->service->get(path, query, token);
             co_await verifySession(state);
-            if (arrived && reply && reply->error() == QNetworkReply::NoError
-                && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-                const QByteArray body = reply->readAll();
-                if (body.size() <= maximumBody) {
-                    Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-                    if (decoded.is_object())
-                        answer = std::move(decoded);
-                }
-            }
         } catch (...) {
             failure = std::current_exception();
-        }
-        if (reply) {
-            state->inFlight.removeAll(reply);
-            endReply(reply);
         }
         mine.set();
 
@@ -406,13 +352,7 @@ NativeAssetActivityLocationRepository::NativeAssetActivityLocationRepository(Liv
     m_state->sessionSource = std::move(sessionSource);
     m_state->isActive = std::move(isActive);
     m_state->expectedWebsiteUserId = std::move(options.expectedWebsiteUserId);
-    m_state->service = options.service.value_or(mapServiceOrigin());
-    if (options.network) {
-        m_state->network = options.network;
-    } else {
-        m_state->ownNetwork = std::make_unique<QNetworkAccessManager>();
-        m_state->network = m_state->ownNetwork.get();
-    }
+    m_state->service = std::make_unique<MapServiceClient>(api.clock(), std::move(options.service), options.network);
     m_state->queue.set();
 }
 
@@ -444,13 +384,9 @@ void NativeAssetActivityLocationRepository::dispose()
     if (s.disposed)
         return;
     s.disposed = true;
-    const QList<QPointer<QNetworkReply>> running = std::exchange(s.inFlight, {});
-    for (const QPointer<QNetworkReply>& reply : running)
-        endReply(reply);
+    s.service->dispose();
     s.addresses.clear();
     s.stations.clear();
-    if (s.ownNetwork)
-        s.ownNetwork.release()->deleteLater();
 }
 
 } // namespace vantorel

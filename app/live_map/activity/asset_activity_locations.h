@@ -5,9 +5,7 @@
 #include "live_map/client/live_map_api.h"
 
 #include <QList>
-#include <QNetworkRequest>
 #include <QString>
-#include <QUrlQuery>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -18,8 +16,6 @@
 #include <optional>
 
 class QNetworkAccessManager;
-
-class QNetworkReply;
 
 namespace vantorel {
 
@@ -52,7 +48,7 @@ struct AssetActivityLocationOptions
 /// Street addresses of the places of activity items that lack one, and the nearest open fuel
 /// station of a refuel, from the map service with the token of the map bootstrap. Results are
 /// kept per position for the repository's life; requests go one at a time, at least 125 ms
-/// apart, each within 15 s; every step checks that the session is still the pinned one and the
+/// apart, through the one map-service client (its time and body limits); every step checks that the session is still the pinned one and the
 /// owner still shows the activity.
 class NativeAssetActivityLocationRepository
 {
@@ -92,10 +88,6 @@ std::optional<QString> addressFromReply(const Json& reply);
 std::optional<AssetActivityStation> stationFromReply(const Json& reply, double latitude, double longitude);
 /// The search box around a place: west, south, east, north; none near a pole or across ±180.
 std::optional<std::array<double, 4>> stationBox(double latitude, double longitude);
-/// A GET of `path` at the service with the token in the query: JSON asked for, no redirect followed.
-QNetworkRequest mapServiceRequest(const QUrl& service, const QString& path, QUrlQuery query, const QString& token);
-/// Aborts `reply` as soon as more than 1 MiB of its body has come in.
-void capMapServiceBody(QNetworkReply* reply);
 } // namespace asset_activity_locations
 
 } // namespace vantorel

@@ -1,23 +1,15 @@
 #include "live_map/activity/asset_address.h"
 
-#include "live_map/activity/asset_activity_locations.h"
-#include "live_map/canvas/map_basemap.h"
+#include "live_map/map_service/map_service_client.h"
 
-#include "core/clock.h"
 #include "core/json.h"
-#include "core/one_shot.h"
-#include "transport/reply_abort.h"
 
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 
 namespace vantorel {
 
 namespace {
-
-constexpr std::chrono::seconds requestTimeoutAssetAddress{15};
 
 QString shortestAssetAddress(double value)
 {
@@ -44,15 +36,8 @@ void coordinate_address::configure(AssetAddressState& line, double latitude, dou
 
 AssetAddressState::AssetAddressState(Clock& clock, QUrl service, QNetworkAccessManager* client, QObject* parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_service(std::move(service))
-    , m_client(client)
-{
-    if (!m_client) {
-        m_ownClient = std::make_unique<QNetworkAccessManager>();
-        m_client = m_ownClient.get();
-    }
-}
+    , m_service(std::make_unique<MapServiceClient>(clock, std::move(service), client))
+{ }
 
 AssetAddressState::~AssetAddressState()
 {
@@ -99,10 +84,7 @@ QString AssetAddressState::buttonTooltip() const
 void AssetAddressState::invalidate()
 {
     ++m_generation;
-    if (QNetworkReply* reply = m_reply.data()) {
-        m_reply = nullptr;
-        endReply(reply);
-    }
+    m_service->cancel();
     m_address.reset();
     m_loading = false;
     m_failed = false;
@@ -125,41 +107,22 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
     const auto wanted = [&] {
         return self && m_generation == generation && m_assetId == assetId && m_position == position && m_token == token;
     };
+    // A token not of the public form is never sent: the client answers none.
+    const std::optional<Json> reply =
+        co_await m_service->get(QStringLiteral("/geocoding/v5/mapbox.places/") + shortestAssetAddress(position.y())
+                                    + u',' + shortestAssetAddress(position.x()) + QStringLiteral(".json"),
+                                {}, token);
     std::optional<QString> found;
-    if (isPublicMapToken(token) && m_client) {
-        // The client may go with the line while the request runs.
-        const QPointer<QNetworkReply> reply = m_client->get(asset_activity_locations::mapServiceRequest(
-            m_service,
-            QStringLiteral("/geocoding/v5/mapbox.places/") + shortestAssetAddress(position.y()) + u',' + shortestAssetAddress(position.x())
-                + QStringLiteral(".json"),
-            {}, token));
-        m_reply = reply;
-        OneShot<bool> finished;
-        connect(reply.data(), &QNetworkReply::finished, reply, [finished] { finished.set(true); });
-        asset_activity_locations::capMapServiceBody(reply.data());
-        finished.expireAfter(m_clock, requestTimeoutAssetAddress, false);
-        const bool arrived = co_await finished;
-        if (arrived && reply && reply->error() == QNetworkReply::NoError
-            && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
-            const QByteArray body = reply->readAll();
-            const Json decoded = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-            if (decoded.is_object()) {
-                const auto features = decoded.find("features");
-                if (features != decoded.end() && features->is_array() && !features->empty()
-                    && features->front().is_object()) {
-                    const auto name = features->front().find("place_name");
-                    if (name != features->front().end() && name->is_string()) {
-                        const QString text = QString::fromStdString(name->get<std::string>()).trimmed();
-                        if (!text.isEmpty())
-                            found = text;
-                    }
-                }
+    if (reply) {
+        const auto features = reply->find("features");
+        if (features != reply->end() && features->is_array() && !features->empty() && features->front().is_object()) {
+            const auto name = features->front().find("place_name");
+            if (name != features->front().end() && name->is_string()) {
+                const QString text = QString::fromStdString(name->get<std::string>()).trimmed();
+                if (!text.isEmpty())
+                    found = text;
             }
         }
-        if (reply)
-            endReply(reply);
-        if (self && m_reply == reply)
-            m_reply = nullptr;
     }
     if (!wanted())
         co_return;

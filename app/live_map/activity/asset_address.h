@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -13,16 +12,16 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace vantorel {
 
 class Clock;
+class MapServiceClient;
 
 /// One line for an asset's current position: the street address the map service gives for it,
-/// or the coordinates until one is known, with a button to look again. The line owns its HTTP
-/// client and looks up one address at a time; a result for an asset, position or token that
-/// changed meanwhile is dropped, its request already aborted.
+/// or the coordinates until one is known, with a button to look again. The line owns its map
+/// service client and looks up one address at a time; a result for an asset, position or token
+/// that changed meanwhile is dropped, its request already aborted.
 class AssetAddressState : public QObject
 {
     Q_OBJECT
@@ -38,8 +37,8 @@ class AssetAddressState : public QObject
     Q_PROPERTY(QString buttonTooltip READ buttonTooltip NOTIFY changed)
 
 public:
-    /// `service` is the map service's origin; `client` is used when given, else the line makes
-    /// its own.
+    /// `service` is the map service's origin; `client` is the network the line's map service
+    /// client uses when given, else it makes its own.
     AssetAddressState(Clock& clock, QUrl service, QNetworkAccessManager* client = nullptr, QObject* parent = nullptr);
     ~AssetAddressState() override;
 
@@ -63,16 +62,12 @@ private:
     void invalidate();
     QCoro::Task<> run(quint64 generation, QString assetId, QPointF position, QString token);
 
-    Clock& m_clock;
-    QUrl m_service;
-    QPointer<QNetworkAccessManager> m_client;
-    std::unique_ptr<QNetworkAccessManager> m_ownClient;
+    std::unique_ptr<MapServiceClient> m_service;
     bool m_configured = false;
     QString m_assetId;
     /// Latitude in x, longitude in y.
     std::optional<QPointF> m_position;
     QString m_token;
-    QPointer<QNetworkReply> m_reply;
     quint64 m_generation = 0;
     std::optional<QString> m_address;
     bool m_loading = false;

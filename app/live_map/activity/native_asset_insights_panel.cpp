@@ -6,6 +6,7 @@
 #include "live_map/activity/asset_utilisation_table.h"
 #include "live_map/activity/embedded_session_check.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QDateTime>

@@ -4,8 +4,6 @@
 #include "live_map/canvas/cached_tile_provider.h"
 #include "live_map/canvas/map_tile_client.h"
 
-#include <QRegularExpression>
-
 namespace vantorel {
 
 QString mapboxStyleFor(bool satellite, const QString& chosenStyle, bool darkTheme)
@@ -23,31 +21,6 @@ QString mapboxTileTemplate(const QUrl& origin, const QString& style, const QStri
         origin.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     return base + QStringLiteral("/styles/v1/mapbox/") + style + QStringLiteral("/tiles/512/{z}/{x}/{y}?access_token=")
         + QString::fromLatin1(QUrl::toPercentEncoding(token));
-}
-
-bool isPublicMapToken(const QString& token)
-{
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-    return form.match(token).hasMatch();
-}
-
-QUrl mapTileServiceOrigin()
-{
-    const QByteArray configured = qgetenv("VANTOREL_MAP_TILE_ORIGIN");
-    if (!configured.isEmpty()) {
-        const QUrl url(QString::fromUtf8(configured));
-        if (url.isValid() && url.scheme() == u"https")
-            return url;
-    }
-    return QUrl(QStringLiteral("https://api.mapbox.com"));
-}
-
-QUrl mapServiceOrigin()
-{
-    const QUrl url(qEnvironmentVariable("VANTOREL_MAP_SERVICE_ORIGIN").trimmed());
-    if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty())
-        return url;
-    return mapTileServiceOrigin();
 }
 
 MapBasemap::MapBasemap(QObject* parent)

@@ -2,6 +2,7 @@
 
 #include "live_map/canvas/apple_map_layer.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/map_service/map_service_origin.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -25,15 +26,6 @@ class Timer;
 QString mapboxStyleFor(bool satellite, const QString& chosenStyle, bool darkTheme);
 /// The raster tile address template of a style at the tile service `origin`, with the map token.
 QString mapboxTileTemplate(const QUrl& origin, const QString& style, const QString& token);
-/// A map token of the service's public (browser) form, the whole text: "pk." and letters, digits,
-/// ".", "_" or "-". A token of any other form is never sent to a tile or search server.
-bool isPublicMapToken(const QString& token);
-/// The tile service: the Mapbox host, or VANTOREL_MAP_TILE_ORIGIN (the demo and the tests point it
-/// at the simulator).
-QUrl mapTileServiceOrigin();
-/// The map service for place and address searches: VANTOREL_MAP_SERVICE_ORIGIN when it is an
-/// https address, else the tile service.
-QUrl mapServiceOrigin();
 
 /// The map's basemap by provider: for Mapbox a raster tile layer on the map (512-pixel tiles, a
 /// zoom offset of -1, native up to 19, faded in over 100 ms) through a disk-cached provider that

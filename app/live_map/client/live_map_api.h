@@ -3,13 +3,11 @@
 #include "core/generation.h"
 #include "core/json.h"
 #include "core/pool_task.h"
+// The history window stays: the history reads below are templates written here.
 #include "live_map/client/asset_history_window.h"
-#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_bootstrap.h"
 #include "live_map/client/live_map_exception.h"
-#include "live_map/client/live_map_immobilisation.h"
-#include "live_map/client/live_map_socket.h"
-#include "live_map/client/map_favourites.h"
+#include "live_map/client/live_map_socket_connector.h"
 #include "transport/platform_transport.h"
 #include "transport/request_context.h"
 #include "transport/transport_failure.h"
@@ -38,6 +36,12 @@ namespace vantorel {
 
 class Clock;
 class HttpExchange;
+class LiveMapAsset;
+class LiveMapSocket;
+class MapFavouriteRef;
+class MapFavouritesSnapshot;
+struct LiveMapImmobilisation;
+enum class LiveMapImmobilisationAction;
 
 /// Query or form fields in order.
 using LiveMapQueryItems = QList<std::pair<QString, QString>>;

@@ -4,6 +4,10 @@
 
 #include "core/one_shot.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_immobilisation.h"
+#include "live_map/client/live_map_socket.h"
+#include "live_map/client/map_favourites.h"
 
 #include <QNetworkRequest>
 

@@ -379,17 +379,24 @@ LiveMapBootstrap LiveMapController::confirmedChoice(const LiveMapBootstrap& boot
     return bootstrap;
 }
 
+QCoro::Task<> LiveMapController::scopeLoad(Token token, QCoro::Task<> steps,
+                                           std::function<void(std::exception_ptr)> failed)
+{
+    auto run = failureOf(std::move(steps));
+    const std::exception_ptr failure = (co_await run).error;
+    if (failure && isCurrent(this, token))
+        failed(failure);
+}
+
 QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared)
 {
-    auto steps = failureOf(liveLoadSteps(token, forceBootstrap, std::move(prepared)));
-    const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(this, token))
-        co_return;
-    if (m_selectingClient) {
-        clientChoiceFailed(failure);
-        co_return;
-    }
-    loadFailed(token, failure, false);
+    return scopeLoad(token, liveLoadSteps(token, forceBootstrap, std::move(prepared)),
+                     [this, token](std::exception_ptr failure) {
+                         if (m_selectingClient)
+                             clientChoiceFailed(failure);
+                         else
+                             loadFailed(token, failure, false);
+                     });
 }
 
 QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
@@ -464,11 +471,8 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
 
 QCoro::Task<> LiveMapController::pollingLoad(Token token, bool forceBootstrap, bool searchScope)
 {
-    auto steps = failureOf(pollingLoadSteps(token, forceBootstrap, searchScope));
-    const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(this, token))
-        co_return;
-    loadFailed(token, signInOn401(failure), true);
+    return scopeLoad(token, pollingLoadSteps(token, forceBootstrap, searchScope),
+                     [this, token](std::exception_ptr failure) { loadFailed(token, signInOn401(failure), true); });
 }
 
 QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstrap, bool searchScope)
@@ -530,20 +534,18 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
 
 QCoro::Task<> LiveMapController::focusedLoad(Token token, bool forceBootstrap)
 {
-    auto steps = failureOf(focusedLoadSteps(token, forceBootstrap));
-    const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(this, token))
-        co_return;
-    if (!m_focusedAsset->clientId()) {
-        m_chosenClientId.reset();
-        m_client.setMapClientScope(std::nullopt);
-    }
-    loadFailed(token, failure, true);
+    return scopeLoad(token, focusedLoadSteps(token, forceBootstrap), [this, token](std::exception_ptr failure) {
+        // The client the asset's read chose is dropped with it.
+        if (!m_focusedAsset->clientId()) {
+            m_chosenClientId.reset();
+            m_client.setMapClientScope(std::nullopt);
+        }
+        loadFailed(token, failure, true);
+    });
 }
 
-QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstrap)
+QCoro::Task<bool> LiveMapController::beginScopeLoad(Token token, bool forceBootstrap)
 {
-    m_loading = true;
     m_connected = false;
     m_needsSignIn = false;
     m_error.reset();
@@ -551,8 +553,25 @@ QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstr
     auto read = bootstrapStep(forceBootstrap);
     LiveMapBootstrap bootstrap = co_await read;
     if (!isCurrent(this, token))
-        co_return;
+        co_return false;
     m_preparedBootstrap = std::move(bootstrap);
+    co_return true;
+}
+
+void LiveMapController::scopeLoaded()
+{
+    m_loading = false;
+    m_connected = true;
+    m_reconnectAttempts = 0;
+    notify();
+}
+
+QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstrap)
+{
+    m_loading = true;
+    auto begin = beginScopeLoad(token, forceBootstrap);
+    if (!co_await begin)
+        co_return;
     const MapFavouriteRef ref = *m_focusedAsset;
     auto fetch = m_client.fetchAsset(ref);
     const LiveMapAsset asset = co_await fetch;
@@ -563,21 +582,16 @@ QCoro::Task<> LiveMapController::focusedLoadSteps(Token token, bool forceBootstr
         m_client.setMapClientScope(asset.clientId());
     }
     replaceSet({asset}, true);
-    m_loading = false;
-    m_connected = true;
-    m_reconnectAttempts = 0;
-    notify();
+    scopeLoaded();
     armReload(token, pollInterval);
 }
 
 QCoro::Task<> LiveMapController::selectionLoad(Token token, bool forceBootstrap)
 {
-    auto steps = failureOf(selectionLoadSteps(token, forceBootstrap));
-    const std::exception_ptr failure = (co_await steps).error;
-    if (!failure || !isCurrent(this, token))
-        co_return;
-    m_unavailableAssetIds.clear();
-    loadFailed(token, failure, true);
+    return scopeLoad(token, selectionLoadSteps(token, forceBootstrap), [this, token](std::exception_ptr failure) {
+        m_unavailableAssetIds.clear();
+        loadFailed(token, failure, true);
+    });
 }
 
 QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBootstrap)
@@ -585,22 +599,17 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     const QStringList selection = *m_assetIds;
     if (m_assets.isEmpty() && !selection.isEmpty())
         m_loading = true;
-    m_connected = false;
-    m_needsSignIn = false;
-    m_error.reset();
-    notify();
-    auto read = bootstrapStep(forceBootstrap);
-    LiveMapBootstrap bootstrap = co_await read;
-    if (!isCurrent(this, token))
+    auto begin = beginScopeLoad(token, forceBootstrap);
+    if (!co_await begin)
         co_return;
-    m_preparedBootstrap = bootstrap;
+    const bool superuser = m_preparedBootstrap->isSuperuser;
     const qint64 now = nowMs();
     QList<LiveMapAsset> loaded;
     QHash<QString, qsizetype> loadedIndex;
     QSet<QString> unavailable;
     std::chrono::milliseconds interval = pollInterval;
     const LiveMapFormatError invalidSnapshot(QStringLiteral("Invalid asset selection snapshot."));
-    if (bootstrap.isSuperuser) {
+    if (superuser) {
         for (qsizetype start = 0; start < selection.size(); start += selectionChunk) {
             const QStringList chunk = selection.mid(start, selectionChunk);
             const QSet<QString> chunkIds(chunk.cbegin(), chunk.cend());
@@ -676,10 +685,7 @@ QCoro::Task<> LiveMapController::selectionLoadSteps(Token token, bool forceBoots
     ++m_revision;
     m_lastUpdatedMs = nowMs();
     m_unavailableAssetIds = unavailable;
-    m_loading = false;
-    m_connected = true;
-    m_reconnectAttempts = 0;
-    notify();
+    scopeLoaded();
     if (isCurrent(this, token) && !selection.isEmpty())
         armReload(token, interval);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -132,6 +133,14 @@ private:
     QCoro::Task<> load(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
     QCoro::Task<LiveMapBootstrap> bootstrapStep(bool force);
     QCoro::Task<> waitForStop();
+    /// Runs one scope's load steps; a failure of a load still current goes to `failed`, which
+    /// undoes what the scope set and reports it.
+    QCoro::Task<> scopeLoad(Token token, QCoro::Task<> steps, std::function<void(std::exception_ptr)> failed);
+    /// The start of a focused or selection load: not connected, no sign-in or error shown, then
+    /// the bootstrap kept as the prepared one; false once the load is no longer current.
+    QCoro::Task<bool> beginScopeLoad(Token token, bool forceBootstrap);
+    /// The end of a focused or selection load: loaded, connected, the reconnects counted afresh.
+    void scopeLoaded();
     QCoro::Task<> liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
     QCoro::Task<> liveLoadSteps(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
     QCoro::Task<> pollingLoad(Token token, bool forceBootstrap, bool searchScope);

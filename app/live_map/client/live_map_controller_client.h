@@ -1,6 +1,9 @@
 #pragma once
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/map_favourites.h"
+#include "live_map/client/live_map_socket.h"
 
 #include <QCoro/QCoroTask>
 

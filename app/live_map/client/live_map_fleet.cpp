@@ -4,6 +4,8 @@
 #include "core/wire_json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/live_map_api_private.h"
 #include "live_map/client/page_text.h"
 

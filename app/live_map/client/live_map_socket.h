@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "live_map/client/live_map_socket_connector.h"
 #include "live_map/client/live_map_update.h"
 
 #include <QByteArray>
@@ -96,11 +97,6 @@ public:
 private:
     Kind m_kind;
 };
-
-/// Opens a live socket to a URL with handshake headers; completes once the handshake is done
-/// and throws LiveSocketConnectError when it cannot.
-using SocketConnector = std::function<QCoro::Task<std::unique_ptr<LiveMapSocket>>(
-    QUrl url, QList<std::pair<QByteArray, QByteArray>> headers)>;
 
 /// The connector over QWebSocket, trusting what `ssl` trusts.
 SocketConnector nativeSocketConnector(QSslConfiguration ssl);

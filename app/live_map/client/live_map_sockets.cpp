@@ -2,6 +2,7 @@
 #include "core/origin.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_socket.h"
 #include "live_map/client/live_map_api_private.h"
 
 #include <QRegularExpression>

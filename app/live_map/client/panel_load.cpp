@@ -1,6 +1,7 @@
 #include "live_map/client/panel_load.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 
 namespace vantorel {
 

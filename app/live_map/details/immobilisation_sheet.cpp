@@ -2,6 +2,7 @@
 
 #include "live_map/canvas/map_glass.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_immobilisation.h"
 #include "live_map/client/live_map_exception.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/generation.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/devices/beacon_history.h"
 #include "live_map/devices/beacon_observations.h"

@@ -1,6 +1,7 @@
 #include "live_map/devices/dashcam_panel.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/devices/dashcam_player.h"
 #include "core/clock.h"

@@ -71,30 +71,34 @@ QStringList idsInEvery(const QList<QStringList>& lists)
     return shared;
 }
 
+const map_assignment::Checks& categoryChecks()
+{
+    static const map_assignment::Checks checks{
+        viewChanged,
+        identityChanged,
+        invalidData,
+        noPermission,
+        [](const AssetControlEditorData& editor) {
+            const QStringList options = categoryIds(editor.categories);
+            if (options.size() > maxCategoryOptions || !distinct(options))
+                throw std::invalid_argument("Invalid category options.");
+            for (const QString& id : options)
+                if (!isId(id))
+                    throw std::invalid_argument("Invalid category options.");
+            map_assignment::assignedCategories(editor);
+        },
+        [](const AssetControlEditorData& editor) { return editor.editableFields.contains(categoryField); }};
+    return checks;
+}
+
 void checkCurrent(const MapAssignmentCurrent& isCurrent)
 {
-    if (!isCurrent())
-        throw plain(viewChanged);
+    map_assignment::checkCurrent(isCurrent, categoryChecks());
 }
 
 void validateEditor(const AssetControlEditorData& editor, const QString& assetId)
 {
-    if (editor.assetId != assetId)
-        throw plain(identityChanged);
-    try {
-        assetControlRevision(editor.revision);
-        const QStringList options = categoryIds(editor.categories);
-        if (options.size() > maxCategoryOptions || !distinct(options))
-            throw std::invalid_argument("Invalid category options.");
-        for (const QString& id : options)
-            if (!isId(id))
-                throw std::invalid_argument("Invalid category options.");
-        map_assignment::assignedCategories(editor);
-    } catch (const std::invalid_argument&) {
-        throw plain(invalidData);
-    }
-    if (!editor.editableFields.contains(categoryField))
-        throw plain(noPermission, 403);
+    map_assignment::validateEditor(editor, assetId, categoryChecks());
 }
 
 /// The result of one group's edit holds exactly its assets, each with exactly its categories.
@@ -123,6 +127,26 @@ AssetControlException plain(const QString& sentence, std::optional<int> status)
 bool isId(const QString& id)
 {
     return validation::isEntityId(id, 2147483647);
+}
+
+void checkCurrent(const MapAssignmentCurrent& isCurrent, const Checks& checks)
+{
+    if (!isCurrent())
+        throw plain(checks.viewChanged);
+}
+
+void validateEditor(const AssetControlEditorData& editor, const QString& assetId, const Checks& checks)
+{
+    if (editor.assetId != assetId)
+        throw plain(checks.identityChanged);
+    try {
+        assetControlRevision(editor.revision);
+        checks.checkFields(editor);
+    } catch (const std::invalid_argument&) {
+        throw plain(checks.invalidData);
+    }
+    if (!checks.allowed(editor))
+        throw plain(checks.noPermission, 403);
 }
 
 QStringList validatedIds(const QStringList& ids, bool allowEmpty, int max)

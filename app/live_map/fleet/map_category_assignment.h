@@ -28,6 +28,23 @@ namespace map_assignment {
 
 /// A refusal without flags.
 AssetControlException plain(const QString& sentence, std::optional<int> status = std::nullopt);
+
+/// How one kind of assignment checks its fleet view and an asset's editor: its sentences, the
+/// check of its own editor fields and whether an editor allows its change.
+struct Checks
+{
+    QString viewChanged;
+    QString identityChanged;
+    QString invalidData;
+    QString noPermission;
+    /// Throws std::invalid_argument when the kind's fields of the editor are malformed.
+    std::function<void(const AssetControlEditorData&)> checkFields;
+    std::function<bool(const AssetControlEditorData&)> allowed;
+};
+/// Fails with the kind's view sentence when the view is no longer current.
+void checkCurrent(const MapAssignmentCurrent& isCurrent, const Checks& checks);
+/// The editor of `assetId` with a valid revision and fields, allowing the change (403 otherwise).
+void validateEditor(const AssetControlEditorData& editor, const QString& assetId, const Checks& checks);
 /// An asset-control id: "^[1-9][0-9]{0,9}$" within the 32-bit range.
 bool isId(const QString& id);
 /// A copy of `ids` when there are 1 to `max` (or none, with `allowEmpty`) distinct asset-control

@@ -1,6 +1,7 @@
 #include "live_map/fleet/map_fleet_search_results.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QCoro/QCoroSignal>

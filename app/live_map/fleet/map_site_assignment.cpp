@@ -48,6 +48,18 @@ std::optional<QString> editorSite(const AssetControlEditorData& editor)
     return id;
 }
 
+const map_assignment::Checks& siteChecks()
+{
+    static const map_assignment::Checks checks{
+        viewChangedSiteAssignment,
+        identityChangedSiteAssignment,
+        invalidDataSiteAssignment,
+        noPermissionSiteAssignment,
+        [](const AssetControlEditorData& editor) { editorSite(editor); },
+        [](const AssetControlEditorData& editor) { return editor.capabilities.move; }};
+    return checks;
+}
+
 } // namespace
 
 namespace map_site_assignment {
@@ -59,22 +71,12 @@ QStringList assetIds(const QStringList& ids)
 
 void checkCurrent(const MapAssignmentCurrent& isCurrent)
 {
-    if (!isCurrent())
-        throw plain(viewChangedSiteAssignment);
+    map_assignment::checkCurrent(isCurrent, siteChecks());
 }
 
 void validateEditor(const AssetControlEditorData& editor, const QString& assetId)
 {
-    if (editor.assetId != assetId)
-        throw plain(identityChangedSiteAssignment);
-    try {
-        assetControlRevision(editor.revision);
-        editorSite(editor);
-    } catch (const std::invalid_argument&) {
-        throw plain(invalidDataSiteAssignment);
-    }
-    if (!editor.capabilities.move)
-        throw plain(noPermissionSiteAssignment, 403);
+    map_assignment::validateEditor(editor, assetId, siteChecks());
 }
 
 void validateOptions(const AssetControlBulkOptions& options, const QStringList& assetIds)

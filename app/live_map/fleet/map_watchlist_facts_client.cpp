@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QSet>

@@ -2,6 +2,7 @@
 // chip of the hit the map was narrowed to.
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/tools/native_map_tools.h"

@@ -4,6 +4,7 @@
 #include "core/one_shot.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/live_map_socket.h"
 #include "live_map/gauges/gauge_can_history.h"

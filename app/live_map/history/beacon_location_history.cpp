@@ -4,6 +4,7 @@
 #include "core/iso_date_time.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_exception.h"
 #include "navigation/frame_source.h"
 

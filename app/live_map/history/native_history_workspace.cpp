@@ -1,6 +1,7 @@
 #include "live_map/history/native_history_workspace.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_bootstrap.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/sync/map_view_preferences.h"

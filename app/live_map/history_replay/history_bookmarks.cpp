@@ -9,6 +9,7 @@
 #include "live_map/sync/native_preference_rules.h"
 #include "live_map/sync/native_preferences_sync.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -34,6 +35,22 @@ const QString full = QStringLiteral("Local bookmarks are full. Remove an old boo
 const QString storageFailed =
     QStringLiteral("Could not save local history bookmarks. Check that this app can access its storage.");
 const QString bookmarkKind = QStringLiteral("bookmark");
+
+bool isSyncedBookmarkTime(const OrderedJson& value)
+{
+    const std::optional<QString> text = jsonString(value);
+    if (!text)
+        return false;
+    static const QRegularExpression zone = validation::wholeStringPattern(
+        QStringLiteral(".*(Z|[+-]\\d\\d:\\d\\d)"), QRegularExpression::DotMatchesEverythingOption);
+    if (!zone.match(*text).hasMatch())
+        return false;
+    const QDateTime time = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return false;
+    const int year = time.toUTC().date().year();
+    return year >= 1970 && year <= 3000;
+}
 
 constexpr int maxNamespaceLength = 1024;
 
@@ -225,11 +242,10 @@ void writeGroups(const AccountDocumentStore& documents, const DocumentAccount& a
 
 // True when the engine's rules take the bookmark's synced item; a legacy bookmark may hold
 // what the file allows and the platform does not (a tab in its name, a non-numeric asset id).
-bool engineTakes(const NativePreferenceEntry& item, const QUrl& origin)
+bool engineTakes(const NativePreferenceEntry& item, const NativePreferenceRules& rules)
 {
     try {
-        native_preference_rules::validateValue(item.kind, item.key, false, item.value ? &*item.value : nullptr,
-                                               origin);
+        native_preference_rules::validateValue(rules, item.kind, item.key, false, item.value ? &*item.value : nullptr);
         return true;
     } catch (const NativePreferencesFormatError&) {
         return false;
@@ -332,6 +348,23 @@ QString syncKey(const std::optional<QString>& clientId, const QString& assetId, 
     return scope + u':' + assetId + u':' + itemId;
 }
 
+NativePreferenceKind syncKind()
+{
+    // A literal: the registration may run before this file's constants are made.
+    return {
+        QStringLiteral("bookmark"), NativePreferenceKeyForm::assetItem,
+        [](const QString&, const NativePreferenceIdentity& parts, const OrderedJson& value, const QUrl&) {
+            namespace rules = native_preference_rules;
+            if (!rules::hasExactMembers(value, {"id", "asset_id", "client_id", "asset_label", "time", "title", "note"})
+                || !rules::inScope(value, parts))
+                rules::fail("Synced item scope mismatch.");
+            const std::optional<QString> id = jsonString(value["id"]);
+            if (id != parts.itemId || !rules::isText(value["asset_label"], 300) || !rules::isText(value["title"], 120)
+                || !rules::isText(value["note"], 2000, true, true) || !isSyncedBookmarkTime(value["time"]))
+                rules::fail("Invalid synced bookmark.");
+        }};
+}
+
 NativePreferenceEntry syncItem(const QString& accountNamespace, const HistoryBookmark& bookmark,
                                const std::optional<QString>& clientId)
 {
@@ -386,11 +419,11 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
     if (!engine.bound)
         co_return stored;
 
-    const QUrl origin(engine.sync->origin());
+    const NativePreferenceRules rules = engine.sync->rules();
     QList<NativePreferenceEntry> legacy;
     for (const HistoryBookmark& bookmark : std::as_const(stored)) {
         NativePreferenceEntry item = history_bookmarks::syncItem(accountNamespace, bookmark, clientId);
-        if (engineTakes(item, origin))
+        if (engineTakes(item, rules))
             legacy.append(std::move(item));
         else
             vnLog(logtag::sync, QStringLiteral("history bookmarks: a local bookmark the account cannot take stays on "
@@ -428,7 +461,7 @@ QCoro::Task<QList<HistoryBookmark>> HistoryBookmarksStore::load(QString accountN
                 if (memberText(item, "asset_id") == assetId) {
                     // A bookmark the account refused is never in the synced set: it stays here.
                     const HistoryBookmark bookmark = HistoryBookmark::fromJson(item);
-                    if (engineTakes(history_bookmarks::syncItem(accountNamespace, bookmark, clientId), origin))
+                    if (engineTakes(history_bookmarks::syncItem(accountNamespace, bookmark, clientId), rules))
                         continue;
                 }
                 keptIds.insert(memberText(item, "id"));

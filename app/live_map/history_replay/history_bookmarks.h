@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "live_map/history_data/asset_history_record.h"
 #include "live_map/sync/native_preference_entry.h"
+#include "live_map/sync/native_preference_rules.h"
 
 #include <QList>
 #include <QString>
@@ -80,6 +81,9 @@ QString syncId(const QString& accountNamespace, const HistoryBookmark& bookmark,
                const std::optional<QString>& clientId);
 /// "account" or "client:" and the client id, then ":", the asset id, ":" and `itemId`.
 QString syncKey(const std::optional<QString>& clientId, const QString& assetId, const QString& itemId);
+/// The bookmarks' synced kind ("bookmark", keyed by the asset's scope and the bookmark's
+/// UUID), as the boot wiring registers it with the account sync.
+NativePreferenceKind syncKind();
 /// The synced item of a live bookmark: kind "bookmark", its key, revision "0" and the JSON form
 /// with the sync id and "client_id".
 NativePreferenceEntry syncItem(const QString& accountNamespace, const HistoryBookmark& bookmark,

@@ -5,6 +5,8 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/canvas/tile_provider.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_exception.h"
 #include "platform/app_lifecycle.h"
 

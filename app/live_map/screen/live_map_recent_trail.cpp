@@ -1,6 +1,8 @@
 #include "live_map/screen/live_map_recent_trail.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/history_data/asset_history.h"
 #include "live_map/tools/map_recent_trail.h"
 

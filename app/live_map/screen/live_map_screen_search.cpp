@@ -2,6 +2,8 @@
 // action does to the map.
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "native_hub/native_hub_api.h"

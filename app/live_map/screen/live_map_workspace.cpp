@@ -1,6 +1,8 @@
 #include "live_map/screen/live_map_workspace.h"
 
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/fleet/map_category_catalog.h"

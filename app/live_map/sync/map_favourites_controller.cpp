@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/client/live_map_asset.h"
+#include "live_map/client/map_favourites.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QHash>

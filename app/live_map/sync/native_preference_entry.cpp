@@ -8,7 +8,7 @@
 namespace vantorel {
 namespace {
 
-namespace rules = native_preference_rules;
+namespace check = native_preference_rules;
 
 [[noreturn]] void fail(const char* message)
 {
@@ -17,15 +17,16 @@ namespace rules = native_preference_rules;
 
 // The envelope and key of an item object, with the key's parts; the value rules are the
 // caller's next step.
-NativePreferenceEntry readItemShape(const OrderedJson& json, NativePreferenceIdentity& parts)
+NativePreferenceEntry readItemShape(const OrderedJson& json, const NativePreferenceKinds& kinds,
+                                    NativePreferenceIdentity& parts)
 {
-    if (!rules::hasExactMembers(json, {"kind", "key", "revision", "deleted", "value"}) || !json["deleted"].is_boolean()
-        || !rules::revisionValue(json["revision"]))
+    if (!check::hasExactMembers(json, {"kind", "key", "revision", "deleted", "value"}) || !json["deleted"].is_boolean()
+        || !check::revisionValue(json["revision"]))
         fail("Invalid synced map preference.");
     NativePreferenceEntry entry;
     const std::optional<QString> kind = jsonString(json["kind"]);
     const std::optional<QString> key = jsonString(json["key"]);
-    parts = rules::identity(kind, key);
+    parts = check::identity(kinds, kind, key);
     entry.kind = *kind;
     entry.key = *key;
     entry.revision = *jsonString(json["revision"]);
@@ -34,9 +35,9 @@ NativePreferenceEntry readItemShape(const OrderedJson& json, NativePreferenceIde
 }
 
 void checkItemValue(const NativePreferenceEntry& entry, const NativePreferenceIdentity& parts, const OrderedJson& json,
-                    const QUrl& origin)
+                    const NativePreferenceRules& rules)
 {
-    rules::validateValue(entry.kind, entry.key, parts, entry.deleted, &json["value"], origin);
+    check::validateValue(rules, entry.kind, entry.key, parts, entry.deleted, &json["value"]);
 }
 
 std::optional<QString> textOf(const WireValue& value)
@@ -56,25 +57,25 @@ NativePreferenceEntry withValueCopy(NativePreferenceEntry entry, const OrderedJs
 
 } // namespace
 
-NativePreferenceEntry NativePreferenceEntry::fromJson(const OrderedJson& json, const QUrl& origin)
+NativePreferenceEntry NativePreferenceEntry::fromJson(const OrderedJson& json, const NativePreferenceRules& rules)
 {
     NativePreferenceIdentity parts;
-    NativePreferenceEntry entry = readItemShape(json, parts);
-    checkItemValue(entry, parts, json, origin);
+    NativePreferenceEntry entry = readItemShape(json, *rules.kinds, parts);
+    checkItemValue(entry, parts, json, rules);
     return withValueCopy(std::move(entry), json);
 }
 
-NativePreferenceEntry NativePreferenceEntry::fromJson(OrderedJson&& json, const QUrl& origin)
+NativePreferenceEntry NativePreferenceEntry::fromJson(OrderedJson&& json, const NativePreferenceRules& rules)
 {
     NativePreferenceIdentity parts;
-    NativePreferenceEntry entry = readItemShape(json, parts);
-    checkItemValue(entry, parts, json, origin);
+    NativePreferenceEntry entry = readItemShape(json, *rules.kinds, parts);
+    checkItemValue(entry, parts, json, rules);
     if (OrderedJson& value = json["value"]; !value.is_null())
         entry.value = std::move(value);
     return entry;
 }
 
-NativePreferenceEntry NativePreferenceEntry::fromWire(const WireValue& item, const QUrl& origin)
+NativePreferenceEntry NativePreferenceEntry::fromWire(const WireValue& item, const NativePreferenceRules& rules)
 {
     // The same rules as fromJson(), read where the text has them: only the value becomes JSON.
     std::optional<WireValue> kind, key, revision, deleted, value;
@@ -98,18 +99,18 @@ NativePreferenceEntry NativePreferenceEntry::fromWire(const WireValue& item, con
     }
     const std::optional<QString> revisionText = exact ? textOf(*revision) : std::nullopt;
     if (!exact || deleted->kind() != WireValue::Kind::boolean || !revisionText
-        || !rules::revisionValue(QStringView(*revisionText)))
+        || !check::revisionValue(QStringView(*revisionText)))
         fail("Invalid synced map preference.");
     const std::optional<QString> kindText = textOf(*kind);
     const std::optional<QString> keyText = textOf(*key);
-    const NativePreferenceIdentity parts = rules::identity(kindText, keyText);
+    const NativePreferenceIdentity parts = check::identity(*rules.kinds, kindText, keyText);
     NativePreferenceEntry entry;
     entry.kind = *kindText;
     entry.key = *keyText;
     entry.revision = *revisionText;
     entry.deleted = deleted->boolean();
     OrderedJson valueJson = orderedJsonOf(*value);
-    rules::validateValue(entry.kind, entry.key, parts, entry.deleted, &valueJson, origin);
+    check::validateValue(rules, entry.kind, entry.key, parts, entry.deleted, &valueJson);
     if (!valueJson.is_null())
         entry.value = std::move(valueJson);
     return entry;
@@ -124,21 +125,22 @@ OrderedJson NativePreferenceEntry::toJson() const
                        {"value", value ? *value : OrderedJson()}};
 }
 
-void validateNativePreferenceOperation(const OrderedJson& operation, const QUrl& origin)
+void validateNativePreferenceOperation(const OrderedJson& operation, const NativePreferenceRules& rules)
 {
-    if (!rules::hasExactMembers(operation, {"op_id", "kind", "key", "base_revision", "deleted", "value"})
+    if (!check::hasExactMembers(operation, {"op_id", "kind", "key", "base_revision", "deleted", "value"})
         || !operation["op_id"].is_string()
-        || !rules::isLowerUuid(std::string_view(operation["op_id"].get_ref<const std::string&>()))
-        || !rules::revisionValue(operation["base_revision"]) || !operation["deleted"].is_boolean())
+        || !check::isLowerUuid(std::string_view(operation["op_id"].get_ref<const std::string&>()))
+        || !check::revisionValue(operation["base_revision"]) || !operation["deleted"].is_boolean())
         fail("Invalid map operation.");
     const std::optional<QString> kind = jsonString(operation["kind"]);
     const std::optional<QString> key = jsonString(operation["key"]);
-    const NativePreferenceIdentity parts = rules::identity(kind, key);
-    rules::validateValue(*kind, *key, parts, operation["deleted"].get<bool>(), &operation["value"], origin);
+    const NativePreferenceIdentity parts = check::identity(*rules.kinds, kind, key);
+    check::validateValue(rules, *kind, *key, parts, operation["deleted"].get<bool>(), &operation["value"]);
 }
 
 NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qint64 websiteUserId,
-                                                     const QList<OrderedJson>& operations, const QUrl& origin)
+                                                     const QList<OrderedJson>& operations,
+                                                     const NativePreferenceRules& rules)
 {
     // Envelope.
     const OrderedJson* version = jsonMember(json, "version");
@@ -149,26 +151,26 @@ NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qi
     const OrderedJson* unavailable = jsonMember(json, "unavailable");
     if (!version || !isJsonInteger(*version) || *version != 1 || !user || !user->is_string()
         || user->get_ref<const std::string&>() != std::to_string(websiteUserId) || !cursor
-        || !rules::revisionValue(*cursor) || !hasMore || !hasMore->is_boolean() || !entries || !entries->is_array()
+        || !check::revisionValue(*cursor) || !hasMore || !hasMore->is_boolean() || !entries || !entries->is_array()
         || !unavailable || !unavailable->is_array() || entries->size() > 500 || unavailable->size() > 20000)
         fail("Map sync account or response could not be verified.");
 
     NativePreferencesReply reply;
     reply.cursor = *jsonString(*cursor);
     reply.hasMore = hasMore->get<bool>();
-    const qint64 cursorValue = *rules::revisionValue(*cursor);
+    const qint64 cursorValue = *check::revisionValue(*cursor);
 
     // Entries: a value that breaks only its kind's rules is left out; anything else refuses.
     QSet<QString> seen;
     for (const OrderedJson& item : *entries) {
         NativePreferenceIdentity parts;
-        NativePreferenceEntry entry = readItemShape(item, parts);
+        NativePreferenceEntry entry = readItemShape(item, *rules.kinds, parts);
         const QString identity = entry.identity();
-        if (seen.contains(identity) || *rules::revisionValue(entry.revision) > cursorValue)
+        if (seen.contains(identity) || *check::revisionValue(entry.revision) > cursorValue)
             fail("Invalid synced revision.");
         seen.insert(identity);
         try {
-            checkItemValue(entry, parts, item, origin);
+            checkItemValue(entry, parts, item, rules);
         } catch (const NativePreferencesFormatError& error) {
             reply.unusable.insert(identity, error.message());
             continue;
@@ -177,9 +179,9 @@ NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qi
     }
 
     for (const OrderedJson& item : *unavailable) {
-        if (!rules::hasExactMembers(item, {"kind", "key"}))
+        if (!check::hasExactMembers(item, {"kind", "key"}))
             fail("Invalid unavailable map item.");
-        rules::identity(item["kind"], item["key"]);
+        check::identity(*rules.kinds, item["kind"], item["key"]);
         const QString identity = *jsonString(item["kind"]) + u'|' + *jsonString(item["key"]);
         if (reply.unavailable.contains(identity) || seen.contains(identity))
             fail("Duplicate map availability.");
@@ -210,19 +212,19 @@ NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qi
 
     for (auto it = revisions->begin(); it != revisions->end(); ++it) {
         const QString id = jsonQString(it.key());
-        const std::optional<qint64> revision = rules::revisionValue(it.value());
+        const std::optional<qint64> revision = check::revisionValue(it.value());
         if (!reply.acknowledged.contains(id) || !revision || *revision == 0)
             fail("Invalid acknowledged revision.");
         reply.revisions.insert(id, *jsonString(it.value()));
     }
 
     for (const OrderedJson& conflict : *conflicts) {
-        if (!rules::hasExactMembers(conflict, {"op_id", "entry"}))
+        if (!check::hasExactMembers(conflict, {"op_id", "entry"}))
             fail("Invalid map conflict.");
         const std::optional<QString> id = jsonString(conflict["op_id"]);
         if (!id || !sent.contains(*id) || reply.acknowledged.contains(*id) || reply.conflicts.contains(*id))
             fail("Invalid map conflict.");
-        NativePreferenceEntry entry = NativePreferenceEntry::fromJson(conflict["entry"], origin);
+        NativePreferenceEntry entry = NativePreferenceEntry::fromJson(conflict["entry"], rules);
         const OrderedJson& operation = *sent.value(*id);
         if (entry.kind != *jsonString(operation["kind"]) || entry.key != *jsonString(operation["key"]))
             fail("Conflict item mismatch.");
@@ -230,7 +232,7 @@ NativePreferencesReply NativePreferencesReply::parse(const OrderedJson& json, qi
     }
 
     for (const OrderedJson& rejection : *rejected) {
-        if (!rules::hasExactMembers(rejection, {"op_id", "reason"}) || rejection["reason"] != "unavailable")
+        if (!check::hasExactMembers(rejection, {"op_id", "reason"}) || rejection["reason"] != "unavailable")
             fail("Invalid rejected map edit.");
         const std::optional<QString> id = jsonString(rejection["op_id"]);
         if (!id || !reply.acknowledged.contains(*id) || reply.rejected.contains(*id) || reply.revisions.contains(*id))

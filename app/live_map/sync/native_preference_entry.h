@@ -13,6 +13,8 @@
 
 namespace vantorel {
 
+struct NativePreferenceRules;
+
 /// One synced item as the platform stores it: kind, key, revision, deletion flag and value
 /// (none exactly for a deletion).
 struct NativePreferenceEntry
@@ -28,14 +30,14 @@ struct NativePreferenceEntry
     QString identity() const { return kind + u'|' + key; }
 
     /// Reads an item object with exactly "kind", "key", "revision", "deleted" and "value",
-    /// checking the key and value rules of its kind (tab addresses against `origin`).
+    /// checking the key and value rules of its registered kind.
     /// Throws NativePreferencesFormatError.
-    static NativePreferenceEntry fromJson(const OrderedJson& json, const QUrl& origin);
+    static NativePreferenceEntry fromJson(const OrderedJson& json, const NativePreferenceRules& rules);
     /// The same for an item the caller gives up: its value is moved into the entry.
-    static NativePreferenceEntry fromJson(OrderedJson&& json, const QUrl& origin);
+    static NativePreferenceEntry fromJson(OrderedJson&& json, const NativePreferenceRules& rules);
     /// The same for an item of text read where it lies (a saved file), refused with the same
     /// sentences; only its value is built as JSON.
-    static NativePreferenceEntry fromWire(const WireValue& item, const QUrl& origin);
+    static NativePreferenceEntry fromWire(const WireValue& item, const NativePreferenceRules& rules);
     OrderedJson toJson() const;
 
     bool operator==(const NativePreferenceEntry&) const = default;
@@ -43,7 +45,7 @@ struct NativePreferenceEntry
 
 /// Verifies a queued operation ("op_id", "kind", "key", "base_revision", "deleted", "value")
 /// and its item rules; throws NativePreferencesFormatError.
-void validateNativePreferenceOperation(const OrderedJson& operation, const QUrl& origin);
+void validateNativePreferenceOperation(const OrderedJson& operation, const NativePreferenceRules& rules);
 
 /// A reply of the preference exchange, verified as a whole against the account and the
 /// operations sent with it.
@@ -66,7 +68,7 @@ struct NativePreferencesReply
     /// Refuses the reply with the first broken rule (NativePreferencesFormatError); nothing of
     /// a refused reply is used. `operations` are those sent (empty for a pull).
     static NativePreferencesReply parse(const OrderedJson& json, qint64 websiteUserId,
-                                        const QList<OrderedJson>& operations, const QUrl& origin);
+                                        const QList<OrderedJson>& operations, const NativePreferenceRules& rules);
 };
 
 } // namespace vantorel

@@ -2,11 +2,15 @@
 
 #include "core/json.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -39,8 +43,58 @@ struct NativePreferenceIdentity
     std::optional<QString> itemId;
 };
 
-/// The key and value rules of the four synced kinds ("favourite", "bookmark", "view",
-/// "tabset") and the small id and text checks they are made of.
+/// How the keys of one kind are made.
+enum class NativePreferenceKeyForm {
+    /// A lower-case UUID, the item's own id.
+    item,
+    /// "account:" asset id, or "client:" client id ":" asset id.
+    asset,
+    /// The asset form, then ":" and a lower-case UUID.
+    assetItem,
+};
+
+/// One kind of synced item, as the area that owns it registers it with the account sync: its
+/// name, its key form and the rules of its value.
+struct NativePreferenceKind
+{
+    QString name;
+    NativePreferenceKeyForm key = NativePreferenceKeyForm::item;
+    /// Checks a value that is an object against the kind's rules (addresses judged against the
+    /// account's `origin`); throws NativePreferencesFormatError with the rule's sentence. It runs
+    /// on worker threads, so it touches nothing but its arguments.
+    std::function<void(const QString& key, const NativePreferenceIdentity& parts, const OrderedJson& value,
+                       const QUrl& origin)>
+        validate;
+};
+
+/// The kinds an account sync knows. Filled once where the app registers its kinds, then only
+/// read, from any thread.
+class NativePreferenceKinds
+{
+public:
+    /// Throws std::invalid_argument for a kind without a name or rules, or one already added.
+    void add(NativePreferenceKind kind);
+    /// The kind of that name, or none.
+    const NativePreferenceKind* find(QStringView name) const;
+    QStringList names() const;
+
+private:
+    QList<NativePreferenceKind> m_kinds;
+};
+
+/// What the sync checks an item against: the account's platform origin and the registered kinds.
+struct NativePreferenceRules
+{
+    QUrl origin;
+    std::shared_ptr<const NativePreferenceKinds> kinds;
+};
+
+/// The app's synced kinds, registered in one place (app/boot/native_preference_kind_registration.cpp,
+/// so tests read and sync items with them too).
+std::shared_ptr<const NativePreferenceKinds> standardNativePreferenceKinds();
+
+/// The key and value rules of the registered kinds and the small id and text checks a kind's
+/// rules are made of.
 namespace native_preference_rules {
 
 inline constexpr qint64 maxEntityId = 2147483647;
@@ -63,23 +117,24 @@ std::optional<qint64> revisionValue(const OrderedJson& value);
 /// A string of at most `maximum` UTF-16 units, not blank unless `empty`, without control
 /// characters (tab, line feed and carriage return allowed when `multiline`).
 bool isText(const OrderedJson& value, int maximum, bool empty = false, bool multiline = false);
-/// One of the four kinds.
-bool isKind(QStringView kind);
+/// A value's "asset_id" and "client_id" are those of its key's scope.
+bool inScope(const OrderedJson& value, const NativePreferenceIdentity& parts);
+/// Refuses with `sentence` (NativePreferencesFormatError).
+[[noreturn]] void fail(const char* sentence);
 
-/// Checks a kind and key; refuses with the key messages.
-NativePreferenceIdentity identity(const OrderedJson& kind, const OrderedJson& key);
+/// Checks a kind and key against the kind's key form; refuses with the key messages.
+NativePreferenceIdentity identity(const NativePreferenceKinds& kinds, const OrderedJson& kind, const OrderedJson& key);
 /// The same for texts; none for a kind or key that is not a text.
-NativePreferenceIdentity identity(const std::optional<QString>& kind, const std::optional<QString>& key);
-NativePreferenceIdentity identity(const QString& kind, const QString& key);
-/// Checks the key, then the value against the deletion flag and the kind's rules; tab
-/// addresses are judged against `origin`. `value` is null for none.
-void validateValue(const QString& kind, const QString& key, bool deleted, const OrderedJson* value, const QUrl& origin);
+NativePreferenceIdentity identity(const NativePreferenceKinds& kinds, const std::optional<QString>& kind,
+                                  const std::optional<QString>& key);
+NativePreferenceIdentity identity(const NativePreferenceKinds& kinds, const QString& kind, const QString& key);
+/// Checks the key, then the value against the deletion flag and the kind's rules. `value` is
+/// null for none.
+void validateValue(const NativePreferenceRules& rules, const QString& kind, const QString& key, bool deleted,
+                   const OrderedJson* value);
 /// validateValue() for a key that identity() already took apart into `parts`.
-void validateValue(const QString& kind, const QString& key, const NativePreferenceIdentity& parts, bool deleted,
-                   const OrderedJson* value, const QUrl& origin);
-
-/// The check of a view's "watchlist_rules" (present and not null).
-void checkSyncedWatchlistRules(const OrderedJson& rules);
+void validateValue(const NativePreferenceRules& rules, const QString& kind, const QString& key,
+                   const NativePreferenceIdentity& parts, bool deleted, const OrderedJson* value);
 
 } // namespace native_preference_rules
 } // namespace vantorel

@@ -29,22 +29,22 @@ namespace rules = native_preference_rules;
 }
 
 // The marker's text once it passes the marker rules; throws otherwise.
-QString checkedMarker(const std::optional<QString>& text)
+QString checkedMarker(const NativePreferenceKinds& kinds, const std::optional<QString>& text)
 {
     const qsizetype bar = text ? text->indexOf(u'|') : -1;
     if (!text || text->size() > 150 || bar < 0)
         failState("Invalid map import marker.");
-    rules::identity(text->left(bar), text->mid(bar + 1));
+    rules::identity(kinds, text->left(bar), text->mid(bar + 1));
     return *text;
 }
 
-void readMarkers(const OrderedJson& list, IdentitySet& into)
+void readMarkers(const NativePreferenceKinds& kinds, const OrderedJson& list, IdentitySet& into)
 {
     if (list.size() > size_t(NativePreferencesStateFile::maxItems))
         failState("Too many map import markers.");
     into.reserve(qsizetype(list.size()));
     for (const OrderedJson& marker : list)
-        into.insert(checkedMarker(jsonString(marker)));
+        into.insert(checkedMarker(kinds, jsonString(marker)));
 }
 
 // What reading one item of a list gave: its value, or why it was refused.
@@ -271,9 +271,9 @@ OrderedJson markers(const IdentitySet& set)
     return list;
 }
 
-void addEntry(NativePreferencesDocument& document, OrderedJson&& item, const QUrl& origin)
+void addEntry(NativePreferencesDocument& document, OrderedJson&& item, const NativePreferenceRules& rules)
 {
-    NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), origin);
+    NativePreferenceEntry entry = NativePreferenceEntry::fromJson(std::move(item), rules);
     const QString identity = entry.identity();
     if (document.entries.contains(identity))
         failState("Duplicate synced item.");
@@ -297,8 +297,8 @@ void addPending(NativePreferencesDocument& document, QSet<QString>& opIds, Nativ
 class DocumentReader
 {
 public:
-    explicit DocumentReader(const QUrl& origin)
-        : m_origin(origin)
+    explicit DocumentReader(const NativePreferenceRules& rules)
+        : m_rules(rules)
     { }
 
     void take(std::string_view name, const WireValue& value)
@@ -355,9 +355,9 @@ private:
     // fails, which is kept as the list's failure.
     void readEntries(const std::vector<WireValue>& items)
     {
-        const QUrl origin = m_origin;
+        const NativePreferenceRules rules = m_rules;
         std::vector<ItemOutcome<NativePreferenceEntry>> read = readEach<NativePreferenceEntry>(
-            items, [origin](const WireValue& item) { return NativePreferenceEntry::fromWire(item, origin); });
+            items, [rules](const WireValue& item) { return NativePreferenceEntry::fromWire(item, rules); });
         m_document.entries.reserve(qsizetype(read.size()));
         try {
             for (ItemOutcome<NativePreferenceEntry>& outcome : read) {
@@ -373,11 +373,9 @@ private:
 
     void readOutbox(const std::vector<WireValue>& items)
     {
-        const QUrl origin = m_origin;
-        std::vector<ItemOutcome<NativePreferencesPending>> read =
-            readEach<NativePreferencesPending>(items, [origin](const WireValue& item) {
-                return NativePreferencesPending::fromWire(item, origin);
-            });
+        const NativePreferenceRules rules = m_rules;
+        std::vector<ItemOutcome<NativePreferencesPending>> read = readEach<NativePreferencesPending>(
+            items, [rules](const WireValue& item) { return NativePreferencesPending::fromWire(item, rules); });
         QSet<QString> opIds;
         opIds.reserve(qsizetype(read.size()));
         m_document.outbox.reserve(qsizetype(read.size()));
@@ -390,14 +388,16 @@ private:
     }
 
     // Markers are read straight from the text: a list of them as JSON would only be thrown away.
-    static void readList(const WireValue& list, IdentitySet& into, std::exception_ptr& failure)
+    void readList(const WireValue& list, IdentitySet& into, std::exception_ptr& failure) const
     {
         try {
             const std::vector<WireValue> items = itemsOf(list);
             if (items.size() > std::size_t(NativePreferencesStateFile::maxItems))
                 failState("Too many map import markers.");
             std::vector<ItemOutcome<QString>> read =
-                readEach<QString>(items, [](const WireValue& item) { return checkedMarker(textOfPreferencesState(item)); });
+                readEach<QString>(items, [kinds = m_rules.kinds](const WireValue& item) {
+                    return checkedMarker(*kinds, textOfPreferencesState(item));
+                });
             into.reserve(qsizetype(read.size()));
             for (ItemOutcome<QString>& outcome : read)
                 into.insert(valueOf(outcome));
@@ -406,7 +406,7 @@ private:
         }
     }
 
-    const QUrl& m_origin;
+    const NativePreferenceRules& m_rules;
     NativePreferencesDocument m_document;
     std::optional<OrderedJson> m_cursor;
     std::optional<OrderedJson> m_conflicts;
@@ -465,12 +465,12 @@ QString NativePreferencesPending::itemKey() const
     return *jsonString(m_operation["kind"]) + u'|' + *jsonString(m_operation["key"]);
 }
 
-NativePreferencesPending NativePreferencesPending::fromJson(const OrderedJson& json, const QUrl& origin)
+NativePreferencesPending NativePreferencesPending::fromJson(const OrderedJson& json, const NativePreferenceRules& rules)
 {
-    return fromJson(OrderedJson(json), origin);
+    return fromJson(OrderedJson(json), rules);
 }
 
-NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, const QUrl& origin)
+NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, const NativePreferenceRules& rules)
 {
     const OrderedJson* operation = jsonMember(json, "operation");
     const OrderedJson* sent = jsonMember(json, "sent");
@@ -478,7 +478,7 @@ NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, 
     if (!operation || !operation->is_object() || !sent || !sent->is_boolean() || !after
         || !(after->is_null() || (after->is_string() && rules::isLowerUuid(*jsonString(*after)))))
         failState("Invalid pending map preference.");
-    validateNativePreferenceOperation(*operation, origin);
+    validateNativePreferenceOperation(*operation, rules);
     NativePreferencesPending pending;
     pending.sent = sent->get<bool>();
     if (!after->is_null())
@@ -489,7 +489,7 @@ NativePreferencesPending NativePreferencesPending::fromJson(OrderedJson&& json, 
     return pending;
 }
 
-NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& record, const QUrl& origin)
+NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& record, const NativePreferenceRules& rules)
 {
     std::optional<WireValue> operation, sent, after;
     if (record.kind() == WireValue::Kind::object)
@@ -508,7 +508,7 @@ NativePreferencesPending NativePreferencesPending::fromWire(const WireValue& rec
         || !(after->kind() == WireValue::Kind::null || (afterText && rules::isLowerUuid(*afterText))))
         failState("Invalid pending map preference.");
     OrderedJson operationJson = orderedJsonOf(*operation);
-    validateNativePreferenceOperation(operationJson, origin);
+    validateNativePreferenceOperation(operationJson, rules);
     NativePreferencesPending pending;
     pending.sent = sent->boolean();
     pending.after = afterText;
@@ -525,12 +525,13 @@ OrderedJson NativePreferencesPending::toJson() const
                        {"sent", sent}};
 }
 
-NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson& json, const QUrl& origin)
+NativePreferencesDocument NativePreferencesDocument::fromJson(const OrderedJson& json,
+                                                              const NativePreferenceRules& rules)
 {
-    return fromJson(OrderedJson(json), origin);
+    return fromJson(OrderedJson(json), rules);
 }
 
-NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json, const QUrl& origin)
+NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json, const NativePreferenceRules& rules)
 {
     const OrderedJson* cursor = jsonMember(json, "cursor");
     const OrderedJson* conflicts = jsonMember(json, "conflicts");
@@ -551,12 +552,12 @@ NativePreferencesDocument NativePreferencesDocument::fromJson(OrderedJson&& json
     // The members are this reader's to take apart.
     document.entries.reserve(qsizetype(entries->size()));
     for (OrderedJson& item : json["entries"])
-        addEntry(document, std::move(item), origin);
+        addEntry(document, std::move(item), rules);
     QSet<QString> opIds;
     for (OrderedJson& item : json["outbox"])
-        addPending(document, opIds, NativePreferencesPending::fromJson(std::move(item), origin));
-    readMarkers(*imported, document.imported);
-    readMarkers(*unavailable, document.unavailable);
+        addPending(document, opIds, NativePreferencesPending::fromJson(std::move(item), rules));
+    readMarkers(*rules.kinds, *imported, document.imported);
+    readMarkers(*rules.kinds, *unavailable, document.unavailable);
     return document;
 }
 
@@ -620,9 +621,10 @@ OrderedJson NativePreferencesDocument::toJson() const
     return json;
 }
 
-NativePreferencesStateFile::NativePreferencesStateFile(DocumentAccount account, QUrl origin, QString supportDirectory)
+NativePreferencesStateFile::NativePreferencesStateFile(DocumentAccount account, NativePreferenceRules rules,
+                                                       QString supportDirectory)
     : m_account(std::move(account))
-    , m_origin(std::move(origin))
+    , m_rules(std::move(rules))
     , m_supportDirectory(std::move(supportDirectory))
 { }
 
@@ -677,7 +679,7 @@ void NativePreferencesStateFile::keep(NativePreferencesDocument document) const
 
 NativePreferencesDocument NativePreferencesStateFile::readFile() const
 {
-    DocumentReader reader(m_origin);
+    DocumentReader reader(m_rules);
     bool found = false;
     try {
         found = store().readMembersNow(m_account,

@@ -3,6 +3,7 @@
 #include "core/account_document.h"
 #include "core/json.h"
 #include "live_map/sync/native_preference_entry.h"
+#include "live_map/sync/native_preference_rules.h"
 
 #include <QHash>
 #include <QList>
@@ -143,11 +144,11 @@ public:
     /// The operation's kind, "|" and key.
     QString itemKey() const;
 
-    static NativePreferencesPending fromJson(const OrderedJson& json, const QUrl& origin);
+    static NativePreferencesPending fromJson(const OrderedJson& json, const NativePreferenceRules& rules);
     /// The same for a record the caller gives up: its operation is moved, not copied.
-    static NativePreferencesPending fromJson(OrderedJson&& json, const QUrl& origin);
+    static NativePreferencesPending fromJson(OrderedJson&& json, const NativePreferenceRules& rules);
     /// The same for a record of text read where it lies: only its operation is built as JSON.
-    static NativePreferencesPending fromWire(const WireValue& record, const QUrl& origin);
+    static NativePreferencesPending fromWire(const WireValue& record, const NativePreferenceRules& rules);
     OrderedJson toJson() const;
 
 private:
@@ -168,10 +169,10 @@ struct NativePreferencesDocument
 
     /// Reads the members of the state file (without its envelope); throws
     /// NativePreferencesFormatError with the first broken rule.
-    static NativePreferencesDocument fromJson(const OrderedJson& json, const QUrl& origin);
+    static NativePreferencesDocument fromJson(const OrderedJson& json, const NativePreferenceRules& rules);
     /// The same for members the caller gives up (a file just read): the values and operations
     /// are moved out of them rather than copied.
-    static NativePreferencesDocument fromJson(OrderedJson&& json, const QUrl& origin);
+    static NativePreferencesDocument fromJson(OrderedJson&& json, const NativePreferenceRules& rules);
     OrderedJson toJson() const;
     /// The members of toJson() as their JSON text, written straight from the document; the
     /// text of a list that did not change since the last call is not encoded again, nor that
@@ -200,7 +201,7 @@ public:
     static constexpr qint64 maxBytes = 33554432;
     static constexpr int maxItems = 20000;
 
-    NativePreferencesStateFile(DocumentAccount account, QUrl origin, QString supportDirectory);
+    NativePreferencesStateFile(DocumentAccount account, NativePreferenceRules rules, QString supportDirectory);
 
     QString path() const;
     /// The stored document, or a new one when there is no file.
@@ -223,7 +224,7 @@ private:
     NativePreferencesDocument readFile() const;
 
     DocumentAccount m_account;
-    QUrl m_origin;
+    NativePreferenceRules m_rules;
     QString m_supportDirectory;
 };
 

@@ -10,6 +10,8 @@
 #include "live_map/sync/native_preference_rules.h"
 #include "live_map/sync/native_preferences_state.h"
 
+#include <stdexcept>
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QHash>
@@ -208,7 +210,7 @@ QString nativePreferencesStateName(NativePreferencesSyncState state)
 struct NativePreferencesSync::Core
 {
     DocumentAccount account;
-    QUrl origin;
+    NativePreferenceRules rules;
     Transport transport;
     SupportDirectory supportDirectory;
     NativePreferencesStatus status;
@@ -219,7 +221,7 @@ struct NativePreferencesSync::Core
 
     NativePreferencesStateFile stateFile() const
     {
-        return NativePreferencesStateFile(account, origin, supportDirectory ? supportDirectory() : QString());
+        return NativePreferencesStateFile(account, rules, supportDirectory ? supportDirectory() : QString());
     }
 
     void publish(NativePreferencesSyncState state, Counts counts, std::optional<QString> message)
@@ -272,13 +274,13 @@ struct NativePreferencesSync::Core
     static QCoro::Task<bool> accept(std::shared_ptr<Core> core, Json reply, QList<OrderedJson> sent)
     {
         const qint64 userId = core->account.websiteUserId();
-        const QUrl origin = core->origin;
+        const NativePreferenceRules rules = core->rules;
         const std::shared_ptr<std::atomic<bool>> closed = core->closed;
         auto step = link<Accepted>(
             core,
-            [reply = std::move(reply), sent, userId, origin, closed](NativePreferencesDocument& document, bool& write) {
+            [reply = std::move(reply), sent, userId, rules, closed](NativePreferencesDocument& document, bool& write) {
                 const NativePreferencesReply parsed =
-                    NativePreferencesReply::parse(OrderedJson(reply), userId, sent, origin);
+                    NativePreferencesReply::parse(OrderedJson(reply), userId, sent, rules);
                 if (closed->load())
                     return Accepted{};
                 Accepted accepted = applyReply(document, parsed, sent);
@@ -515,13 +517,13 @@ struct NativePreferencesSync::Core
             failSync("Too many legacy map preferences.");
         QSet<QString> seen;
         for (const NativePreferenceEntry& item : std::as_const(items)) {
-            rules::identity(item.kind, item.key);
+            rules::identity(*core->rules.kinds, item.kind, item.key);
             if (seen.contains(item.identity()))
                 failSync("Duplicate local map change.");
             seen.insert(item.identity());
             if (legacy && item.deleted)
                 failSync("Legacy imports cannot contain deletions.");
-            rules::validateValue(item.kind, item.key, item.deleted, item.value ? &*item.value : nullptr, core->origin);
+            rules::validateValue(core->rules, item.kind, item.key, item.deleted, item.value ? &*item.value : nullptr);
         }
         const std::shared_ptr<std::atomic<bool>> closed = core->closed;
         const QString accountNamespace = core->account.accountNamespace();
@@ -596,7 +598,7 @@ struct NativePreferencesSync::Core
     {
         if (core->isClosed())
             co_return {};
-        if (!rules::isKind(kind))
+        if (!core->rules.kinds->find(kind))
             failSync("Invalid map preference kind.");
         auto step = link<QList<NativePreferenceEntry>>(
             core, [kind](NativePreferencesDocument& document, bool&) { return itemsOf(document, kind); });
@@ -607,16 +609,19 @@ struct NativePreferencesSync::Core
     }
 };
 
-NativePreferencesSync::NativePreferencesSync(const QUrl& origin, Transport transport, qint64 websiteUserId,
+NativePreferencesSync::NativePreferencesSync(const QUrl& origin, std::shared_ptr<const NativePreferenceKinds> kinds,
+                                             Transport transport, qint64 websiteUserId,
                                              SupportDirectory supportDirectory, QObject* parent)
     : QObject(parent)
 {
     if (!VantorelConfig::isAllowedPlatformOrigin(origin) || origin.host().isEmpty() || !origin.userInfo().isEmpty()
         || websiteUserId < 1)
         failSync("Invalid map sync account.");
+    if (!kinds)
+        throw std::invalid_argument("the account sync needs its kinds");
     const QString serialised = serialisedOrigin(origin);
     m_core = std::make_shared<Core>(Core{DocumentAccount(serialised, websiteUserId),
-                                         QUrl(serialised),
+                                         NativePreferenceRules{QUrl(serialised), std::move(kinds)},
                                          std::move(transport),
                                          std::move(supportDirectory),
                                          {}});
@@ -626,6 +631,11 @@ NativePreferencesSync::NativePreferencesSync(const QUrl& origin, Transport trans
 NativePreferencesSync::~NativePreferencesSync()
 {
     m_core->owner = nullptr;
+}
+
+const NativePreferenceRules& NativePreferencesSync::rules() const
+{
+    return m_core->rules;
 }
 
 QString NativePreferencesSync::origin() const

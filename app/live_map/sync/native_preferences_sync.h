@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/sync/native_preference_entry.h"
+#include "live_map/sync/native_preference_rules.h"
 
 #include <QList>
 #include <QObject>
@@ -44,8 +45,8 @@ struct NativePreferencesStatus
 /// "local", "syncing", "synced", "pending" or "unavailable".
 QString nativePreferencesStateName(NativePreferencesSyncState state);
 
-/// Keeps one account's favourites, bookmarks, saved map views and tab sets in step with the
-/// platform: stores hand it their changes, it queues them in its state file, uploads them in
+/// Keeps one account's synced items (of the kinds registered with it: favourites, bookmarks,
+/// saved map views and tab sets) in step with the platform: stores hand it their changes, it queues them in its state file, uploads them in
 /// batches, pulls what changed elsewhere page by page and lets the server win conflicts.
 ///
 /// Every operation on the state file is one link of a process-wide chain per file; on a worker
@@ -69,13 +70,16 @@ public:
     static constexpr qint64 maxOperationBytes = 2097152;
 
     /// Throws NativePreferencesFormatError "Invalid map sync account." unless `origin` is an
-    /// allowed platform origin with a host and no user info and the user id is above 0.
-    NativePreferencesSync(const QUrl& origin, Transport transport, qint64 websiteUserId,
-                          SupportDirectory supportDirectory, QObject* parent = nullptr);
+    /// allowed platform origin with a host and no user info and the user id is above 0. `kinds`
+    /// are the synced kinds with their rules, as the app registered them.
+    NativePreferencesSync(const QUrl& origin, std::shared_ptr<const NativePreferenceKinds> kinds, Transport transport,
+                          qint64 websiteUserId, SupportDirectory supportDirectory, QObject* parent = nullptr);
     ~NativePreferencesSync() override;
 
     /// Scheme, host and port (when not the default) of the account's platform.
     QString origin() const;
+    /// What its items are checked against: the account's origin and the registered kinds.
+    const NativePreferenceRules& rules() const;
     qint64 websiteUserId() const;
     /// The origin, "|" and the decimal user id.
     QString accountNamespace() const;

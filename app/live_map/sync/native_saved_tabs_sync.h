@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/sync/native_preference_rules.h"
 #include "saved_tabs/saved_tabs_sync.h"
 
 #include <QPointer>
@@ -7,6 +8,10 @@
 namespace vantorel {
 
 class NativePreferencesSync;
+
+/// The saved tab sets' synced kind ("tabset", keyed by the set's UUID; its tabs' addresses on the
+/// account's platform), as the boot wiring registers it with the account sync.
+NativePreferenceKind savedTabSetSyncKind();
 
 /// The "tabset" entries of an account's preference sync engine, for the saved tabs store. The
 /// engine is not owned; once it is gone the link counts as closed.

@@ -280,14 +280,12 @@ bool MapAlertEditor::canManage() const
 
 void MapAlertEditor::setName(const QString& text)
 {
-    if (takeMapToolEdit(m_name, text.left(100), !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_name, text.left(100));
 }
 
 void MapAlertEditor::setEmails(const QString& text)
 {
-    if (takeMapToolEdit(m_emails, text, !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_emails, text);
 }
 
 const QStringList& MapAlertEditor::selected(const QString& kind) const

@@ -128,6 +128,8 @@ public:
 
     QString title() const;
     bool canManage() const;
+    /// Open and allowed to manage: the fields take edits.
+    bool editable() const { return !m_closed && canManage(); }
     QString name() const { return m_name; }
     void setName(const QString& text);
     QString emails() const { return m_emails; }

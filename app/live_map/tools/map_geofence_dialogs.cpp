@@ -245,26 +245,22 @@ bool MapGeofenceEditor::canManage() const
 
 void MapGeofenceEditor::setName(const QString& text)
 {
-    if (takeMapToolEdit(m_name, text.left(150), !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_name, text.left(150));
 }
 
 void MapGeofenceEditor::setLatitude(const QString& text)
 {
-    if (takeMapToolEdit(m_latitude, text, !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_latitude, text);
 }
 
 void MapGeofenceEditor::setLongitude(const QString& text)
 {
-    if (takeMapToolEdit(m_longitude, text, !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_longitude, text);
 }
 
 void MapGeofenceEditor::setRadius(const QString& text)
 {
-    if (takeMapToolEdit(m_radius, text, !m_closed && canManage()))
-        emit changed();
+    editMapToolField(*this, m_radius, text);
 }
 
 QList<std::pair<QString, QString>> MapGeofenceEditor::clients() const

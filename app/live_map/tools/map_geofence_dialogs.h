@@ -30,6 +30,15 @@ QString mapToolEditorTitle(const QString& thing, bool isNew, bool canManage);
 /// Stores an edited field when the editor takes edits; true when the value changed.
 bool takeMapToolEdit(QString& field, const QString& text, bool editable);
 
+/// The one way a geofence or alert editor takes a typed field: stored while the editor takes
+/// edits (`editable()`: open, and the tools allow managing geofences), its view told of a change.
+template <typename Editor>
+void editMapToolField(Editor& editor, QString& field, const QString& text)
+{
+    if (takeMapToolEdit(field, text, editor.editable()))
+        emit editor.changed();
+}
+
 /// The "Geofences" list over the tool service: search, refresh, show on map, draw, edit and
 /// delete (these three with "geofence_manage" only). It redraws on every change of the tools.
 class MapZonesDialog : public QObject
@@ -120,6 +129,8 @@ public:
 
     QString title() const;
     bool canManage() const;
+    /// Open and allowed to manage: the fields take edits.
+    bool editable() const { return !m_closed && canManage(); }
     bool isNew() const { return !m_zone.has_value(); }
     QString name() const { return m_name; }
     void setName(const QString& text);

@@ -1,16 +1,9 @@
 #include "live_map/tools/map_place_search.h"
 
-#include "config.h"
-#include "core/clock.h"
-#include "core/json.h"
-#include "core/one_shot.h"
-#include "transport/reply_abort.h"
+#include "live_map/map_service/map_service_client.h"
+#include "live_map/map_service/map_service_origin.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -45,10 +38,9 @@ std::optional<GeoPoint> parseMapCoordinates(const QString& text)
     return GeoPoint{latitude, longitude};
 }
 
-QList<MapPlace> mapPlacesFromGeocoding(const QByteArray& body)
+QList<MapPlace> mapPlacesFromGeocoding(const Json& reply)
 {
     QList<MapPlace> places;
-    const Json reply = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     const Json* features = jsonMember(reply, "features");
     if (!features || !features->is_array())
         return places;
@@ -75,9 +67,7 @@ QList<MapPlace> mapPlacesFromGeocoding(const QByteArray& body)
 }
 
 MapPlaceSearch::MapPlaceSearch(QNetworkAccessManager& network, Clock& clock, QUrl service)
-    : m_network(&network)
-    , m_clock(clock)
-    , m_service(std::move(service))
+    : m_service(std::make_unique<MapServiceClient>(clock, std::move(service), &network))
 { }
 
 MapPlaceSearch::~MapPlaceSearch()
@@ -88,10 +78,7 @@ MapPlaceSearch::~MapPlaceSearch()
 
 void MapPlaceSearch::cancel()
 {
-    if (QNetworkReply* reply = m_inFlight.data()) {
-        m_inFlight.clear();
-        endReply(reply);
-    }
+    m_service->cancel();
 }
 
 void MapPlaceSearch::dispose()
@@ -110,51 +97,21 @@ QCoro::Task<QList<MapPlace>> MapPlaceSearch::search(QString query, QString acces
     if (trimmed.isEmpty() || trimmed.size() > 256 || trimmed.contains(u';')
         || trimmed.split(blanks, Qt::SkipEmptyParts).size() > 20)
         throw MapPlaceSearchError(QStringLiteral("Enter coordinates or an address of up to 20 words."));
-    static const QRegularExpression publicToken(
-        QRegularExpression::anchoredPattern(QStringLiteral("pk\\.[A-Za-z0-9._-]+")));
-    if (!publicToken.match(accessToken).hasMatch())
+    if (!isPublicMapToken(accessToken))
         throw MapPlaceSearchError(QStringLiteral("Address search is unavailable. You can still enter coordinates."));
-    if (m_disposed || !m_network)
+    if (m_disposed || !m_service->available())
         throw MapPlaceSearchError(couldNotLoad);
 
-    QUrl url = m_service;
-    url.setPath(QString::fromLatin1(geocodingPath));
     QUrlQuery items;
     items.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(trimmed)));
-    items.addQueryItem(QStringLiteral("access_token"), QString::fromLatin1(QUrl::toPercentEncoding(accessToken)));
     items.addQueryItem(QStringLiteral("autocomplete"), QStringLiteral("false"));
     items.addQueryItem(QStringLiteral("limit"), QStringLiteral("5"));
-    url.setQuery(items.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setSslConfiguration(VantorelConfig::sslConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = m_network->get(request);
-    // However the search ends, a request still running is aborted.
-    const QPointer<QNetworkReply> guarded(reply);
-    const auto done = qScopeGuard([guarded] {
-        if (guarded)
-            endReply(guarded);
-    });
-    m_inFlight = reply;
     const std::shared_ptr<bool> alive = m_alive;
-
-    // The whole reply within the time-out, on the injected clock.
-    OneShot<bool> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.set(true); });
-    finished.expireAfter(m_clock, timeout, false);
-    const bool arrived = co_await finished;
-    if (!*alive || !guarded)
+    // A new search or cancel() aborts this one's request, which then answers none.
+    const std::optional<Json> reply = co_await m_service->get(QString::fromLatin1(geocodingPath), items, accessToken);
+    if (!*alive || !reply)
         throw MapPlaceSearchError(couldNotLoad);
-    if (m_inFlight == reply)
-        m_inFlight.clear();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!arrived || reply->error() == QNetworkReply::OperationCanceledError || !status.isValid()
-        || status.toInt() != 200)
-        throw MapPlaceSearchError(couldNotLoad);
-    const QByteArray body = reply->readAll();
-    if (Json::parse(body.constBegin(), body.constEnd(), nullptr, false).is_discarded())
-        throw MapPlaceSearchError(couldNotLoad);
-    co_return mapPlacesFromGeocoding(body);
+    co_return mapPlacesFromGeocoding(*reply);
 }
 
 } // namespace vantorel

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/json.h"
 #include "live_map/client/tagged_tool.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -15,11 +15,11 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace vantorel {
 
 class Clock;
+class MapServiceClient;
 
 /// A labelled point: a place found by the search, or another temporary pin.
 struct MapPlace
@@ -49,14 +49,14 @@ private:
 std::optional<GeoPoint> parseMapCoordinates(const QString& text);
 
 /// The places of a forward-geocoding reply, in its order; unusable features are skipped.
-QList<MapPlace> mapPlacesFromGeocoding(const QByteArray& body);
+QList<MapPlace> mapPlacesFromGeocoding(const Json& reply);
 
 /// Goes to a place: coordinates at once, an address through the map service's forward
-/// geocoding (at most five matches, 15 seconds). One request in flight at a time.
+/// geocoding (at most five matches, within the map-service client's limits). One request in
+/// flight at a time.
 class MapPlaceSearch
 {
 public:
-    static constexpr std::chrono::seconds timeout{15};
     static constexpr const char* geocodingPath = "/search/geocode/v6/forward";
 
     /// `network` and `clock` must outlive the search; `service` is the map service's origin.
@@ -71,10 +71,7 @@ public:
     void dispose();
 
 private:
-    QPointer<QNetworkAccessManager> m_network;
-    Clock& m_clock;
-    QUrl m_service;
-    QPointer<QNetworkReply> m_inFlight;
+    std::unique_ptr<MapServiceClient> m_service;
     bool m_disposed = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
