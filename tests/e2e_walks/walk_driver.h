@@ -143,6 +143,8 @@ public:
     /// closes; the test expects the process to end by itself, soon and with code 0.
     [[noreturn]] void quitApp();
     QString downloadsDir() const { return m_options.downloadsDir; }
+    /// How much longer than on a developer's machine the app may take here (CI's shared cores).
+    double timeScale() const { return m_options.timeScale; }
     void screenshot(const QString& name);
     /// Writes what is on screen (items, names, texts, places) beside the screenshots.
     void dumpScreen(const QString& name) const;

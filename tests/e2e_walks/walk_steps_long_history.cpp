@@ -14,7 +14,8 @@ namespace {
 
 using app::historyScreen;
 
-// How long after its route shows a person waits for the views and Export.
+// How long after its route shows a person waits for the views and Export, on a developer's
+// machine (the walk's time scale stretches it).
 constexpr qint64 readyWithinMs = 2000;
 
 QString nameOfTab(const QQuickItem* tab)
@@ -144,10 +145,10 @@ const WalkStepRegistration steps{
                              .arg(figures.join(QStringLiteral(", ")))
                              .arg(last));
          d.memo()[QStringLiteral("records")] = screen->property("recordCount").toInt();
-         if (last > readyWithinMs)
+         if (const qint64 limit = qint64(readyWithinMs * d.timeScale()); last > limit)
              d.fail(QStringLiteral("the views and Export were ready %1 ms after the route showed (at most %2): %3")
                         .arg(last)
-                        .arg(readyWithinMs)
+                        .arg(limit)
                         .arg(figures.join(QStringLiteral(", "))));
      }},
     {"long-history/views",
