@@ -112,6 +112,10 @@ const WalkStepRegistration steps{
          // fleet moves: a card made again under the pointer is pressed again, as a person would.
          const QString name = card->objectName();
          const QString title = WalkDriver::readingOf(card);
+         const auto selected = [&] {
+             QQuickItem* t = d.shown(QStringLiteral("asset-overview-name"));
+             return t && WalkDriver::readingOf(t) == title;
+         };
          for (int attempt = 0;; ++attempt) {
              QQuickItem* body = nullptr;
              if (QQuickItem* now = d.shown(name))
@@ -122,15 +126,14 @@ const WalkStepRegistration steps{
                  d.fail(QStringLiteral("%1 has no card").arg(name));
              try {
                  d.click(body, title);
+                 // A card made anew between the press and the release takes neither.
+                 d.waitFor(selected, QStringLiteral("a tap on the card of %1 did not select it").arg(title), 2000);
                  break;
              } catch (const WalkFailure&) {
                  if (attempt >= 3)
                      throw;
              }
          }
-         d.waitFor([&] { QQuickItem* t = d.shown(QStringLiteral("asset-overview-name"));
-                         return t && WalkDriver::readingOf(t) == title; },
-                   QStringLiteral("a tap on the card of %1 did not select it").arg(title));
          app::openDetailsTab(d, QStringLiteral("bluetooth"));
          d.click(QStringLiteral("beacon-sightings-show-all"));
          d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("map-beacon-sighting-pin-")).size() > 1; },
