@@ -239,9 +239,22 @@ void tapRoute(WalkDriver& d)
     };
     if (!routeMark())
         d.click(QStringLiteral("history-fit-route"));
-    QQuickItem* mark = nullptr;
-    d.waitFor([&] { return (mark = routeMark()) != nullptr; }, QStringLiteral("the route is not on the map"));
-    d.click(mark, QStringLiteral("the route"));
+    QObject* screen = historyScreen(d);
+    const auto dataPointShown = [&] { return screen->property("panelName").toString() == QStringLiteral("dataPoint"); };
+    // A tap while the camera still settles from a fit can land as a short drag, which the map
+    // takes as a pan: a person taps again.
+    for (int attempt = 0;; ++attempt) {
+        QQuickItem* mark = nullptr;
+        d.waitFor([&] { return (mark = routeMark()) != nullptr; }, QStringLiteral("the route is not on the map"));
+        d.click(mark, QStringLiteral("the route"));
+        try {
+            d.waitFor(dataPointShown, QStringLiteral("a tap on the route did not show the data point view"), 2000);
+            return;
+        } catch (const WalkFailure&) {
+            if (attempt >= 2)
+                throw;
+        }
+    }
 }
 
 } // namespace vantorel::walks::app

@@ -46,7 +46,8 @@ void historyReady(WalkDriver& d, int timeoutMs = 5000);
 void openDemoHistory(WalkDriver& d);
 
 /// Taps the shown history's route (where a route mark that leaves taps to the map stands),
-/// fitting the route into view first when no such mark is on screen.
+/// fitting the route into view first when no such mark is on screen, until the data point view
+/// shows.
 void tapRoute(WalkDriver& d);
 
 } // namespace app

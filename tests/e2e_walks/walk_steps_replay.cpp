@@ -65,8 +65,6 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          QObject* screen = historyScreen(d);
          app::tapRoute(d);
-         d.waitFor([&] { return screen->property("panelName").toString() == QStringLiteral("dataPoint"); },
-                   QStringLiteral("a tap on the route did not show the data point view"));
          d.waitShownText(QStringLiteral("Data point"));
          d.click(QStringLiteral("history-tab-usageGraph"));
          d.click(QStringLiteral("history-expand-graph"));

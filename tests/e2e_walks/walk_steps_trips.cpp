@@ -125,9 +125,6 @@ const WalkStepRegistration steps{
          d.waitShown(QStringLiteral("history-asset-details-asset"));
          d.waitShown(QStringLiteral("history-asset-details-history"));
          app::tapRoute(d);
-         QObject* screen = app::historyScreen(d);
-         d.waitFor([&] { return screen->property("panelName").toString() == QStringLiteral("dataPoint"); },
-                   QStringLiteral("a tap on the route did not show the data point view"));
          d.waitShown(QStringLiteral("history-data-point-fields"));
      }},
     {"trips/gauges-and-can",
