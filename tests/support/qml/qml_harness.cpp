@@ -165,6 +165,15 @@ bool QmlHarness::finishCreation(QQmlComponent& component, const QVariantMap& ini
     return waitForFrame();
 }
 
+void QmlHarness::resizeWindow(QSize size)
+{
+    if (!m_window)
+        return;
+    m_window->resize(size);
+    if (auto* item = qobject_cast<QQuickItem*>(m_root.data()); item && m_ownedWindow)
+        item->setSize(QSizeF(size));
+}
+
 QObject* QmlHarness::find(const QString& name) const
 {
     if (!m_root)

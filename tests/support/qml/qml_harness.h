@@ -63,6 +63,8 @@ public:
     /// Closes an open popup and waits until it is hidden; false when it stays.
     bool closePopup(QObject* popup, int timeoutMs = 5000);
 
+    /// Resizes the window, and an item root with it, as a person resizing the window does.
+    void resizeWindow(QSize size);
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
     /// Clicks the middle of the visible item named `name`; false when there is none.
