@@ -77,6 +77,18 @@ void TestScreenCheck::findings_data()
             Text { objectName: "assetName"; x: 20; y: 20; width: 60; elide: Text.ElideRight
                    text: "A very long asset name"; color: "black" } })")
                                                       << QStringList{QStringLiteral("assetName")} << QString();
+    QTest::newRow("a disabled control's faint label") << QByteArray(R"(
+        Rectangle { anchors.fill: parent; color: "#20262d"
+            Rectangle { property bool enabled_: false; x: 20; y: 20; width: 120; height: 36; color: "transparent"
+                        opacity: 0.4
+                Text { anchors.centerIn: parent; text: "Today"; color: "white" } } })")
+                                                      << QStringList() << QString();
+    QTest::newRow("the same label enabled") << QByteArray(R"(
+        Rectangle { anchors.fill: parent; color: "#20262d"
+            Rectangle { objectName: "today"; property bool enabled_: true; x: 20; y: 20; width: 120; height: 36
+                        color: "transparent"; opacity: 0.4
+                Text { anchors.centerIn: parent; text: "Today"; color: "white" } } })")
+                                            << QStringList() << QStringLiteral("text \"Today\" in today has a contrast of");
     QTest::newRow("a button under an area that takes presses") << QByteArray(R"(
         Rectangle { anchors.fill: parent; color: "white"
             Button { objectName: "play"; x: 20; y: 20; text: "Play clip" }

@@ -31,6 +31,20 @@ bool isIconGlyph(const QString& text)
     return (first >= 0xE000 && first <= 0xF8FF) || first >= 0xF0000;
 }
 
+// Disabled, as a person reads it: the item's own state, or a control of ours that stays hoverable
+// while disabled (for its tooltip) and says so by `enabled_`.
+bool disabled(const QQuickItem* item)
+{
+    if (!item->isEnabled())
+        return true;
+    for (; item; item = item->parentItem()) {
+        const QVariant own = item->property("enabled_");
+        if (own.isValid() && !own.toBool())
+            return true;
+    }
+    return false;
+}
+
 double effectiveOpacity(const QQuickItem* item)
 {
     double opacity = 1;
@@ -177,7 +191,7 @@ QStringList ScreenCheck::findings(const QString& theme) const
 
     QList<QQuickItem*> texts;
     for (QQuickItem* item : stack)
-        if (isText(item) && item->isEnabled() && !item->property("text").toString().trimmed().isEmpty() && !ignored(item))
+        if (isText(item) && !disabled(item) && !item->property("text").toString().trimmed().isEmpty() && !ignored(item))
             texts.append(item);
 
     // What the window shows with its texts, and without them: the difference is what each text
@@ -260,7 +274,7 @@ QStringList ScreenCheck::findings(const QString& theme) const
     }
 
     for (QQuickItem* control : stack) {
-        if (!control->inherits("QQuickAbstractButton") || !control->isEnabled() || ignored(control)
+        if (!control->inherits("QQuickAbstractButton") || disabled(control) || ignored(control)
             || effectiveOpacity(control) < 0.01)
             continue;
         const QRectF rect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()))

@@ -31,7 +31,8 @@ struct ScreenCheckRules
 /// whose middle is taken by another item that accepts the press.
 ///
 /// Only what is drawn counts: a text that changes no pixel (hidden under a popup, scrolled
-/// away, transparent) is left out, as are disabled items.
+/// away, transparent) is left out, as are disabled items (and those inside a control whose
+/// `enabled_` is false: our controls that stay hoverable while disabled, for their tooltips).
 class ScreenCheck
 {
 public:
