@@ -61,11 +61,16 @@ QStringList keysOfGaugesPanel(const QList<GaugeValue>& readings)
     return keys;
 }
 
-qint64 queryTime(const sim::SimRequest& request, const char* name)
+// A bound of the request in microseconds, read from its text to the last digit.
+qint64 queryTimeUs(const sim::SimRequest& request, const char* name)
 {
-    return QDateTime::fromString(request.query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded),
-                                 Qt::ISODateWithMs)
-        .toMSecsSinceEpoch();
+    const QString text = request.query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0 || !text.endsWith(QLatin1Char('Z')))
+        return -1;
+    const QDateTime seconds = QDateTime::fromString(text.left(point) + QLatin1Char('Z'), Qt::ISODate);
+    const QString fraction = text.mid(point + 1, text.size() - point - 2).leftJustified(6, QLatin1Char('0'));
+    return seconds.isValid() ? seconds.toMSecsSinceEpoch() * 1000 + fraction.toLongLong() : -1;
 }
 
 } // namespace
@@ -259,7 +264,7 @@ private slots:
         });
         panel.state.setAsset(client.api.get(), other);
         QVERIFY(!panel.state.document());
-        QVERIFY(!panel.state.historyFrom());
+        QVERIFY(!panel.state.historyFromUs());
         QVERIFY(settledLoads(panel));
         QCOMPARE(sim().control().requestCount(layoutPath), layouts + 1);
 
@@ -268,7 +273,7 @@ private slots:
         moved["client_id"] = other.clientId().value_or(QStringLiteral("1")).toInt() + 1;
         panel.state.setAsset(client.api.get(), LiveMapAsset::fromJson(other.assetId(), moved));
         QVERIFY(!panel.state.document());
-        QVERIFY(!panel.state.historyFrom());
+        QVERIFY(!panel.state.historyFromUs());
         QVERIFY(panel.state.gauges().canReceivedAt() == std::nullopt);
         QVERIFY(waitUntil([&] { return sim().control().requestCount(layoutPath) == layouts + 2; }));
     }
@@ -320,9 +325,10 @@ private slots:
         const qint64 recorded = *asset.recordTimeMs();
         const qint64 earlierStart = recorded - 86'400'000;
         const sim::SimRequest last = sim().control().lastRequest(tripsPath);
-        QCOMPARE(queryTime(last, "end_date_time"), earlierStart - 1);
-        QCOMPARE(queryTime(last, "start_date_time"), earlierStart - 1 - 6 * 86'400'000LL);
-        QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(earlierStart - 1 - 6 * 86'400'000LL));
+        // One microsecond before the earlier window, as the platform reads bounds.
+        QCOMPARE(queryTimeUs(last, "end_date_time"), earlierStart * 1000 - 1);
+        QCOMPARE(queryTimeUs(last, "start_date_time"), earlierStart * 1000 - 1 - 6 * 86'400'000'000LL);
+        QCOMPARE(panel.state.historyFromUs(), std::optional<qint64>(earlierStart * 1000 - 1 - 6 * 86'400'000'000LL));
         // The six days reach back to CAN records.
         const GaugeValue* rpm = panel.state.gauges().find(QStringLiteral("Engine RPM"));
         QVERIFY(rpm && rpm->source == GaugeSource::can);
@@ -335,16 +341,16 @@ private slots:
         Panel panel;
         panel.show(client.api.get(), asset);
         QVERIFY(settledLoads(panel));
-        const qint64 dayAgo = panel.clock.nowMs() - 86'400'000;
-        QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(dayAgo));
+        const qint64 dayAgo = (panel.clock.nowMs() - 86'400'000) * 1000;
+        QCOMPARE(panel.state.historyFromUs(), std::optional<qint64>(dayAgo));
         for (int round = 1; round <= 2; ++round) {
-            const qint64 from = *panel.state.historyFrom();
+            const qint64 from = *panel.state.historyFromUs();
             panel.state.loadOlderHistory();
             QVERIFY(!panel.state.canLoadOlder());
             QVERIFY(waitUntil([&] { return !panel.state.historyLoading(); }));
             const sim::SimRequest last = sim().control().lastRequest(tripsPath);
-            QCOMPARE(queryTime(last, "end_date_time"), from - 1);
-            QCOMPARE(panel.state.historyFrom(), std::optional<qint64>(from - 1 - 6 * 86'400'000LL));
+            QCOMPARE(queryTimeUs(last, "end_date_time"), from - 1);
+            QCOMPARE(panel.state.historyFromUs(), std::optional<qint64>(from - 1 - 6 * 86'400'000'000LL));
         }
     }
 

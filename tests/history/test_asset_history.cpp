@@ -738,6 +738,39 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AssetHistoryWindow::range(at, at.addMSecs(-1)));
     }
 
+    void windowsBetweenMilliseconds_data()
+    {
+        QTest::addColumn<qint64>("startUs");
+        QTest::addColumn<qint64>("endUs");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        // 2024-05-01T10:00:00Z
+        const qint64 at = 1714557600LL * 1'000'000;
+        QTest::newRow("a microsecond past the second") << at + 1 << at + 1 << "2024-05-01T10:00:00.000001Z"
+                                                       << "2024-05-01T10:00:00.000001Z";
+        QTest::newRow("a microsecond before the next window") << at - 6LL * 86'400'000'000 - 1 << at - 1
+                                                              << "2024-04-25T09:59:59.999999Z"
+                                                              << "2024-05-01T09:59:59.999999Z";
+        QTest::newRow("whole milliseconds keep three digits") << at + 250'000 << at + 1'000'000
+                                                              << "2024-05-01T10:00:00.250Z" << "2024-05-01T10:00:01.000Z";
+        QTest::newRow("before the epoch") << qint64(-1) << qint64(0) << "1969-12-31T23:59:59.999999Z"
+                                          << "1970-01-01T00:00:00.000Z";
+    }
+
+    void windowsBetweenMilliseconds()
+    {
+        QFETCH(qint64, startUs);
+        QFETCH(qint64, endUs);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const AssetHistoryWindow window = AssetHistoryWindow::rangeMicroseconds(startUs, endUs);
+        QCOMPARE(window.startMicroseconds(), startUs);
+        QCOMPARE(window.endMicroseconds(), endUs);
+        QCOMPARE(window.queryParameters().at(0).second, start);
+        QCOMPARE(window.queryParameters().at(1).second, end);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AssetHistoryWindow::rangeMicroseconds(endUs, endUs - 1));
+    }
+
     void gaugesAtATime()
     {
         const Json can{{"c1",

@@ -28,9 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 dayMs = 86'400'000;
-constexpr qint64 olderSpanMs = 6 * dayMs;
-// Windows are sent with millisecond precision: the step before an earlier start.
-constexpr qint64 beforeMs = 1;
+constexpr qint64 dayUs = dayMs * 1000;
+constexpr qint64 olderSpanUs = 6 * dayUs;
+// An earlier window ends the smallest step the platform reads before the start loaded.
+constexpr qint64 beforeUs = 1;
 // The most a history merge holds the UI thread at a time.
 constexpr qint64 mergeSliceNs = 4'000'000;
 
@@ -62,6 +63,7 @@ QString sentenceOf(const std::exception_ptr& error, const QString& otherwise, bo
     }
 }
 
+// Microseconds since the epoch.
 struct Window
 {
     qint64 start;
@@ -510,17 +512,17 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
             && m_asset->clientId() == clientId && generation == m_historyGeneration;
     };
 
-    const qint64 now = m_clock.nowMs();
-    const qint64 dayAgo = now - dayMs;
+    const qint64 now = m_clock.nowMs() * 1000;
+    const qint64 dayAgo = now - dayUs;
     QList<Window> windows;
     if (older) {
-        const qint64 end = m_historyFrom.value_or(dayAgo) - beforeMs;
-        windows.append({end - olderSpanMs, end});
+        const qint64 end = m_historyFrom.value_or(dayAgo) - beforeUs;
+        windows.append({end - olderSpanUs, end});
     } else {
         windows.append({dayAgo, now});
         // The last day in which the tracker reported.
-        if (const auto recorded = m_asset->recordTimeMs(); recorded && *recorded < dayAgo)
-            windows.append({*recorded - dayMs, *recorded});
+        if (const auto recorded = m_asset->recordTimeMs(); recorded && *recorded * 1000 < dayAgo)
+            windows.append({*recorded * 1000 - dayUs, *recorded * 1000});
     }
     m_historyLoading = true;
     m_historyError.clear();
@@ -530,8 +532,7 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
     try {
         for (qsizetype i = 0; i < windows.size(); ++i) {
             const Window window = windows[i];
-            const AssetHistoryWindow range(QDateTime::fromMSecsSinceEpoch(window.start, QTimeZone::utc()),
-                                           QDateTime::fromMSecsSinceEpoch(window.end, QTimeZone::utc()));
+            const AssetHistoryWindow range = AssetHistoryWindow::rangeMicroseconds(window.start, window.end);
             // Decoded and sorted on the pool; merged here in slices so frames keep coming.
             auto fetch =
                 api->fetchHistoryRangeOnPool<GaugeCanHistory>(api->withMapClient({}, clientId), assetId, range);
@@ -542,7 +543,7 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
             m_state.beginCanHistory();
             SliceBudget slice(mergeSliceNs, SliceBudget::steadyClock());
             for (const GaugeCanHistory::Record& record : history.records) {
-                if (record.assetId != assetId || record.timeMs < window.start || record.timeMs > window.end)
+                if (record.assetId != assetId || record.timeMs * 1000 < window.start || record.timeMs * 1000 > window.end)
                     continue;
                 if (!slice.fits()) {
                     // Settled from a zero timer, so frames and input get through first.
@@ -567,8 +568,8 @@ QCoro::Task<> LiveGaugesPanelState::loadCanHistory(bool older)
                 std::any_of(m_state.available().cbegin(), m_state.available().cend(),
                             [](const GaugeValue& v) { return v.source == GaugeSource::can && v.isUsable(); });
             if (!older && i == windows.size() - 1 && !anyCan) {
-                const qint64 end = *m_historyFrom - beforeMs;
-                windows.append({end - olderSpanMs, end});
+                const qint64 end = *m_historyFrom - beforeUs;
+                windows.append({end - olderSpanUs, end});
                 older = true;
             }
         }

@@ -178,7 +178,8 @@ public:
 
     const LiveGaugeState& gauges() const { return m_state; }
     const std::optional<GaugeLayoutDocument>& document() const { return m_document; }
-    std::optional<qint64> historyFrom() const { return m_historyFrom; }
+    /// The earliest start of the CAN history loaded so far, in microseconds since the epoch.
+    std::optional<qint64> historyFromUs() const { return m_historyFrom; }
     int reconnectAttempts() const { return m_reconnectAttempts; }
     bool reconnectPending() const;
     GaugeEditorState* editor() const { return m_editor; }
@@ -297,6 +298,7 @@ private:
     int m_historyGeneration = 0;
     // Counts the states made for other assets, so a merge left half way knows its own.
     int m_stateEpoch = 0;
+    // Microseconds since the epoch.
     std::optional<qint64> m_historyFrom;
     QPointer<GaugeEditorState> m_editor;
     mutable std::optional<Drawing> m_drawn;
