@@ -289,8 +289,15 @@ NativeHistoryTabRequest NativeHistoryTabRequest::withPanel(HistoryPanelType pane
 
 QString NativeHistoryTabRequest::title() const
 {
-    return m_assetLabel + QStringLiteral(" · ")
-        + QStringLiteral("%1/%2/%3").arg(m_day.day()).arg(m_day.month()).arg(m_day.year());
+    const auto dayText = [](QDate day) { return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year()); };
+    QString title = m_assetLabel + QStringLiteral(" · ") + dayText(m_day);
+    // A range over several days names its last day too.
+    if (initialWindow) {
+        const QDate last = initialWindow->second.toLocalTime().date();
+        if (last != m_day)
+            title += QStringLiteral(" – ") + dayText(last);
+    }
+    return title;
 }
 
 NativeHistoryTabRequest NativeHistoryTabRequest::fromJson(const Json& json)

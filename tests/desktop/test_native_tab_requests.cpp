@@ -110,6 +110,31 @@ private slots:
                                                          QDate(2024, 3, 5), QStringLiteral("bing")));
     }
 
+    void historyTitleOfARangeNamesBothDays_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("title");
+        const QDate third(2025, 7, 3);
+        QTest::newRow("one day") << third.startOfDay() << third.addDays(1).startOfDay().addMSecs(-1)
+                                 << "Truck 7 · 3/7/2025";
+        QTest::newRow("three days") << third.startOfDay() << third.addDays(3).startOfDay().addMSecs(-1)
+                                    << "Truck 7 · 3/7/2025 – 5/7/2025";
+        QTest::newRow("across a year") << QDate(2025, 12, 31).startOfDay() << QDate(2026, 1, 1).startOfDay().addSecs(3600)
+                                       << "Truck 7 · 31/12/2025 – 1/1/2026";
+    }
+    void historyTitleOfARangeNamesBothDays()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, title);
+        const NativeHistoryTabRequest day(QStringLiteral("88"), QStringLiteral("Truck 7"), std::nullopt, start.date());
+        const NativeHistoryTabRequest request = day.withWindow({start, end});
+        QCOMPARE(request.title(), title);
+        // The title survives a restart of the tab.
+        QCOMPARE(NativeHistoryTabRequest::fromJson(request.toJson()).title(), title);
+    }
+
     void prestartRequest_data()
     {
         QTest::addColumn<QByteArray>("json");
