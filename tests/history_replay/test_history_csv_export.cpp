@@ -52,9 +52,9 @@ private slots:
         QTest::newRow("a tab") << "\tx"
                                << "\"'\tx\"";
         QTest::newRow("a negative number as text") << "-12.75"
-                                                   << "\"-12.75\"";
+                                                   << "\"'-12.75\"";
         QTest::newRow("a negative whole number as text") << "-4"
-                                                         << "\"-4\"";
+                                                         << "\"'-4\"";
         QTest::newRow("a quote doubled") << "say \"hi\""
                                          << "\"say \"\"hi\"\"\"";
         QTest::newRow("plain") << "Ignition on"
@@ -89,12 +89,12 @@ private slots:
                  QStringLiteral("\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"'-flag\",\"event_reason\","
                                 "\"heading\",\"nested\",\"note\",\"offset\",\"record_time\",\"speed\""));
         QCOMPARE(lines.at(1),
-                 QStringLiteral("\"2024-05-01T10:00:00.000001\",\"Ignition on\",\"-33.5\",\"151.0\","
-                                "\"true\",\"1\",\"12.5\",\"{\"\"a\"\":-1}\",\"'=1+1\",\"-3\","
+                 QStringLiteral("\"2024-05-01T10:00:00.000001\",\"Ignition on\",\"'-33.5\",\"151.0\","
+                                "\"true\",\"1\",\"12.5\",\"{\"\"a\"\":-1}\",\"'=1+1\",\"'-3\","
                                 "\"2024-05-01T00:00:00.000001Z\",\"42\""));
         QCOMPARE(lines.at(2),
                  QStringLiteral("\"2024-05-01T10:01:00.000\",\"999\",\"\",\"\",\"\",\"999\",\"\",\"\","
-                                "\"'-x\",\"\",\"2024-05-01T00:01:00.000000Z\",\"-2.25\""));
+                                "\"'-x\",\"\",\"2024-05-01T00:01:00.000000Z\",\"'-2.25\""));
     }
 
     // A property's value as the platform sends it, and its cell: the texts are read from the
@@ -117,13 +117,14 @@ private slots:
                                              << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
         QTest::newRow("escaped tab first") << QByteArray("\"\\tx\"") << QByteArray("\"'\tx\"");
         QTest::newRow("escaped carriage return first") << QByteArray("\"\\rx\"") << QByteArray("\"'\rx\"");
-        QTest::newRow("negative decimal as text") << QByteArray(R"("-12.5")") << QByteArray(R"("-12.5")");
+        QTest::newRow("negative decimal as text") << QByteArray(R"("-12.5")") << QByteArray(R"("'-12.5")");
         QTest::newRow("exponent as text is no plain decimal") << QByteArray(R"("-1e5")") << QByteArray(R"("'-1e5")");
         QTest::newRow("a lone minus") << QByteArray(R"("-")") << QByteArray(R"("'-")");
         QTest::newRow("empty text") << QByteArray(R"("")") << QByteArray(R"("")");
         QTest::newRow("whole number") << QByteArray("42") << QByteArray(R"("42")");
-        QTest::newRow("negative whole number") << QByteArray("-7") << QByteArray(R"("-7")");
-        QTest::newRow("negative decimal") << QByteArray("-33.5") << QByteArray(R"("-33.5")");
+        QTest::newRow("negative whole number") << QByteArray("-7") << QByteArray(R"("'-7")");
+        QTest::newRow("negative decimal") << QByteArray("-33.5") << QByteArray(R"("'-33.5")");
+        QTest::newRow("negative exponent form") << QByteArray("-1E5") << QByteArray(R"("'-100000.0")");
         QTest::newRow("trailing zeros") << QByteArray("2.50") << QByteArray(R"("2.5")");
         QTest::newRow("exponent form") << QByteArray("1E5") << QByteArray(R"("100000.0")");
         QTest::newRow("below the decimal range") << QByteArray("0.0000001") << QByteArray(R"("1e-7")");
@@ -150,7 +151,7 @@ private slots:
         const QByteArray bytes = history_csv::csv(AssetHistory::fromBytes(reply), QTimeZone(10 * 3600));
         QCOMPARE(bytes,
                  "\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"record_time\",\"v\"\r\n"
-                 "\"2024-05-01T10:00:00.000\",\"\",\"-33.875\",\"151.25\",\"2024-05-01T00:00:00Z\","
+                 "\"2024-05-01T10:00:00.000\",\"\",\"'-33.875\",\"151.25\",\"2024-05-01T00:00:00Z\","
                      + cell);
     }
 

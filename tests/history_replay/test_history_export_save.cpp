@@ -4,6 +4,7 @@
 #include "engine/in_process_messenger.h"
 #include "engine/method_channel.h"
 #include "engine/standard_method_codec.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/history_replay/history_export_save.h"
 #include "live_map/task_runner.h"
 
@@ -143,6 +144,40 @@ private slots:
         const engine::MethodCall back = engine::StandardMethodCodec::decodeMethodCall(messenger.messages.constFirst());
         QCOMPARE(back.method, call.method);
         QVERIFY(back.arguments == call.arguments);
+        QVERIFY(QDir(documents.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The host refuses a file over its limit as an invalid file: the export says why first, and
+    // asks nothing of the host.
+    void aFileOverTheHostsLimitIsRefusedWithItsReason_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("at the limit") << maxHistoryExportBytes << true;
+        QTest::newRow("one byte over") << maxHistoryExportBytes + 1 << false;
+    }
+
+    void aFileOverTheHostsLimitIsRefusedWithItsReason()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, saved);
+        QTemporaryDir documents;
+        RecordingMessenger messenger;
+        Pending<std::optional<QString>> saving(saveHistoryExport(
+            &messenger, QStringLiteral("history_AB_2024-05-01.csv"), QByteArray(size, 'x'), documents.path()));
+        if (saved) {
+            QCOMPARE(saving.get(), QStringLiteral("Saved chosen.csv"));
+            QCOMPARE(messenger.messages.size(), 1);
+            return;
+        }
+        try {
+            saving.get();
+            QFAIL("an export over the limit was saved");
+        } catch (const LiveMapException& e) {
+            QCOMPARE(e.message(), QStringLiteral("This export is larger than 50 MB, more than can be saved as one "
+                                                 "file. Choose a shorter date range and export again."));
+        }
+        QVERIFY(messenger.messages.isEmpty());
         QVERIFY(QDir(documents.path()).entryList(QDir::Files).isEmpty());
     }
 

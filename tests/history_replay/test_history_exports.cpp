@@ -354,20 +354,22 @@ private slots:
         QFile file(chosen);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        // The mark of a byte order, the columns with the properties by name, text cells quoted,
-        // lines ended by CR LF with none after the last; the time in the request's UTC+10.
+        // The mark of a byte order, the columns with the properties by name, every cell quoted and a
+        // negative number guarded, lines ended by CR LF with none after the last; the time in the
+        // request's UTC+10.
         QCOMPARE(bytes,
                  QByteArray("\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"address\",\"heading\","
                             "\"ignition_input_status\",\"movement_trip_status\",\"record_time\",\"record_time_device\","
                             "\"speed\"\r\n"
-                            "\"2024-05-01T10:20:00.000\",\"\",\"-27.33940236866368\",\"152.9598635897806\","
+                            "\"2024-05-01T10:20:00.000\",\"\",\"'-27.33940236866368\",\"152.9598635897806\","
                             "\"Kessels Road, Brisbane QLD\",\"184\",\"true\",\"true\",\"2024-05-01T00:20:00Z\","
                             "\"2024-05-01T00:20:00Z\",\"42.0\""));
         QVERIFY(QDir(m_documents.path()).isEmpty());
     }
 
     // The Linux host takes files of up to 52,428,800 bytes: a CSV file one byte longer is
-    // refused before any dialog, with the host's sentence, and nothing is written anywhere.
+    // refused before any dialog, saying why and what to do (the host's own refusal would say only
+    // "Invalid report file."), and nothing is written anywhere.
     void aCsvFileOverTheHostsLimitIsRefused_data()
     {
         QTest::addColumn<qsizetype>("beyond");
@@ -405,9 +407,9 @@ private slots:
             QCOMPARE(QFileInfo(chosen).size(), limit);
             QCOMPARE(dialogs, 1);
         } else {
-            const auto refused = failureOf<engine::PlatformException>(exports.exportHistory(request));
-            QCOMPARE(refused.code(), QStringLiteral("invalid_report"));
-            QCOMPARE(QString::fromUtf8(refused.what()), QStringLiteral("Invalid report file."));
+            const auto refused = failureOf<LiveMapException>(exports.exportHistory(request));
+            QCOMPARE(refused.message(), QStringLiteral("This export is larger than 50 MB, more than can be saved as "
+                                                       "one file. Choose a shorter date range and export again."));
             QCOMPARE(dialogs, 0);
             QVERIFY(!QFileInfo::exists(chosen));
         }

@@ -103,24 +103,6 @@ bool startsLikeFormula(QByteArrayView text)
     return first == '=' || first == '+' || first == '@' || first == '-' || first == '\t' || first == '\r';
 }
 
-bool plainDecimal(QByteArrayView text)
-{
-    qsizetype i = text.startsWith('-') ? 1 : 0;
-    const qsizetype whole = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == whole)
-        return false;
-    if (i == text.size())
-        return true;
-    if (text[i] != '.')
-        return false;
-    const qsizetype fraction = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    return i > fraction && i == text.size();
-}
-
 /// Room a text cell of `text` may take.
 qsizetype textCellRoom(QByteArrayView text)
 {
@@ -130,7 +112,7 @@ qsizetype textCellRoom(QByteArrayView text)
 char* putTextCell(char* at, QByteArrayView text)
 {
     *at++ = '"';
-    if (startsLikeFormula(text) && !plainDecimal(text))
+    if (startsLikeFormula(text))
         *at++ = '\'';
     at = putEscaped(at, text);
     *at++ = '"';
@@ -191,8 +173,8 @@ char* putNumberText(char* at, double value)
     return at;
 }
 
-/// A property value's text as its cell: numbers and flags bare, texts guarded, structures as
-/// their compact JSON.
+/// A property value's text as its cell: numbers and flags as sent, structures as their compact
+/// JSON, every cell guarded against formulas.
 void putPropertyCell(Sink& sink, QByteArrayView value)
 {
     if (value.isEmpty() || sameBytes(value, "null")) {
@@ -216,8 +198,11 @@ void putPropertyCell(Sink& sink, QByteArrayView value)
         sink.done(putTextCell(sink.room(textCellRoom(value)), value));
         return;
     }
-    char* at = sink.room(std::max(value.size(), numberRoom) + 2);
+    char* at = sink.room(std::max(value.size(), numberRoom) + 3);
     *at++ = '"';
+    // A negative number is guarded as a text would be: a spreadsheet reads "-" as a formula.
+    if (first == '-')
+        *at++ = '\'';
     bool decimal = false;
     if (first != 't' && first != 'f') {
         for (const char c : value) {
@@ -367,6 +352,8 @@ QString numberCell(const QString& digits)
     QByteArray out(textCellRoom(bytes), Qt::Uninitialized);
     char* at = out.data();
     *at++ = '"';
+    if (startsLikeFormula(bytes))
+        *at++ = '\'';
     at = putEscaped(at, bytes);
     *at++ = '"';
     out.truncate(at - out.constData());
@@ -480,9 +467,11 @@ QByteArray csv(const AssetHistory& history, const QTimeZone& zone)
             } else {
                 sink.done(put(sink.room(2), "\"\""));
             }
-            at = sink.room(2 * numberRoom + 6);
+            at = sink.room(2 * numberRoom + 8);
             for (const std::optional<double>& coordinate : {record.latitude, record.longitude}) {
                 at = put(at, ",\"");
+                if (coordinate && *coordinate < 0)
+                    *at++ = '\'';
                 if (coordinate)
                     at = putNumberText(at, *coordinate);
                 *at++ = '"';

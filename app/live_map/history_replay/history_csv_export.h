@@ -15,8 +15,9 @@ QString numberText(double value);
 /// numberText() appended as bytes.
 void appendNumberText(QByteArray& out, double value);
 
-/// One quoted cell. A text cell that a spreadsheet would read as a formula gets a leading "'";
-/// numbers the export wrote and texts that are a plain decimal number go out as they are.
+/// One quoted cell. A cell that a spreadsheet would read as a formula (its first character "=",
+/// "+", "@", "-", a tab or a carriage return) gets a leading "'", numbers included: -33.5 is
+/// written "'-33.5".
 QString textCell(const QString& text);
 QString numberCell(const QString& digits);
 

@@ -52,6 +52,11 @@ QByteArray saveCall(const QString& name, const QByteArray& bytes)
 QCoro::Task<std::optional<QString>> saveHistoryExport(engine::BinaryMessenger* messenger, QString name,
                                                       QByteArray bytes, QString documentsFolder)
 {
+    if (bytes.size() > maxHistoryExportBytes) {
+        releaseOffThread(std::move(bytes));
+        throw LiveMapException(QStringLiteral("This export is larger than 50 MB, more than can be saved as one file. "
+                                              "Choose a shorter date range and export again."));
+    }
     const QString channelName = QStringLiteral("vantorel/map_files");
     const engine::MethodChannel channel =
         messenger ? engine::MethodChannel(channelName, messenger) : engine::MethodChannel(channelName);
