@@ -20,19 +20,21 @@ Brand::Brand(Value value, QString key, QString displayName, QString platformHost
 const QList<Brand>& Brand::all()
 {
     // Every brand's platform lives under one registrable root domain (VantorelConfig::sessionCookieRootDomain).
+    // Each accent is dark enough for white text or light enough for the dark ink that the theme
+    // puts on it (at least 4.5:1 either way): no accent lies in the band where neither reads.
     static const QList<Brand> brands{
         Brand(Value::vantorel, QStringLiteral("vantorel"), QStringLiteral("Vantorel"),
-              QStringLiteral("vantorel.fleet-platform.example"), QColor(0xFF1F3A5F), QColor(0xFF2F80ED)),
+              QStringLiteral("vantorel.fleet-platform.example"), QColor(0xFF1F3A5F), QColor(0xFF1570EB)),
         Brand(Value::dorvika, QStringLiteral("dorvika"), QStringLiteral("Dorvika"),
-              QStringLiteral("dorvika.fleet-platform.example"), QColor(0xFF4B2A7B), QColor(0xFFE0A526)),
+              QStringLiteral("dorvika.fleet-platform.example"), QColor(0xFF4B2A7B), QColor(0xFFE4AF3F)),
         Brand(Value::mellitra, QStringLiteral("mellitra"), QStringLiteral("Mellitra"),
-              QStringLiteral("mellitra.fleet-platform.example"), QColor(0xFF0F5E4E), QColor(0xFF23B08E)),
+              QStringLiteral("mellitra.fleet-platform.example"), QColor(0xFF0F5E4E), QColor(0xFF1A836A)),
         Brand(Value::ulmora, QStringLiteral("ulmora"), QStringLiteral("Ulmora"),
-              QStringLiteral("ulmora.fleet-platform.example"), QColor(0xFF6E1E2A), QColor(0xFFE2574C)),
+              QStringLiteral("ulmora.fleet-platform.example"), QColor(0xFF6E1E2A), QColor(0xFFDC3427)),
         Brand(Value::grendavo, QStringLiteral("grendavo"), QStringLiteral("Grendavo"),
-              QStringLiteral("grendavo.fleet-platform.example"), QColor(0xFF27421C), QColor(0xFF86C23A)),
+              QStringLiteral("grendavo.fleet-platform.example"), QColor(0xFF27421C), QColor(0xFF8FC846)),
         Brand(Value::paskeri, QStringLiteral("paskeri"), QStringLiteral("Paskeri"),
-              QStringLiteral("paskeri.fleet-platform.example"), QColor(0xFF22313E), QColor(0xFFF0892A)),
+              QStringLiteral("paskeri.fleet-platform.example"), QColor(0xFF22313E), QColor(0xFFF4A65E)),
     };
     return brands;
 }
