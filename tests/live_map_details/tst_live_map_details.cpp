@@ -9,6 +9,6 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     using namespace vantorel::testing;
     return runTestClasses({makeAssetDetailsHeaderTest, makeNativeAssetInspectorTest, makeRecentMovementMenuTest,
-                           makeImmobilisationSheetTest, makeAssetPanelsHostTest},
+                           makeImmobilisationSheetTest, makeAssetPanelsHostTest, makeAssetDetailsSignalsTest},
                           argc, argv);
 }

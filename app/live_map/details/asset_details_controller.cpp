@@ -29,6 +29,8 @@
 #include <QTimeZone>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace vantorel {
 
 namespace {
@@ -55,6 +57,7 @@ AssetDetailsController::AssetDetailsController(QObject* parent)
     , m_inspector(new NativeAssetInspectorState(this))
 {
     watchInspector();
+    m_published = publishedNow();
 }
 
 AssetDetailsController::~AssetDetailsController()
@@ -777,6 +780,7 @@ void AssetDetailsController::rebuild()
             m_actions.clear();
             emit actionsChanged();
         }
+        publish();
         emit changed();
         return;
     }
@@ -818,7 +822,41 @@ void AssetDetailsController::rebuild()
     const QList<NativeAssetInspectorTab> wanted = liveMapInspectorTabs(tabs);
     if (wanted != m_inspector->tabs())
         m_inspector->setTabs(wanted);
+    publish();
     emit changed();
+}
+
+AssetDetailsController::Published AssetDetailsController::publishedNow() const
+{
+    Published now;
+    now.identity = {assetId(), title(), clientLine(), assetName(), bluetoothOnly()};
+    now.status = {statusLabel(), statusColour()};
+    now.layout = {shown(), extent(), usesSidebar()};
+    now.location = {locationLine(), m_addressLine};
+    now.photo = {photoAddress(), photoBase()};
+    now.beacons = beacons();
+    now.immobilisationOffered = immobilisationOffered();
+    return now;
+}
+
+void AssetDetailsController::publish()
+{
+    // A refresh that leaves a group as it was must not make its bindings read it again.
+    const Published was = std::exchange(m_published, publishedNow());
+    if (was.identity != m_published.identity)
+        emit identityChanged();
+    if (was.status != m_published.status)
+        emit statusChanged();
+    if (was.layout != m_published.layout)
+        emit layoutChanged();
+    if (was.location != m_published.location)
+        emit locationChanged();
+    if (was.photo != m_published.photo)
+        emit photoChanged();
+    if (was.beacons != m_published.beacons)
+        emit beaconsChanged();
+    if (was.immobilisationOffered != m_published.immobilisationOffered)
+        emit immobilisationOfferedChanged();
 }
 
 bool AssetDetailsController::currentAsset(const QString& assetId, const std::optional<QString>& clientId) const

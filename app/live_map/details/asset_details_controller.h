@@ -73,33 +73,33 @@ class AssetDetailsController : public QObject
     Q_PROPERTY(QObject* workspace READ workspace WRITE setWorkspace NOTIFY workspaceChanged)
     /// The item the details are drawn in: the tab's scopes are found from it, sheets open over it.
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString assetId READ assetId NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString clientLine READ clientLine NOTIFY changed)
-    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY changed)
-    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
-    Q_PROPERTY(bool bluetoothOnly READ bluetoothOnly NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY layoutChanged)
+    Q_PROPERTY(QString assetId READ assetId NOTIFY identityChanged)
+    Q_PROPERTY(QString title READ title NOTIFY identityChanged)
+    Q_PROPERTY(QString clientLine READ clientLine NOTIFY identityChanged)
+    Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY statusChanged)
+    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY statusChanged)
+    Q_PROPERTY(bool bluetoothOnly READ bluetoothOnly NOTIFY identityChanged)
     /// [{id, key, tooltip, icon, enabled, selected}]
     Q_PROPERTY(QVariantList actions READ actionsForView NOTIFY actionsChanged)
-    Q_PROPERTY(double extent READ extent NOTIFY changed)
-    Q_PROPERTY(bool usesSidebar READ usesSidebar NOTIFY changed)
+    Q_PROPERTY(double extent READ extent NOTIFY layoutChanged)
+    Q_PROPERTY(bool usesSidebar READ usesSidebar NOTIFY layoutChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     /// Both made afresh for another asset or client.
     Q_PROPERTY(vantorel::RecentMovementMenuState* movement READ movement NOTIFY assetChanged)
     Q_PROPERTY(vantorel::NativeAssetInspectorState* inspector READ inspector NOTIFY assetChanged)
     Q_PROPERTY(vantorel::ImmobilisationController* sheet READ sheet NOTIFY sheetChanged)
     // The overview and Bluetooth pages.
-    Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
-    Q_PROPERTY(QString locationLine READ locationLine NOTIFY changed)
+    Q_PROPERTY(QString assetName READ assetName NOTIFY identityChanged)
+    Q_PROPERTY(QString locationLine READ locationLine NOTIFY locationChanged)
     /// The looked-up address line, while the record has no address of its own and the map's
     /// bootstrap is ready; else null and locationLine is the line.
-    Q_PROPERTY(vantorel::AssetAddressState* addressLine READ addressLine NOTIFY changed)
+    Q_PROPERTY(vantorel::AssetAddressState* addressLine READ addressLine NOTIFY locationChanged)
     /// The photo's address as the platform sent it, and the platform origin it resolves against.
-    Q_PROPERTY(QString photoAddress READ photoAddress NOTIFY changed)
-    Q_PROPERTY(QUrl photoBase READ photoBase NOTIFY changed)
+    Q_PROPERTY(QString photoAddress READ photoAddress NOTIFY photoChanged)
+    Q_PROPERTY(QUrl photoBase READ photoBase NOTIFY photoChanged)
     /// [{id, name}] of the Bluetooth tags the asset carries or reports.
-    Q_PROPERTY(QVariantList beacons READ beacons NOTIFY changed)
+    Q_PROPERTY(QVariantList beacons READ beacons NOTIFY beaconsChanged)
     /// The Bluetooth page's tags with their readers and histories; null for an asset without tags.
     Q_PROPERTY(vantorel::AssetBeaconDetailsState* beaconDetails READ beaconDetails NOTIFY beaconDetailsChanged)
     /// The tagged assets a Bluetooth capable asset has detected; null for any other asset.
@@ -107,7 +107,7 @@ class AssetDetailsController : public QObject
     /// The unregistered tags a Bluetooth capable asset has heard, while the host is live;
     /// null otherwise.
     Q_PROPERTY(vantorel::BeaconDiscoveriesState* discoveries READ discoveries NOTIFY discoveriesChanged)
-    Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY changed)
+    Q_PROPERTY(bool immobilisationOffered READ immobilisationOffered NOTIFY immobilisationOfferedChanged)
     /// The live gauges of the selected asset (3 columns, switches off), or null without a client.
     Q_PROPERTY(QObject* gauges READ gaugesObject NOTIFY gaugesChanged)
     /// The overview's tracker block; null without a platform client.
@@ -241,7 +241,22 @@ public:
     bool directionsAt(double latitude, double longitude);
 
 signals:
+    /// The details were read again from the host or an answer (and the address line was made
+    /// or dropped), whether or not a value changed; the views bind to the groups' signals.
     void changed();
+    // Each group's signal comes only when one of its values differs from what it last told.
+    /// assetId, title, clientLine, assetName, bluetoothOnly.
+    void identityChanged();
+    /// statusLabel, statusColour.
+    void statusChanged();
+    /// shown, extent, usesSidebar.
+    void layoutChanged();
+    /// locationLine, addressLine.
+    void locationChanged();
+    /// photoAddress, photoBase.
+    void photoChanged();
+    void beaconsChanged();
+    void immobilisationOfferedChanged();
     /// The header's buttons changed; not on every change, since the view makes them anew on it.
     void actionsChanged();
     /// Another asset or client is shown (or none).
@@ -294,6 +309,54 @@ private:
     /// The client the fleet panel names for the asset: its own, else its customer's.
     std::optional<QString> assetClient() const;
     void rebuild();
+    /// The grouped properties' values as the views would read them now.
+    struct Published
+    {
+        struct Identity
+        {
+            QString assetId;
+            QString title;
+            QString clientLine;
+            QString assetName;
+            bool bluetoothOnly = false;
+            bool operator==(const Identity&) const = default;
+        };
+        struct Status
+        {
+            QString label;
+            QColor colour;
+            bool operator==(const Status&) const = default;
+        };
+        struct Layout
+        {
+            bool shown = false;
+            double extent = 0;
+            bool usesSidebar = false;
+            bool operator==(const Layout&) const = default;
+        };
+        struct Location
+        {
+            QString line;
+            const AssetAddressState* addressLine = nullptr;
+            bool operator==(const Location&) const = default;
+        };
+        struct Photo
+        {
+            QString address;
+            QUrl base;
+            bool operator==(const Photo&) const = default;
+        };
+        Identity identity;
+        Status status;
+        Layout layout;
+        Location location;
+        Photo photo;
+        QVariantList beacons;
+        bool immobilisationOffered = false;
+    };
+    Published publishedNow() const;
+    /// Emits the signal of each group that differs from what was published last.
+    void publish();
     bool pushHistoryPage(const NativeHistoryTabRequest& request);
     QCoro::Task<> checkImmobilisation(LiveMapAsset asset);
     void showMessage(const QString& text);
@@ -356,6 +419,7 @@ private:
     QList<BeaconMapSighting> m_sightings;
     std::optional<QString> m_chosenSightingId;
     bool m_showAllSightings = false;
+    Published m_published;
 };
 
 } // namespace vantorel
