@@ -16,6 +16,7 @@ std::unique_ptr<QObject> makeAssetActivityPanelTest();
 std::unique_ptr<QObject> makeAssetInsightsTest();
 std::unique_ptr<QObject> makeAssetInsightsPartsTest();
 std::unique_ptr<QObject> makeAssetAddressTest();
+std::unique_ptr<QObject> makeEmbeddedPanelSessionTest();
 
 /// The simulator as the app's platform with the dispatcher signed in on it, made afresh for
 /// each test function; the client goes before the simulator.

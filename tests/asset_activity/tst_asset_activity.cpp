@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses({vantorel::makeAssetActivityModelTest, vantorel::makeAssetActivityApiTest,
                                               vantorel::makeAssetActivityLocationsTest,
                                               vantorel::makeAssetActivityPanelTest, vantorel::makeAssetInsightsTest,
-                                              vantorel::makeAssetInsightsPartsTest, vantorel::makeAssetAddressTest},
+                                              vantorel::makeAssetInsightsPartsTest, vantorel::makeAssetAddressTest,
+                                              vantorel::makeEmbeddedPanelSessionTest},
                                              argc, argv);
 }

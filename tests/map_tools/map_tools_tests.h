@@ -19,5 +19,6 @@ std::unique_ptr<QObject> makeMapGeofenceDialogsTest();
 std::unique_ptr<QObject> makeMapGeofenceAlertsTest();
 std::unique_ptr<QObject> makeNativeGoogleMapLayerTest();
 std::unique_ptr<QObject> makeMapTileClientTest();
+std::unique_ptr<QObject> makeMapEditorSaveTest();
 
 } // namespace vantorel

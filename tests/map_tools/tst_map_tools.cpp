@@ -12,6 +12,6 @@ int main(int argc, char** argv)
          vantorel::makeNativeMapStatsTest, vantorel::makeMapToolsSimTest, vantorel::makeMapKeepAwakeTest,
          vantorel::makeMapPlaceSearchTest, vantorel::makeMapPlaceSearchSheetTest, vantorel::makeMapGeofenceDialogsTest,
          vantorel::makeMapGeofenceAlertsTest, vantorel::makeNativeGoogleMapLayerTest,
-         vantorel::makeMapTileClientTest},
+         vantorel::makeMapTileClientTest, vantorel::makeMapEditorSaveTest},
         argc, argv);
 }

@@ -57,6 +57,20 @@ void AssetDateRangePicker::open(const Options& options, std::function<void(Asset
     touch();
 }
 
+void AssetDateRangePicker::open(const Options& options, Choice choice)
+{
+    open(options, [choice = std::move(choice)](const AssetDateRange& range) {
+        if (!range || choice.stale())
+            return;
+        // Calendar days, not hours: a change of daylight saving counts nothing.
+        const auto [start, end] = *range;
+        if (start.daysTo(end) >= choice.maxDays)
+            choice.tooLong();
+        else
+            choice.take(start, end);
+    });
+}
+
 QString AssetDateRangePicker::monthTitle() const
 {
     return australian.standaloneMonthName(m_shown.month(), QLocale::LongFormat) + QLatin1Char(' ')

@@ -62,12 +62,28 @@ public:
         QString helpText;
     };
 
+    /// What a tab does with the range the picker closes with.
+    struct Choice
+    {
+        /// The longest range the tab takes, in calendar days.
+        int maxDays = 0;
+        /// True once the choice is overtaken: a load started, the tab was hidden or went away.
+        std::function<bool()> stale;
+        /// A range of up to `maxDays` calendar days.
+        std::function<void(QDate start, QDate end)> take;
+        /// A longer range.
+        std::function<void()> tooLong;
+    };
+
     explicit AssetDateRangePicker(QObject* parent = nullptr);
     ~AssetDateRangePicker() override;
 
     /// Opens on the month of the end (or the last day); `done` is called once, when it closes.
     /// An opening while open dismisses the earlier one first.
     void open(const Options& options, std::function<void(AssetDateRange)> done);
+    /// Opens for a tab's choice: a range it closes with goes to `take` or `tooLong` while the
+    /// choice is not stale; a dismissal or an overtaken choice changes nothing.
+    void open(const Options& options, Choice choice);
 
     bool isOpen() const { return bool(m_done); }
     QString helpText() const { return m_options.helpText; }

@@ -1,7 +1,6 @@
 #include "live_map/activity/native_asset_activity_panel.h"
 
 #include "core/clock.h"
-#include "live_map/activity/embedded_session_check.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
@@ -106,6 +105,7 @@ NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, Nativ
     , m_callbacks(std::move(callbacks))
     , m_picker(new AssetDateRangePicker(this))
     , m_tripPoll(clock.createTimer(this))
+    , m_embedded({asset_activity_text::accountChanged, asset_activity_text::accountUnverified})
 {
     // Each change reaches the list's view as the rows it touched.
     connect(this, &NativeAssetActivityPanelState::changed, this, [this] {
@@ -146,7 +146,7 @@ void NativeAssetActivityPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
-        if (!m_embedded) {
+        if (!m_embedded.embedded()) {
             invalidate();
             emit changed();
             return;
@@ -157,7 +157,7 @@ void NativeAssetActivityPanelState::setActive(bool active)
         m_api.reset();
         m_load.drop();
         m_pickError.clear();
-        m_sessionVerified = false;
+        m_embedded.pause();
         ++m_locationGeneration;
         m_locationRepository.reset();
         for (auto it = m_locationStates.begin(); it != m_locationStates.end();)
@@ -165,9 +165,20 @@ void NativeAssetActivityPanelState::setActive(bool active)
         emit changed();
         return;
     }
-    if (m_embedded && m_feed && m_session && m_inputs && m_inputs->api) {
+    if (m_embedded.resumable(m_feed.has_value()) && m_inputs && m_inputs->api) {
         m_load.drop();
-        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        // The kept answer shows again at once; the quiet reload keeps it while it runs.
+        auto resuming = m_embedded.resume(m_inputs->api, m_load.staleCheck(m_load.generation()),
+                                          {[this] {
+                                               emit changed();
+                                               load(true, true);
+                                           },
+                                           [this](QString sentence) {
+                                               invalidate();
+                                               m_load.fail(std::move(sentence));
+                                               emit changed();
+                                           },
+                                           m_callbacks.onRequestError});
         Q_UNUSED(resuming);
         return;
     }
@@ -176,9 +187,8 @@ void NativeAssetActivityPanelState::setActive(bool active)
 
 void NativeAssetActivityPanelState::setEmbedded(bool embedded)
 {
-    if (embedded == m_embedded)
+    if (!m_embedded.setEmbedded(embedded))
         return;
-    m_embedded = embedded;
     invalidate();
     emit changed();
     if (m_load.active())
@@ -187,30 +197,10 @@ void NativeAssetActivityPanelState::setEmbedded(bool embedded)
 
 void NativeAssetActivityPanelState::leaveForeground()
 {
-    if (!m_embedded && !m_load.active())
+    if (!m_embedded.embedded() && !m_load.active())
         return;
     invalidate();
     emit changed();
-}
-
-QCoro::Task<> NativeAssetActivityPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
-{
-    auto checking = checkEmbeddedSession(api, m_session, m_load.staleCheck(generation), asset_activity_text::accountChanged.toString());
-    const EmbeddedSessionCheck check = co_await checking;
-    if (check.stale)
-        co_return;
-    if (check.verified) {
-        // The kept answer shows again at once; the quiet reload keeps it while it runs.
-        m_sessionVerified = true;
-        emit changed();
-        load(true, true);
-        co_return;
-    }
-    invalidate();
-    m_load.fail(check.failure ? check.failure->message() : asset_activity_text::accountUnverified.toString());
-    emit changed();
-    if (check.failure && m_callbacks.onRequestError)
-        m_callbacks.onRequestError(*check.failure);
 }
 
 void NativeAssetActivityPanelState::invalidate()
@@ -221,8 +211,7 @@ void NativeAssetActivityPanelState::invalidate()
     m_tripPoll->stop();
     m_api.reset();
     m_feed.reset();
-    m_session.reset();
-    m_sessionVerified = true;
+    m_embedded.forget();
 }
 
 QDate NativeAssetActivityPanelState::todayDate() const
@@ -251,33 +240,22 @@ void NativeAssetActivityPanelState::preset(int days)
 
 void NativeAssetActivityPanelState::chooseDates()
 {
-    // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
-    const quint64 generation = m_load.generation();
     const AssetHistoryWindow shown = m_window.value_or(recent(1));
-    const QPointer<NativeAssetActivityPanelState> self(this);
+    // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
     m_picker->open({QDate(2000, 1, 1), todayDate(), shown.start().toLocalTime().date(),
                     shown.end().toLocalTime().date(), QStringLiteral("Choose up to 31 calendar days")},
-                   [self, generation](const AssetDateRange& range) {
-                       if (self)
-                           self->choose(generation, range);
-                   });
-}
-
-void NativeAssetActivityPanelState::choose(quint64 generation, const AssetDateRange& range)
-{
-    if (!range || !m_load.current(generation))
-        return;
-    // Calendar days, not hours: a change of daylight saving counts nothing.
-    const auto [start, end] = *range;
-    if (start.daysTo(end) >= 31) {
-        m_pickError = asset_activity_text::pickedRangeTooLong.toString();
-        emit changed();
-        return;
-    }
-    m_presetDays.reset();
-    m_window = AssetHistoryWindow::range(AssetHistoryWindow::forDay(start).start(), AssetHistoryWindow::forDay(end).end());
-    emit changed();
-    load(false);
+                   {31, m_load.staleCheck(m_load.generation()),
+                    [this](QDate start, QDate end) {
+                        m_presetDays.reset();
+                        m_window = AssetHistoryWindow::range(AssetHistoryWindow::forDay(start).start(),
+                                                             AssetHistoryWindow::forDay(end).end());
+                        emit changed();
+                        load(false);
+                    },
+                    [this] {
+                        m_pickError = asset_activity_text::pickedRangeTooLong.toString();
+                        emit changed();
+                    }});
 }
 
 void NativeAssetActivityPanelState::load(bool refresh, bool quiet)
@@ -300,7 +278,7 @@ void NativeAssetActivityPanelState::load(bool refresh, bool quiet)
     if (!keep) {
         clearLocations();
         m_feed.reset();
-        m_session.reset();
+        m_embedded.dropSession();
     }
     emit changed();
     auto running = run(generation, *m_inputs, *m_window, keep);
@@ -314,16 +292,10 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
     std::exception_ptr failure;
     try {
         QPointer<LiveMapApi> api = inputs.api;
-        // Embedded, the load is pinned to the session it starts under.
-        std::optional<QString> pinned;
-        if (m_embedded && api) {
-            auto reading = api->readSession();
-            pinned = co_await reading;
-            if (stale())
-                co_return;
-            if (quiet && pinned != m_session)
-                throw LiveMapException(asset_activity_text::accountChanged.toString());
-        }
+        auto pinning = m_embedded.pin(api, quiet, stale);
+        const std::optional<QString> pinned = co_await pinning;
+        if (stale())
+            co_return;
         LiveMapApi::SessionReader session = sessionReader(api);
         if (!api)
             co_return;
@@ -333,21 +305,13 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
         NativeAssetActivityFeed feed = co_await fetching;
         if (stale())
             co_return;
-        if (pinned) {
-            auto reading = api->readSession();
-            const QString now = co_await reading;
-            if (stale())
-                co_return;
-            if (now != *pinned)
-                throw LiveMapException(asset_activity_text::accountChanged.toString());
-        }
-        m_feed = std::move(feed);
-        m_session = pinned;
-        m_sessionVerified = true;
+        auto confirming = m_embedded.confirm(api, pinned, stale);
+        co_await confirming;
+        if (stale())
+            co_return;
+        m_embedded.loaded(pinned);
         m_load.finish();
-        emit changed();
-        syncLocations();
-        scheduleTripPoll(generation);
+        showFeed(std::move(feed), generation);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -358,13 +322,21 @@ QCoro::Task<> NativeAssetActivityPanelState::run(quint64 generation, PanelInputs
     if (!message)
         co_return;
     m_pickError.clear();
-    if (m_embedded) {
+    if (m_embedded.embedded()) {
         clearLocations();
         m_feed.reset();
-        m_session.reset();
+        m_embedded.dropSession();
     }
     m_load.fail(*message);
     emit changed();
+}
+
+void NativeAssetActivityPanelState::showFeed(NativeAssetActivityFeed feed, quint64 generation)
+{
+    m_feed = std::move(feed);
+    emit changed();
+    syncLocations();
+    scheduleTripPoll(generation);
 }
 
 bool NativeAssetActivityPanelState::tripPollScheduled() const
@@ -390,10 +362,7 @@ QCoro::Task<> NativeAssetActivityPanelState::pollTrips(quint64 generation)
         NativeAssetActivityFeed feed = co_await refreshing;
         if (stale())
             co_return;
-        m_feed = std::move(feed);
-        emit changed();
-        syncLocations();
-        scheduleTripPoll(generation);
+        showFeed(std::move(feed), generation);
         co_return;
     } catch (...) {
         failure = std::current_exception();

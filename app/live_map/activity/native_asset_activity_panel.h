@@ -2,6 +2,7 @@
 
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/activity/asset_date_range_picker.h"
+#include "live_map/activity/embedded_panel_session.h"
 #include "live_map/activity/native_asset_activity_api.h"
 #include "live_map/client/asset_history_window.h"
 #include "live_map/client/live_map_asset.h"
@@ -143,7 +144,7 @@ public:
     QString error() const { return m_pickError.isEmpty() ? m_load.error() : m_pickError; }
     QStringList notices() const { return feedShown() ? m_feed->notices : QStringList(); }
     /// Embedded, only while active with its session confirmed.
-    bool feedShown() const { return m_feed && (!m_embedded || (m_load.active() && m_sessionVerified)); }
+    bool feedShown() const { return m_feed && m_embedded.shows(m_load.active()); }
     const std::optional<NativeAssetActivityFeed>& feed() const { return m_feed; }
     /// From local midnight of the first day to the end of the last.
     const std::optional<AssetHistoryWindow>& window() const { return m_window; }
@@ -215,13 +216,13 @@ private:
     QCoro::Task<> resolveLocations(AssetActivityItem item, std::shared_ptr<LocationState> state, quint64 generation);
     LiveMapApi::SessionReader sessionReader(QPointer<LiveMapApi> api) const;
     QDate todayDate() const;
-    void choose(quint64 generation, const AssetDateRange& range);
     /// While the feed's trip summaries are being prepared, reads them again 3 s after each feed.
     void scheduleTripPoll(quint64 generation);
     QCoro::Task<> pollTrips(quint64 generation);
+    /// A read's feed, and its follow-ups.
+    void showFeed(NativeAssetActivityFeed feed, quint64 generation);
     void invalidate();
     void load(bool refresh, bool quiet = false);
-    QCoro::Task<> resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api);
     QCoro::Task<> run(quint64 generation, PanelInputs inputs, AssetHistoryWindow window, bool quiet);
 
     Clock& m_clock;
@@ -235,10 +236,7 @@ private:
     AssetDateRangePicker* m_picker;
     Timer* m_tripPoll;
     std::optional<NativeAssetActivityFeed> m_feed;
-    bool m_embedded = false;
-    /// Embedded: the session the feed was loaded under.
-    std::optional<QString> m_session;
-    bool m_sessionVerified = true;
+    EmbeddedPanelSession m_embedded;
     std::unique_ptr<NativeAssetActivityApi> m_api;
     PanelLoad m_load;
     bool m_compact = false;

@@ -4,7 +4,6 @@
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/asset_insights_sections.h"
 #include "live_map/activity/asset_utilisation_table.h"
-#include "live_map/activity/embedded_session_check.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
@@ -18,6 +17,7 @@ namespace vantorel {
 NativeAssetInsightsPanelState::NativeAssetInsightsPanelState(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
+    , m_embedded({asset_insights_text::accountChanged, asset_insights_text::accountUnverified})
     , m_picker(new AssetDateRangePicker(this))
 {
     m_to = today();
@@ -48,11 +48,11 @@ void NativeAssetInsightsPanelState::setActive(bool active)
     if (!m_load.setActive(active))
         return;
     if (!active) {
-        if (m_embedded) {
+        if (m_embedded.embedded()) {
             // Kept out of sight until the session is confirmed again.
             m_load.drop();
             m_pickError.clear();
-            m_sessionVerified = false;
+            m_embedded.pause();
             emit changed();
             return;
         }
@@ -61,9 +61,23 @@ void NativeAssetInsightsPanelState::setActive(bool active)
         emit changed();
         return;
     }
-    if (m_embedded && m_insights && m_session && m_inputs && m_inputs->api) {
+    if (m_embedded.resumable(m_insights.has_value()) && m_inputs && m_inputs->api) {
         m_load.drop();
-        auto resuming = resumeEmbedded(m_load.generation(), m_inputs->api);
+        // The kept answer shows again at once; the quiet reload keeps it while it runs.
+        auto resuming = m_embedded.resume(m_inputs->api, m_load.staleCheck(m_load.generation()),
+                                          {[this] {
+                                               emit changed();
+                                               load(true);
+                                           },
+                                           [this](QString sentence) {
+                                               invalidate();
+                                               m_load.fail(std::move(sentence));
+                                               emit changed();
+                                           },
+                                           [this](const LiveMapException& error) {
+                                               if (m_onRequestError)
+                                                   m_onRequestError(error);
+                                           }});
         Q_UNUSED(resuming);
         return;
     }
@@ -75,16 +89,14 @@ void NativeAssetInsightsPanelState::invalidate()
     m_load.reset();
     m_pickError.clear();
     m_insights.reset();
-    m_session.reset();
-    m_sessionVerified = true;
+    m_embedded.forget();
     buildCharts();
 }
 
 void NativeAssetInsightsPanelState::setEmbedded(bool embedded)
 {
-    if (embedded == m_embedded)
+    if (!m_embedded.setEmbedded(embedded))
         return;
-    m_embedded = embedded;
     invalidate();
     emit changed();
     if (m_load.active())
@@ -98,7 +110,7 @@ void NativeAssetInsightsPanelState::setOnRequestError(std::function<void(const L
 
 void NativeAssetInsightsPanelState::leaveForeground()
 {
-    if (!m_embedded && !m_load.active())
+    if (!m_embedded.embedded() && !m_load.active())
         return;
     invalidate();
     emit changed();
@@ -106,29 +118,9 @@ void NativeAssetInsightsPanelState::leaveForeground()
 
 const NativeAssetInsights* NativeAssetInsightsPanelState::shown() const
 {
-    if (!m_insights || (m_embedded && (!m_load.active() || !m_sessionVerified)))
+    if (!m_insights || !m_embedded.shows(m_load.active()))
         return nullptr;
     return &*m_insights;
-}
-
-QCoro::Task<> NativeAssetInsightsPanelState::resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api)
-{
-    auto checking = checkEmbeddedSession(api, m_session, m_load.staleCheck(generation), asset_insights_text::accountChanged.toString());
-    const EmbeddedSessionCheck check = co_await checking;
-    if (check.stale)
-        co_return;
-    if (check.verified) {
-        // The kept answer shows again at once; the quiet reload keeps it while it runs.
-        m_sessionVerified = true;
-        emit changed();
-        load(true);
-        co_return;
-    }
-    invalidate();
-    m_load.fail(check.failure ? check.failure->message() : asset_insights_text::accountUnverified.toString());
-    emit changed();
-    if (check.failure && m_onRequestError)
-        m_onRequestError(*check.failure);
 }
 
 void NativeAssetInsightsPanelState::preset(int days)
@@ -146,29 +138,18 @@ void NativeAssetInsightsPanelState::preset(int days)
 void NativeAssetInsightsPanelState::chooseDates()
 {
     // Not a new generation: a load or a hidden tab in the meantime overtakes the choice.
-    const quint64 generation = m_load.generation();
-    const QPointer<NativeAssetInsightsPanelState> self(this);
     m_picker->open({QDate(2000, 1, 1), today(), m_from, m_to, QStringLiteral("Choose up to 92 calendar days")},
-                   [self, generation](const AssetDateRange& range) {
-                       if (self)
-                           self->choose(generation, range);
-                   });
-}
-
-void NativeAssetInsightsPanelState::choose(quint64 generation, const AssetDateRange& range)
-{
-    if (!range || !m_load.current(generation))
-        return;
-    const auto [start, end] = *range;
-    if (start.daysTo(end) >= 92) {
-        m_pickError = asset_insights_text::rangeTooLong.toString();
-        emit changed();
-        return;
-    }
-    m_from = start;
-    m_to = end;
-    emit changed();
-    load();
+                   {92, m_load.staleCheck(m_load.generation()),
+                    [this](QDate start, QDate end) {
+                        m_from = start;
+                        m_to = end;
+                        emit changed();
+                        load();
+                    },
+                    [this] {
+                        m_pickError = asset_insights_text::rangeTooLong.toString();
+                        emit changed();
+                    }});
 }
 
 void NativeAssetInsightsPanelState::selectSection(const QString& section)
@@ -189,7 +170,7 @@ void NativeAssetInsightsPanelState::load(bool quiet)
     m_pickError.clear();
     if (!quiet) {
         m_insights.reset();
-        m_session.reset();
+        m_embedded.dropSession();
         buildCharts();
     }
     emit changed();
@@ -205,32 +186,21 @@ QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs
     try {
         if (!inputs.api)
             co_return;
-        // Embedded, the load is pinned to the session it starts under.
-        std::optional<QString> pinned;
-        if (m_embedded) {
-            auto reading = inputs.api->readSession();
-            pinned = co_await reading;
-            if (stale())
-                co_return;
-            if (quiet && pinned != m_session)
-                throw LiveMapException(asset_insights_text::accountChanged.toString());
-        }
+        auto pinning = m_embedded.pin(inputs.api, quiet, stale);
+        const std::optional<QString> pinned = co_await pinning;
+        if (stale())
+            co_return;
         NativeAssetInsightsApi client(*inputs.api, inputs.websiteUserId, [stale] { return !stale(); });
         auto fetching = client.fetch(inputs.asset, from, to);
         NativeAssetInsights insights = co_await fetching;
         if (stale())
             co_return;
-        if (pinned) {
-            auto reading = inputs.api->readSession();
-            const QString now = co_await reading;
-            if (stale())
-                co_return;
-            if (now != *pinned)
-                throw LiveMapException(asset_insights_text::accountChanged.toString());
-        }
+        auto confirming = m_embedded.confirm(inputs.api, pinned, stale);
+        co_await confirming;
+        if (stale())
+            co_return;
         m_insights = std::move(insights);
-        m_session = pinned;
-        m_sessionVerified = true;
+        m_embedded.loaded(pinned);
         buildCharts();
         m_load.finish();
         emit changed();
@@ -244,9 +214,9 @@ QCoro::Task<> NativeAssetInsightsPanelState::run(quint64 generation, PanelInputs
     if (!message)
         co_return;
     m_pickError.clear();
-    if (m_embedded) {
+    if (m_embedded.embedded()) {
         m_insights.reset();
-        m_session.reset();
+        m_embedded.dropSession();
         buildCharts();
     }
     m_load.fail(*message);

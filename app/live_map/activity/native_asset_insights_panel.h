@@ -3,6 +3,7 @@
 #include "live_map/activity/asset_date_range_picker.h"
 #include "live_map/activity/asset_insights.h"
 #include "live_map/activity/asset_insights_chart.h"
+#include "live_map/activity/embedded_panel_session.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/panel_load.h"
 
@@ -128,9 +129,7 @@ private:
     QDate today() const;
     void load(bool quiet = false);
     void invalidate();
-    QCoro::Task<> resumeEmbedded(quint64 generation, QPointer<LiveMapApi> api);
     const NativeAssetInsights* shown() const;
-    void choose(quint64 generation, const AssetDateRange& range);
     void buildCharts();
     QCoro::Task<> run(quint64 generation, PanelInputs inputs, QDate from, QDate to, bool quiet);
 
@@ -141,11 +140,8 @@ private:
     bool m_utilisation = false;
     std::optional<NativeAssetInsights> m_insights;
     PanelLoad m_load;
-    bool m_embedded = false;
+    EmbeddedPanelSession m_embedded;
     std::function<void(const LiveMapException&)> m_onRequestError;
-    /// Embedded: the session the answer was loaded under.
-    std::optional<QString> m_session;
-    bool m_sessionVerified = true;
     /// A picked range that was too long; the next load forgets it.
     QString m_pickError;
     QColor m_primary{0x1E, 0x5B, 0xB8};

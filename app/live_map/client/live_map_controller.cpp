@@ -388,6 +388,16 @@ QCoro::Task<> LiveMapController::scopeLoad(Token token, QCoro::Task<> steps,
         failed(failure);
 }
 
+QCoro::Task<bool> LiveMapController::beginLoadAfterStop(Token token)
+{
+    m_needsSignIn = false;
+    m_error.reset();
+    notify();
+    auto stopped = waitForStop();
+    co_await stopped;
+    co_return isCurrent(this, token);
+}
+
 QCoro::Task<> LiveMapController::liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared)
 {
     return scopeLoad(token, liveLoadSteps(token, forceBootstrap, std::move(prepared)),
@@ -404,12 +414,8 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
 {
     m_loading = true;
     m_connected = false;
-    m_needsSignIn = false;
-    m_error.reset();
-    notify();
-    auto stopped = waitForStop();
-    co_await stopped;
-    if (!isCurrent(this, token))
+    auto beginning = beginLoadAfterStop(token);
+    if (!co_await beginning)
         co_return;
     if (!prepared) {
         auto read = bootstrapStep(forceBootstrap || m_chosenClientId.has_value());
@@ -481,12 +487,8 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
         m_loading = true;
     if (searchScope || m_assets.isEmpty() || forceBootstrap)
         m_connected = false;
-    m_needsSignIn = false;
-    m_error.reset();
-    notify();
-    auto stopped = waitForStop();
-    co_await stopped;
-    if (!isCurrent(this, token))
+    auto beginning = beginLoadAfterStop(token);
+    if (!co_await beginning)
         co_return;
     LiveMapBootstrap bootstrap;
     QList<LiveMapAsset> fetched;

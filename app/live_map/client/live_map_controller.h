@@ -141,6 +141,10 @@ private:
     QCoro::Task<bool> beginScopeLoad(Token token, bool forceBootstrap);
     /// The end of a focused or selection load: loaded, connected, the reconnects counted afresh.
     void scopeLoaded();
+    /// The start of a fleet load once its loading and connected flags are set: no sign-in or
+    /// error shown, then the stop of the connection before awaited; false once the load is no
+    /// longer current.
+    QCoro::Task<bool> beginLoadAfterStop(Token token);
     QCoro::Task<> liveLoad(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
     QCoro::Task<> liveLoadSteps(Token token, bool forceBootstrap, std::optional<LiveMapBootstrap> prepared);
     QCoro::Task<> pollingLoad(Token token, bool forceBootstrap, bool searchScope);

@@ -267,11 +267,25 @@ QCoro::Task<> AssetShareSheetState::runRefresh(quint64 generation)
     }
     if (!*alive || m_closed)
         co_return;
+    endWork(generation, failure);
+}
+
+void AssetShareSheetState::endWork(quint64 generation, const std::exception_ptr& failure)
+{
     m_working = false;
     if (failure && generation == m_generation)
         report(failure);
     else
         emit changed();
+}
+
+QCoro::Task<> AssetShareSheetState::readLinksAgain(quint64 generation)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto listing = m_api.list();
+    QList<AssetShareLink> links = co_await listing;
+    if (*alive && current(generation))
+        m_links = std::move(links);
 }
 
 void AssetShareSheetState::generate()
@@ -313,25 +327,18 @@ QCoro::Task<> AssetShareSheetState::runGenerate(quint64 generation, AssetShareDr
         if (*alive && current(generation)) {
             m_created = std::move(created);
             emit changed();
-            auto listing = m_api.list();
-            QList<AssetShareLink> links = co_await listing;
-            if (*alive && current(generation))
-                m_links = std::move(links);
+            auto reading = readLinksAgain(generation);
+            co_await reading;
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*alive || m_closed)
         co_return;
-    m_working = false;
-    if (failure && generation == m_generation) {
-        // Unconfirmed, the link may exist on the platform all the same.
-        if (!confirmed)
-            m_mayHaveBeenCreated = true;
-        report(failure);
-    } else {
-        emit changed();
-    }
+    // Unconfirmed, the link may exist on the platform all the same.
+    if (failure && generation == m_generation && !confirmed)
+        m_mayHaveBeenCreated = true;
+    endWork(generation, failure);
 }
 
 void AssetShareSheetState::copy(const QString& url)
@@ -420,21 +427,15 @@ QCoro::Task<> AssetShareSheetState::runRevoke(quint64 generation, AssetShareLink
                 m_created.reset();
             m_copied.reset();
             emit changed();
-            auto listing = m_api.list();
-            QList<AssetShareLink> links = co_await listing;
-            if (*alive && current(generation))
-                m_links = std::move(links);
+            auto reading = readLinksAgain(generation);
+            co_await reading;
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!*alive || m_closed)
         co_return;
-    m_working = false;
-    if (failure && generation == m_generation)
-        report(failure);
-    else
-        emit changed();
+    endWork(generation, failure);
 }
 
 Route* showAssetShareSheet(QQuickItem* context, AssetShareSheetState* state, QQmlComponent* content,

@@ -152,6 +152,10 @@ private:
     void report(const std::exception_ptr& failure);
     QCoro::Task<> runRefresh(quint64 generation);
     QCoro::Task<> runGenerate(quint64 generation, AssetShareDraft draft);
+    /// After a change of the links, the list as the platform has it now.
+    QCoro::Task<> readLinksAgain(quint64 generation);
+    /// The work of `generation` ended, with `failure` or without.
+    void endWork(quint64 generation, const std::exception_ptr& failure);
 
     NativeAssetShareApi m_api;
     QString m_assetLine;

@@ -317,7 +317,7 @@ QList<std::pair<QString, QString>> MapAlertEditor::choices(const QString& kind) 
 
 bool MapAlertEditor::selectable() const
 {
-    return !m_closed && canManage() && !busy();
+    return !m_save.closed() && canManage() && !busy();
 }
 
 QVariantList MapAlertEditor::selectionFields() const
@@ -349,7 +349,7 @@ bool MapAlertEditor::recipientsShown() const
 
 bool MapAlertEditor::busy() const
 {
-    return m_saving || (m_tools && m_tools->busy());
+    return m_save.saving() || (m_tools && m_tools->busy());
 }
 
 QString MapAlertEditor::error() const
@@ -371,7 +371,7 @@ void MapAlertEditor::openPicker(const QString& title, const QStringList& selecte
     m_picker = std::make_unique<MapMultiPick>(title, selected, std::move(choices));
     MapMultiPick* picker = m_picker.get();
     connect(picker, &MapMultiPick::applied, this, [this, apply = std::move(apply)](const QStringList& ids) {
-        if (m_closed)
+        if (m_save.closed())
             return;
         apply(ids);
         emit changed();
@@ -438,32 +438,19 @@ Json MapAlertEditor::body() const
 
 void MapAlertEditor::save()
 {
-    if (m_closed || !canManage() || busy() || !check())
-        return;
-    run();
-}
-
-QCoro::Task<> MapAlertEditor::run()
-{
-    QPointer<MapAlertEditor> self(this);
-    m_saving = true;
-    emit changed();
-    const std::optional<QString> id = m_alert ? std::optional(textIn(*m_alert, "id")) : std::nullopt;
-    auto saving = m_tools->saveNotification(body(), id);
-    const bool ok = co_await saving;
-    if (!self || m_closed)
-        co_return;
-    m_saving = false;
-    emit changed();
-    if (ok)
-        close();
+    m_save.save(this, {[this] { return canManage() && !busy() && check(); }, [this] { emit changed(); },
+                       [this] {
+                           const std::optional<QString> id =
+                               m_alert ? std::optional(textIn(*m_alert, "id")) : std::nullopt;
+                           return m_tools->saveNotification(body(), id);
+                       },
+                       [this] { close(); }});
 }
 
 void MapAlertEditor::close()
 {
-    if (m_closed || m_saving)
+    if (!m_save.close())
         return;
-    m_closed = true;
     m_picker.reset();
     emit pickerChanged();
     emit closed();

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/tools/map_editor_save.h"
 
 #include <QObject>
 #include <QPointer>
@@ -129,7 +130,7 @@ public:
     QString title() const;
     bool canManage() const;
     /// Open and allowed to manage: the fields take edits.
-    bool editable() const { return !m_closed && canManage(); }
+    bool editable() const { return !m_save.closed() && canManage(); }
     QString name() const { return m_name; }
     void setName(const QString& text);
     QString emails() const { return m_emails; }
@@ -139,7 +140,7 @@ public:
     /// [{kind, key, label, summary, enabled}] for the four targets and the linked circles.
     QVariantList selectionFields() const;
     bool recipientsShown() const;
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_save.saving(); }
     bool busy() const;
     QString error() const;
     QObject* picker() const;
@@ -166,7 +167,6 @@ private:
     bool selectable() const;
     void openPicker(const QString& title, const QStringList& selected, QList<std::pair<QString, QString>> choices,
                     std::function<void(const QStringList&)> apply);
-    QCoro::Task<> run();
 
     QPointer<NativeMapTools> m_tools;
     QList<LiveMapAsset> m_assets;
@@ -177,8 +177,7 @@ private:
     QString m_nameError;
     QString m_emailsError;
     std::unique_ptr<MapMultiPick> m_picker;
-    bool m_saving = false;
-    bool m_closed = false;
+    MapEditorSave m_save;
 };
 
 } // namespace vantorel

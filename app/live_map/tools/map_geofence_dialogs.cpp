@@ -294,7 +294,7 @@ QVariantList MapGeofenceEditor::ownerChoices() const
 
 void MapGeofenceEditor::setOwner(const QString& id)
 {
-    if (m_closed || m_saving || !ownerFieldShown())
+    if (m_save.closed() || m_save.saving() || !ownerFieldShown())
         return;
     const std::optional<QString> owner = id.isEmpty() ? std::nullopt : std::optional(id);
     if (owner == m_notificationId)
@@ -310,7 +310,7 @@ QVariantList MapGeofenceEditor::clientChoices() const
 
 void MapGeofenceEditor::setClient(const QString& id)
 {
-    if (m_closed || m_saving || !clientFieldShown() || id.isEmpty() || m_clientId == id)
+    if (m_save.closed() || m_save.saving() || !clientFieldShown() || id.isEmpty() || m_clientId == id)
         return;
     m_clientId = id;
     emit changed();
@@ -330,7 +330,7 @@ QString MapGeofenceEditor::clientLine() const
 
 bool MapGeofenceEditor::busy() const
 {
-    return m_saving || (m_tools && m_tools->busy());
+    return m_save.saving() || (m_tools && m_tools->busy());
 }
 
 QString MapGeofenceEditor::error() const
@@ -377,31 +377,15 @@ Json MapGeofenceEditor::body() const
 
 void MapGeofenceEditor::save()
 {
-    if (m_closed || !canManage() || busy() || !check())
-        return;
-    run();
-}
-
-QCoro::Task<> MapGeofenceEditor::run()
-{
-    QPointer<MapGeofenceEditor> self(this);
-    m_saving = true;
-    emit changed();
-    auto saving = m_tools->saveGeofence(body(), m_zone ? std::optional(m_zone->id) : std::nullopt);
-    const bool ok = co_await saving;
-    if (!self || m_closed)
-        co_return;
-    m_saving = false;
-    emit changed();
-    if (ok)
-        close();
+    m_save.save(this, {[this] { return canManage() && !busy() && check(); }, [this] { emit changed(); },
+                       [this] { return m_tools->saveGeofence(body(), m_zone ? std::optional(m_zone->id) : std::nullopt); },
+                       [this] { close(); }});
 }
 
 void MapGeofenceEditor::close()
 {
-    if (m_closed || m_saving)
+    if (!m_save.close())
         return;
-    m_closed = true;
     emit closed();
 }
 

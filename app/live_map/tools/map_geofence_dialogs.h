@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_map/tools/map_editor_save.h"
 #include "live_map/tools/map_tool_records.h"
 
 #include <QObject>
@@ -130,7 +131,7 @@ public:
     QString title() const;
     bool canManage() const;
     /// Open and allowed to manage: the fields take edits.
-    bool editable() const { return !m_closed && canManage(); }
+    bool editable() const { return !m_save.closed() && canManage(); }
     bool isNew() const { return !m_zone.has_value(); }
     QString name() const { return m_name; }
     void setName(const QString& text);
@@ -157,7 +158,7 @@ public:
     bool clientFieldShown() const { return ownerFieldShown() && !m_notificationId; }
     QString ownerLine() const;
     QString clientLine() const;
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_save.saving(); }
     bool busy() const;
     QString error() const;
 
@@ -174,7 +175,6 @@ signals:
     void closed();
 
 private:
-    QCoro::Task<> run();
     QList<std::pair<QString, QString>> clients() const;
     QList<std::pair<QString, QString>> alerts() const;
 
@@ -187,8 +187,7 @@ private:
     std::optional<QString> m_notificationId;
     std::optional<QString> m_clientId;
     QHash<QString, QString> m_errors;
-    bool m_saving = false;
-    bool m_closed = false;
+    MapEditorSave m_save;
 };
 
 } // namespace vantorel
