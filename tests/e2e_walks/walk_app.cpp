@@ -4,11 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTime>
 
 #include <functional>
 #include <string_view>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 namespace vantorel::walks::app {
 
@@ -207,6 +208,18 @@ void openDemoHistory(WalkDriver& d)
 {
     openHistoryOf(d, QStringLiteral("HC-0001"), QStringLiteral("1001"));
     historyReady(d, 10000);
+    // In the first hours of a day the demo's fleet has hardly moved yet (no trip, no speeding):
+    // a person looks at yesterday, and so does the walk.
+    if (QTime::currentTime() < QTime(6, 0)) {
+        auto* controls = historyScreen(d)->property("dateControls").value<QObject*>();
+        if (!controls)
+            d.fail(QStringLiteral("the history has no date controls"));
+        const QString today = controls->property("dayText").toString();
+        d.click(QStringLiteral("history-previous-day"));
+        d.waitFor([&] { return controls->property("dayText").toString() != today; },
+                  QStringLiteral("the previous day was not chosen"));
+        historyReady(d, 10000);
+    }
 }
 
 void tapRoute(WalkDriver& d)

@@ -164,18 +164,26 @@ Item {
             }
         }
 
-        footer: Text {
-            objectName: "history-trips-stops-empty"
+        // The text's own height is left to it: a wrapped text whose height is bound to its
+        // implicit height lays itself out again in a loop.
+        footer: Item {
             width: list.width
-            visible: text !== ""
-            height: visible ? implicitHeight + 32 : 0
-            topPadding: 16
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: panel.panelState.emptyText
-            textFormat: Text.PlainText
-            color: panel.VN.muted
-            font.pixelSize: panel.VN.body.pixelSize
+            height: emptyText.visible ? emptyText.implicitHeight + 32 : 0
+
+            Text {
+                id: emptyText
+
+                objectName: "history-trips-stops-empty"
+                width: parent.width
+                visible: text !== ""
+                topPadding: 16
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: panel.panelState.emptyText
+                textFormat: Text.PlainText
+                color: panel.VN.muted
+                font.pixelSize: panel.VN.body.pixelSize
+            }
         }
 
         delegate: Item {
