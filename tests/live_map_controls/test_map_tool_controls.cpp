@@ -405,6 +405,47 @@ private slots:
                                QVariantMap{{"latitude", -27.41}, {"longitude", 153.01}}}));
     }
 
+    void theTrailOverlayFollowsTheFleetPartsTrailAlone()
+    {
+        LayersHarness l;
+        l.h.show();
+        l.h.screen->setTrailMinutes(30);
+        l.h.screen->select(QStringLiteral("1"));
+        QVERIFY(waitUntil([&l] { return !l.controls.overlayTrail().isEmpty(); }));
+        const QVariantList drawn = l.controls.overlayTrail();
+        QSignalSpy trails(&l.h.screen->fleet(), &LiveMapScreenFleet::trailChanged);
+        QSignalSpy overlays(&l.controls, &MapScreenControls::screenOverlaysChanged);
+        QSignalSpy screenChanges(l.h.screen.get(), &LiveMapScreenState::changed);
+
+        // A live message changes the screen but not its trail: the overlay keeps the list it made.
+        FakeLiveSocket* socket = l.h.client.lastSocket();
+        QVERIFY(socket);
+        socket->send(Json{{"2", {{"name", "Asset two"}}}});
+        l.h.clock.advance(LiveMapController::liveNotifyInterval);
+        settlePostedWork();
+        QVERIFY(screenChanges.count() > 0);
+        QCOMPARE(trails.count(), 0);
+        QCOMPARE(overlays.count(), 0);
+        QVERIFY(l.controls.overlayTrail().constData() == drawn.constData());
+
+        // A reload empties the trail: the overlay shows it at the fleet part's notice, before the
+        // screen's own changed().
+        std::optional<bool> emptyAtTrailNotice;
+        int screenChangesAtTrailNotice = -1;
+        connect(&l.h.screen->fleet(), &LiveMapScreenFleet::trailChanged, this, [&] {
+            if (emptyAtTrailNotice)
+                return;
+            emptyAtTrailNotice = l.controls.overlayTrail().isEmpty();
+            screenChangesAtTrailNotice = int(screenChanges.count());
+        });
+        const int screenChangesBefore = int(screenChanges.count());
+        l.h.screen->reloadTrail();
+        QCOMPARE(emptyAtTrailNotice, std::optional<bool>(true));
+        QCOMPARE(screenChangesAtTrailNotice, screenChangesBefore);
+        QVERIFY(waitUntil([&l] { return !l.controls.overlayTrail().isEmpty(); }));
+        QCOMPARE(l.controls.overlayTrail(), drawn);
+    }
+
     void aChosenPlaceIsPinnedUntilTapped_data()
     {
         QTest::addColumn<bool>("mapReady");

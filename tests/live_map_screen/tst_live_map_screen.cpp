@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeLiveMapScreenMarkersTest();
 std::unique_ptr<QObject> makeMapPanelControllerTest();
 std::unique_ptr<QObject> makeMapPanelFrameTest();
 std::unique_ptr<QObject> makeLiveMapScreenStatsTest();
+std::unique_ptr<QObject> makeLiveMapScreenPartsTest();
 } // namespace vantorel::testing
 
 int main(int argc, char** argv)
@@ -22,6 +23,6 @@ int main(int argc, char** argv)
     return runTestClasses({makeLiveMapScreenLifecycleTest, makeLiveMapScreenViewTest, makeLiveMapScreenBackTest,
                            makeLiveMapScreenCanvasTest, makeLiveMapScreenToolsTest, makeLiveMapScreenLayoutTest,
                            makeLiveMapScreenMarkersTest, makeMapPanelControllerTest, makeMapPanelFrameTest,
-                           makeLiveMapScreenStatsTest},
+                           makeLiveMapScreenStatsTest, makeLiveMapScreenPartsTest},
                           argc, argv);
 }

@@ -220,6 +220,7 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
     disconnect(m_locationRequests);
     disconnect(m_watchlistRequests);
     disconnect(m_toolsConnection);
+    disconnect(m_fleetConnection);
     disconnect(m_editorRequests);
     disconnect(m_streetViewRequests);
     disconnect(m_directionsRequests);
@@ -270,7 +271,13 @@ void MapScreenControls::setScreen(LiveMapScreenState* screen)
             read();
             readOverlays();
         });
+        // The trail is the fleet part's, on its own signal: a live message leaves it be.
+        m_fleetConnection = connect(&screen->fleet(), &LiveMapScreenFleet::trailChanged, this, [this] {
+            readTrail();
+            readScreenOverlays();
+        });
     }
+    readTrail();
     readOverlays();
     readScreenOverlays();
     read();
@@ -787,6 +794,21 @@ QCoro::Task<> MapScreenControls::loadDeliveryDay(QDate day)
         read();
 }
 
+void MapScreenControls::readTrail()
+{
+    QVariantList trail;
+    if (m_screen) {
+        for (const QList<GeoPoint>& segment : m_screen->fleet().trail) {
+            QVariantList points;
+            points.reserve(segment.size());
+            for (const GeoPoint& point : segment)
+                points.append(QVariantMap{{"latitude", point.latitude}, {"longitude", point.longitude}});
+            trail.append(QVariant(points));
+        }
+    }
+    m_trailOverlay = std::move(trail);
+}
+
 void MapScreenControls::readScreenOverlays()
 {
     ScreenOverlays next;
@@ -798,13 +820,7 @@ void MapScreenControls::readScreenOverlays()
         if (const std::optional<GeoPoint>& found = m_screen->tools().myLocation)
             next.myLocation = QVariantMap{{"latitude", found->latitude}, {"longitude", found->longitude}};
         next.hidden = m_screen->allClientFavourites() || m_screen->clientSwitching() || m_screen->assetsLoading();
-        for (const QList<GeoPoint>& segment : m_screen->fleet().trail) {
-            QVariantList points;
-            points.reserve(segment.size());
-            for (const GeoPoint& point : segment)
-                points.append(QVariantMap{{"latitude", point.latitude}, {"longitude", point.longitude}});
-            next.trail.append(QVariant(points));
-        }
+        next.trail = m_trailOverlay;
     }
     if (next == m_screenOverlays)
         return;

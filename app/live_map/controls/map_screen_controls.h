@@ -220,6 +220,8 @@ private:
     void syncLayers();
     void readOverlays();
     void readScreenOverlays();
+    /// The recent trail as the overlay draws it, made again only when the fleet part changes.
+    void readTrail();
     void readBasemap();
     void streetViewAt(GeoPoint point);
     void directionsAt(GeoPoint point);
@@ -251,6 +253,8 @@ private:
     MapClientLayerLoads m_layerLoads;
     std::optional<QString> m_layerScope;
     QMetaObject::Connection m_toolsConnection;
+    QMetaObject::Connection m_fleetConnection;
+    QVariantList m_trailOverlay;
     QVariantList m_overlayGeofences;
     QVariantList m_overlayDeliveries;
     QVariantList m_overlaySites;

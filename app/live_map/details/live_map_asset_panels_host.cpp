@@ -24,6 +24,7 @@ LiveMapAssetPanelsHost::LiveMapAssetPanelsHost(LiveMapScreenState& screen, Histo
     , m_screen(&screen)
     , m_historyPage(std::move(historyPage))
 {
+    // The selected asset's record is live data, which no part holds: the screen's changed() tells it.
     connect(&screen, &LiveMapScreenState::changed, this, &AssetPanelsHost::changed);
     connect(&screen, &LiveMapScreenState::historyRequested, this, &AssetPanelsHost::historyRequested);
     connect(&screen, &LiveMapScreenState::immobilisationReset, this, &AssetPanelsHost::immobilisationReset);

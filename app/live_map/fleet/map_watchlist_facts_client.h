@@ -40,6 +40,12 @@ public:
     /// elapsed since the snapshot was made.
     MapWatchlistTime now() const;
 
+    /// The same fetch's readings: snapshots share their facts, so this compares no facts.
+    bool operator==(const NativeWatchlistFactsSnapshot& other) const
+    {
+        return m_facts == other.m_facts && m_observedAt == other.m_observedAt;
+    }
+
 private:
     MapWatchlistTime m_observedAt;
     std::shared_ptr<const QHash<QString, MapWatchlistFacts>> m_facts;

@@ -156,9 +156,12 @@ void FleetPanelState::setScreen(LiveMapScreenState* screen)
                 co_await showing;
             }
         });
+        // The rows read the live data with every part; the screen's changed() follows them all.
         m_connections.append(connect(screen, &LiveMapScreenState::changed, this, &FleetPanelState::rebuild));
-        m_connections.append(connect(screen, &LiveMapScreenState::ageTickChanged, this, &FleetPanelState::rebuild));
-        m_connections.append(connect(screen, &LiveMapScreenState::blinkChanged, this, &FleetPanelState::blink));
+        // The ages and the blink phase are the tools part's own signals.
+        const LiveMapScreenTools* tools = &screen->tools();
+        m_connections.append(connect(tools, &LiveMapScreenTools::ageTickChanged, this, &FleetPanelState::rebuild));
+        m_connections.append(connect(tools, &LiveMapScreenTools::blinkChanged, this, &FleetPanelState::blink));
     }
     rebuild();
     emit screenChanged();

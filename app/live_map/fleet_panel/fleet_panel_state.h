@@ -29,8 +29,8 @@ namespace vantorel {
 class FleetAssetMenu;
 class LiveMapScreenState;
 class MapAssignmentFlow;
-struct LiveMapScreenFilters;
-struct LiveMapScreenSelection;
+class LiveMapScreenFilters;
+class LiveMapScreenSelection;
 
 /// The fleet panel of one live map screen: the grouped list of the visible assets with its
 /// headers and empty states, the quick status chips, the active-filters bar and what a tap on

@@ -59,7 +59,7 @@ Item {
         function onMarkerTapped(assetIds, cluster, latitude, longitude) { root.screen.markerTapped(assetIds, cluster, latitude, longitude) }
     }
     // The map's keys, under the screen's conditions.
-    Binding { target: canvas.shortcuts; property: "active"; value: root.screen.active }
+    Binding { target: canvas.shortcuts; property: "active"; value: root.screen.scopePart.active }
     Binding { target: canvas.shortcuts; property: "assetsLoading"; value: root.screen.assetsLoading }
     Binding { target: canvas.shortcuts; property: "clientSwitching"; value: root.screen.clientSwitching }
     Binding { target: canvas.shortcuts; property: "selectedAssetExists"; value: root.screen.selectedAssetExists }
@@ -162,7 +162,7 @@ Item {
     Rectangle {
         id: tileFailure
         objectName: "liveMapTileFailure"
-        visible: root.screen.tileFailureShown
+        visible: root.screen.viewPart.tileFailureShown
         anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
         height: failureText.implicitHeight + 24
         radius: 12

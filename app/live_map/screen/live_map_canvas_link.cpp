@@ -58,9 +58,10 @@ void LiveMapCanvasLink::connectBoth()
     m_connections << connect(map, &QQuickItem::heightChanged, screen,
                              [map, screen] { screen->setMapSize(map->size()); });
     m_connections << connect(screen, &LiveMapScreenState::changed, this, [this] { syncMarkers(false); });
-    // Flashing markers and clusters follow the screen's one blink phase.
-    m_connections << connect(screen, &LiveMapScreenState::blinkChanged, map,
-                             [map, screen] { map->setBlinkOn(screen->blinkOn()); });
+    // Flashing markers and clusters follow the screen's one blink phase, on the tools part.
+    const LiveMapScreenTools* tools = &screen->tools();
+    m_connections << connect(tools, &LiveMapScreenTools::blinkChanged, map,
+                             [map, tools] { map->setBlinkOn(tools->blinkOn); });
     map->setBlinkOn(screen->blinkOn());
     if (!map->size().isEmpty())
         screen->setMapSize(map->size());

@@ -13,6 +13,7 @@
 #include "live_map/sync/map_view_preferences.h"
 
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -29,9 +30,20 @@
 #include <utility>
 #include <vector>
 
-// The live map screen's fields, split by concern. Each part is plain data that the screen's
-// state object owns; the rules that change them live in the state object, so that every
-// generation counter moves in one place.
+// The live map screen's fields, split by concern. Each part is a QObject the screen owns, with
+// its own notify signals: changed(), and on the tools part also blinkChanged() and
+// ageTickChanged(), on the fleet part trailChanged() for the recent trail. The screen is their
+// only writer (the rules that change them, and every generation counter, stay its members);
+// everyone else gets them as const references, connects to the signals of the parts it reads and
+// reads the fields. At each of its changes the screen asks every part to publish: a part notifies
+// only when one of its groups of values (a `…Values` base) differs from what that group last
+// published. Generation counters and memos sit outside the values: they are the screen's
+// bookkeeping, not something a panel shows.
+//
+// Which panel follows which part: MapScreenControls the fleet part's trail; FleetPanelState the
+// tools part's age tick and blink; LiveMapCanvasLink the blink, LiveMapTagMarkersLink the age
+// tick. What they also read of the live data (the asset records, loading, the client) is the
+// screen's, so they still rebuild on the screen's changed() as well.
 
 namespace vantorel {
 
@@ -55,10 +67,45 @@ struct MapCameraPosition
     double latitude = 0;
     double longitude = 0;
     double zoom = 0;
+
+    bool operator==(const MapCameraPosition&) const = default;
 };
 
-/// Who the map is for and what it publishes to its tab.
-struct LiveMapScreenScope
+class LiveMapScreenState;
+
+/// What every part is: an object that tells its changes through changed().
+class LiveMapScreenPart : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+};
+
+/// A group of a part's values and what the group last published, which only the screen takes.
+template<typename Values>
+class LiveMapScreenPublished : public Values
+{
+private:
+    friend class LiveMapScreenState;
+    /// Whether the values differ from those last published; they count as published now.
+    bool takeChange()
+    {
+        const Values& now = *this;
+        if (now == m_published)
+            return false;
+        m_published = now;
+        return true;
+    }
+
+    Values m_published;
+};
+
+/// What the scope part shows: who the map is for and where it is laid out.
+struct LiveMapScreenScopeValues
 {
     bool launchedFocused = false;
     /// The tab that holds the map is shown.
@@ -75,14 +122,33 @@ struct LiveMapScreenScope
     std::optional<QSizeF> mapSize;
     double headerBottom = 180;
 
+    bool operator==(const LiveMapScreenScopeValues&) const = default;
+};
+
+/// Who the map is for and what it publishes to its tab.
+class LiveMapScreenScope : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenScopeValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool active READ isActive NOTIFY changed)
+    Q_PROPERTY(bool tickerEnabled READ isTickerEnabled NOTIFY changed)
+    Q_PROPERTY(QString toolsScope READ toolsScopeText NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isActive() const { return active; }
+    bool isTickerEnabled() const { return tickerEnabled; }
+    QString toolsScopeText() const { return toolsScope.value_or(QString()); }
+
+    // What the local back step last published to the tab: the screen's own bookkeeping.
     bool handlingBack = false;
     std::optional<QString> publishedBackLabel;
     bool publishedBackLocal = false;
     bool backPublishScheduled = false;
 };
 
-/// Favourites of the current scope and of the whole account.
-struct LiveMapScreenFavourites
+/// What the favourites part shows.
+struct LiveMapScreenFavouritesValues
 {
     bool favouritesOnly = false;
     QList<MapFavouriteRef> allFavouriteRefs;
@@ -90,11 +156,8 @@ struct LiveMapScreenFavourites
     bool allFavouriteRefsLoading = false;
     /// A forced read was asked for while one ran.
     bool allFavouriteRefsReload = false;
-    /// Settled when the running read of every reference ends; later callers wait on it.
-    std::optional<OneShot<>> allFavouriteRefsRun;
     std::optional<MapViewPreferences> favouritesReturnView;
     QSet<QString> favouriteIds;
-    Generation favouritesGeneration;
     /// None: the favourites under "account".
     std::optional<QString> favouritesClientId;
     bool favouritesLoaded = false;
@@ -102,14 +165,36 @@ struct LiveMapScreenFavourites
     std::optional<QString> favouritesError;
     /// Assets whose favourite change is being saved; their stars are disabled meanwhile.
     QSet<QString> favouriteBusy;
-    Generation favouriteEditGeneration;
     /// The account sync ended a run; its favourites are read back when no save runs.
     bool syncedFavouritesPending = false;
     bool syncedFavouritesReading = false;
+
+    bool operator==(const LiveMapScreenFavouritesValues&) const = default;
 };
 
-/// The basemap, the camera and the remembered view's life.
-struct LiveMapScreenView
+/// Favourites of the current scope and of the whole account.
+class LiveMapScreenFavourites : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenFavouritesValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool favouritesOnly READ isFavouritesOnly NOTIFY changed)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isFavouritesOnly() const { return favouritesOnly; }
+    bool isLoading() const { return favouritesLoading || allFavouriteRefsLoading; }
+    QString errorText() const { return favouritesError.value_or(QString()); }
+
+    /// Settled when the running read of every reference ends; later callers wait on it.
+    std::optional<OneShot<>> allFavouriteRefsRun;
+    Generation favouritesGeneration;
+    Generation favouriteEditGeneration;
+};
+
+/// What the view part shows.
+struct LiveMapScreenViewValues
 {
     MapProvider provider = MapProvider::mapbox;
     MapProvider previousProvider = MapProvider::mapbox;
@@ -120,7 +205,6 @@ struct LiveMapScreenView
     std::optional<MapViewPreferences> pendingCamera;
     bool viewReady = false;
     bool applyingView = false;
-    Generation applyGeneration;
     bool loadingPreferences = false;
     quint64 viewChangeCount = 0;
     std::optional<QString> preferencesError;
@@ -139,16 +223,37 @@ struct LiveMapScreenView
     int trailMinutes = 0;
     bool tileFailureShown = false;
     bool noPositionNoticeDismissed = false;
+
+    bool operator==(const LiveMapScreenViewValues&) const = default;
 };
 
-/// What the fleet panel lists and how.
-struct LiveMapScreenFilters
+/// The basemap, the camera and the remembered view's life.
+class LiveMapScreenView : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenViewValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool tileFailureShown READ isTileFailureShown NOTIFY changed)
+    Q_PROPERTY(QString preferencesError READ preferencesErrorText NOTIFY changed)
+    Q_PROPERTY(QString density READ densityName NOTIFY changed)
+    Q_PROPERTY(bool mapFocused READ isMapFocused NOTIFY changed)
+    Q_PROPERTY(int trailMinutes READ trailMinuteCount NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isTileFailureShown() const { return tileFailureShown; }
+    QString preferencesErrorText() const { return preferencesError.value_or(QString()); }
+    QString densityName() const { return density; }
+    bool isMapFocused() const { return mapFocused; }
+    int trailMinuteCount() const { return trailMinutes; }
+
+    Generation applyGeneration;
+};
+
+/// What the filters part shows.
+struct LiveMapScreenFiltersValues
 {
     QString search;
     QString lastSearchText;
-    /// Moves with every change of the fleet filter; a view application started under an older
-    /// value has been overtaken by the user. It is also the fleet search's request counter.
-    Generation fleetFilterGeneration;
     bool settingSearchText = false;
     /// The site the fleet is filtered by, with the client the view named for it.
     std::optional<QString> siteFilterId;
@@ -177,29 +282,75 @@ struct LiveMapScreenFilters
     bool fleetSortAscending = true;
     QMap<QString, double> fleetColumnWidths;
     QList<MapWatchlistRule> watchlistRules;
+
+    bool operator==(const LiveMapScreenFiltersValues&) const = default;
 };
 
-/// The asset whose details show, the followed asset and the multi-selection.
-struct LiveMapScreenSelection
+/// What the fleet panel lists and how.
+class LiveMapScreenFilters : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenFiltersValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString search READ searchText NOTIFY changed)
+    Q_PROPERTY(QString grouping READ groupingName NOTIFY changed)
+    Q_PROPERTY(bool statsMode READ isStatsMode NOTIFY changed)
+    Q_PROPERTY(int statusFilterCount READ statusFilterCount NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    QString searchText() const { return search; }
+    QString groupingName() const { return grouping; }
+    bool isStatsMode() const { return statsMode; }
+    int statusFilterCount() const { return int(statusFilter.size()); }
+
+    /// Moves with every change of the fleet filter; a view application started under an older
+    /// value has been overtaken by the user. It is also the fleet search's request counter.
+    Generation fleetFilterGeneration;
+};
+
+/// What the selection part shows.
+struct LiveMapScreenSelectionValues
 {
     std::optional<QString> selectedId;
     std::optional<QString> followedId;
-    Generation followGeneration;
-    Generation immobilisationGeneration;
     bool selecting = false;
     bool selectionOnly = false;
     QSet<QString> selection;
     std::optional<QSet<QString>> listedAssetIds;
-    /// Restores the fleet list the selected asset was opened from.
-    std::function<QCoro::Task<>()> fleetOrigin;
     double sheetExtent = 0.54;
     bool fleetOpen = false;
     bool fleetSearchExpanded = false;
     bool focusedAssetSelected = false;
+
+    bool operator==(const LiveMapScreenSelectionValues&) const = default;
 };
 
-/// Transient tool states over the map, and the display claims.
-struct LiveMapScreenTools
+/// The asset whose details show, the followed asset and the multi-selection.
+class LiveMapScreenSelection : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenSelectionValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString selectedId READ selectedAssetId NOTIFY changed)
+    Q_PROPERTY(QString followedId READ followedAssetId NOTIFY changed)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
+    Q_PROPERTY(bool fleetOpen READ isFleetOpen NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    QString selectedAssetId() const { return selectedId.value_or(QString()); }
+    QString followedAssetId() const { return followedId.value_or(QString()); }
+    int selectedCount() const { return int(selection.size()); }
+    bool isFleetOpen() const { return fleetOpen; }
+
+    Generation followGeneration;
+    Generation immobilisationGeneration;
+    /// Restores the fleet list the selected asset was opened from.
+    std::function<QCoro::Task<>()> fleetOrigin;
+};
+
+/// What the tools part shows on its changed(); the blink phase and the age tick have signals
+/// of their own.
+struct LiveMapScreenToolsValues
 {
     bool mapMenuOpen = false;
     bool searchFocused = false;
@@ -217,9 +368,6 @@ struct LiveMapScreenTools
     bool layersPanelOpen = false;
     bool keepAwake = false;
     bool keepAwakeBusy = false;
-    bool blinkOn = true;
-    bool blinkWanted = false;
-    qint64 ageTick = 0;
     /// The device position "My location" and distance grouping use; a failed request keeps the
     /// last one beside its sentence.
     bool locating = false;
@@ -227,16 +375,82 @@ struct LiveMapScreenTools
     std::optional<double> myLocationAccuracy;
     std::optional<qint64> myLocationAtMs;
     std::optional<QString> myLocationError;
+
+    bool operator==(const LiveMapScreenToolsValues&) const = default;
 };
 
-/// The fleet as the panels read it, and the recent trail.
-struct LiveMapScreenFleet
+/// Transient tool states over the map, and the display claims.
+class LiveMapScreenTools : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenToolsValues>
 {
-    Generation trailGeneration;
+    Q_OBJECT
+    Q_PROPERTY(bool layersPanelOpen READ isLayersPanelOpen NOTIFY changed)
+    Q_PROPERTY(bool mapMenuOpen READ isMapMenuOpen NOTIFY changed)
+    Q_PROPERTY(bool keepAwake READ isKeepAwake NOTIFY changed)
+    Q_PROPERTY(bool locating READ isLocating NOTIFY changed)
+    Q_PROPERTY(bool blinkOn READ isBlinkOn NOTIFY blinkChanged)
+    Q_PROPERTY(qint64 ageTick READ ageTickCount NOTIFY ageTickChanged)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isLayersPanelOpen() const { return layersPanelOpen; }
+    bool isMapMenuOpen() const { return mapMenuOpen; }
+    bool isKeepAwake() const { return keepAwake; }
+    bool isLocating() const { return locating; }
+    bool isBlinkOn() const { return blinkOn; }
+    qint64 ageTickCount() const { return ageTick; }
+
+    bool blinkOn = true;
+    /// Whether the screen asks for blinking; it outlives a pause.
+    bool blinkWanted = false;
+    qint64 ageTick = 0;
+
+signals:
+    void blinkChanged();
+    void ageTickChanged();
+};
+
+/// The recent trail as the fleet part shows it, on its own signal.
+struct LiveMapScreenTrailValues
+{
     std::optional<QString> trailKey;
     std::optional<QString> trailError;
     bool trailLoading = false;
     QList<QList<GeoPoint>> trail;
+
+    bool operator==(const LiveMapScreenTrailValues&) const = default;
+};
+
+/// Which build of the filtered candidates is current, as the fleet part shows it.
+struct LiveMapScreenCandidatesValues
+{
+    // Counts the builds of the candidates, so that a view knows whether it took the one before.
+    quint64 candidatesBuild = 0;
+    // Whether any of those candidates shows a flashing status, kept with them.
+    bool candidatesFlashing = false;
+
+    bool operator==(const LiveMapScreenCandidatesValues&) const = default;
+};
+
+/// The fleet as the panels read it, and the recent trail. changed() tells a new build of the
+/// candidates (most live messages bring one); trailChanged() the trail alone.
+class LiveMapScreenFleet : public LiveMapScreenPart,
+                           public LiveMapScreenPublished<LiveMapScreenTrailValues>,
+                           public LiveMapScreenPublished<LiveMapScreenCandidatesValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool trailLoading READ isTrailLoading NOTIFY trailChanged)
+    Q_PROPERTY(QString trailError READ trailErrorText NOTIFY trailChanged)
+    Q_PROPERTY(bool candidatesFlashing READ isCandidatesFlashing NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isTrailLoading() const { return trailLoading; }
+    QString trailErrorText() const { return trailError.value_or(QString()); }
+    bool isCandidatesFlashing() const { return candidatesFlashing; }
+
+    Generation trailGeneration;
 
     // The filtered candidates of one asset revision under one filter generation and minute
     // (statuses such as a pre-start today depend on the time); a change of the tools drops them.
@@ -244,11 +458,7 @@ struct LiveMapScreenFleet
     quint64 candidatesFilterGeneration = 0;
     qint64 candidatesMinute = 0;
     QList<LiveMapAsset> candidates;
-    // Whether any of those candidates shows a flashing status, kept with them.
-    bool candidatesFlashing = false;
     FleetCandidateOrder candidateOrder;
-    // Counts the builds of the candidates, so that a view knows whether it took the one before.
-    quint64 candidatesBuild = 0;
     // For the last few builds, the rows whose record changed from the build before, when no
     // row moved; oldest first.
     std::deque<std::pair<quint64, std::optional<std::vector<qsizetype>>>> candidatesChangedRows;
@@ -261,10 +471,13 @@ struct LiveMapScreenFleet
     QHash<QString, QString> namesClientNames;
     std::optional<QString> namesSelectedClientId;
     bool namesFavouritesScope = false;
+
+signals:
+    void trailChanged();
 };
 
-/// The watchlist readings of the fleet shown and their load.
-struct LiveMapScreenWatchlist
+/// What the watchlist part shows.
+struct LiveMapScreenWatchlistValues
 {
     std::optional<NativeWatchlistFactsSnapshot> facts;
     /// What the shown (or loading) readings were asked for: account, scope and the paired ids.
@@ -283,8 +496,25 @@ struct LiveMapScreenWatchlist
     };
     std::optional<KeyInputs> keyInputs;
     std::optional<QString> error;
-    Generation generation;
     bool loading = false;
+
+    bool operator==(const LiveMapScreenWatchlistValues&) const = default;
+};
+
+/// The watchlist readings of the fleet shown and their load.
+class LiveMapScreenWatchlist : public LiveMapScreenPart, public LiveMapScreenPublished<LiveMapScreenWatchlistValues>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+
+public:
+    using LiveMapScreenPart::LiveMapScreenPart;
+
+    bool isLoading() const { return loading; }
+    QString errorText() const { return error.value_or(QString()); }
+
+    Generation generation;
 };
 
 } // namespace vantorel

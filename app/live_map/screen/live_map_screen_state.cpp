@@ -214,7 +214,7 @@ void LiveMapScreenState::startTimers()
         m_ageTimer = clock.createTimer(this);
         connect(m_ageTimer, &Timer::timeout, this, [this] {
             ++m_tools.ageTick;
-            emit ageTickChanged();
+            emitAgeTickChanged();
         });
         m_ageTimer->start(ageInterval);
     }
@@ -274,7 +274,7 @@ void LiveMapScreenState::syncBlinkTimer(bool wanted)
                     if (m_released || m_blinkTimer || m_tools.blinkOn)
                         return;
                     m_tools.blinkOn = true;
-                    emit blinkChanged();
+                    emitBlinkChanged();
                 },
                 Qt::QueuedConnection);
         }
@@ -285,7 +285,7 @@ void LiveMapScreenState::syncBlinkTimer(bool wanted)
     m_blinkTimer = m_services.clock->createTimer(this);
     connect(m_blinkTimer, &Timer::timeout, this, [this] {
         m_tools.blinkOn = !m_tools.blinkOn;
-        emit blinkChanged();
+        emitBlinkChanged();
     });
     m_blinkTimer->start(blinkInterval);
 }
@@ -991,7 +991,43 @@ void LiveMapScreenState::emitChanged()
     const std::optional<LiveMapAsset> chosen = selected();
     setBlinkWanted(filteredCandidatesFlash()
                    || (chosen && flashes(*chosen, m_services.clock->nowMs())));
+    publishParts();
     emit changed();
+}
+
+void LiveMapScreenState::publishParts()
+{
+    // Each group of values compares with what it last published: only the parts that moved notify.
+    if (m_scope.takeChange())
+        emit m_scope.changed();
+    if (m_favourites.takeChange())
+        emit m_favourites.changed();
+    if (m_view.takeChange())
+        emit m_view.changed();
+    if (m_filters.takeChange())
+        emit m_filters.changed();
+    if (m_selection.takeChange())
+        emit m_selection.changed();
+    if (m_tools.takeChange())
+        emit m_tools.changed();
+    if (m_fleet.LiveMapScreenPublished<LiveMapScreenTrailValues>::takeChange())
+        emit m_fleet.trailChanged();
+    if (m_fleet.LiveMapScreenPublished<LiveMapScreenCandidatesValues>::takeChange())
+        emit m_fleet.changed();
+    if (m_watchlist.takeChange())
+        emit m_watchlist.changed();
+}
+
+void LiveMapScreenState::emitBlinkChanged()
+{
+    emit m_tools.blinkChanged();
+    emit blinkChanged();
+}
+
+void LiveMapScreenState::emitAgeTickChanged()
+{
+    emit m_tools.ageTickChanged();
+    emit ageTickChanged();
 }
 
 } // namespace vantorel

@@ -131,9 +131,11 @@ struct LiveMapScreenServices
 /// applies, captures and remembers, its timers, which run only while the tab is shown and the
 /// app is in the foreground, the local back steps and what it publishes to its tab.
 ///
-/// The fields are grouped in parts (scope, favourites, view, filters, selection, tools, fleet)
-/// read through the const getters; every change goes through a member so that generation
-/// counters and notifications stay in one place.
+/// The fields are grouped in parts (scope, favourites, view, filters, selection, tools, fleet,
+/// watchlist), each a QObject with its own changed(), read through the const getters (and by
+/// QML through the `…Part` properties); every change goes through a member so that generation
+/// counters stay in one place, and each of the screen's changes asks every part to publish.
+/// changed() stays the signal of what the screen derives from several parts and the live data.
 class LiveMapScreenState : public QObject
 {
     Q_OBJECT
@@ -169,6 +171,15 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(bool assetsLoading READ assetsLoading NOTIFY changed)
     Q_PROPERTY(bool clientSwitching READ clientSwitching NOTIFY changed)
     Q_PROPERTY(bool selectedAssetExists READ selectedAssetExists NOTIFY changed)
+    // The parts, read-only for QML; each notifies on its own.
+    Q_PROPERTY(QObject* scopePart READ scopeObject CONSTANT)
+    Q_PROPERTY(QObject* favouritesPart READ favouritesObject CONSTANT)
+    Q_PROPERTY(QObject* viewPart READ viewObject CONSTANT)
+    Q_PROPERTY(QObject* filtersPart READ filtersObject CONSTANT)
+    Q_PROPERTY(QObject* selectionPart READ selectionObject CONSTANT)
+    Q_PROPERTY(QObject* toolsPart READ toolsObject CONSTANT)
+    Q_PROPERTY(QObject* fleetPart READ fleetObject CONSTANT)
+    Q_PROPERTY(QObject* watchlistPart READ watchlistObject CONSTANT)
 
 public:
     static constexpr std::chrono::seconds ageInterval{15};
@@ -188,6 +199,7 @@ public:
     void release();
 
     // ---- parts --------------------------------------------------------------------------
+    // Read-only: a panel connects to a part's signals through these and never writes it.
     const LiveMapScreenScope& scope() const { return m_scope; }
     const LiveMapScreenFavourites& favourites() const { return m_favourites; }
     const LiveMapScreenView& view() const { return m_view; }
@@ -199,6 +211,15 @@ public:
     const LiveMapScreenFleet& fleet() const { return m_fleet; }
     const LiveMapScreenWatchlist& watchlist() const { return m_watchlist; }
     LiveMapController& data() const { return *m_data; }
+    // The parts for QML, as plain objects: their properties have no WRITE.
+    QObject* scopeObject() { return &m_scope; }
+    QObject* favouritesObject() { return &m_favourites; }
+    QObject* viewObject() { return &m_view; }
+    QObject* filtersObject() { return &m_filters; }
+    QObject* selectionObject() { return &m_selection; }
+    QObject* toolsObject() { return &m_tools; }
+    QObject* fleetObject() { return &m_fleet; }
+    QObject* watchlistObject() { return &m_watchlist; }
     Clock& clock() const { return *m_services.clock; }
     NativeMapTools& mapTools() const { return *m_mapTools; }
     /// The account's category names, or null when the tab gave no catalogue.
@@ -631,7 +652,12 @@ private:
     QCoro::Task<> fetchTrail(Generation::Token token, LiveMapAsset asset, qint64 fromMs, qint64 toMs);
     bool fitAll();
     void resetSelection();
+    /// Every change of the screen ends here: the back action, the blink wish, each part that
+    /// changed, then changed().
     void emitChanged();
+    void publishParts();
+    void emitBlinkChanged();
+    void emitAgeTickChanged();
     void connectDrawingTools();
     void circleSelectionTap(GeoPoint point);
     /// What a drawing tool leaves when it starts: the menu, the search focus, placement, the
@@ -667,18 +693,18 @@ private:
     std::shared_ptr<const NativeWorkspaceTabScope> m_tabScope;
     std::shared_ptr<const NativeWorkspaceBackAction::Handler> m_localBackCallback;
 
-    LiveMapScreenScope m_scope;
-    LiveMapScreenFavourites m_favourites;
+    LiveMapScreenScope m_scope{this};
+    LiveMapScreenFavourites m_favourites{this};
     FleetListScope m_fleetListScope;
     std::function<QCoro::Task<>()> m_showAllAssets;
     std::optional<OneShot<>> m_releasingFocusedAsset;
-    LiveMapScreenView m_view;
-    LiveMapScreenFilters m_filters;
+    LiveMapScreenView m_view{this};
+    LiveMapScreenFilters m_filters{this};
     MapFleetPageStorage m_fleetPageStorage;
-    LiveMapScreenSelection m_selection;
-    LiveMapScreenTools m_tools;
-    LiveMapScreenFleet m_fleet;
-    LiveMapScreenWatchlist m_watchlist;
+    LiveMapScreenSelection m_selection{this};
+    LiveMapScreenTools m_tools{this};
+    LiveMapScreenFleet m_fleet{this};
+    LiveMapScreenWatchlist m_watchlist{this};
 
     QMetaObject::Connection m_syncConnection;
     std::optional<QString> m_keepAwakeError;

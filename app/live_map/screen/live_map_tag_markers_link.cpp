@@ -33,7 +33,8 @@ void LiveMapTagMarkersLink::connectBoth()
         return;
     LiveMapScreenState* screen = m_screen;
     m_connections << connect(screen, &LiveMapScreenState::changed, this, [this] { sync(false); });
-    m_connections << connect(screen, &LiveMapScreenState::ageTickChanged, this, [this] { sync(false); });
+    // The tags' ages move with the tools part's age tick.
+    m_connections << connect(&screen->tools(), &LiveMapScreenTools::ageTickChanged, this, [this] { sync(false); });
     m_connections << connect(m_markers, &BluetoothAssetMarkers::tapped, screen,
                              [screen](const QStringList& assetIds, double latitude, double longitude) {
                                  screen->tagMarkerTapped(assetIds, {latitude, longitude});
