@@ -32,6 +32,7 @@
 #include "support/qml/history_screen_qml.h"
 #include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/platform/fake_platform.h"
 #include "support/saved_setting.h"
 
@@ -344,6 +345,39 @@ private slots:
         f.h.frame();
         QVERIFY(!workspace.screen()->tileFailureShown());
         QVERIFY(workspace.screen()->tileToken().startsWith(u"pk."));
+    }
+
+    // What a person reads on the history screen at each width, in each view it opens with.
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<HistoryPanelType>("panel");
+        // The trips list, speeding, data list and CANBUS log views join as their findings are
+        // mended: muted hints and search placeholders on the page's grey, the data list's status
+        // on the dark frame, the speeding peaks' white glyphs on orange.
+        for (const HistoryPanelType panel :
+             {HistoryPanelType::AssetDetails, HistoryPanelType::Gauges, HistoryPanelType::UsageGraph,
+              HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour})
+            QTest::newRow(qPrintable(historyPanelName(panel))) << panel;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(HistoryPanelType, panel);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(loadScreen(harness, workspace));
+        const ScreenCheckRules rules{
+            QStringLiteral("history ") + historyPanelName(panel),
+            {},
+            // The route's marks lie where the asset was: two on one place is the data, not the
+            // layout. The map's wordmark is a logotype, which needs no contrast, over tiles that
+            // are still coming in.
+            {QStringLiteral("history-first-location"), QStringLiteral("history-last-location"),
+             QStringLiteral("history-map-mapbox-logo")},
+        };
+        const QStringList found = ScreenCheck::sweep(harness, rules, {QStringLiteral("light")});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void prestartAnswersOpenInTheWorkspace_data()

@@ -45,8 +45,8 @@ Rectangle {
                 Accessible.onPressAction: rail.chosen(modelData.name)
 
                 Row {
-                    anchors { fill: parent; leftMargin: 10; rightMargin: 8 }
-                    spacing: 10
+                    anchors { fill: parent; leftMargin: 8; rightMargin: 6 }
+                    spacing: 8
 
                     VNIcon {
                         anchors.verticalCenter: parent.verticalCenter
@@ -56,10 +56,14 @@ Rectangle {
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 30
+                        width: parent.width - 28
                         text: entry.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
+                        // The rail's width is fixed: a long label ("Driver behaviour") shrinks a
+                        // little before it would be cut.
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 11
                         color: entry.current ? rail.VN.onColour(rail.VN.accent) : "white"
                         font.pixelSize: 14
                         font.weight: entry.current ? Font.DemiBold : Font.Normal

@@ -23,12 +23,13 @@ Flickable {
         lineHeight: 1.45
     }
 
-    // The theme's own surface, so its ink reads on the screen's dark glass in either theme.
+    // The theme's card, so its ink reads on the screen's dark glass in either theme; its muted
+    // hints reach 4.5:1 on the card, not on the page's grey.
     Rectangle {
         width: view.width
         height: Math.max(view.height, view.contentHeight)
         radius: 8
-        color: view.VN.surface
+        color: view.VN.cardColour
     }
 
     Column {

@@ -11,6 +11,14 @@ Item {
 
     objectName: "history-report"
 
+    // The theme's card behind the view, as the gauges have it: its ink and muted texts read on
+    // it in either theme, where on the screen's dark frame the light theme's ink would not.
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: panel.VN.cardColour
+    }
+
     component Label: Text {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

@@ -15,6 +15,14 @@ Item {
     onWidthChanged: panelState.availableWidth = width
     Component.onCompleted: panelState.availableWidth = width
 
+    // The theme's card behind the view, as the gauges have it: its ink and muted texts read on
+    // it in either theme, where on the screen's dark frame the light theme's ink would not.
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: panel.VN.cardColour
+    }
+
     function cellWidth(index, total) {
         return total * columnShares[index] / 8.1
     }
