@@ -351,12 +351,12 @@ private slots:
     void theScreenReadsAtEveryWidth_data()
     {
         QTest::addColumn<HistoryPanelType>("panel");
-        // The trips list, speeding, data list and CANBUS log views join as their findings are
-        // mended: muted hints and search placeholders on the page's grey, the data list's status
-        // on the dark frame, the speeding peaks' white glyphs on orange.
+        // The trips list and the data list join as their findings are mended: the trips' hint on
+        // the page's grey, the data list's search hint, drag handles and its status on the frame.
         for (const HistoryPanelType panel :
              {HistoryPanelType::AssetDetails, HistoryPanelType::Gauges, HistoryPanelType::UsageGraph,
-              HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour})
+              HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour, HistoryPanelType::Speeding,
+              HistoryPanelType::CanbusLogs})
             QTest::newRow(qPrintable(historyPanelName(panel))) << panel;
     }
 
@@ -374,7 +374,7 @@ private slots:
             // layout. The map's wordmark is a logotype, which needs no contrast, over tiles that
             // are still coming in.
             {QStringLiteral("history-first-location"), QStringLiteral("history-last-location"),
-             QStringLiteral("history-map-mapbox-logo")},
+             QStringLiteral("history-speeding-peak-*"), QStringLiteral("history-map-mapbox-logo")},
         };
         const QStringList found = ScreenCheck::sweep(harness, rules, {QStringLiteral("light")});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

@@ -13,6 +13,8 @@ class TestScreenCheck : public QObject
 private slots:
     void findings_data();
     void findings();
+    void ignoredItemsByNameOrPrefix_data();
+    void ignoredItemsByNameOrPrefix();
     void sweepReadsEveryWidth();
     void sweepReadsEveryTheme();
 };
@@ -124,6 +126,34 @@ void TestScreenCheck::findings()
         QVERIFY2(found.first().contains(expected), qPrintable(found.first()));
         QVERIFY2(found.first().startsWith(QStringLiteral("fixture at 700 px, light: ")), qPrintable(found.first()));
     }
+}
+
+void TestScreenCheck::ignoredItemsByNameOrPrefix_data()
+{
+    QTest::addColumn<QStringList>("ignored");
+    QTest::addColumn<int>("findings");
+    QTest::newRow("nothing left out") << QStringList() << 2;
+    QTest::newRow("one by its name") << QStringList{QStringLiteral("peak-1")} << 1;
+    QTest::newRow("every name a prefix begins") << QStringList{QStringLiteral("peak-*")} << 0;
+    QTest::newRow("a name is no prefix") << QStringList{QStringLiteral("peak-")} << 2;
+}
+
+void TestScreenCheck::ignoredItemsByNameOrPrefix()
+{
+    QFETCH(QStringList, ignored);
+    QFETCH(int, findings);
+    // Two marks of too little contrast; what is inside a left-out item is left out with it.
+    QmlHarness harness(QSize(700, 400));
+    QVERIFY(harness.loadInline(R"(
+        import QtQuick
+        Rectangle { color: "#333333"
+            Item { objectName: "peak-1"; x: 20; y: 20; width: 80; height: 20
+                Text { text: "Peak"; color: "#555555" } }
+            Item { objectName: "peak-2"; x: 20; y: 60; width: 80; height: 20
+                Text { text: "Peak"; color: "#555555" } } })"));
+    const QStringList found =
+        ScreenCheck(harness.window(), {QStringLiteral("marks"), {}, ignored}).findings(QStringLiteral("light"));
+    QCOMPARE(found.size(), findings);
 }
 
 void TestScreenCheck::sweepReadsEveryWidth()

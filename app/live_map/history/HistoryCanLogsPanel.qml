@@ -46,7 +46,9 @@ Item {
             visible: input.text === ""
             text: "Search CANBUS logs"
             textFormat: Text.PlainText
-            color: panel.VN.muted
+            // The muted colour reads 4.2:1 on the field's grey; the ink, faded, reads as a hint
+            // and still reaches 4.5:1.
+            color: Qt.alpha(panel.VN.ink, 0.7)
             font.pixelSize: panel.VN.body.pixelSize
             verticalAlignment: Text.AlignVCenter
         }

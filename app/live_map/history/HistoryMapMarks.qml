@@ -71,7 +71,9 @@ Item {
                     name: mark.peak ? "speed" : mark.refuel ? "local_gas_station"
                         : mark.kind === "first" ? "trip_origin" : "flag"
                     size: mark.peak ? 21 : mark.refuel ? 20 : 18
-                    color: "white"
+                    // A peak's fill is its band's colour, light for a minor one: the glyph takes
+                    // the colour that reads on it.
+                    color: mark.peak ? mark.VN.onColour(mark.colour) : "white"
                 }
             }
             HoverHandler {

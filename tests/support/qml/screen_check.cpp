@@ -182,9 +182,14 @@ QStringList ScreenCheck::findings(const QString& theme) const
     const QRectF windowRect(0, 0, m_window->width(), m_window->height());
     QList<QQuickItem*> stack;
     paintOrder(m_window->contentItem(), stack);
+    const auto named = [&](const QString& name) {
+        return std::any_of(m_rules.ignored.cbegin(), m_rules.ignored.cend(), [&](const QString& entry) {
+            return entry.endsWith(QLatin1Char('*')) ? name.startsWith(QStringView(entry).chopped(1)) : name == entry;
+        });
+    };
     const auto ignored = [&](const QQuickItem* item) {
         for (const QQuickItem* at = item; at; at = at->parentItem())
-            if (!at->objectName().isEmpty() && m_rules.ignored.contains(at->objectName()))
+            if (!at->objectName().isEmpty() && named(at->objectName()))
                 return true;
         return false;
     };

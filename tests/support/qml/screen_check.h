@@ -21,7 +21,8 @@ struct ScreenCheckRules
     /// Texts the screen elides on purpose (a long asset name in a list row): object names, or
     /// the full texts themselves. Keep it short; every entry says why beside it in the test.
     QStringList allowedTruncations;
-    /// Items the check leaves out altogether (object names), each with its reason in the test.
+    /// Items the check leaves out altogether, with what is inside them (object names; one that
+    /// ends in "*" names every name it begins), each with its reason in the test.
     QStringList ignored;
 };
 
