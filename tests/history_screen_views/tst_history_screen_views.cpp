@@ -351,12 +351,12 @@ private slots:
     void theScreenReadsAtEveryWidth_data()
     {
         QTest::addColumn<HistoryPanelType>("panel");
-        // The trips list and the data list join as their findings are mended: the trips' hint on
-        // the page's grey, the data list's search hint, drag handles and its status on the frame.
+        // The data list joins once its findings are mended: its search hint, drag handles and its
+        // status on the frame.
         for (const HistoryPanelType panel :
              {HistoryPanelType::AssetDetails, HistoryPanelType::Gauges, HistoryPanelType::UsageGraph,
-              HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour, HistoryPanelType::Speeding,
-              HistoryPanelType::CanbusLogs})
+              HistoryPanelType::Trips, HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour,
+              HistoryPanelType::Speeding, HistoryPanelType::CanbusLogs})
             QTest::newRow(qPrintable(historyPanelName(panel))) << panel;
     }
 

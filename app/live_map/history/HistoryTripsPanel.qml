@@ -102,11 +102,12 @@ Item {
         TapHandler { onTapped: button.pressed() }
     }
 
-    // The theme's own surface, so its ink reads on the screen's dark glass in either theme.
+    // The theme's card, so its ink reads on the screen's dark glass in either theme; its muted
+    // hint reaches 4.5:1 on the card, not on the page's grey.
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: panel.VN.surface
+        color: panel.VN.cardColour
     }
 
     ListView {
