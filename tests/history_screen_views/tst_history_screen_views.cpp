@@ -365,7 +365,7 @@ private slots:
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
         QmlHarness harness(QSize(1600, 900));
         QVERIFY(loadScreen(harness, workspace));
-        const ScreenCheckRules rules{
+        ScreenCheckRules rules{
             QStringLiteral("history ") + historyPanelName(panel),
             {},
             // The route's marks lie where the asset was: two on one place is the data, not the
@@ -374,6 +374,8 @@ private slots:
             {QStringLiteral("history-first-location"), QStringLiteral("history-last-location"),
              QStringLiteral("history-speeding-peak-*"), QStringLiteral("history-map-mapbox-logo")},
         };
+        // A tab beside the workspace's open menu (265 px) in a window of 1100 and of 1600.
+        rules.alsoAt = {835, 1335};
         const QStringList found = ScreenCheck::sweep(harness, rules, {QStringLiteral("light")});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
