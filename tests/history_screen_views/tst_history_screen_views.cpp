@@ -351,23 +351,34 @@ private slots:
     void theScreenReadsAtEveryWidth_data()
     {
         QTest::addColumn<HistoryPanelType>("panel");
+        // A preset range instead of the day: the range box shows its two dates.
+        QTest::addColumn<QString>("preset");
         for (const HistoryPanelType panel :
              {HistoryPanelType::AssetDetails, HistoryPanelType::Gauges, HistoryPanelType::UsageGraph,
               HistoryPanelType::Trips, HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour,
               HistoryPanelType::Speeding, HistoryPanelType::CanbusLogs, HistoryPanelType::DataList})
-            QTest::newRow(qPrintable(historyPanelName(panel))) << panel;
+            QTest::newRow(qPrintable(historyPanelName(panel))) << panel << QString();
+        QTest::newRow("trips over the last 7 days") << HistoryPanelType::Trips << QStringLiteral("7d");
     }
 
     void theScreenReadsAtEveryWidth()
     {
         QFETCH(HistoryPanelType, panel);
+        QFETCH(QString, preset);
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
         QmlHarness harness(QSize(1600, 900));
         QVERIFY(loadScreen(harness, workspace));
+        if (!preset.isEmpty()) {
+            AssetHistoryScreenState& screen = *workspace.screen();
+            screen.dateControls()->choosePreset(preset);
+            QVERIFY(waitUntil([&] { return screen.hasRangeWindow() && !screen.loading() && screen.viewsReady(); }, 30000));
+        }
         ScreenCheckRules rules{
             QStringLiteral("history ") + historyPanelName(panel),
-            {},
+            // The range box's row is 430 wide, its dates on one line with an ellipsis; its
+            // tooltip holds the whole range.
+            {QStringLiteral("history-range-text")},
             // The route's marks lie where the asset was: two on one place is the data, not the
             // layout. The map's wordmark is a logotype, which needs no contrast, over tiles that
             // are still coming in.
