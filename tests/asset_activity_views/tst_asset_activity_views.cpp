@@ -12,6 +12,8 @@
 #include "support/core/fake_clock.h"
 #include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 
 #include <QGuiApplication>
 #include <QQuickImageProvider>
@@ -115,6 +117,42 @@ private slots:
     {
         m_client.reset();
         m_sim.reset();
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view"); // "activity", or the insights' section
+        for (const char* view : {"activity", "fuel", "utilisation"})
+            QTest::newRow(view) << view;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QmlHarness harness(QSize(1600, 900));
+        std::unique_ptr<QObject> state;
+        if (view == u"activity") {
+            auto activity = weekShown();
+            QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+            state = std::move(activity);
+            QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        } else {
+            auto insights = std::make_unique<NativeAssetInsightsPanelState>(m_clock);
+            insights->setInputs(m_client->api.get(), asset(false), userId());
+            insights->setActive(true);
+            QVERIFY2(waitUntil([&] { return insights->insights().has_value(); }), qPrintable(insights->error()));
+            insights->selectSection(view);
+            state = std::move(insights);
+            QVERIFY(harness.loadInline(insightsView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        }
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("asset-activity-check-") + view);
+        const ScreenCheckRules rules{QStringLiteral("asset ") + view, {}, {}};
+        const QStringList found =
+            ScreenCheck::sweep(harness, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void insightsSections_data()

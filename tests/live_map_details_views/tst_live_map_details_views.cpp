@@ -18,6 +18,8 @@
 #include "live_map_screen/screen_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include "config.h"
@@ -258,6 +260,56 @@ private slots:
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapShare();
         qml_register_types_Vantorel_LiveMapActivity();
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view"); // "overview", "immobilisation" or "share"
+        for (const char* view : {"overview", "immobilisation", "share"})
+            QTest::newRow(view) << view;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        SimulatorFixture sim;
+        sim.useAsAppPlatform();
+        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
+        SimClient client(sim, QStringLiteral("dispatch"));
+        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {trackedAsset(sim)}, Json{{"client_id", "1"}},
+                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        if (view == u"immobilisation") {
+            QVERIFY(click(harness, QStringLiteral("asset-immobiliser")));
+            QVERIFY(waitForObject(harness, QStringLiteral("immobilisation-sheet-body")));
+            QVERIFY(waitUntil([&] { return f.details.sheet() && !f.details.sheet()->loading(); }));
+        } else if (view == u"share") {
+            QVERIFY(waitUntil([&] {
+                return std::any_of(f.details.actions().begin(), f.details.actions().end(),
+                                   [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
+            }));
+            QVERIFY(click(harness, QStringLiteral("asset-share-link")));
+            QVERIFY(waitForObject(harness, QStringLiteral("asset-share-sheet")));
+            AssetShareSheetState* sheet = f.details.shareSheet();
+            QVERIFY(sheet && waitUntil([&] { return sheet->loaded() && !sheet->working(); }));
+            sheet->setLabel(QStringLiteral("Yard"));
+            QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
+            QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
+        } else {
+            QVERIFY(waitForObject(harness, QStringLiteral("asset-tracker-details")));
+        }
+        settlePostedWork();
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("asset-details-check-") + view);
+        const ScreenCheckRules rules{QStringLiteral("asset details ") + view, {}, {}};
+        const QStringList found =
+            ScreenCheck::sweep(harness, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // The overview's tracker block reads the asset's tracker from the platform; a dispatcher is
