@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 
+void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapFleet();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
@@ -152,6 +153,7 @@ class FleetPanelViewTest : public QObject
 private slots:
     void initTestCase()
     {
+        qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapFleet();
         qml_register_types_Vantorel_LiveMapFleetPanel();
@@ -174,9 +176,15 @@ private slots:
         f.panel->setFleetTable(view == u"table");
         f.panel->setFleetTree(view == u"tree");
         f.panel->setStatsMode(view == u"status");
+        QVERIFY(themes.host(f.qml));
         QVERIFY(f.qml.waitForFrame());
         themes.saveScreenshots(f.qml, QStringLiteral("fleet-panel-check-") + view);
-        const ScreenCheckRules rules{QStringLiteral("fleet panel ") + view, {}, {}};
+        const ScreenCheckRules rules{QStringLiteral("fleet panel ") + view,
+                                     // A header's label is cut with an ellipsis at the column's
+                                     // width, the whole label in its tooltip.
+                                     {QStringLiteral("Voltage"), QStringLiteral("Battery voltage"),
+                                      QStringLiteral("Cellular signal")},
+                                     {}};
         const QStringList found =
             ScreenCheck::sweep(f.qml, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

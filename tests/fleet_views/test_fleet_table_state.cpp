@@ -507,6 +507,7 @@ private slots:
         table.setInput(namedFleet(12));
         testing::QmlHarness harness(QSize(1600, 900));
         QVERIFY(loadTable(harness, table));
+        QVERIFY(themes.host(harness));
         QVERIFY(harness.waitForFrame());
         themes.saveScreenshots(harness, QStringLiteral("fleet-table-check"));
         const testing::ScreenCheckRules rules{QStringLiteral("fleet table"), {}, {}};

@@ -101,6 +101,7 @@ private slots:
         QVERIFY(map);
         Pending<std::optional<MapWatchlistEditorResult>> shown(showMapWatchlistEditor(map, false, rulesOf(twoRules)));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("watchlist-rule-1")) != nullptr; }));
+        QVERIFY(themes.host(harness));
         QVERIFY(harness.waitForFrame());
         themes.saveScreenshots(harness, QStringLiteral("watchlist-editor-check"));
         const testing::ScreenCheckRules rules{QStringLiteral("watchlist editor"), {}, {}};

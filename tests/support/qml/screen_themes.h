@@ -9,14 +9,17 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
 namespace vantorel::testing {
 
-/// The account's themes for a screen that follows them, applied through the process-wide values
-/// its views read when no scope is above them. Glass draws only over a known wallpaper, so one is
-/// written for it. The values are cleared again when this goes.
+/// The account's themes for a screen that follows them: host() puts the screen into a theme
+/// host, as a themed tab holds it, and apply() sets the process-wide theme that host follows.
+/// Glass draws only over a known wallpaper, so one is written for it. The values are cleared
+/// again when this goes.
 class ScreenThemes
 {
 public:
@@ -49,6 +52,31 @@ public:
                             : theme == QLatin1String("dark") ? VNTheme::dark
                                                              : VNTheme::glass);
         platformWallpaper().set(theme == QLatin1String("glass") ? std::optional<QString>(m_wallpaper) : std::nullopt);
+    }
+
+    /// Puts the harness's screen into a theme host that fills the window; false when the host
+    /// could not be made. The host goes with the window.
+    bool host(QmlHarness& harness) const
+    {
+        auto* screen = qobject_cast<QQuickItem*>(harness.root());
+        QQuickWindow* window = harness.window();
+        if (!screen || !window)
+            return false;
+        QQmlComponent component(&harness.engine());
+        component.setData("import Vantorel.Theme\nVNThemeHost {}", QUrl());
+        auto* host = qobject_cast<QQuickItem*>(component.create());
+        auto* content = host ? host->findChild<QQuickItem*>(QStringLiteral("vn-themed-content")) : nullptr;
+        if (!content) {
+            delete host;
+            return false;
+        }
+        host->setParent(window->contentItem());
+        host->setParentItem(window->contentItem());
+        host->setSize(window->size());
+        QObject::connect(window, &QWindow::widthChanged, host, [host](int width) { host->setWidth(width); });
+        QObject::connect(window, &QWindow::heightChanged, host, [host](int height) { host->setHeight(height); });
+        screen->setParentItem(content);
+        return true;
     }
 
     /// Screenshots of the window in each theme at each of the check's widths, named
