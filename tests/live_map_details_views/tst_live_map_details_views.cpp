@@ -242,6 +242,54 @@ bool click(QmlHarness& harness, const QString& name)
     return button && QMetaObject::invokeMethod(button, "clicked");
 }
 
+/// The tracked asset of the simulator's first client on a wide map, for a dispatcher whose
+/// account may share its history.
+struct SharingFixture
+{
+    SimulatorFixture sim;
+    std::optional<SimClient> client;
+    std::optional<DetailsFixture> f;
+
+    SharingFixture()
+    {
+        sim.useAsAppPlatform();
+        client.emplace(sim, QStringLiteral("dispatch"));
+        client->clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        f.emplace(QSizeF(1280, 800), client->api.get(), QStringList{trackedAsset(sim)}, Json{{"client_id", "1"}},
+                  [this](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+    }
+    ~SharingFixture()
+    {
+        f.reset();
+        client.reset();
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+    }
+    SharingFixture(const SharingFixture&) = delete;
+    SharingFixture& operator=(const SharingFixture&) = delete;
+
+    /// Opens the share sheet from the header and makes one link labelled "Yard"; the sheet once
+    /// it lists that link, else nullptr.
+    AssetShareSheetState* openWithALink(QmlHarness& harness)
+    {
+        AssetDetailsController& details = f->details;
+        if (!waitUntil([&] {
+                return std::any_of(details.actions().begin(), details.actions().end(),
+                                   [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
+            })
+            || !click(harness, QStringLiteral("asset-share-link"))
+            || !waitForObject(harness, QStringLiteral("asset-share-sheet")))
+            return nullptr;
+        AssetShareSheetState* sheet = details.shareSheet();
+        if (!sheet || !waitUntil([&] { return sheet->loaded() && !sheet->working(); }))
+            return nullptr;
+        sheet->setLabel(QStringLiteral("Yard"));
+        if (!click(harness, QStringLiteral("asset-share-generate"))
+            || !waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }))
+            return nullptr;
+        return sheet;
+    }
+};
+
 } // namespace
 
 class AssetDetailsViewsTest : public QObject
@@ -274,33 +322,18 @@ private slots:
         QFETCH(QString, view);
         const ScreenThemes themes;
         QVERIFY(themes.ready());
-        SimulatorFixture sim;
-        sim.useAsAppPlatform();
-        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
-        SimClient client(sim, QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {trackedAsset(sim)}, Json{{"client_id", "1"}},
-                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
-        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        SharingFixture sharing;
+        AssetDetailsController& details = sharing.f->details;
+        QVERIFY(waitUntil([&] { return details.immobilisationOffered(); }));
         QmlHarness harness(QSize(1600, 900));
-        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&details)}}));
         QVERIFY(themes.host(harness));
         if (view == u"immobilisation") {
             QVERIFY(click(harness, QStringLiteral("asset-immobiliser")));
             QVERIFY(waitForObject(harness, QStringLiteral("immobilisation-sheet-body")));
-            QVERIFY(waitUntil([&] { return f.details.sheet() && !f.details.sheet()->loading(); }));
+            QVERIFY(waitUntil([&] { return details.sheet() && !details.sheet()->loading(); }));
         } else if (view == u"share") {
-            QVERIFY(waitUntil([&] {
-                return std::any_of(f.details.actions().begin(), f.details.actions().end(),
-                                   [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
-            }));
-            QVERIFY(click(harness, QStringLiteral("asset-share-link")));
-            QVERIFY(waitForObject(harness, QStringLiteral("asset-share-sheet")));
-            AssetShareSheetState* sheet = f.details.shareSheet();
-            QVERIFY(sheet && waitUntil([&] { return sheet->loaded() && !sheet->working(); }));
-            sheet->setLabel(QStringLiteral("Yard"));
-            QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
-            QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
+            QVERIFY(sharing.openWithALink(harness));
         } else {
             QVERIFY(waitForObject(harness, QStringLiteral("asset-tracker-details")));
         }
@@ -543,26 +576,12 @@ private slots:
     // it is revoked and offers no second revoke.
     void aRevokedLinkSaysSoAfterOneClickEach()
     {
-        SimulatorFixture sim;
-        sim.useAsAppPlatform();
-        const auto restore = qScopeGuard([] { VantorelConfig::overrideForTesting(std::nullopt, std::nullopt); });
-        SimClient client(sim, QStringLiteral("dispatch"));
-        client.clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
-        DetailsFixture f(QSizeF(1280, 800), client.api.get(), {trackedAsset(sim)}, Json{{"client_id", "1"}},
-                         [&](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
-        QVERIFY(waitUntil([&] {
-            return std::any_of(f.details.actions().begin(), f.details.actions().end(),
-                               [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
-        }));
+        SharingFixture sharing;
         QmlHarness harness(QSize(600, 900));
-        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
-        QVERIFY(click(harness, QStringLiteral("asset-share-link")));
-        QVERIFY(waitForObject(harness, QStringLiteral("asset-share-sheet")));
-        AssetShareSheetState* sheet = f.details.shareSheet();
-        QVERIFY(sheet && waitUntil([&] { return sheet->loaded() && !sheet->working(); }));
-        sheet->setLabel(QStringLiteral("Yard"));
-        QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
-        QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
+        QVERIFY(harness.loadInline(panelInNavigator,
+                                   {{"details", QVariant::fromValue<QObject*>(&sharing.f->details)}}));
+        AssetShareSheetState* sheet = sharing.openWithALink(harness);
+        QVERIFY(sheet);
         const QString token = sheet->links().first().token;
         const QString revoke = QStringLiteral("asset-share-revoke-") + token;
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(revoke) != nullptr; }));
