@@ -325,8 +325,6 @@ private slots:
             QVERIFY(drawn(h, QStringLiteral("gauge-pin-handle-") + key));
         }
         QVERIFY(h.waitForFrame());
-        themes.apply(QStringLiteral("light"));
-        saveAtEveryWidth(h, QStringLiteral("gauges-") + QString(form).replace(u' ', u'-'));
         QStringList ignored{
             // The tiles' labels, units and footers are the secondary grey on the tile's faint
             // ink over the panel's light grey (3.7 to 4.0:1), and tinted values the tint itself:
@@ -339,7 +337,7 @@ private slots:
         if (form == u"tile details" || form == u"editor dialog")
             ignored.append(QStringLiteral("gauges-home"));
         const ScreenCheckRules rules{QStringLiteral("gauges ") + form, {}, ignored};
-        const QStringList found = ScreenCheck::sweep(h, rules, AccountThemes::names(), themes.applier());
+        const QStringList found = themes.sweep(h, rules, QStringLiteral("gauges-") + QString(form).replace(u' ', u'-'));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

@@ -38,6 +38,14 @@ AssetHistory graphHistory()
     return historyOf(features);
 }
 
+/// `state` over graphHistory() in UTC+10, plotting `plots`.
+void showHour(HistoryUsageGraphState& state, const QStringList& plots)
+{
+    state.setZone(QTimeZone(10 * 3600));
+    state.setHistory(graphHistory());
+    state.setSelectedSeries(plots);
+}
+
 /// The usage graph over `state`.
 bool loadGraph(QmlHarness& harness, HistoryUsageGraphState& state)
 {
@@ -145,9 +153,7 @@ private slots:
         QFETCH(QStringList, plots);
         QFETCH(QString, screenshot);
         HistoryUsageGraphState state;
-        state.setZone(QTimeZone(10 * 3600));
-        state.setHistory(graphHistory());
-        state.setSelectedSeries(plots);
+        showHour(state, plots);
         state.setReplayTime(t0 + 30 * minute);
         const bool navigator = screenshot.endsWith("navigator");
         if (navigator) {
@@ -218,9 +224,7 @@ private slots:
         AccountThemes themes;
         QVERIFY(themes.ready());
         HistoryUsageGraphState state;
-        state.setZone(QTimeZone(10 * 3600));
-        state.setHistory(graphHistory());
-        state.setSelectedSeries(plots);
+        showHour(state, plots);
         state.setReplayTime(t0 + 30 * minute);
         state.setShowNavigator(navigator);
         QmlHarness harness(QSize(1100, 900));
@@ -233,10 +237,8 @@ private slots:
                 + (frame ? "; ink: \"white\"; muted: \"#CCFFFFFF\"" : "") + " } } }\n",
             {{QStringLiteral("graph"), QVariant::fromValue(&state)}}));
         QVERIFY(harness.waitForFrame());
-        themes.apply(QStringLiteral("light"));
-        saveAtEveryWidth(harness, QStringLiteral("history-usage-graph-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         const ScreenCheckRules rules{QStringLiteral("history usage graph ") + QTest::currentDataTag(), {}, {}};
-        const QStringList found = ScreenCheck::sweep(harness, rules, AccountThemes::names(), themes.applier());
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("history-usage-graph-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
@@ -288,9 +290,7 @@ private slots:
         QFETCH(int, window);
         QFETCH(double, height);
         HistoryUsageGraphState state;
-        state.setZone(QTimeZone(10 * 3600));
-        state.setHistory(graphHistory());
-        state.setSelectedSeries(plots);
+        showHour(state, plots);
         QmlHarness harness(QSize(900, window));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryUsageGraph {}\n",
                                    {{QStringLiteral("graphState"), QVariant::fromValue(&state)},

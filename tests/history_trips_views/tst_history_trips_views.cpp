@@ -583,10 +583,8 @@ private slots:
             QVERIFY(harness.tap(opened));
             QVERIFY(harness.waitForFrame());
         }
-        themes.apply(QStringLiteral("light"));
-        saveAtEveryWidth(harness, QStringLiteral("history-") + QString(view).replace(u' ', u'-'));
         const ScreenCheckRules rules{QStringLiteral("history ") + view, {}, {}};
-        const QStringList found = ScreenCheck::sweep(harness, rules, AccountThemes::names(), themes.applier());
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("history-") + QString(view).replace(u' ', u'-'));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

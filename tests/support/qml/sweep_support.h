@@ -62,6 +62,10 @@ public:
         return [this](const QString& theme) { apply(theme); };
     }
 
+    /// Screenshots "<screenshots>-<width>" in the light theme, then the check's findings at every
+    /// width in all three themes.
+    QStringList sweep(QmlHarness& harness, const ScreenCheckRules& rules, const QString& screenshots);
+
 private:
     QTemporaryDir m_dir;
     QString m_wallpaper;
@@ -80,6 +84,13 @@ inline void saveAtEveryWidth(QmlHarness& harness, const QString& name, int heigh
     }
     harness.resizeWindow(before);
     harness.waitForFrame();
+}
+
+inline QStringList AccountThemes::sweep(QmlHarness& harness, const ScreenCheckRules& rules, const QString& screenshots)
+{
+    apply(QStringLiteral("light"));
+    saveAtEveryWidth(harness, screenshots);
+    return ScreenCheck::sweep(harness, rules, names(), applier());
 }
 
 } // namespace vantorel::testing
