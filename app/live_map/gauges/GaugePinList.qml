@@ -89,8 +89,14 @@ ColumnLayout {
                     valueRole: "value"
                     currentIndex: pin.modelData.size === "lg" ? 2 : pin.modelData.size === "md" ? 1 : 0
                     onActivated: (index) => list.editor.setPinSize(pin.modelData.key, model[index].value)
-                    palette.dark: list.VN.ink
-                    background: Rectangle { radius: 8; color: list.VN.cardColour; border.color: list.VN.border }
+                    indicator: VNIcon {
+                        x: parent.width - width - 6
+                        y: (parent.height - height) / 2
+                        name: "arrow_drop_down"
+                        size: 20
+                        color: list.VN.ink
+                    }
+                    background: Rectangle { implicitWidth: 110; implicitHeight: 36; radius: 8; color: list.VN.cardColour; border.color: list.VN.border }
                     contentItem: Text {
                         leftPadding: 10
                         text: parent.displayText
