@@ -4,7 +4,7 @@ import Vantorel.Theme
 
 // A compact button of a toolbar or a form's action row: flat, outlined, or filled for the main
 // action, in the theme's ink or the one its host hands it (a screen on a dark frame); checked, it
-// is shaded. An icon alone says what it does in its tooltip.
+// is outlined in that ink. An icon alone says what it does in its tooltip.
 AbstractButton {
     id: button
 
@@ -30,10 +30,13 @@ AbstractButton {
         width: button.width
         height: button.height - 8
         radius: 8
+        // A light shade only: a stronger one in a light ink would pale the ground under the label.
         color: button.filled ? button.fill
-             : button.checked || button.down ? Qt.alpha(button.ink, 0.16)
-             : button.hovered ? Qt.alpha(button.ink, 0.08) : "transparent"
-        border.color: button.outlined && !button.filled ? Qt.alpha(button.ink, 0.3) : "transparent"
+             : button.checked || button.down || button.hovered ? Qt.alpha(button.ink, 0.08) : "transparent"
+        // Checked, the outline is drawn in the ink itself.
+        border.color: button.filled ? "transparent"
+                    : button.checked ? button.ink
+                    : button.outlined ? Qt.alpha(button.ink, 0.3) : "transparent"
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
