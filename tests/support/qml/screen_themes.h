@@ -96,6 +96,14 @@ public:
         harness.waitForFrame();
     }
 
+    /// Screenshots as saveScreenshots() gives them, then the check's findings at every width in
+    /// all three themes.
+    QStringList sweep(QmlHarness& harness, const ScreenCheckRules& rules, const QString& screenshots) const
+    {
+        saveScreenshots(harness, screenshots);
+        return ScreenCheck::sweep(harness, rules, all(), [this](const QString& theme) { apply(theme); });
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_wallpaper;
