@@ -118,8 +118,9 @@ private slots:
     {
         const auto api = activity();
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QDateTime from = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, Qt::UTC).addSecs(-3600);
-        const NativeAssetActivityFeed feed = fetched(api->fetch(asset(), AssetHistoryWindow(from, from.addDays(1))));
+        // The day before now as well, so that the feed holds what already happened at any hour.
+        const QDateTime from = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, Qt::UTC).addDays(-1);
+        const NativeAssetActivityFeed feed = fetched(api->fetch(asset(), AssetHistoryWindow(from, from.addDays(2))));
         QVERIFY(!feed.items.isEmpty());
         const HistoryTimeUs after = QDateTime::currentMSecsSinceEpoch() * 1000;
         for (const AssetActivityItem& item : feed.items) {

@@ -1537,11 +1537,6 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), QStringLiteral("Custom date & time…"));
         QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
-        // The note at the menu's foot is drawn whole, not cut at the menu's edge.
-        QQuickItem* note = waitForItem(harness, QStringLiteral("history-range-label-note"));
-        QVERIFY(note);
-        QVERIFY(harness.waitForFrame());
-        QVERIFY(!note->property("truncated").toBool());
         QVERIFY(QMetaObject::invokeMethod(custom, "triggered"));
         QVERIFY(controls.dialogOpen());
         QVERIFY(waitForItem(harness, QStringLiteral("history-range-dialog")));
@@ -1592,6 +1587,11 @@ private slots:
         QQuickItem* note = waitForItem(harness, QStringLiteral("history-range-note"));
         QVERIFY(note);
         QCOMPARE(note->property("enabled").toBool(), false);
+        // The note at the menu's foot is drawn whole, not cut at the menu's edge.
+        QQuickItem* noteLabel = waitForItem(harness, QStringLiteral("history-range-label-note"));
+        QVERIFY(noteLabel);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!noteLabel->property("truncated").toBool());
         QQuickItem* yesterday = harness.findInWindow(QStringLiteral("history-range-yesterday"));
         QVERIFY(QMetaObject::invokeMethod(yesterday, "triggered"));
         QCOMPARE(screen.day(), screen.today().addDays(-1));

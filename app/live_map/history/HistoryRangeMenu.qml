@@ -11,7 +11,7 @@ Menu {
 
     // As wide as its longest line, so that the note at its foot is not cut.
     property real widest: 0
-    width: Math.max(implicitWidth, widest)
+    width: Math.max(implicitWidth, widest + leftPadding + rightPadding)
 
     Instantiator {
         model: menu.items
