@@ -1,6 +1,7 @@
 // The map tools' sheets drawn offscreen: any QML warning fails the test.
 
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_sweep.h"
 
 #include "map_tools/sim_tools.h"
 #include "live_map/task_runner.h"
@@ -12,6 +13,7 @@
 #include "live_map/tools/map_place_search_sheet.h"
 #include "live_map/tools/map_recent_trail.h"
 #include "live_map/tools/native_map_tools.h"
+#include "prestart/ui/prestart_theme.h"
 #include "sim/platform_simulator.h"
 #include "sim/routes.h"
 #include "support/core/fake_clock.h"
@@ -50,6 +52,34 @@ QByteArray hosted(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
+// The tool dialogs over a light map inside the app's theme host, as a map tab shows them in the
+// account's theme; each dialog shows while its state is set.
+const QByteArray themedDialogs = QByteArrayLiteral(R"(
+import QtQuick
+import Vantorel.Theme
+import Vantorel.LiveMapTools
+VNThemeHost {
+    id: host
+    property var placeSearch: null
+    property var zones: null
+    property var geofenceEditor: null
+    property var alerts: null
+    property var alertEditor: null
+    Rectangle {
+        color: "#e8eef2"
+        MapToolDialogs {
+            anchors.fill: parent
+            sheetTop: 72
+            placeSearch: host.placeSearch
+            zones: host.zones
+            geofenceEditor: host.geofenceEditor
+            alerts: host.alerts
+            alertEditor: host.alertEditor
+        }
+    }
+}
+)");
+
 } // namespace
 
 class MapToolsViewsTest : public QObject
@@ -69,6 +99,57 @@ private slots:
         qml_register_types_Vantorel_LiveMapTools();
         m_fixture = std::make_unique<SimulatorFixture>();
         m_fixture->useAsAppPlatform();
+    }
+
+    void cleanup() { platformTheme().set(std::nullopt); }
+
+    void theDialogsReadAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("query"); // the place search's, sent before the check
+        QTest::newRow("place search") << "placeSearch" << "";
+        QTest::newRow("place search, matches") << "placeSearch" << "queensland";
+        QTest::newRow("place search, coordinates") << "placeSearch" << "-27.4698, 153.0251";
+        QTest::newRow("place search, a sentence") << "placeSearch" << "91, 0";
+        QTest::newRow("geofences") << "zones" << "";
+        QTest::newRow("geofence editor") << "geofenceEditor" << "";
+        QTest::newRow("geofence alerts") << "alerts" << "";
+        QTest::newRow("geofence alert editor") << "alertEditor" << "";
+    }
+
+    void theDialogsReadAtEveryWidth()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, query);
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        QVERIFY(run(t.tools.loadNotifications()));
+        MapPlaceSearchSheet sheet(std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(m_fixture->origin())),
+                                  sim::mapboxToken(SimulatorFixture::testOptions().seed));
+        MapZonesDialog zones(t.tools, QStringLiteral("1"));
+        MapAlertsDialog alerts(t.tools);
+        QVERIFY(waitUntil([&] { return !t.tools.busy() && !zones.rows().isEmpty() && !alerts.rows().isEmpty(); }));
+        const MapGeofence& first = t.tools.geofences().first();
+        MapGeofenceEditor geofenceEditor(t.tools, first.point, QStringLiteral("1"), first.radius, first);
+        MapAlertEditor alertEditor(t.tools, {}, t.tools.notifications().first());
+        const QHash<QString, QObject*> states{{"placeSearch", &sheet},
+                                              {"zones", &zones},
+                                              {"geofenceEditor", &geofenceEditor},
+                                              {"alerts", &alerts},
+                                              {"alertEditor", &alertEditor}};
+        if (!query.isEmpty()) {
+            sheet.setQuery(query);
+            sheet.submit();
+            QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+            QVERIFY(!sheet.results().isEmpty() || !sheet.message().isEmpty());
+        }
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline(themedDialogs, {{dialog, QVariant::fromValue(states.value(dialog))}}));
+        QVERIFY(harness.waitForFrame());
+        const ScreenCheckRules rules{QStringLiteral("map tools ") + QTest::currentDataTag(), {}, {}};
+        const QString shot = QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'-');
+        const QStringList found = sweepEveryTheme(harness, rules, QStringLiteral("map-tools-") + shot,
+                                                  [](const QString& theme) { platformTheme().set(vnThemeFromName(theme)); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void placeSearchListsMatchesAndChoosesOne()
