@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/devices/bluetooth_map_layers.h"
 #include "live_map/tools/map_geofence_dialogs.h"
@@ -14,9 +15,11 @@
 #include "live_map/screen/map_floating_panel_frame_state.h"
 #include "live_map/task_runner.h"
 #include "navigation/frame_source.h"
+#include "prestart/ui/prestart_theme.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/live_map_screen_qml.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_sweep.h"
 #include "support/settle_posted_work.h"
 
 #include <QFontMetricsF>
@@ -172,11 +175,20 @@ QList<QQuickItem*> textsBelow(QQuickItem* item)
     return out;
 }
 
-// The screen's view on its own; its map once laid out, or none.
-MapView* loadScreenView(QmlHarness& harness, ScreenHost& host)
+const QByteArray plainScreen = QByteArrayLiteral("import QtQuick\nimport Vantorel.LiveMapScreen\nLiveMapScreen { }");
+
+// The screen in the app's theme host, as a map tab holds it in the account's theme.
+const QByteArray themedScreen = QByteArrayLiteral(R"(
+import QtQuick
+import Vantorel.Theme
+import Vantorel.LiveMapScreen
+VNThemeHost { id: host; property var workspace; LiveMapScreen { workspace: host.workspace } }
+)");
+
+// The screen's view on its own, or as `qml` holds it; its map once laid out, or none.
+MapView* loadScreenView(QmlHarness& harness, ScreenHost& host, const QByteArray& qml = plainScreen)
 {
-    if (!harness.loadInline(QByteArrayLiteral("import QtQuick\nimport Vantorel.LiveMapScreen\nLiveMapScreen { }"),
-                            {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
+    if (!harness.loadInline(qml, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
         return nullptr;
     auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
     if (!map || !waitUntil([&] { return map->mapReady(); }))
@@ -191,17 +203,32 @@ struct ShownScreenView
     std::unique_ptr<ScreenHost> host;
     QmlHarness harness;
 
-    explicit ShownScreenView(QSize window)
+    /// Without `mapAccess`, every read of the map page is refused, as the platform refuses an
+    /// account that may not see the map.
+    explicit ShownScreenView(QSize window, bool mapAccess = true)
         : harness(window)
     {
+        if (!mapAccess) {
+            h.client.standingBootstrap.reset();
+            for (int i = 0; i < 4; ++i)
+                h.client.bootstraps.push_back({[]() -> LiveMapBootstrap {
+                    throw LiveMapException(live_map_text::requestNotPermitted.toString(), 403);
+                }});
+        }
         h.start();
-        h.show();
+        if (mapAccess) {
+            h.show();
+        } else {
+            h.screen->setTickerEnabled(true);
+            QVERIFY(waitUntil([this] { return h.screen->data().error().has_value() && !h.screen->data().loading(); }));
+            h.frame();
+        }
         host = std::make_unique<ScreenHost>(h.screen.get());
     }
 
-    bool load()
+    bool load(const QByteArray& qml = plainScreen)
     {
-        if (!loadScreenView(harness, *host))
+        if (!loadScreenView(harness, *host, qml))
             return false;
         h.frame();
         return harness.waitForFrame();
@@ -1064,6 +1091,74 @@ private slots:
         QVERIFY(opened);
         QVERIFY2(QmlHarness::shownTexts(opened).contains(text), qPrintable(QmlHarness::shownTexts(opened).join(u'|')));
         QVERIFY(harness.closePopup(opened));
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"fleet", "an asset selected", "measuring", "no map access"})
+            QTest::newRow(state) << state;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, state);
+        ShownScreenView shown(QSize(1600, 900), state != u"no map access");
+        QVERIFY(shown.load(themedScreen));
+        QmlHarness& harness = shown.harness;
+        if (state == u"an asset selected")
+            shown.h.screen->select(QStringLiteral("1"));
+        if (state == u"measuring")
+            shown.h.screen->toggleMeasurement();
+        shown.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QStringList ignored{
+            // The panels' contents are read by their own views tests; their frames are read here.
+            QStringLiteral("liveMapFleetPanel"), QStringLiteral("liveMapAssetDetails"),
+            // The options button's drop-down arrow lies over its map icon's corner by design.
+            QStringLiteral("map-toolbar-drop-arrow")};
+        // With both panels at 1100 px the free column between them is narrower than the controls
+        // bar, which the layout then lets reach over the fleet panel's header (a person moves it).
+        if (state == u"an asset selected")
+            ignored.append(QStringLiteral("map-controls-drag"));
+        const ScreenCheckRules rules{QStringLiteral("live map, ") + state, {}, ignored};
+        const QString shot = QString(state).replace(u' ', u'-');
+        const QStringList found = sweepEveryTheme(
+            harness, rules, QStringLiteral("live-map-") + shot,
+            [](const QString& theme) { platformTheme().set(vnThemeFromName(theme)); }, [&] { shown.h.frame(); });
+        platformTheme().set(std::nullopt);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // An account the platform refuses the map is told so over the map, with a retry, rather than
+    // left with an empty fleet.
+    void anAccountWithoutMapAccessIsToldWhy()
+    {
+        ShownScreenView shown(QSize(1280, 800), false);
+        const QString refused = live_map_text::requestNotPermitted.toString();
+        QCOMPARE(shown.h.screen->assetsError(), std::optional<QString>(refused));
+        QVERIFY(!shown.h.screen->assetsKnown());
+        QVERIFY(shown.load());
+        QmlHarness& harness = shown.harness;
+        QQuickItem* text = nullptr;
+        QVERIFY(waitUntil([&] { return (text = harness.findVisibleInWindow(QStringLiteral("liveMapAssetsErrorText"))); }));
+        QCOMPARE(text->property("text").toString(), refused);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        // Nothing was read, so nothing is said about old positions.
+        const auto shownTexts = textsBelow(harness.findVisibleInWindow(QStringLiteral("liveMapAssetsError")));
+        QVERIFY(std::none_of(shownTexts.cbegin(), shownTexts.cend(), [](QQuickItem* t) {
+            return t->isVisible() && t->property("text").toString() == u"Positions may be out of date.";
+        }));
+
+        // Once the platform lets the map be read, a retry reads it and the notice goes.
+        shown.h.client.bootstraps.clear();
+        shown.h.client.standingBootstrap = screenBootstrap();
+        QVERIFY(harness.tap(QStringLiteral("liveMapAssetsRetry")));
+        QVERIFY(waitUntil([&] { return !shown.h.screen->assetsError() && !shown.h.screen->assetsLoading(); }));
+        shown.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("liveMapAssetsError")));
+        QVERIFY(shown.h.screen->assetsKnown());
     }
 
     // One of the screen's plain tooltips, on the button that brings the sidebar back.
