@@ -852,8 +852,16 @@ private slots:
         QCOMPARE(shown(), (QStringList{"1*", "2"}));
 
         // The pointer still rests on the card, its tooltip open, when its asset leaves the fleet:
-        // the card goes with it, and so does the tooltip, without a window to open in.
-        QTest::mouseMove(harness.window(), onCard + QPoint(1, 0));
+        // the card goes with it, and so does the tooltip, without a window to open in. (The
+        // selection may have moved the camera, and the card with it.)
+        h.frame();
+        QVERIFY(harness.waitForFrame());
+        marker = drawnItem(qobject_cast<QQuickItem*>(harness.root()), QStringLiteral("tagMarker-1"));
+        QVERIFY(marker);
+        card = drawnItem(marker, QStringLiteral("tagMarkerCard"));
+        QVERIFY(card);
+        const QPoint onCardNow = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), onCardNow + QPoint(1, 0));
         QObject* tip = harness.find(QStringLiteral("tagMarkerTooltip"));
         QVERIFY(tip);
         QVERIFY(waitUntil([&] { return tip->property("opened").toBool(); }));
