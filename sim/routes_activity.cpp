@@ -36,22 +36,23 @@ const DayEvent dayEvents[] = {
 };
 
 /// The journal of operational events of an asset: the same working day on every day of the
-/// window, each event with a numbered id of its kind.
-json journalItems(int assetId, qint64 start, qint64 end, const std::string& defectTitle)
+/// window, each event with a numbered id of its kind. Only what has happened by `now` is
+/// recorded: a later event is not in it yet, and one still going on has no end.
+json journalItems(int assetId, qint64 start, qint64 end, qint64 now, const std::string& defectTitle)
 {
     json items = json::array();
     const qint64 firstDay = start / dayMs * dayMs;
     for (qint64 day = firstDay; day < end; day += dayMs) {
         for (const DayEvent& e : dayEvents) {
             const qint64 at = day + e.offsetMs;
-            if (at < start || at >= end)
+            if (at < start || at >= end || at > now)
                 continue;
             const qint64 number = qint64(assetId) * 10000 + (day / dayMs) % 10000;
             const std::string id = std::string(e.kind) + ":" + std::to_string(number);
             json item{{"kind", e.kind},
                       {"id", id},
                       {"occurred_at", isoMs(at)},
-                      {"ended_at", e.lengthMs ? json(isoMs(at + e.lengthMs)) : json(nullptr)},
+                      {"ended_at", e.lengthMs && at + e.lengthMs <= now ? json(isoMs(at + e.lengthMs)) : json(nullptr)},
                       {"title", std::string(e.kind) == "defect" && !defectTitle.empty() ? defectTitle : e.title},
                       {"subtitle", e.subtitle},
                       {"status", e.status ? json(e.status) : json(nullptr)},
@@ -82,7 +83,7 @@ SimResponse nativeAssetActivity(RequestContext& ctx)
     if (!limit)
         return badRequest(QStringLiteral("limit must be a whole number from 1 to 200."));
 
-    json items = journalItems(asset.id, *start, *end, ctx.sim.defectTitle());
+    json items = journalItems(asset.id, *start, *end, ctx.sim.clock().nowMs(), ctx.sim.defectTitle());
     // Over the limit the latest events are kept.
     const bool truncated = qint64(items.size()) > *limit;
     if (truncated)

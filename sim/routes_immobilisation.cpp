@@ -5,14 +5,15 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace vantorel::sim {
 namespace {
 
+// The page is drawn for the signed-in user, in their own zone and on the 24-hour clock the
+// desktop shows times in, so its log reads as the rest of the app.
 QString localTime(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(10 * 3600)).toString(QStringLiteral("d MMM yyyy h:mm:ss ap"));
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("d MMM yyyy HH:mm:ss"));
 }
 
 bool trackerSilent(const FleetAsset& a)

@@ -113,6 +113,21 @@ private slots:
                  QStringLiteral("trips"));
     }
 
+    // A window that runs on past now, as today's does, holds only what has happened by now.
+    void aWindowPastNowHoldsNothingLater()
+    {
+        const auto api = activity();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime from = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, Qt::UTC).addSecs(-3600);
+        const NativeAssetActivityFeed feed = fetched(api->fetch(asset(), AssetHistoryWindow(from, from.addDays(1))));
+        QVERIFY(!feed.items.isEmpty());
+        const HistoryTimeUs after = QDateTime::currentMSecsSinceEpoch() * 1000;
+        for (const AssetActivityItem& item : feed.items) {
+            QVERIFY2(item.start <= after, qPrintable(item.id));
+            QVERIFY2(!item.end || *item.end <= after, qPrintable(item.id));
+        }
+    }
+
     void failedReadsBecomeNotices_data()
     {
         QTest::addColumn<QString>("path");

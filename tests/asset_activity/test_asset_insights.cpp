@@ -262,6 +262,28 @@ private slots:
         QVERIFY(panel.lines().isEmpty());
     }
 
+    // The stacked day chart carries its key, series by series in the bars' colours; the fuel
+    // line needs none.
+    void theUtilisationChartHasItsKey()
+    {
+        NativeAssetInsightsPanelState panel(m_clock);
+        panel.setPrimaryColour(QColor(0x12, 0x34, 0x56));
+        panel.setInputs(m_client->api.get(), asset(), userId());
+        panel.setActive(true);
+        QVERIFY2(waitUntil([&] { return panel.insights().has_value(); }), qPrintable(panel.error()));
+        QVERIFY(panel.chart());
+        QCOMPARE(panel.chartLegend(), QVariantList());
+        panel.selectSection(QStringLiteral("utilisation"));
+        QStringList labels;
+        QList<QColor> colours;
+        for (const QVariant& entry : panel.chartLegend()) {
+            labels.append(entry.toMap().value(QStringLiteral("label")).toString());
+            colours.append(entry.toMap().value(QStringLiteral("colour")).value<QColor>());
+        }
+        QCOMPARE(labels, (QStringList{"Operating", "Idling", "Movement without ignition"}));
+        QCOMPARE(colours, (QList<QColor>{QColor(0x12, 0x34, 0x56), QColor(0xFFA000), QColor(0x2196F3)}));
+    }
+
     // Hosted by asset control: hiding the tab keeps the answer out of sight; showing it again
     // with the same session shows it at once and refreshes it quietly; a changed account drops it.
     void embeddedTabKeepsItsAnswerForTheSameSession_data()

@@ -12,6 +12,8 @@
 #include "support/core/fake_clock.h"
 #include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 
 #include <QGuiApplication>
 #include <QQuickImageProvider>
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <optional>
 
+void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapActivity();
 
@@ -99,6 +102,7 @@ class AssetActivityViewsTest : public QObject
 private slots:
     void initTestCase()
     {
+        qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapActivity();
     }
@@ -115,6 +119,53 @@ private slots:
     {
         m_client.reset();
         m_sim.reset();
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view"); // "activity", or the insights' section
+        for (const char* view : {"activity", "fuel", "utilisation"})
+            QTest::newRow(view) << view;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        // Made before the window, so the views go before what they show.
+        std::unique_ptr<QObject> state;
+        QmlHarness harness(QSize(1600, 900));
+        if (view == u"activity") {
+            auto activity = weekShown();
+            QVERIFY2(activity->feedShown(), qPrintable(activity->error()));
+            state = std::move(activity);
+            QVERIFY(harness.loadInline(activityView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        } else {
+            auto insights = std::make_unique<NativeAssetInsightsPanelState>(m_clock);
+            insights->setInputs(m_client->api.get(), asset(false), userId());
+            insights->setActive(true);
+            QVERIFY2(waitUntil([&] { return insights->insights().has_value(); }), qPrintable(insights->error()));
+            insights->selectSection(view);
+            state = std::move(insights);
+            QVERIFY(harness.loadInline(insightsView, {{"state", QVariant::fromValue<QObject*>(state.get())}}));
+        }
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("asset-activity-check-") + view);
+        const ScreenCheckRules rules{
+            QStringLiteral("asset ") + view,
+            {},
+            // Drawn in their own colour on a fill of it, as the kind's and the section's marks are:
+            // a kind's icon and status badge, a tile's figure and the chosen chip's label.
+            {QStringLiteral("asset-activity-icon-*"), QStringLiteral("asset-activity-status-*"),
+             QStringLiteral("asset-insights-value-*"),
+             QStringLiteral("asset-activity-today"), QStringLiteral("asset-activity-7"),
+             QStringLiteral("asset-activity-date-range"), QStringLiteral("asset-activity-show-addresses"),
+             QStringLiteral("asset-activity-type-*")}};
+        const QStringList found =
+            ScreenCheck::sweep(harness, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void insightsSections_data()

@@ -3,8 +3,8 @@
 #include "launcher/launcher_screen_state.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_themes.h"
 
-#include <QPainter>
 #include <QQuickItem>
 #include <QTest>
 
@@ -68,14 +68,7 @@ private slots:
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_Launcher();
         qml_register_types_Vantorel_Boot();
-        QVERIFY(m_dir.isValid());
-        QImage image(600, 400, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor(40, 90, 70));
-        painter.fillRect(0, 200, 600, 200, QColor(90, 60, 120));
-        painter.end();
-        m_wallpaper = m_dir.filePath(QStringLiteral("wallpaper.img"));
-        QVERIFY(image.save(m_wallpaper, "PNG"));
+        QVERIFY(m_themes.ready());
     }
     void cleanupTestCase() { VantorelConfig::overrideForTesting(std::nullopt); }
     void init()
@@ -344,17 +337,9 @@ private slots:
     }
 
 private:
-    void applyTheme(const QString& theme)
-    {
-        platformTheme().set(theme == QLatin1String("light")      ? VNTheme::light
-                                : theme == QLatin1String("dark") ? VNTheme::dark
-                                                                 : VNTheme::glass);
-        if (theme == QLatin1String("glass"))
-            platformWallpaper().set(m_wallpaper);
-    }
+    void applyTheme(const QString& theme) { m_themes.apply(theme); }
 
-    QTemporaryDir m_dir;
-    QString m_wallpaper;
+    ScreenThemes m_themes;
 };
 
 QTEST_MAIN(TestBootViews)

@@ -222,6 +222,21 @@ void openDemoHistory(WalkDriver& d)
     }
 }
 
+void chooseHistoryView(WalkDriver& d, const QString& key)
+{
+    QObject* screen = historyScreen(d);
+    const QString tab = QStringLiteral("history-tab-") + key;
+    if (d.item(tab)) {
+        d.reveal(tab);
+        d.click(tab);
+    } else {
+        d.click(QStringLiteral("history-view-selector"));
+        d.click(d.waitShown(QStringLiteral("history-view-") + key));
+    }
+    d.waitFor([&] { return screen->property("panelName").toString() == key; },
+              QStringLiteral("the %1 view did not open").arg(key));
+}
+
 void tapRoute(WalkDriver& d)
 {
     // A mark on the route that taps through to the map, where no other mark (a refuel at the

@@ -44,6 +44,9 @@ void historyReady(WalkDriver& d, int timeoutMs = 5000);
 /// Opens the history of the demo's first asset, HC-0001, as the walks' text says, and waits
 /// until it is ready.
 void openDemoHistory(WalkDriver& d);
+/// Chooses the shown history's view `key` as a person does at this width: from the rail or the
+/// narrow layout's chips, else from the view selector between them; waits for it to be chosen.
+void chooseHistoryView(WalkDriver& d, const QString& key);
 
 /// Taps the shown history's route (where a route mark that leaves taps to the map stands),
 /// fitting the route into view first when no such mark is on screen, until the data point view

@@ -42,10 +42,7 @@ void waitForTheMap(WalkDriver& d)
 void closeFrom(WalkDriver& d, const QString& panel)
 {
     app::openSelectedHistory(d);
-    QObject* screen = app::historyScreen(d);
-    d.click(QStringLiteral("history-tab-") + panel);
-    d.waitFor([&] { return screen->property("panelName").toString() == panel; },
-              QStringLiteral("the history did not show its %1 view").arg(panel));
+    app::chooseHistoryView(d, panel);
     d.click(QStringLiteral("history-close"));
     waitForTheMap(d);
 }

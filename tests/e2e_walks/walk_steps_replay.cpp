@@ -66,7 +66,7 @@ const WalkStepRegistration steps{
          QObject* screen = historyScreen(d);
          app::tapRoute(d);
          d.waitShownText(QStringLiteral("Data point"));
-         d.click(QStringLiteral("history-tab-usageGraph"));
+         app::chooseHistoryView(d, QStringLiteral("usageGraph"));
          d.click(QStringLiteral("history-expand-graph"));
          d.waitFor([&] { return screen->property("graphExpanded").toBool() && !d.shown(QStringLiteral("history-map")); },
                    QStringLiteral("the graph did not take the whole screen"));

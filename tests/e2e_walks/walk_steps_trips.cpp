@@ -34,24 +34,18 @@ int countOf(WalkDriver& d, const QString& prefix)
     return int(d.visibleWithPrefix(prefix).size());
 }
 
-void chooseView(WalkDriver& d, const QString& key)
-{
-    d.click(QStringLiteral("history-tab-") + key);
-    QObject* screen = app::historyScreen(d);
-    d.waitFor([&] { return screen->property("panelName").toString() == key; },
-              QStringLiteral("the %1 view did not open").arg(key));
-}
-
 const WalkStepRegistration steps{
     {"trips/open-history",
      [](WalkDriver& d) {
          app::openDemoHistory(d);
-         // Wide: the views down the left.
-         d.waitShown(QStringLiteral("history-analysis-rail"));
+         // The views down the left when wide, else in the selector or the narrow layout's chips.
+         d.waitFor([&] { return d.shown(QStringLiteral("history-analysis-rail")) || d.shown(QStringLiteral("history-view-selector"))
+                                || d.shown(QStringLiteral("history-all-views")); },
+                   QStringLiteral("the history shows no views to choose from"));
      }},
     {"trips/trips",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("trips"));
+         app::chooseHistoryView(d, QStringLiteral("trips"));
          // The platform's summaries follow the calculated preview; each card names its operator.
          d.waitFor([&] { return countOf(d, QStringLiteral("history-server-trip-")) > 0; },
                    QStringLiteral("the platform's trip summaries did not come"));
@@ -77,7 +71,7 @@ const WalkStepRegistration steps{
      }},
     {"trips/trips-and-stops",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("tripsAndStops"));
+         app::chooseHistoryView(d, QStringLiteral("tripsAndStops"));
          d.waitFor([&] { return countOf(d, QStringLiteral("history-trips-stops-day-")) > 0
                                 && countOf(d, QStringLiteral("history-trips-stops-card-trip-")) > 0
                                 && countOf(d, QStringLiteral("history-trips-stops-card-parked-")) > 0; },
@@ -97,7 +91,7 @@ const WalkStepRegistration steps{
      }},
     {"trips/speeding",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("speeding"));
+         app::chooseHistoryView(d, QStringLiteral("speeding"));
          d.waitShown(QStringLiteral("history-speeding-summary"));
          d.waitShown(QStringLiteral("history-speeding-bands"));
          QObject* screen = app::historyScreen(d);
@@ -114,14 +108,14 @@ const WalkStepRegistration steps{
      }},
     {"trips/driver-behaviour",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("driverBehaviour"));
+         app::chooseHistoryView(d, QStringLiteral("driverBehaviour"));
          d.waitShown(QStringLiteral("history-driver-summary"));
          d.waitFor([&] { return countOf(d, QStringLiteral("history-driver-event:")) > 0; },
                    QStringLiteral("the driver behaviour view lists no event"));
      }},
     {"trips/asset-details",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("assetDetails"));
+         app::chooseHistoryView(d, QStringLiteral("assetDetails"));
          d.waitShown(QStringLiteral("history-asset-details-asset"));
          d.waitShown(QStringLiteral("history-asset-details-history"));
          app::tapRoute(d);
@@ -129,7 +123,7 @@ const WalkStepRegistration steps{
      }},
     {"trips/gauges-and-can",
      [](WalkDriver& d) {
-         chooseView(d, QStringLiteral("gauges"));
+         app::chooseHistoryView(d, QStringLiteral("gauges"));
          d.waitFor([&] { return countOf(d, QStringLiteral("history-gauge-")) > 0; },
                    QStringLiteral("the gauges view shows no reading"));
          const QString before = shownTextsOf(d, QStringLiteral("history-gauge-"));
@@ -137,7 +131,7 @@ const WalkStepRegistration steps{
          d.waitFor([&] { return shownTextsOf(d, QStringLiteral("history-gauge-")) != before; },
                    QStringLiteral("the readings did not follow the replay time"));
          d.click(QStringLiteral("history-replay-play"));
-         chooseView(d, QStringLiteral("canbusLogs"));
+         app::chooseHistoryView(d, QStringLiteral("canbusLogs"));
          d.click(QStringLiteral("history-can-search"));
          d.typeText(QStringLiteral("Engine"));
          QString card;

@@ -25,7 +25,7 @@ const WalkStepRegistration steps{
     {"usage/graph",
      [](WalkDriver& d) {
          app::openDemoHistory(d);
-         d.click(QStringLiteral("history-tab-usageGraph"));
+         app::chooseHistoryView(d, QStringLiteral("usageGraph"));
          QObject* graph = graphState(d);
          d.waitFor([&] { return graph->property("hasSeries").toBool(); }, QStringLiteral("the graph has no series"));
          d.click(QStringLiteral("history-chart-mode"));
@@ -97,7 +97,7 @@ const WalkStepRegistration steps{
      }},
     {"usage/data-list",
      [](WalkDriver& d) {
-         d.click(QStringLiteral("history-tab-dataList"));
+         app::chooseHistoryView(d, QStringLiteral("dataList"));
          QQuickItem* status = d.waitShown(QStringLiteral("history-data-status"));
          const QString all = textOf(status);
          d.click(QStringLiteral("history-data-search"));

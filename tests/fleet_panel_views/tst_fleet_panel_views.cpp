@@ -13,6 +13,8 @@
 #include "live_map/tools/native_map_tools.h"
 #include "live_map_screen/screen_harness.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include "config.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <functional>
 
+void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_LiveMapFleet();
 void qml_register_types_Vantorel_LiveMapFleetPanel();
@@ -150,9 +153,41 @@ class FleetPanelViewTest : public QObject
 private slots:
     void initTestCase()
     {
+        qml_register_types_Vantorel_Navigation();
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_LiveMapFleet();
         qml_register_types_Vantorel_LiveMapFleetPanel();
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view"); // "list", "table", "tree" or "status"
+        for (const char* view : {"list", "table", "tree", "status"})
+            QTest::newRow(view) << view;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        ViewFixture f(QSize(1600, 900));
+        QVERIFY(f.panel);
+        f.panel->setFleetTable(view == u"table");
+        f.panel->setFleetTree(view == u"tree");
+        f.panel->setStatsMode(view == u"status");
+        QVERIFY(themes.host(f.qml));
+        QVERIFY(f.qml.waitForFrame());
+        themes.saveScreenshots(f.qml, QStringLiteral("fleet-panel-check-") + view);
+        const ScreenCheckRules rules{QStringLiteral("fleet panel ") + view,
+                                     // A header's label is cut with an ellipsis at the column's
+                                     // width, the whole label in its tooltip.
+                                     {QStringLiteral("Voltage"), QStringLiteral("Battery voltage"),
+                                      QStringLiteral("Cellular signal")},
+                                     {}};
+        const QStringList found =
+            ScreenCheck::sweep(f.qml, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void theListShowsGroupsAndTilesAsPlainText()

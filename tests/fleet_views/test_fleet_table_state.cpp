@@ -1,4 +1,6 @@
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/wait_until.h"
 
 #include "live_map/fleet/map_fleet_table_cell.h"
@@ -495,6 +497,23 @@ private slots:
         QTest::newRow("sideways") << 0.0 << 260.0;
         QTest::newRow("far down and sideways") << 1500.0 << 400.0;
         QTest::newRow("half a row") << 350.5 << 0.0;
+    }
+
+    void theTableReadsAtEveryWidth()
+    {
+        const testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        MapFleetTableState table;
+        table.setInput(namedFleet(12));
+        testing::QmlHarness harness(QSize(1600, 900));
+        QVERIFY(loadTable(harness, table));
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("fleet-table-check"));
+        const testing::ScreenCheckRules rules{QStringLiteral("fleet table"), {}, {}};
+        const QStringList found = testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
+                                                              [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void reusedCellsShowTheirNewPlace()

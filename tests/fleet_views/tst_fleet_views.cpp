@@ -1,5 +1,7 @@
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/test_classes.h"
 
 #include "core/json.h"
@@ -87,6 +89,27 @@ private slots:
         QVERIFY(harness.tap(QStringLiteral("watchlist-cancel")));
         QVERIFY(!shown.get().has_value());
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("watchlist-editor")); }));
+    }
+
+    void theEditorReadsAtEveryWidth()
+    {
+        const testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"map\" } }"));
+        auto* map = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("map")));
+        QVERIFY(map);
+        Pending<std::optional<MapWatchlistEditorResult>> shown(showMapWatchlistEditor(map, false, rulesOf(twoRules)));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("watchlist-rule-1")) != nullptr; }));
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("watchlist-editor-check"));
+        const testing::ScreenCheckRules rules{QStringLiteral("watchlist editor"), {}, {}};
+        const QStringList found = testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
+                                                              [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY(harness.tap(QStringLiteral("watchlist-cancel")));
+        QVERIFY(!shown.get().has_value());
     }
 
     void givesBackTheRulesItWasOpenedWith()

@@ -8,7 +8,9 @@
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "sim/recorded_history.h"
 #include "support/core/fake_clock.h"
+#include "support/qml/screen_themes.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/settle_posted_work.h"
 
 #include <QFont>
@@ -37,6 +39,16 @@ const QByteArray panelInLoader = "import QtQuick\nimport Vantorel.Navigation\nim
                                  "Navigator { id: nav; property QtObject panel; property bool placed: true\n"
                                  "  home: Item { Loader { width: parent.width; active: nav.placed\n"
                                  "    sourceComponent: LiveGaugesPanel { panel: nav.panel } } } }";
+
+// The panel as the app shows it: under a theme host, so the account's theme reaches it.
+const QByteArray panelThemed = "import QtQuick\nimport Vantorel.Theme\nimport Vantorel.Navigation\n"
+                               "import Vantorel.LiveMapGauges\n"
+                               "VNThemeHost { id: host; property QtObject panel\n"
+                               "  Rectangle { anchors.fill: parent; color: VN.surface\n"
+                               "    Navigator { anchors.fill: parent\n"
+                               "      home: Item { objectName: \"gauges-home\"\n"
+                               "        Flickable { anchors.fill: parent; contentHeight: gauges.height\n"
+                               "        LiveGaugesPanel { id: gauges; width: parent.width; panel: host.panel } } } } } }";
 
 // The status row alone at a width the test sets.
 const QByteArray rowAlone = "import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.LiveMapGauges\n"
@@ -267,6 +279,66 @@ private slots:
         QVERIFY(drawn(h, QStringLiteral("gauges-status-customise"))->property("enabled").toBool());
         QVERIFY(h.waitForFrame());
         h.saveScreenshot(QStringLiteral("gauges-tinted-dials"));
+    }
+
+    // Each form of the panel and of what it opens reads at every width in every account theme.
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"live panel", "asset control", "tile details", "editor page", "editor dialog"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, form);
+        ScreenThemes themes;
+        QVERIFY(themes.ready());
+        SimClient client(*m_sim, QStringLiteral("dispatch"));
+        LiveGaugesPanelOptions options;
+        if (form == u"asset control")
+            options = {.maxColumns = 8, .allTiles = true, .tinted = true, .compactTiles = true,
+                       .labelledCustomise = true, .editorDialog = true, .keyPrefix = QStringLiteral("asset-control-gauges-")};
+        options.editorDialog = form != u"editor page";
+        auto shown = show(client, options, QSize(1100, 900), panelThemed);
+        QVERIFY(shown);
+        QmlHarness& h = shown->harness;
+        if (form == u"tile details") {
+            QVERIFY(h.waitForFrame());
+            const QString key = shown->state.tiles().first().toMap().value(QStringLiteral("key")).toString();
+            QVERIFY(h.tap(QStringLiteral("gauge-card-") + key));
+            QVERIFY(waitUntil([&] { return shown->state.tileDetailsState()->isOpen(); }));
+            QVERIFY(drawn(h, QStringLiteral("gauge-details-") + shown->state.tileDetailsState()->key()));
+        } else if (form.startsWith(u"editor")) {
+            QVERIFY(press(h, QStringLiteral("gauges-status-customise")));
+            QVERIFY(drawn(h, form == u"editor page" ? QStringLiteral("gauge-editor-page")
+                                                     : QStringLiteral("gauge-editor-dialog")));
+            GaugeEditorState* editor = shown->state.editor();
+            QVERIFY(editor);
+            // A pinned row shows the pin list with its handle, size and unpin.
+            QString key;
+            for (const QVariant& row : editor->rows())
+                if (key.isEmpty() && !row.toMap().value(QStringLiteral("pinned")).toBool())
+                    key = row.toMap().value(QStringLiteral("key")).toString();
+            QVERIFY(!key.isEmpty());
+            QVERIFY(press(h, QStringLiteral("gauge-editor-pin-") + key));
+            QVERIFY(drawn(h, QStringLiteral("gauge-pin-handle-") + key));
+        }
+        QVERIFY(h.waitForFrame());
+        QStringList ignored{
+            // The tiles' labels, units and footers are the secondary grey on the tile's faint
+            // ink over the panel's light grey (3.7 to 4.0:1), and tinted values the tint itself:
+            // the colours the gauges are drawn in.
+            QStringLiteral("gauge-card-*"),
+            // The page's notes and status lines: the small style on the page's surface (4.2:1).
+            QStringLiteral("gauge-editor-note"), QStringLiteral("gauge-editor-explanation"),
+            QStringLiteral("gauge-editor-status-*"), QStringLiteral("gauge-scope-label")};
+        // Under a sheet's or a dialog's barrier the panel takes no press and is not read.
+        if (form == u"tile details" || form == u"editor dialog")
+            ignored.append(QStringLiteral("gauges-home"));
+        const ScreenCheckRules rules{QStringLiteral("gauges ") + form, {}, ignored};
+        const QStringList found = themes.sweep(h, rules, QStringLiteral("gauges-") + QString(form).replace(u' ', u'-'));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // Until a layout has loaded there is nothing to customise: the control is drawn disabled,
@@ -696,9 +768,16 @@ private slots:
         QVERIFY(handle && first);
         const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
         const QPoint to(from.x(), first->mapToScene(QPointF(0, first->height() / 2)).toPoint().y());
+        QQuickItem* row = drawn(h, keys.last());
+        QVERIFY(row);
+        const double rowAt = row->mapToScene(QPointF(0, 0)).y();
         QTest::mousePress(h.window(), Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step)
             QTest::mouseMove(h.window(), from + (to - from) * step / 12, 10);
+        // While it is held the row follows the pointer.
+        QVERIFY(h.waitForFrame());
+        QVERIFY2(qAbs(row->mapToScene(QPointF(0, 0)).y() - (rowAt + (to.y() - from.y()))) < 2,
+                 qPrintable(QString::number(row->mapToScene(QPointF(0, 0)).y() - rowAt) + u' ' + QString::number(to.y() - from.y())));
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, to, 10);
         QVERIFY(waitUntil([&] { return pinOrder() == QStringList{keys.at(2), keys.at(0), keys.at(1)}; }));
     }

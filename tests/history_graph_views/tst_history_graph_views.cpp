@@ -2,7 +2,9 @@
 #include "live_map/history_graph/history_chart_item.h"
 #include "live_map/history_graph/history_data_list.h"
 #include "live_map/history_graph/history_usage_graph_state.h"
+#include "support/qml/screen_themes.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/wait_until.h"
 
 #include <QAccessible>
@@ -34,6 +36,14 @@ AssetHistory graphHistory()
         features.append(feature(t0 + i * minute, northOf(i), properties));
     }
     return historyOf(features);
+}
+
+/// `state` over graphHistory() in UTC+10, plotting `plots`.
+void showHour(HistoryUsageGraphState& state, const QStringList& plots)
+{
+    state.setZone(QTimeZone(10 * 3600));
+    state.setHistory(graphHistory());
+    state.setSelectedSeries(plots);
 }
 
 /// The usage graph over `state`.
@@ -143,9 +153,7 @@ private slots:
         QFETCH(QStringList, plots);
         QFETCH(QString, screenshot);
         HistoryUsageGraphState state;
-        state.setZone(QTimeZone(10 * 3600));
-        state.setHistory(graphHistory());
-        state.setSelectedSeries(plots);
+        showHour(state, plots);
         state.setReplayTime(t0 + 30 * minute);
         const bool navigator = screenshot.endsWith("navigator");
         if (navigator) {
@@ -167,7 +175,9 @@ private slots:
         const QImage frame = harness.grab().convertToFormat(QImage::Format_RGB32);
         QVERIFY(!frame.isNull());
         const auto drawn = [&](QQuickItem* chart, QColor colour) {
-            const QRectF box = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()));
+            // Taller plots may run past the window's foot; what is on screen is counted.
+            const QRectF box = chart->mapRectToScene(QRectF(0, 0, chart->width(), chart->height()))
+                                   & QRectF(0, 0, harness.window()->width(), harness.window()->height());
             const qreal scale = frame.width() / qreal(harness.window()->width());
             int count = 0;
             for (int y = int(box.top() * scale); y < int(box.bottom() * scale); ++y)
@@ -188,6 +198,107 @@ private slots:
             QVERIFY2(drawn(chart, colours[i]) > 300, qPrintable(QString::number(drawn(chart, colours[i]))));
         }
         harness.saveScreenshot(screenshot);
+    }
+
+    // The graph reads at every width in every account theme: on the history screen's dark frame,
+    // which hands it light inks, and on its own themed ground.
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QStringList>("plots");
+        QTest::addColumn<bool>("navigator");
+        QTest::addColumn<bool>("frame");
+        const QStringList one{"GPS speed"};
+        const QStringList three{"GPS speed", "External voltage", "Device temperature"};
+        QTest::newRow("one plot on the frame") << one << false << true;
+        QTest::newRow("three plots on the frame") << three << false << true;
+        QTest::newRow("the navigator on the frame") << one << true << true;
+        QTest::newRow("one plot on its ground") << one << false << false;
+        QTest::newRow("three plots on its ground") << three << false << false;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QStringList, plots);
+        QFETCH(bool, navigator);
+        QFETCH(bool, frame);
+        ScreenThemes themes;
+        QVERIFY(themes.ready());
+        HistoryUsageGraphState state;
+        showHour(state, plots);
+        state.setReplayTime(t0 + 30 * minute);
+        state.setShowNavigator(navigator);
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(harness.loadInline(
+            QByteArray("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryGraph\n"
+                       "VNThemeHost { id: root; property var graph\n"
+                       "  Rectangle { anchors.fill: parent; color: ")
+                + (frame ? "\"#20262D\"" : "VN.cardColour")
+                + "\n    HistoryUsageGraph { anchors.fill: parent; graphState: root.graph; toggleExpanded: () => {}"
+                + (frame ? "; ink: \"white\"; muted: \"#CCFFFFFF\"" : "") + " } } }\n",
+            {{QStringLiteral("graph"), QVariant::fromValue(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        const ScreenCheckRules rules{QStringLiteral("history usage graph ") + QTest::currentDataTag(), {}, {}};
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("history-usage-graph-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Plots share the panel's room, and an expanded graph the window's.
+    void plotsShareTheirRoom_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QSizeF>("panel");
+        QTest::addColumn<double>("window");
+        QTest::addColumn<int>("plots");
+        QTest::addColumn<double>("height");
+        QTest::newRow("expanded: half the window") << true << QSizeF(900, 300) << 1000.0 << 1 << 480.0;
+        QTest::newRow("expanded in a low window") << true << QSizeF(900, 300) << 400.0 << 2 << 220.0;
+        QTest::newRow("expanded in a tall window") << true << QSizeF(900, 300) << 1400.0 << 1 << 560.0;
+        QTest::newRow("two plots share a roomy panel") << false << QSizeF(900, 700) << 1000.0 << 2 << 230.0;
+        QTest::newRow("three plots share a roomy panel") << false << QSizeF(900, 860) << 1000.0 << 3 << 556.0 / 3;
+        QTest::newRow("one plot in a tall panel") << false << QSizeF(900, 1200) << 1200.0 << 1 << 320.0;
+        QTest::newRow("two plots in a low roomy panel") << false << QSizeF(900, 300) << 1000.0 << 2 << 140.0;
+        QTest::newRow("a narrow panel") << false << QSizeF(639, 900) << 1000.0 << 1 << 180.0;
+        QTest::newRow("a low panel") << false << QSizeF(900, 279) << 1000.0 << 1 << 180.0;
+    }
+
+    void plotsShareTheirRoom()
+    {
+        QFETCH(bool, expanded);
+        QFETCH(QSizeF, panel);
+        QFETCH(double, window);
+        QFETCH(int, plots);
+        QFETCH(double, height);
+        const bool roomy = HistoryUsageGraphState::roomy(panel.width(), panel.height(), 1);
+        QCOMPARE(HistoryUsageGraphState::plotHeight(expanded, roomy, panel.height(), window, plots), height);
+    }
+
+    // The graph draws its plots at those heights: expanded in its window, and sharing its panel.
+    void theGraphsPlotsTakeTheirRoom_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QStringList>("plots");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<double>("height");
+        QTest::newRow("expanded") << true << QStringList{"GPS speed"} << 1000 << 480.0;
+        QTest::newRow("compared in the panel") << false << QStringList{"GPS speed", "External voltage"} << 700 << 230.0;
+    }
+
+    void theGraphsPlotsTakeTheirRoom()
+    {
+        QFETCH(bool, expanded);
+        QFETCH(QStringList, plots);
+        QFETCH(int, window);
+        QFETCH(double, height);
+        HistoryUsageGraphState state;
+        showHour(state, plots);
+        QmlHarness harness(QSize(900, window));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapHistoryGraph\nHistoryUsageGraph {}\n",
+                                   {{QStringLiteral("graphState"), QVariant::fromValue(&state)},
+                                    {QStringLiteral("expanded"), expanded}}));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(harness.findInWindow(QStringLiteral("history-usage-chart"))->height(), height);
+        if (plots.size() > 1)
+            QCOMPARE(harness.findInWindow(QStringLiteral("history-usage-chart-1"))->height(), height);
     }
 
     void aHeaderDragReordersTheColumns_data()

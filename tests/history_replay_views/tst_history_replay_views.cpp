@@ -1,4 +1,6 @@
+#include "support/qml/screen_themes.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/wait_until.h"
 
 #include "core/validation.h"
@@ -159,6 +161,15 @@ struct Replay
     }
 };
 
+// `view` under a theme host, so the account's theme reaches it and what it opens.
+QByteArray themed(const QByteArray& view)
+{
+    return "import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryReplay\n"
+           "VNThemeHost { id: root; property var toolbar; property var strip; property var editor; property var picker\n"
+           "  property var screen\n"
+        + view + " }";
+}
+
 LiveMapAsset pickerAsset(const QString& id, const char* reference, const char* name = "")
 {
     return LiveMapAsset::fromJson(id, Json{{"reference", reference}, {"name", name}});
@@ -207,6 +218,61 @@ private slots:
                                 "history-replay-timeline", "history-replay-options", "history-event-timeline"})
             QVERIFY2(harness.findInWindow(key) && harness.findInWindow(key)->isVisible(), key);
         harness.saveScreenshot(screenshot);
+    }
+
+    // The replay bar and what it opens read at every width in every account theme.
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view");
+        for (const char* view : {"replay bar", "replay bar with its legend", "bookmark editor", "comparison picker",
+                                 "comparison screen"})
+            QTest::newRow(view) << QString::fromLatin1(view);
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        ScreenThemes themes;
+        QVERIFY(themes.ready());
+        Replay replay;
+        replay.controller.seek(t0 + 40 * minute);
+        HistoryBookmarkEditorState editor(QStringLiteral("42"), QStringLiteral("UTE-3"), {}, std::nullopt, t0,
+                                          QTimeZone(10 * 3600));
+        HistoryComparisonPickerState picker(pickerAsset("42", "UTE-3"), t0, t0 + hour, t0 + day,
+                                            {pickerAsset("7", "XABC-1"), pickerAsset("9", "Tipper")}, {},
+                                            QTimeZone(10 * 3600));
+        std::optional<ComparisonScreen> comparison;
+        QVariantMap properties = replay.properties();
+        properties.insert(QStringLiteral("editor"), QVariant::fromValue<QObject*>(&editor));
+        properties.insert(QStringLiteral("picker"), QVariant::fromValue<QObject*>(&picker));
+        QByteArray qml;
+        // The bar and the dialogs sit on the history screen's dark frame.
+        if (view.startsWith(u"replay bar")) {
+            if (view.endsWith(u"legend"))
+                replay.toolbar.toggleLegend();
+            qml = themed("Rectangle { anchors.fill: parent; color: \"#1F2937\"\n"
+                         "HistoryReplayToolbar { x: 8; y: 8; width: parent.width - 16; "
+                         "toolbar: root.toolbar; eventStrip: root.strip } }");
+        } else if (view == u"bookmark editor") {
+            qml = themed("Rectangle { anchors.fill: parent; color: \"#111827\"\n"
+                         "HistoryBookmarkEditor { anchors.fill: parent; editor: root.editor } }");
+        } else if (view == u"comparison picker") {
+            qml = themed("Rectangle { anchors.fill: parent; color: \"#111827\"\n"
+                         "HistoryComparisonPicker { anchors.fill: parent; picker: root.picker } }");
+        } else {
+            comparison.emplace(QStringLiteral("pk.test-token"));
+            comparison->state->seek(0.3);
+            properties.insert(comparison->properties());
+            qml = themed("HistoryComparisonScreen { anchors.fill: parent; canGoBack: true; screen: root.screen }");
+        }
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(harness.loadInline(qml, properties));
+        if (comparison)
+            QTRY_VERIFY(comparison->state->rightMap() && !comparison->state->loading());
+        QVERIFY(harness.waitForFrame());
+        const ScreenCheckRules rules{QStringLiteral("history ") + view, {}, {}};
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("history-") + QString(view).replace(u' ', u'-'));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void transportDrivesTheReplay()

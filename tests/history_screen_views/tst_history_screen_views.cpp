@@ -351,31 +351,42 @@ private slots:
     void theScreenReadsAtEveryWidth_data()
     {
         QTest::addColumn<HistoryPanelType>("panel");
-        // The data list joins once its findings are mended: its search hint, drag handles and its
-        // status on the frame.
+        // A preset range instead of the day: the range box shows its two dates.
+        QTest::addColumn<QString>("preset");
         for (const HistoryPanelType panel :
              {HistoryPanelType::AssetDetails, HistoryPanelType::Gauges, HistoryPanelType::UsageGraph,
               HistoryPanelType::Trips, HistoryPanelType::TripsAndStops, HistoryPanelType::DriverBehaviour,
-              HistoryPanelType::Speeding, HistoryPanelType::CanbusLogs})
-            QTest::newRow(qPrintable(historyPanelName(panel))) << panel;
+              HistoryPanelType::Speeding, HistoryPanelType::CanbusLogs, HistoryPanelType::DataList})
+            QTest::newRow(qPrintable(historyPanelName(panel))) << panel << QString();
+        QTest::newRow("trips over the last 7 days") << HistoryPanelType::Trips << QStringLiteral("7d");
     }
 
     void theScreenReadsAtEveryWidth()
     {
         QFETCH(HistoryPanelType, panel);
+        QFETCH(QString, preset);
         WorkspaceFixture f(*m_sim);
         NativeHistoryWorkspace workspace(f.config(QStringLiteral("Truck 7"), panel));
         QmlHarness harness(QSize(1600, 900));
         QVERIFY(loadScreen(harness, workspace));
-        const ScreenCheckRules rules{
+        if (!preset.isEmpty()) {
+            AssetHistoryScreenState& screen = *workspace.screen();
+            screen.dateControls()->choosePreset(preset);
+            QVERIFY(waitUntil([&] { return screen.hasRangeWindow() && !screen.loading() && screen.viewsReady(); }, 30000));
+        }
+        ScreenCheckRules rules{
             QStringLiteral("history ") + historyPanelName(panel),
-            {},
+            // The range box's row is 430 wide, its dates on one line with an ellipsis; its
+            // tooltip holds the whole range.
+            {QStringLiteral("history-range-text")},
             // The route's marks lie where the asset was: two on one place is the data, not the
             // layout. The map's wordmark is a logotype, which needs no contrast, over tiles that
             // are still coming in.
             {QStringLiteral("history-first-location"), QStringLiteral("history-last-location"),
              QStringLiteral("history-speeding-peak-*"), QStringLiteral("history-map-mapbox-logo")},
         };
+        // A tab beside the workspace's open menu (265 px) in a window of 1100 and of 1600.
+        rules.alsoAt = {835, 1335};
         const QStringList found = ScreenCheck::sweep(harness, rules, {QStringLiteral("light")});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
@@ -1526,6 +1537,11 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), QStringLiteral("Custom date & time…"));
         QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+        // The note at the menu's foot is drawn whole, not cut at the menu's edge.
+        QQuickItem* note = waitForItem(harness, QStringLiteral("history-range-label-note"));
+        QVERIFY(note);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!note->property("truncated").toBool());
         QVERIFY(QMetaObject::invokeMethod(custom, "triggered"));
         QVERIFY(controls.dialogOpen());
         QVERIFY(waitForItem(harness, QStringLiteral("history-range-dialog")));
@@ -1835,17 +1851,14 @@ private slots:
 
     void theSpeedingStretchesOverTheRoute()
     {
-        WorkspaceFixture f(*m_sim);
-        // Yesterday is a whole working day of the recording, with its speeding.
-        NativeHistoryWorkspace workspace(
-            f.config(QStringLiteral("Truck 7"), HistoryPanelType::Speeding, f.h.today().addDays(-1)));
-        QmlHarness harness(QSize(1280, 800));
-        QVERIFY(harness.load(screenUrl, {{"workspace", QVariant::fromValue<QObject*>(&workspace)}}));
-        AssetHistoryScreenState& screen = *workspace.screen();
-        QVERIFY(waitUntil([&] { return screen.viewsReady() && !screen.analysisLoading(); }, 30000));
+        // Yesterday is a whole working day of the recording, with its speeding; the stretches
+        // are counted once the report for the context's limit has come back.
+        SpeedingScreen s(*m_sim);
+        QVERIFY(s.load());
+        QmlHarness& harness = s.harness;
+        AssetHistoryScreenState& screen = *s.workspace.screen();
         QVERIFY2(screen.analysisErrorText().isEmpty(), qPrintable(screen.analysisErrorText()));
-        auto* link = harness.root()->findChild<HistoryMapLink*>();
-        QVERIFY(link);
+        HistoryMapLink* link = s.map;
         QVERIFY(waitUntil([&] { return link->stretchLineCount() > 0; }));
         QVERIFY(link->overlay());
         // Each stretch's line runs through the history's own records between its ids.
@@ -1856,7 +1869,7 @@ private slots:
                                         [&](const AssetHistoryRecord& r) { return r.id == startId; });
         QVERIFY(start != screen.history()->records().cend());
         QCOMPARE(first.points.first(), (GeoPoint{*start->latitude, *start->longitude}));
-        f.h.frame();
+        s.f.h.frame();
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("history-speeding"));
 

@@ -7,8 +7,10 @@
 #include "prestart/ui/prestart_theme.h"
 #include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
+#include "support/qml/screen_themes.h"
 #include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/sim/simulator_fixture.h"
 
 #include <QGuiApplication>
@@ -500,6 +502,90 @@ private slots:
         const QString firstKey = gauges.tiles().first().toMap().value("key").toString();
         QVERIFY(harness.findVisibleInWindow("history-gauge-" + firstKey));
         harness.saveScreenshot(screenshot);
+    }
+
+    // Each of the views, in the state a person meets it, reads at every width in every theme.
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view");
+        for (const char* view : {"trips and stops", "speeding", "driver behaviour", "canbus logs", "trips", "gauges"})
+            QTest::newRow(view) << QString::fromLatin1(view);
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        ScreenThemes themes;
+        QVERIFY(themes.ready());
+        static const RecordedDay day = recordedDay();
+        const QTimeZone zone("Australia/Brisbane");
+        std::unique_ptr<QObject> state;
+        QByteArray qml;
+        QString opened; // the card or row the view shows open
+        if (view == u"trips and stops") {
+            auto stops = std::make_unique<HistoryTripsStopsPanelState>();
+            stops->setZone(zone);
+            stops->setReport(report("Depot, 1 Main St"));
+            state = std::move(stops);
+            qml = hosted("HistoryTripsStopsPanel");
+        } else if (view == u"speeding" || view == u"driver behaviour") {
+            auto reportState = std::make_unique<HistoryReportPanelState>();
+            HistoryReportPanelState::Inputs inputs;
+            inputs.type = view == u"speeding" ? HistoryReportType::speeding : HistoryReportType::driverBehaviour;
+            inputs.history = day.history;
+            inputs.analysis = day.analysis;
+            inputs.zone = zone;
+            reportState->setInputs(inputs);
+            if (inputs.type == HistoryReportType::speeding) {
+                const Json& trip = day.analysis["speeding"]["trips"].at(0);
+                reportState->toggleTrip(QString::fromStdString(trip["trip_type"].get<std::string>() + ":"
+                                                               + trip["start"].get<std::string>() + ":"
+                                                               + trip["end"].get<std::string>()));
+            }
+            state = std::move(reportState);
+            qml = reportView;
+        } else if (view == u"canbus logs") {
+            auto logs = std::make_unique<HistoryCanLogsPanelState>();
+            logs->setZone(zone);
+            logs->setHistory(day.history);
+            opened = "history-can-record:" + day.history.canRecords().first().id;
+            state = std::move(logs);
+            qml = hosted("HistoryCanLogsPanel");
+        } else if (view == u"trips") {
+            auto trips = std::make_unique<HistoryTripsPanelState>();
+            HistoryTripsPanelState::Inputs inputs;
+            inputs.history = day.history;
+            inputs.window = AssetHistoryWindow::range(historyDateTime(day.history.records().first().time),
+                                                      historyDateTime(day.history.records().last().time));
+            inputs.analysis = day.analysis;
+            inputs.zone = zone;
+            trips->setInputs(inputs);
+            for (const QVariant& item : trips->items())
+                if (opened.isEmpty() && item.toMap().value("kind") == QStringLiteral("trip"))
+                    opened = item.toMap().value("identity").toString();
+            state = std::move(trips);
+            qml = hosted("HistoryTripsPanel");
+        } else {
+            auto gauges = std::make_unique<HistoryGaugesPanel>();
+            const QList<AssetHistoryRecord>& records = day.history.records();
+            gauges->build(day.history, Json::object(), records.at(records.size() / 2).time, zone);
+            state = std::move(gauges);
+            qml = "import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
+                  "Item { id: root; property var panelState\n"
+                  "VNThemeHost { anchors.fill: parent\n"
+                  "Rectangle { anchors.fill: parent; color: VN.surface\n"
+                  "HistoryGaugesView { anchors.fill: parent; gauges: root.panelState } } } }";
+        }
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(harness.loadInline(qml, {{"panelState", QVariant::fromValue<QObject*>(state.get())}}));
+        QVERIFY(harness.waitForFrame());
+        if (!opened.isEmpty()) {
+            QVERIFY(harness.tap(opened));
+            QVERIFY(harness.waitForFrame());
+        }
+        const ScreenCheckRules rules{QStringLiteral("history ") + view, {}, {}};
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("history-") + QString(view).replace(u' ', u'-'));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void chipsAndCardsReachTheState()

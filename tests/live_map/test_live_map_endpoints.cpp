@@ -965,6 +965,14 @@ private slots:
         QVERIFY(!answered.commandFailed);
         QCOMPARE(sim().control().immobilisationCommandCount(), commands + 1);
         QVERIFY(!client.api->immobilisationNeedsRefresh(asset));
+        // The log's newest row is the command, timed in the user's zone on the 24-hour clock.
+        qint64 sentMs = 0;
+        sim().control().run([&](sim::PlatformSimulator& s) { sentMs = s.clock().nowMs(); });
+        QVERIFY(!answered.logRows.isEmpty());
+        const QString when = answered.logRows.first().value(0);
+        const QDateTime read = QDateTime::fromString(when, QStringLiteral("d MMM yyyy HH:mm:ss"));
+        QVERIFY2(read.isValid(), qPrintable(when));
+        QVERIFY2(qAbs(read.toMSecsSinceEpoch() - sentMs) < 60'000, qPrintable(when));
 
         // A command failure reported by the page is returned, not raised.
         sim().control().failNextImmobilisationCommand(asset.toInt());

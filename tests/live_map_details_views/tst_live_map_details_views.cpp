@@ -18,6 +18,8 @@
 #include "live_map_screen/screen_harness.h"
 #include "support/platform/fake_platform.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include "config.h"
@@ -240,6 +242,54 @@ bool click(QmlHarness& harness, const QString& name)
     return button && QMetaObject::invokeMethod(button, "clicked");
 }
 
+/// The tracked asset of the simulator's first client on a wide map, for a dispatcher whose
+/// account may share its history.
+struct SharingFixture
+{
+    SimulatorFixture sim;
+    std::optional<SimClient> client;
+    std::optional<DetailsFixture> f;
+
+    SharingFixture()
+    {
+        sim.useAsAppPlatform();
+        client.emplace(sim, QStringLiteral("dispatch"));
+        client->clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+        f.emplace(QSizeF(1280, 800), client->api.get(), QStringList{trackedAsset(sim)}, Json{{"client_id", "1"}},
+                  [this](ScreenHarness& map) { map.account = MapViewScope(QUrl(sim.origin()), 2); });
+    }
+    ~SharingFixture()
+    {
+        f.reset();
+        client.reset();
+        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
+    }
+    SharingFixture(const SharingFixture&) = delete;
+    SharingFixture& operator=(const SharingFixture&) = delete;
+
+    /// Opens the share sheet from the header and makes one link labelled "Yard"; the sheet once
+    /// it lists that link, else nullptr.
+    AssetShareSheetState* openWithALink(QmlHarness& harness)
+    {
+        AssetDetailsController& details = f->details;
+        if (!waitUntil([&] {
+                return std::any_of(details.actions().begin(), details.actions().end(),
+                                   [](const AssetDetailsAction& a) { return a.id == QLatin1String("share"); });
+            })
+            || !click(harness, QStringLiteral("asset-share-link"))
+            || !waitForObject(harness, QStringLiteral("asset-share-sheet")))
+            return nullptr;
+        AssetShareSheetState* sheet = details.shareSheet();
+        if (!sheet || !waitUntil([&] { return sheet->loaded() && !sheet->working(); }))
+            return nullptr;
+        sheet->setLabel(QStringLiteral("Yard"));
+        if (!click(harness, QStringLiteral("asset-share-generate"))
+            || !waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }))
+            return nullptr;
+        return sheet;
+    }
+};
+
 } // namespace
 
 class AssetDetailsViewsTest : public QObject
@@ -258,6 +308,47 @@ private slots:
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapShare();
         qml_register_types_Vantorel_LiveMapActivity();
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("view"); // "overview", "immobilisation" or "share"
+        for (const char* view : {"overview", "immobilisation", "share"})
+            QTest::newRow(view) << view;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, view);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        SharingFixture sharing;
+        AssetDetailsController& details = sharing.f->details;
+        QVERIFY(waitUntil([&] { return details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&details)}}));
+        QVERIFY(themes.host(harness));
+        if (view == u"immobilisation") {
+            QVERIFY(click(harness, QStringLiteral("asset-immobiliser")));
+            QVERIFY(waitForObject(harness, QStringLiteral("immobilisation-sheet-body")));
+            QVERIFY(waitUntil([&] { return details.sheet() && !details.sheet()->loading(); }));
+        } else if (view == u"share") {
+            QVERIFY(sharing.openWithALink(harness));
+        } else {
+            QVERIFY(waitForObject(harness, QStringLiteral("asset-tracker-details")));
+        }
+        settlePostedWork();
+        QVERIFY(harness.waitForFrame());
+        themes.saveScreenshots(harness, QStringLiteral("asset-details-check-") + view);
+        // The live gauges block is a screen of its own, read by its own check.
+        QStringList ignored{QStringLiteral("gauges-*")};
+        // What lies under an open sheet: its barrier takes every press there on purpose, and dims it.
+        if (view != u"overview")
+            ignored.append(QStringLiteral("panel"));
+        const ScreenCheckRules rules{QStringLiteral("asset details ") + view, {}, ignored};
+        const QStringList found =
+            ScreenCheck::sweep(harness, rules, ScreenThemes::all(), [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // The overview's tracker block reads the asset's tracker from the platform; a dispatcher is
@@ -479,6 +570,35 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("asset-share-sheet")); }));
         sheet->refresh();
         QVERIFY(!sheet->working());
+    }
+
+    // Revoking by pointer: one click on Revoke, one on "Revoke link", and the link's card says
+    // it is revoked and offers no second revoke.
+    void aRevokedLinkSaysSoAfterOneClickEach()
+    {
+        SharingFixture sharing;
+        QmlHarness harness(QSize(600, 900));
+        QVERIFY(harness.loadInline(panelInNavigator,
+                                   {{"details", QVariant::fromValue<QObject*>(&sharing.f->details)}}));
+        AssetShareSheetState* sheet = sharing.openWithALink(harness);
+        QVERIFY(sheet);
+        const QString token = sheet->links().first().token;
+        const QString revoke = QStringLiteral("asset-share-revoke-") + token;
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(revoke) != nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(revoke));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-share-confirm-revoke")) != nullptr; }));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("asset-share-confirm-revoke")));
+        QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().value(0).revoked; }));
+        QVERIFY(harness.waitForFrame());
+        QStringList shown;
+        QVERIFY(waitUntil([&] {
+            auto* card = qobject_cast<QQuickItem*>(harness.findVisibleInWindow(QStringLiteral("asset-share-link-") + token));
+            shown = card ? drawnTexts(card) : QStringList();
+            return shown.contains(QStringLiteral("Revoked · 0 views"));
+        }));
+        QVERIFY2(!harness.findVisibleInWindow(revoke), qPrintable(shown.join(u'|')));
     }
 
     // The header's star is the fleet tile's: it shows the asset's favourite in the screen's mode
@@ -1221,6 +1341,32 @@ private slots:
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("immobilisation-sheet-body")); }));
     }
 
+    // A person points at the header's immobiliser, reads its tooltip and clicks once: the sheet
+    // opens, and one click on its command asks the question.
+    void theImmobiliserOpensOnTheFirstClick()
+    {
+        DetailsFixture f(QSizeF(1280, 800));
+        QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        QmlHarness harness(QSize(600, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
+        QVERIFY(harness.waitForFrame());
+        for (const QString& name : {QStringLiteral("asset-immobiliser"), QStringLiteral("immobilisation-immobilise")}) {
+            QQuickItem* button = nullptr;
+            QVERIFY(waitUntil([&] { return (button = harness.findVisibleInWindow(name)) != nullptr; }));
+            QVERIFY(harness.waitForFrame());
+            const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseMove(harness.window(), centre);
+            QTest::qWait(900);
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+            if (name == u"asset-immobiliser")
+                QVERIFY2(waitUntil([&] { return f.details.sheetOpen(); }), "the first click opened no sheet");
+        }
+        QVERIFY2(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("immobilisation-confirm-question")); }),
+                 "the first click asked nothing");
+        QCOMPARE(f.immobilisation->commands, 0);
+    }
+
     // A refresh forgets what the immobiliser said and asks again once the assets are back,
     // unless the session ran out, which forgets it once more.
     void refreshChecksTheImmobiliserAgain_data()
@@ -1693,7 +1839,8 @@ private slots:
         // shortcut mark and draws "Fuel _energy".
         auto* fuel = qobject_cast<QQuickItem*>(waitForObject(harness, QStringLiteral("asset-insights-fuel")));
         QVERIFY(fuel);
-        QCOMPARE(drawnTexts(fuel), QStringList{QStringLiteral("Fuel & energy")});
+        QCOMPARE(drawnTexts(QmlHarness::findBelow(fuel, QStringLiteral("asset-insights-fuel-label"))),
+                 QStringList{QStringLiteral("Fuel & energy")});
         harness.saveScreenshot(QStringLiteral("asset-inspector-insights"));
 
         QVERIFY(click(harness, QStringLiteral("asset-insights-utilisation")));

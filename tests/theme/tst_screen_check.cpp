@@ -171,6 +171,13 @@ void TestScreenCheck::sweepReadsEveryWidth()
     const QStringList found = ScreenCheck::sweep(harness, {QStringLiteral("edges"), {}, {}}, {QStringLiteral("light")});
     QCOMPARE(found, QStringList{QStringLiteral("edges at 700 px, light: texts left and right overlap")});
     QCOMPARE(harness.window()->width(), 1600);
+    // The widths a screen also meets in the app are read after the three.
+    ScreenCheckRules inApp{QStringLiteral("edges"), {}, {}};
+    inApp.alsoAt = {850, 1000};
+    QCOMPARE(ScreenCheck::sweep(harness, inApp, {QStringLiteral("light")}),
+             (QStringList{QStringLiteral("edges at 700 px, light: texts left and right overlap"),
+                          QStringLiteral("edges at 850 px, light: texts left and right overlap")}));
+    QCOMPARE(harness.window()->width(), 1600);
 }
 
 void TestScreenCheck::sweepReadsEveryTheme()

@@ -11,6 +11,7 @@
 #include "prestart/ui/vn_theme_scope.h"
 #include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 
 #include <QFont>
 #include <QImage>
@@ -140,6 +141,8 @@ private slots:
     void sheetBorderFollowsOverflow();
     void smokeEveryBlockInEveryTheme_data();
     void smokeEveryBlockInEveryTheme();
+    void textButtonsReadInEveryTheme_data();
+    void textButtonsReadInEveryTheme();
     void everyTextReadsOnItsSurface_data();
     void everyTextReadsOnItsSurface();
     void iconsAreDrawnFromTheFont_data();
@@ -1024,6 +1027,57 @@ Navigator {
 
     QVERIFY(route->pop(QStringLiteral("chosen")));
     QCOMPARE(route->resultValue(), QVariant(QStringLiteral("chosen")));
+}
+
+void TestTheme::textButtonsReadInEveryTheme_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+    QTest::newRow("glass") << "glass";
+}
+
+// Each form of the compact button reads on its card, and in a host's ink on a dark frame; the
+// filled one in the label colour of its fill. A click reaches it.
+void TestTheme::textButtonsReadInEveryTheme()
+{
+    QFETCH(QString, setting);
+    platformTheme().set(setting == "light" ? VNTheme::light : setting == "dark" ? VNTheme::dark : VNTheme::glass);
+    if (setting == "glass")
+        platformWallpaper().set(m_wallpaper);
+    testing::QmlHarness harness(QSize(420, 320));
+    QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.Theme
+VNThemeHost {
+    property int saves: 0
+    Item {
+    Rectangle {
+        width: parent.width; height: 240
+        color: VN.cardColour
+        Column {
+            x: 16; y: 8; spacing: 4
+            VNTextButton { objectName: "flat"; text: "Cancel" }
+            VNTextButton { objectName: "outlined"; outlined: true; text: "Reset"; iconName: "restart_alt"; trailingIconName: "arrow_drop_down" }
+            VNTextButton { objectName: "filled"; filled: true; text: "Save"; onClicked: saves++ }
+            VNTextButton { objectName: "checked"; checkable: true; checked: true; text: "Navigator" }
+        }
+    }
+    Rectangle {
+        y: 240; width: parent.width; height: 80
+        color: "#20262D"
+        VNTextButton { objectName: "on-frame"; x: 16; y: 18; ink: "white"; outlined: true; iconName: "zoom_in"; text: "Zoom in" }
+    }
+    }
+}
+)"));
+    QVERIFY(harness.waitForFrame());
+    const QStringList found = testing::ScreenCheck(harness.window(), {QStringLiteral("text buttons"), {}, {}}).findings(setting);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    auto* filled = harness.findInWindow(QStringLiteral("filled"));
+    QCOMPARE(filled->property("label").value<QColor>(), vnOnColour(filled->property("fill").value<QColor>()));
+    QVERIFY(harness.tap(QStringLiteral("filled")));
+    QCOMPARE(harness.root()->property("saves").toInt(), 1);
 }
 
 void TestTheme::smokeEveryBlockInEveryTheme_data()

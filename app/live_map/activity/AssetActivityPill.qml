@@ -11,6 +11,8 @@ AbstractButton {
     property bool selected: false
     property string iconName: ""
     property color accent: pill.VN.materialTheme.primary
+    /// The label's colour; the accent while selected unless a chip row says otherwise.
+    property color labelColour: pill.selected ? pill.accent : pill.VN.ink
 
     implicitHeight: 32
     implicitWidth: row.implicitWidth + 24
@@ -39,11 +41,12 @@ AbstractButton {
                 color: pill.selected ? pill.accent : pill.VN.muted
             }
             Text {
+                objectName: pill.objectName + "-label"
                 text: pill.text
                 textFormat: Text.PlainText
                 font.pixelSize: pill.VN.small.pixelSize
                 font.weight: pill.selected ? 600 : 500
-                color: pill.selected ? pill.accent : pill.VN.ink
+                color: pill.labelColour
             }
         }
     }

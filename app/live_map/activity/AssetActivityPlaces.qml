@@ -32,7 +32,7 @@ ColumnLayout {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: places.VN.small.pixelSize
-                    color: places.VN.muted
+                    color: Qt.alpha(places.VN.ink, 0.7)
                 }
             }
             RowLayout {
@@ -54,7 +54,7 @@ ColumnLayout {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: places.VN.small.pixelSize
-                    color: places.VN.muted
+                    color: Qt.alpha(places.VN.ink, 0.7)
                 }
             }
         }

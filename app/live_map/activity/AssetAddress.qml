@@ -20,7 +20,7 @@ RowLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: line.pixelSize
-        color: line.VN.muted
+        color: Qt.alpha(line.VN.ink, 0.7)
     }
     BusyIndicator {
         objectName: "asset-address-loading"
@@ -37,6 +37,8 @@ RowLayout {
         visible: line.address.hasPosition && !line.address.loading
         text: "↻"
         font.pixelSize: 15
+        // In the line's ink: the button's own label takes the filled button's colour.
+        contentItem: VNIcon { name: "refresh"; size: 18; color: line.VN.ink }
         Accessible.name: line.address.buttonTooltip
         ToolTip.visible: hovered
         ToolTip.text: line.address.buttonTooltip

@@ -35,7 +35,7 @@ Popup {
             text: popup.picker.helpText
             textFormat: Text.PlainText
             font.pixelSize: popup.VN.small.pixelSize
-            color: popup.VN.muted
+            color: Qt.alpha(popup.VN.ink, 0.7)
         }
         Text {
             objectName: "asset-date-range-title"
@@ -121,7 +121,7 @@ Popup {
                 text: shortName
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                color: popup.VN.muted
+                color: Qt.alpha(popup.VN.ink, 0.7)
                 font.pixelSize: popup.VN.small.pixelSize
             }
         }

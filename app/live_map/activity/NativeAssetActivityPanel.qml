@@ -225,7 +225,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: panel.VN.small.pixelSize
-            color: panel.VN.muted
+            color: Qt.alpha(panel.VN.ink, 0.7)
             HoverHandler { id: captionHover }
             ToolTip.visible: captionHover.hovered
             ToolTip.text: panel.fullCaption
@@ -311,7 +311,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: panel.VN.small.pixelSize
-            color: panel.VN.muted
+            color: Qt.alpha(panel.VN.ink, 0.7)
         }
     }
     Button {
@@ -333,7 +333,7 @@ ColumnLayout {
             text: panel.activity.emptyText
             textFormat: Text.PlainText
             font.pixelSize: panel.VN.body.pixelSize
-            color: panel.VN.muted
+            color: Qt.alpha(panel.VN.ink, 0.7)
         }
     }
     Repeater {
@@ -352,7 +352,7 @@ ColumnLayout {
                 font.pixelSize: panel.VN.small.pixelSize
                 font.weight: 700
                 font.letterSpacing: 0.4
-                color: panel.VN.muted
+                color: Qt.alpha(panel.VN.ink, 0.7)
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -373,7 +373,7 @@ ColumnLayout {
                         text: row.entry.endClock
                         textFormat: Text.PlainText
                         font.pixelSize: panel.VN.small.pixelSize
-                        color: panel.VN.muted
+                        color: Qt.alpha(panel.VN.ink, 0.7)
                     }
                 }
                 ItemDelegate {
@@ -422,7 +422,7 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.small.pixelSize
-                                color: panel.VN.muted
+                                color: Qt.alpha(panel.VN.ink, 0.7)
                             }
                             Text {
                                 visible: text !== ""
@@ -431,7 +431,7 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.small.pixelSize
-                                color: panel.VN.muted
+                                color: Qt.alpha(panel.VN.ink, 0.7)
                             }
                             AssetActivityPlaces {
                                 visible: row.entry.places.length > 0
@@ -462,7 +462,7 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 font.pixelSize: panel.VN.small.pixelSize
                                 font.italic: true
-                                color: panel.VN.muted
+                                color: Qt.alpha(panel.VN.ink, 0.7)
                             }
                             Text {
                                 visible: row.entry.prestartTime
@@ -471,14 +471,14 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: panel.VN.small.pixelSize
-                                color: panel.VN.muted
+                                color: Qt.alpha(panel.VN.ink, 0.7)
                             }
                         }
                         VNIcon {
                             visible: row.entry.actionable
                             name: "chevron_right"
                             size: 18
-                            color: panel.VN.muted
+                            color: Qt.alpha(panel.VN.ink, 0.7)
                         }
                     }
                 }
@@ -491,7 +491,7 @@ ColumnLayout {
         text: "Address and places © Mapbox"
         textFormat: Text.PlainText
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
     AssetDateRangePopup {
         picker: panel.activity.picker

@@ -21,32 +21,30 @@ ColumnLayout {
         value: panel.VN.materialTheme.primary
     }
 
+    // The section selector as a segmented row of chips, as the activity tab's own.
     GridLayout {
         columns: panel.width >= 300 * panel.textScale ? 2 : 1
         columnSpacing: 6
         rowSpacing: 6
-        Button {
-            id: fuelButton
+        // The accent as it reads for text: the material primary does not on dark and glass.
+        AssetActivityPill {
             objectName: "asset-insights-fuel"
             checked: panel.insights.section === "fuel"
+            selected: checked
+            accent: panel.VN.accentText
+            labelColour: panel.VN.ink
             text: "Fuel & energy"
+            iconName: "local_gas_station"
             onClicked: panel.insights.selectSection("fuel")
-            // Drawn as plain text: the button's own label would take the "&" for a shortcut mark.
-            contentItem: Text {
-                objectName: "asset-insights-fuel-label"
-                text: fuelButton.text
-                textFormat: Text.PlainText
-                font: fuelButton.font
-                color: panel.VN.ink
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-            }
         }
-        Button {
+        AssetActivityPill {
             objectName: "asset-insights-utilisation"
             checked: panel.insights.section === "utilisation"
+            selected: checked
+            accent: panel.VN.accentText
+            labelColour: panel.VN.ink
             text: "Utilisation"
+            iconName: "bar_chart"
             onClicked: panel.insights.selectSection("utilisation")
         }
     }
@@ -54,32 +52,39 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 6
         spacing: 6
-        Button {
+        AssetActivityPill {
             objectName: "asset-insights-7"
-            flat: true
             checked: panel.insights.windowDays === 7
+            selected: checked
+            accent: panel.VN.accentText
+            labelColour: panel.VN.ink
             text: "7 days"
             onClicked: panel.insights.preset(7)
         }
-        Button {
+        AssetActivityPill {
             objectName: "asset-insights-30"
-            flat: true
             checked: panel.insights.windowDays === 30
+            selected: checked
+            accent: panel.VN.accentText
+            labelColour: panel.VN.ink
             text: "30 days"
             onClicked: panel.insights.preset(30)
         }
-        Button {
+        AssetActivityPill {
             objectName: "asset-insights-date-range"
-            flat: true
             checked: panel.insights.windowDays !== 7 && panel.insights.windowDays !== 30
+            selected: checked
+            accent: panel.VN.accentText
+            labelColour: panel.VN.ink
             text: "Dates"
+            iconName: "date_range"
             onClicked: panel.insights.chooseDates()
         }
-        Button {
+        ToolButton {
             objectName: "asset-insights-refresh"
-            flat: true
-            text: "↻"
+            implicitHeight: 32
             enabled: !panel.insights.loading
+            contentItem: VNIcon { name: "refresh"; size: 20; color: parent.enabled ? panel.VN.ink : panel.VN.muted }
             Accessible.name: "Refresh asset analysis"
             ToolTip.visible: hovered
             ToolTip.text: "Refresh asset analysis"
@@ -101,7 +106,7 @@ ColumnLayout {
         text: panel.insights.zoneText
         textFormat: Text.PlainText
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
     BusyIndicator {
         objectName: "asset-insights-loading"
@@ -138,7 +143,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
 
     component DayCards: ColumnLayout {
@@ -179,7 +184,7 @@ ColumnLayout {
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: panel.VN.small.pixelSize
-                            color: panel.VN.muted
+                            color: Qt.alpha(panel.VN.ink, 0.7)
                         }
                     }
                 }
@@ -214,7 +219,7 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                     font.pixelSize: panel.VN.small.pixelSize
                     font.weight: Font.Medium
-                    color: panel.VN.muted
+                    color: Qt.alpha(panel.VN.ink, 0.7)
                 }
                 Text {
                     objectName: "asset-insights-value-" + tile.modelData.label
@@ -226,7 +231,9 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                     font.pixelSize: panel.VN.heading.pixelSize
                     font.weight: Font.Bold
-                    color: tile.modelData.muted ? panel.VN.muted : panel.VN.accent
+                    // Mixed toward white on dark, where the accent itself reads 3.2:1.
+                    color: tile.modelData.muted ? panel.VN.ink
+                         : panel.VN.materialTheme.dark ? Qt.tint(panel.VN.accent, Qt.rgba(1, 1, 1, 0.4)) : panel.VN.accent
                 }
             }
         }
@@ -266,7 +273,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
     DayCards {
         objectName: "asset-insights-battery-days"
@@ -295,7 +302,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
     Text {
         objectName: "asset-insights-chart-title"
@@ -307,8 +314,38 @@ ColumnLayout {
         font.weight: Font.Medium
         color: panel.VN.ink
     }
+    Flow {
+        objectName: "asset-insights-legend"
+        visible: panel.insights.chartLegend.length > 0
+        Layout.fillWidth: true
+        // 8 px with the column's own spacing.
+        Layout.topMargin: 2
+        spacing: 12
+        Repeater {
+            model: panel.insights.chartLegend
+            Row {
+                required property var modelData
+                required property int index
+                objectName: "asset-insights-legend-" + index
+                spacing: 4
+                Rectangle {
+                    width: 10
+                    height: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: modelData.colour
+                }
+                Text {
+                    text: modelData.label
+                    textFormat: Text.PlainText
+                    font.pixelSize: panel.VN.small.pixelSize
+                    color: panel.VN.ink
+                }
+            }
+        }
+    }
     AssetInsightsChart {
         objectName: "asset-insights-chart"
+        Layout.topMargin: 2
         Layout.fillWidth: true
         chartData: panel.insights.chart
     }
@@ -320,7 +357,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: panel.VN.small.pixelSize
-        color: panel.VN.muted
+        color: Qt.alpha(panel.VN.ink, 0.7)
     }
     DayCards {
         objectName: "asset-insights-fuel-days"

@@ -290,6 +290,19 @@ QString NativeAssetInsightsPanelState::chartTitle() const
         + QLatin1Char(')');
 }
 
+QVariantList NativeAssetInsightsPanelState::chartLegend() const
+{
+    const AssetInsightsChartData* shownChart = chart();
+    if (!shownChart || shownChart->input()->line)
+        return {};
+    const AssetInsightsChartInput& input = *shownChart->input();
+    QVariantList legend;
+    for (qsizetype i = 0; i < input.seriesLabels.size(); ++i)
+        legend.append(QVariantMap{{QStringLiteral("label"), input.seriesLabels.at(i)},
+                                  {QStringLiteral("colour"), input.colours.value(i)}});
+    return legend;
+}
+
 QString NativeAssetInsightsPanelState::coverageText() const
 {
     if (!chart())

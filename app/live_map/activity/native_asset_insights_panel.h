@@ -55,6 +55,8 @@ class NativeAssetInsightsPanelState : public QObject
     Q_PROPERTY(vantorel::AssetInsightsChartData* chart READ chart NOTIFY changed)
     Q_PROPERTY(vantorel::AssetInsightsChartData* batteryChart READ batteryChart NOTIFY changed)
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
+    /// The stacked chart's key, {label, colour} per series in order; empty for a line chart.
+    Q_PROPERTY(QVariantList chartLegend READ chartLegend NOTIFY changed)
     /// "Daily summaries · 3 of 7 days available. Missing days are not zero activity." and the like.
     Q_PROPERTY(QString coverageText READ coverageText NOTIFY changed)
     Q_PROPERTY(QString batteryCoverageText READ batteryCoverageText NOTIFY changed)
@@ -103,6 +105,7 @@ public:
     AssetInsightsChartData* chart() const;
     AssetInsightsChartData* batteryChart() const;
     QString chartTitle() const;
+    QVariantList chartLegend() const;
     QString coverageText() const;
     QString batteryCoverageText() const;
     QString idleDefinitionText() const;

@@ -83,7 +83,7 @@ Item {
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight
                     font.pixelSize: header.VN.small.pixelSize
-                    color: header.VN.muted
+                    color: Qt.alpha(header.VN.ink, 0.7)
                 }
             }
 
@@ -116,18 +116,25 @@ Item {
             Layout.minimumHeight: header.details.extent
             flat: false
             text: header.details.bluetoothOnly ? "Bluetooth location history" : "Trips & stops"
+            // Outlined on the header's own colour; the style's filled face took the accent's contrast.
+            background: Rectangle {
+                radius: 8
+                color: historyButton.down ? Qt.alpha(header.VN.accentText, 0.12) : "transparent"
+                border.width: 1
+                border.color: historyButton.visualFocus ? header.VN.focusRing : header.VN.border
+            }
             contentItem: RowLayout {
                 spacing: 8
                 Item { Layout.fillWidth: true }
                 VNIcon {
                     name: header.details.bluetoothOnly ? "bluetooth_searching" : "route"
                     size: 18
-                    color: header.VN.accent
+                    color: header.VN.accentText
                 }
                 Text {
                     text: historyButton.text
                     textFormat: Text.PlainText
-                    color: header.VN.accent
+                    color: header.VN.ink
                     font.pixelSize: header.VN.body.pixelSize
                 }
                 Item { Layout.fillWidth: true }

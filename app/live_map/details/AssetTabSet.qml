@@ -66,7 +66,9 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 14 * inspector.textScale
-                    color: tabButton.modelData.selected ? inspector.accentColour : inspector.VN.ink
+                    // The chosen tab shows by its fill and weight; the accent on that fill reads 3.6:1.
+                    color: inspector.VN.ink
+                    font.weight: tabButton.modelData.selected ? Font.DemiBold : Font.Normal
                 }
                 onClicked: {
                     // Taken now: the delegate is made afresh when the tabs change.

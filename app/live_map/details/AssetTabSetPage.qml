@@ -59,7 +59,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: page.VN.small.pixelSize
-                color: page.VN.muted
+                color: Qt.alpha(page.VN.ink, 0.7)
             }
             // No address on the record: looked up from the position.
             Loader {
@@ -170,6 +170,6 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: page.VN.body.pixelSize
-        color: page.VN.muted
+        color: Qt.alpha(page.VN.ink, 0.7)
     }
 }

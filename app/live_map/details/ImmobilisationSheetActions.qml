@@ -24,7 +24,7 @@ ColumnLayout {
         text: "Refresh the status before sending another command."
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: area.VN.muted
+        color: Qt.alpha(area.VN.ink, 0.7)
     }
     Flow {
         visible: area.controller.canImmobilise || area.controller.canMobilise
@@ -54,7 +54,7 @@ ColumnLayout {
         text: "Immobilisation controls are unavailable for this asset."
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: area.VN.muted
+        color: Qt.alpha(area.VN.ink, 0.7)
     }
 
     function confirm(action) {

@@ -24,7 +24,7 @@ ColumnLayout {
             text: parent.label
             textFormat: Text.PlainText
             font.pixelSize: body.VN.small.pixelSize
-            color: body.VN.muted
+            color: Qt.alpha(body.VN.ink, 0.7)
         }
         Text {
             Layout.fillWidth: true
@@ -110,7 +110,7 @@ ColumnLayout {
             text: body.controller.assetName
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: body.VN.muted
+            color: Qt.alpha(body.VN.ink, 0.7)
         }
         Item { implicitHeight: 20 }
         ProgressBar {
@@ -157,7 +157,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: body.VN.small.pixelSize
-            color: body.VN.muted
+            color: Qt.alpha(body.VN.ink, 0.7)
         }
         Text {
             Layout.topMargin: 24
@@ -173,7 +173,7 @@ ColumnLayout {
             visible: body.controller.logRows.length === 0
             text: "There are no command logs for this asset."
             textFormat: Text.PlainText
-            color: body.VN.muted
+            color: Qt.alpha(body.VN.ink, 0.7)
         }
         Repeater {
             model: body.controller.logRows

@@ -47,7 +47,7 @@ ColumnLayout {
         visible: block.tracker.loading
         text: "Loading tracker details…"
         textFormat: Text.PlainText
-        color: block.VN.muted
+        color: Qt.alpha(block.VN.ink, 0.7)
     }
     Text {
         objectName: "asset-tracker-error"
@@ -57,7 +57,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: block.VN.small.pixelSize
-        color: block.VN.muted
+        color: Qt.alpha(block.VN.ink, 0.7)
     }
     GridLayout {
         objectName: "asset-tracker-cells"
@@ -79,7 +79,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignTop
                     name: block.icons[cell.modelData.key] || "info"
                     size: 18
-                    color: block.VN.muted
+                    color: Qt.alpha(block.VN.ink, 0.7)
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -88,7 +88,7 @@ ColumnLayout {
                         text: cell.modelData.label
                         textFormat: Text.PlainText
                         font.pixelSize: block.VN.small.pixelSize
-                        color: block.VN.muted
+                        color: Qt.alpha(block.VN.ink, 0.7)
                     }
                     TextEdit {
                         objectName: "asset-tracker-value-" + cell.modelData.key

@@ -82,12 +82,13 @@ Item {
             width: header.movable ? 18 : 10
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
 
-            Text {
+            // An icon, not two dots of text: text this wide ran into the label.
+            VNIcon {
                 anchors.centerIn: parent
                 visible: header.movable
-                text: "⋮⋮"
-                textFormat: Text.PlainText
-                color: table.VN.muted
+                name: "drag_indicator"
+                size: 16
+                color: table.VN.ink
             }
             HoverHandler { id: reorderHover; cursorShape: Qt.OpenHandCursor }
             FleetPlainToolTip {
@@ -155,6 +156,8 @@ Item {
             height: 24
             anchors { right: resizeHandle.left; verticalCenter: parent.verticalCenter }
             text: "⋯"
+            // Drawn in the table's ink: the button's own label takes the filled button's colour.
+            contentItem: VNIcon { name: "more_horiz"; size: 18; color: table.VN.ink }
             onClicked: columnMenu.openFor(header.columnId, options)
             FleetPlainToolTip { visible: options.hovered; plainText: header.label + " column options" }
         }

@@ -314,14 +314,15 @@ Rectangle {
                             name: tab.modelData.icon
                             size: 18
                             color: panel.VN.ink
-                            opacity: tab.selected ? 1 : 0.65
+                            opacity: tab.selected ? 1 : 0.8
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             text: tab.modelData.label
                             textFormat: Text.PlainText
                             color: panel.VN.ink
-                            opacity: tab.selected ? 1 : 0.65
+                            // Fainter would not read on glass; the line below marks the chosen tab.
+                            opacity: tab.selected ? 1 : 0.8
                             font.weight: Font.DemiBold
                         }
                     }
@@ -488,6 +489,16 @@ Rectangle {
             visible: !panel.narrow || fleetState.fleetSearchOpen
             width: parent.width
             placeholderText: "Search fleet"
+            maximumLength: 120
+            color: panel.VN.ink
+            // The muted grey reads 4.2:1 on the field's fill; the ink, faded, reads as a hint.
+            placeholderTextColor: panel.VN.glass ? panel.VN.ink : Qt.alpha(panel.VN.ink, 0.7)
+            background: Rectangle {
+                radius: 8
+                color: panel.VN.field
+                border.width: 1
+                border.color: searchField.activeFocus ? panel.VN.accent : panel.VN.border
+            }
             text: fleetState.searchText
             onTextEdited: fleetState.setSearchText(text)
         }

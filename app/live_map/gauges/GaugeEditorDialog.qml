@@ -44,7 +44,8 @@ Item {
         height: Math.min(host.height - 64, 820)
         radius: 14
         clip: true
-        color: host.VN.surface
+        // A card over the panel, on which the section titles' grey reads.
+        color: host.VN.cardColour
         border.color: host.VN.border
         focus: true
         Component.onCompleted: forceActiveFocus()
@@ -62,7 +63,7 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                VNIcon { name: "tune"; size: 20; color: host.VN.accent }
+                VNIcon { name: "tune"; size: 20; color: host.VN.accentText }
                 Text {
                     objectName: "gauge-editor-dialog-title"
                     Layout.fillWidth: true
@@ -123,13 +124,14 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         SectionTitle { Layout.fillWidth: true; text: "Available" }
-                        Button { objectName: "gauge-editor-select-all"; flat: true; text: "Select all"; onClicked: host.editor.setAllShown(true) }
-                        Button { objectName: "gauge-editor-clear"; flat: true; text: "Clear"; onClicked: host.editor.setAllShown(false) }
+                        VNTextButton { objectName: "gauge-editor-select-all"; text: "Select all"; onClicked: host.editor.setAllShown(true) }
+                        VNTextButton { objectName: "gauge-editor-clear"; text: "Clear"; onClicked: host.editor.setAllShown(false) }
                     }
                     TextField {
                         objectName: "gauge-editor-filter"
                         Layout.fillWidth: true
                         placeholderText: "Filter gauges…"
+                        placeholderTextColor: host.VN.mutedOnCard
                         onTextEdited: host.editor.setFilter(text)
                     }
                     Text {
@@ -247,17 +249,14 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Button {
+                VNTextButton {
                     id: resetButton
                     objectName: "gauge-editor-reset"
-                    flat: true
+                    outlined: true
+                    text: "Reset"
+                    iconName: "restart_alt"
+                    trailingIconName: "arrow_drop_down"
                     onClicked: resetMenu.opened ? resetMenu.close() : resetMenu.open()
-                    contentItem: RowLayout {
-                        spacing: 4
-                        VNIcon { name: "restart_alt"; size: 18; color: host.VN.ink }
-                        Text { text: "Reset"; textFormat: Text.PlainText; color: host.VN.ink }
-                        VNIcon { name: "arrow_drop_down"; size: 18; color: host.VN.ink }
-                    }
                     Menu {
                         id: resetMenu
                         objectName: "gauge-editor-reset-menu"
@@ -279,10 +278,10 @@ Item {
                     Layout.preferredHeight: 36
                     editor: host.editor
                 }
-                Button { objectName: "gauge-editor-cancel"; text: "Cancel"; flat: true; onClicked: host.close() }
-                Button {
+                VNTextButton { objectName: "gauge-editor-cancel"; text: "Cancel"; onClicked: host.close() }
+                VNTextButton {
                     objectName: "gauge-editor-save"
-                    highlighted: true
+                    filled: true
                     enabled: host.editor.canSave
                     text: host.editor.busy ? "" : "Save"
                     BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: host.editor.busy; visible: running }

@@ -30,9 +30,10 @@ Rectangle {
         canGoBack: true
         onBackRequested: if (!page.editor.busy) page.Navigation.route.pop(null)
         actions: [
-            Button {
+            VNTextButton {
                 objectName: "gauge-editor-bar-save"
-                flat: true
+                // On the bar's brand colour, in the bar's own text colour.
+                ink: bar.foregroundColor
                 enabled: page.editor.canSave
                 text: page.editor.busy ? "" : "Save"
                 BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: page.editor.busy; visible: running }
@@ -42,6 +43,7 @@ Rectangle {
     }
 
     component Small: Text {
+        objectName: "gauge-editor-note"
         Layout.fillWidth: true
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -108,12 +110,13 @@ Rectangle {
                 objectName: "gauge-editor-filter"
                 Layout.fillWidth: true
                 placeholderText: "Filter gauges…"
+                placeholderTextColor: page.VN.mutedOnCard
                 enabled: !page.editor.busy
                 onTextEdited: page.editor.setFilter(text)
             }
             RowLayout {
-                Button { objectName: "gauge-editor-show-all"; text: "Show all"; enabled: !page.editor.busy; onClicked: page.editor.setAllShown(true) }
-                Button { objectName: "gauge-editor-hide-all"; text: "Hide all"; enabled: !page.editor.busy; onClicked: page.editor.setAllShown(false) }
+                VNTextButton { objectName: "gauge-editor-show-all"; outlined: true; text: "Show all"; enabled: !page.editor.busy; onClicked: page.editor.setAllShown(true) }
+                VNTextButton { objectName: "gauge-editor-hide-all"; outlined: true; text: "Hide all"; enabled: !page.editor.busy; onClicked: page.editor.setAllShown(false) }
             }
             Small {
                 visible: page.editor.rows.length === 0
@@ -172,8 +175,9 @@ Rectangle {
                 spacing: 8
                 Repeater {
                     model: page.editor.resetChoices
-                    delegate: Button {
+                    delegate: VNTextButton {
                         required property var modelData
+                        outlined: true
                         objectName: "gauge-editor-reset-" + modelData.scope
                         text: modelData.label
                         enabled: !page.editor.busy
@@ -181,9 +185,9 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            VNTextButton {
                 objectName: "gauge-editor-save"
-                highlighted: true
+                filled: true
                 text: "Save settings"
                 enabled: page.editor.canSave
                 onClicked: page.editor.save()

@@ -18,7 +18,7 @@ ToolButton {
     contentItem: VNIcon {
         name: "push_pin"
         size: 18
-        color: button.pinned ? button.VN.accent : button.VN.muted
+        color: button.pinned ? button.VN.accentText : button.VN.muted
     }
     onClicked: editor.togglePin(key)
     MapPlainToolTip { shown: button.hovered; text: button.pinned ? "Unpin" : "Pin first" }

@@ -27,6 +27,9 @@ ColumnLayout {
             objectName: modelData.key
             Layout.fillWidth: true
             implicitHeight: list.rowHeight
+            // The row follows the pointer while its handle is dragged, above the others.
+            z: drag.pressed ? 1 : 0
+            transform: Translate { y: drag.pressed ? drag.moved : 0 }
             radius: 10
             color: list.VN.field
             border.color: list.VN.border
@@ -40,16 +43,25 @@ ColumnLayout {
                     color: list.editor.busy ? list.VN.muted : list.VN.ink
                     // The list sits in a flickable, which would take a vertical drag for a
                     // scroll: the handle keeps its press, so a drag begun on it is a reorder.
+                    // Wider and taller than the glyph, so a press beside it still grabs the row.
                     MouseArea {
                         id: drag
                         property real pressedAt: 0
-                        anchors.fill: parent
+                        property real moved: 0
+                        anchors.centerIn: parent
+                        width: 36
+                        height: list.rowHeight
                         enabled: !list.editor.busy
                         preventStealing: true
                         cursorShape: Qt.ClosedHandCursor
-                        onPressed: (mouse) => pressedAt = mapToItem(list, mouse.x, mouse.y).y
+                        // Where the pointer is in the list (the row's own following cancels out).
+                        function at(mouse) { return mapToItem(list, mouse.x, mouse.y).y }
+                        onPressed: (mouse) => { pressedAt = at(mouse); moved = 0 }
+                        onPositionChanged: (mouse) => moved = at(mouse) - pressedAt
+                        onCanceled: moved = 0
                         onReleased: (mouse) => {
-                            const moved = mapToItem(list, mouse.x, mouse.y).y - pressedAt
+                            const moved = at(mouse) - pressedAt
+                            drag.moved = 0
                             const to = Math.round(pin.index + moved / (list.rowHeight + list.spacing))
                             list.editor.movePin(pin.index, Math.max(0, Math.min(rows.count - 1, to)))
                         }
@@ -59,7 +71,7 @@ ColumnLayout {
                     visible: list.numbered
                     text: (pin.index + 1) + "."
                     textFormat: Text.PlainText
-                    color: list.VN.muted
+                    color: list.VN.ink
                 }
                 Text {
                     Layout.fillWidth: true
@@ -77,6 +89,22 @@ ColumnLayout {
                     valueRole: "value"
                     currentIndex: pin.modelData.size === "lg" ? 2 : pin.modelData.size === "md" ? 1 : 0
                     onActivated: (index) => list.editor.setPinSize(pin.modelData.key, model[index].value)
+                    indicator: VNIcon {
+                        x: parent.width - width - 6
+                        y: (parent.height - height) / 2
+                        name: "arrow_drop_down"
+                        size: 20
+                        color: list.VN.ink
+                    }
+                    background: Rectangle { implicitWidth: 110; implicitHeight: 36; radius: 8; color: list.VN.cardColour; border.color: list.VN.border }
+                    contentItem: Text {
+                        leftPadding: 10
+                        text: parent.displayText
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                        color: list.VN.ink
+                    }
                 }
                 ToolButton {
                     id: unpin

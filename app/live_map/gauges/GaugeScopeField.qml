@@ -14,6 +14,7 @@ ColumnLayout {
     spacing: 4
 
     Text {
+        objectName: "gauge-scope-label"
         visible: field.label !== ""
         text: field.label
         textFormat: Text.PlainText
@@ -30,6 +31,16 @@ ColumnLayout {
         valueRole: "scope"
         currentIndex: field.editor.scopeIndex
         onActivated: (index) => field.editor.setScope(model[index].scope)
+        // The field colour of the theme, as its other fields: the style's button fill is the
+        // dark primary, under which the ink does not read.
+        indicator: VNIcon {
+            x: box.width - width - 8
+            y: (box.height - height) / 2
+            name: "arrow_drop_down"
+            size: 20
+            color: field.VN.ink
+        }
+        background: Rectangle { implicitWidth: 120; implicitHeight: 36; radius: 8; color: field.VN.field; border.color: field.VN.border }
         delegate: ItemDelegate {
             required property var modelData
             required property int index

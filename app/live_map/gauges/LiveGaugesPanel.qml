@@ -200,14 +200,15 @@ Item {
             onClicked: section.panel.loadOlderHistory()
             contentItem: RowLayout {
                 spacing: 6
-                VNIcon { name: "history"; size: 18; color: older.enabled ? section.VN.accent : section.VN.muted }
+                VNIcon { name: "history"; size: 18; color: older.enabled ? section.VN.accentText : section.VN.muted }
                 Text {
                     Layout.fillWidth: true
                     text: "Load earlier CAN readings (6 days)"
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: older.enabled ? section.VN.accent : section.VN.muted
+                    // The accent does not reach 4.5:1 on the panel's light grey; the icon keeps it.
+                    color: older.enabled ? section.VN.ink : section.VN.muted
                 }
             }
         }

@@ -232,13 +232,18 @@ Rectangle {
 
                 objectName: "history-workspace-toolbar"
                 anchors { left: parent.left; right: parent.right; top: parent.top }
-                height: 48
+                // The actions go under the day and range when both do not fit on one line (the
+                // workspace beside an open menu).
+                readonly property bool twoLines: width < 12 + 430 + 16 + toolbarActions.width + 12
+                height: twoLines ? 92 : 48
                 color: "transparent"
 
                 // Made only for the layout shown, so each control's identifier names one item.
                 Loader {
                     active: layout.wide
-                    anchors { left: parent.left; leftMargin: 12; verticalCenter: parent.verticalCenter }
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    y: (48 - height) / 2
                     width: 430
                     sourceComponent: HistoryDateControls {
                         wide: true
@@ -246,8 +251,12 @@ Rectangle {
                     }
                 }
                 Loader {
+                    id: toolbarActions
+
                     active: layout.wide
-                    anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    y: (toolbar.twoLines ? 44 : 0) + (48 - height) / 2
                     sourceComponent: Row {
                         spacing: 8
 

@@ -26,7 +26,7 @@ Item {
             anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
             name: "search"
             size: 20
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
         }
         TextInput {
             id: input
@@ -48,7 +48,7 @@ Item {
             textFormat: Text.PlainText
             // The muted colour reads 4.2:1 on the field's grey; the ink, faded, reads as a hint
             // and still reaches 4.5:1.
-            color: Qt.alpha(panel.VN.ink, 0.7)
+            color: Qt.alpha(panel.VN.ink, panel.VN.glass ? 0.85 : 0.7)
             font.pixelSize: panel.VN.body.pixelSize
             verticalAlignment: Text.AlignVCenter
         }
@@ -62,7 +62,7 @@ Item {
         wrapMode: Text.Wrap
         text: panel.panelState.emptyText
         textFormat: Text.PlainText
-        color: panel.VN.muted
+        color: panel.VN.mutedOnCard
         font.pixelSize: panel.VN.body.pixelSize
     }
 
@@ -122,7 +122,7 @@ Item {
                             text: card.subtitle
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            color: panel.VN.muted
+                            color: panel.VN.mutedOnCard
                             font.pixelSize: panel.VN.small.pixelSize
                         }
                     }
@@ -143,7 +143,7 @@ Item {
                     width: parent.width
                     text: "This message has no decoded fields."
                     textFormat: Text.PlainText
-                    color: panel.VN.muted
+                    color: panel.VN.mutedOnCard
                     font.pixelSize: panel.VN.small.pixelSize
                 }
 
@@ -161,7 +161,7 @@ Item {
                             text: modelData.name
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            color: panel.VN.muted
+                            color: panel.VN.mutedOnCard
                             font.pixelSize: 12
                         }
                         TextEdit {
@@ -187,11 +187,11 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
 
-                        VNIcon { name: "place"; size: 16; color: panel.VN.accent; anchors.verticalCenter: parent.verticalCenter }
+                        VNIcon { name: "place"; size: 16; color: panel.VN.accentText; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             text: "Show nearest location"
                             textFormat: Text.PlainText
-                            color: panel.VN.accent
+                            color: panel.VN.accentText
                             font.pixelSize: panel.VN.body.pixelSize
                             anchors.verticalCenter: parent.verticalCenter
                         }

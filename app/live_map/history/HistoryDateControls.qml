@@ -158,12 +158,17 @@ Item {
                                 color: "white"
                             }
                             Text {
+                                objectName: "history-range-text"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 18 - 22 - 12
                                 text: root.controls.rangeText
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
+                                // The row's width is fixed: a range's two dates shrink a little
+                                // before they would be cut.
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 11
                                 color: "white"
                                 font.pixelSize: 14
                             }

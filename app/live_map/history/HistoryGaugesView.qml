@@ -18,7 +18,7 @@ Flickable {
         width: column.width
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: view.VN.muted
+        color: view.VN.mutedOnCard
         font.pixelSize: 12
         lineHeight: 1.45
     }
@@ -76,7 +76,7 @@ Flickable {
                             text: modelData.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            color: view.VN.muted
+                            color: view.VN.mutedOnCard
                             font.pixelSize: 12
                         }
                         Text {
@@ -93,7 +93,7 @@ Flickable {
                             text: modelData.footer
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            color: view.VN.muted
+                            color: view.VN.mutedOnCard
                             font.pixelSize: 11
                         }
                     }

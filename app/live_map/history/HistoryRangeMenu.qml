@@ -9,6 +9,10 @@ Menu {
     required property var items
     signal chosen(string value)
 
+    // As wide as its longest line, so that the note at its foot is not cut.
+    property real widest: 0
+    width: Math.max(implicitWidth, widest)
+
     Instantiator {
         model: menu.items
         delegate: MenuItem {
@@ -29,14 +33,20 @@ Menu {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: entry.palette.windowText
-                opacity: entry.enabled ? 1 : 0.5
+                // The note is read, not chosen: it stays legible where a disabled choice fades.
+                opacity: entry.enabled ? 1 : entry.modelData.value === "note" ? 0.75 : 0.5
             }
+            // Before it is added the item does not see the menu yet: onObjectAdded takes it then.
+            onImplicitWidthChanged: if (menu) menu.widest = Math.max(menu.widest, implicitWidth)
             onTriggered: {
                 menu.close()
                 menu.chosen(modelData.value)
             }
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
+        onObjectAdded: (index, object) => {
+            menu.insertItem(index, object)
+            menu.widest = Math.max(menu.widest, object.implicitWidth)
+        }
         onObjectRemoved: (index, object) => menu.removeItem(object)
     }
 }

@@ -44,7 +44,7 @@ Item {
         Text {
             text: band.chip.name
             textFormat: Text.PlainText
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
             font.pixelSize: 12
         }
     }
@@ -106,7 +106,7 @@ Item {
 
         Label {
             text: parent.entry.text
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
             horizontalAlignment: parent.entry.kind === "empty" ? Text.AlignHCenter : Text.AlignLeft
             topPadding: parent.entry.kind === "empty" ? 24 : 0
         }
@@ -124,7 +124,7 @@ Item {
                 width: parent.width / 3
                 height: parent.height
                 radius: 2
-                color: panel.VN.accent
+                color: panel.VN.accentText
                 NumberAnimation on x {
                     from: 0; to: list.width * 2 / 3; duration: 1200
                     loops: Animation.Infinite
@@ -165,13 +165,13 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: button.entry.icon
                         size: button.outlined ? 18 : 16
-                        color: panel.VN.accent
+                        color: panel.VN.accentText
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: button.entry.text
                         textFormat: Text.PlainText
-                        color: panel.VN.accent
+                        color: panel.VN.accentText
                         font.pixelSize: panel.VN.body.pixelSize
                     }
                 }
@@ -208,7 +208,7 @@ Item {
                         Label {
                             width: parent.width * 0.45
                             text: modelData.label
-                            color: panel.VN.muted
+                            color: panel.VN.mutedOnCard
                         }
                         Label {
                             width: parent.width * 0.55 - 8
@@ -291,7 +291,7 @@ Item {
                 Label {
                     width: parent.width
                     text: tile.entry.subtitle
-                    color: panel.VN.muted
+                    color: panel.VN.mutedOnCard
                     font.pixelSize: panel.VN.small.pixelSize
                 }
                 Loader {
@@ -307,7 +307,7 @@ Item {
                 width: visible ? 18 : 0
                 name: "place"
                 size: 18
-                color: panel.VN.accent
+                color: panel.VN.accentText
             }
             TapHandler {
                 enabled: tile.entry.linked

@@ -39,7 +39,7 @@ Item {
             anchors { left: parent.left; top: parent.top; leftMargin: 6; topMargin: 6 }
             name: tile.row.icon
             size: 20
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
         }
         Column {
             id: tileColumn
@@ -50,7 +50,7 @@ Item {
             Label {
                 width: parent.width
                 text: tile.row.lines
-                color: panel.VN.muted
+                color: panel.VN.mutedOnCard
                 font.pixelSize: panel.VN.small.pixelSize
             }
         }
@@ -61,7 +61,7 @@ Item {
             width: visible ? 20 : 0
             name: "chevron_right"
             size: 20
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
         }
         TapHandler {
             enabled: tile.row.index >= 0
@@ -90,12 +90,12 @@ Item {
             id: buttonRow
             anchors.centerIn: parent
             spacing: 6
-            VNIcon { anchors.verticalCenter: parent.verticalCenter; name: button.icon; size: 18; color: panel.VN.accent }
+            VNIcon { anchors.verticalCenter: parent.verticalCenter; name: button.icon; size: 18; color: panel.VN.accentText }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
                 textFormat: Text.PlainText
-                color: panel.VN.accent
+                color: panel.VN.accentText
                 font.pixelSize: panel.VN.body.pixelSize
             }
         }
@@ -180,7 +180,7 @@ Item {
         visible: panel.panelState.attributionShown
         text: "Addresses © Mapbox"
         textFormat: Text.PlainText
-        color: panel.VN.muted
+        color: panel.VN.mutedOnCard
         font.pixelSize: panel.VN.small.pixelSize
     }
 
@@ -196,7 +196,7 @@ Item {
         id: hintRow
         Label {
             text: parent.entry.text
-            color: panel.VN.muted
+            color: panel.VN.mutedOnCard
             font.pixelSize: 12
             lineHeight: 1.45
             horizontalAlignment: parent.entry.kind === "empty" ? Text.AlignHCenter : Text.AlignLeft
@@ -212,7 +212,7 @@ Item {
                 width: parent.width / 3
                 height: parent.height
                 radius: 2
-                color: panel.VN.accent
+                color: panel.VN.accentText
                 NumberAnimation on x { from: 0; to: list.width * 2 / 3; duration: 1200; loops: Animation.Infinite }
             }
         }
@@ -261,14 +261,14 @@ Item {
                 anchors { left: parent.left; top: parent.top; margins: 12 }
                 name: signIn.entry.icon
                 size: 22
-                color: panel.VN.accent
+                color: panel.VN.accentText
             }
             Column {
                 id: signInColumn
                 anchors { left: signInIcon.right; right: parent.right; top: parent.top; margins: 12 }
                 spacing: 4
                 Label { width: parent.width; text: signIn.entry.title; font.weight: Font.DemiBold }
-                Label { width: parent.width; text: signIn.entry.lines; color: panel.VN.muted; font.pixelSize: panel.VN.small.pixelSize }
+                Label { width: parent.width; text: signIn.entry.lines; color: panel.VN.mutedOnCard; font.pixelSize: panel.VN.small.pixelSize }
                 Item {
                     visible: signIn.entry.index >= 0
                     width: parent.width
@@ -279,12 +279,12 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: "View pre-start answers"
                         Accessible.onPressAction: panel.panelState.activate(signIn.entry.index)
-                        VNIcon { anchors.verticalCenter: parent.verticalCenter; name: "checklist"; size: 18; color: panel.VN.accent }
+                        VNIcon { anchors.verticalCenter: parent.verticalCenter; name: "checklist"; size: 18; color: panel.VN.accentText }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "View pre-start answers"
                             textFormat: Text.PlainText
-                            color: panel.VN.accent
+                            color: panel.VN.accentText
                             font.pixelSize: panel.VN.body.pixelSize
                         }
                         TapHandler { onTapped: panel.panelState.activate(signIn.entry.index) }

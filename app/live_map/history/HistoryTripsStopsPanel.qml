@@ -128,7 +128,7 @@ Item {
                                 text: modelData.label
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: panel.VN.muted
+                                color: panel.VN.mutedOnCard
                                 font.pixelSize: panel.VN.small.pixelSize
                             }
                             Text {
@@ -189,7 +189,7 @@ Item {
                 wrapMode: Text.Wrap
                 text: panel.panelState.emptyText
                 textFormat: Text.PlainText
-                color: panel.VN.muted
+                color: panel.VN.mutedOnCard
                 font.pixelSize: panel.VN.body.pixelSize
             }
         }
@@ -280,7 +280,7 @@ Item {
                         Column {
                             width: panel.cellWidth(0, cells.width)
                             padding: 6
-                            VNIcon { name: entry.modelData.icon; size: 18; color: panel.VN.muted }
+                            VNIcon { name: entry.modelData.icon; size: 18; color: panel.VN.mutedOnCard }
                             Text {
                                 width: parent.width - 12
                                 text: entry.modelData.label
@@ -330,7 +330,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: entry.modelData.icon
                                 size: 18
-                                color: panel.VN.muted
+                                color: panel.VN.mutedOnCard
                             }
                             Text {
                                 id: cardTitle
@@ -364,7 +364,7 @@ Item {
                                   + (entry.modelData.hasDistance ? " · " + entry.modelData.distance : "")
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            color: panel.VN.muted
+                            color: panel.VN.mutedOnCard
                             font.pixelSize: panel.VN.small.pixelSize
                         }
                         Text {
@@ -393,7 +393,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: "Show on map"
                                 textFormat: Text.PlainText
-                                color: panel.VN.accent
+                                color: panel.VN.accentText
                                 font.pixelSize: panel.VN.small.pixelSize
                             }
                             TapHandler { onTapped: panel.panelState.selectRow(entry.modelData.row) }

@@ -13,6 +13,14 @@ Item {
     required property HistoryDataListState listState
     readonly property real rowHeight: Math.max(24, Math.min(62, table.height - 64))
 
+    // The theme's card behind the list, as the other views have it: on the screen's dark frame
+    // the light theme's ink and muted texts would not read.
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: VN.cardColour
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 8
@@ -22,6 +30,7 @@ Item {
             objectName: "history-data-search"
             Layout.fillWidth: true
             placeholderText: "Search all record fields"
+            placeholderTextColor: Qt.alpha(VN.ink, 0.7)
             Accessible.name: "Search data"
             onTextEdited: list.listState.query = text
         }
@@ -42,14 +51,15 @@ Item {
                 text: list.listState.expanded ? "Return to map" : "Full width"
                 onClicked: list.listState.toggleExpanded()
             }
+            // Beside the buttons while it fits, else on a line of its own, wrapped.
             Text {
                 objectName: "history-data-status"
-                width: Math.max(0, list.width - 260)
-                height: 40
+                width: Math.min(implicitWidth, list.width - 16)
+                height: Math.max(40, implicitHeight)
                 verticalAlignment: Text.AlignVCenter
                 text: list.listState.statusText
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: VN.muted
                 font.pixelSize: 12
             }
@@ -117,7 +127,7 @@ Item {
                                     anchors.centerIn: parent
                                     text: "⠿"
                                     textFormat: Text.PlainText
-                                    color: VN.muted
+                                    color: Qt.alpha(VN.ink, 0.7)
                                     font.pixelSize: 16
                                 }
                                 HoverHandler { id: handleHover; cursorShape: Qt.OpenHandCursor }

@@ -19,7 +19,11 @@ Item {
     property var toggleExpanded: null
     // Text on the graph's own ground; a host on a dark frame hands lighter ones.
     property color ink: VN.ink
-    property color muted: VN.muted
+    property color muted: VN.mutedOnCard
+    readonly property bool roomy: graphState.roomy(width, height, textScale)
+    // Expanded, the graph shares the window's height; else the plots share the panel's.
+    readonly property real plotHeight: graphState.plotHeight(expanded, roomy, height, Window.height,
+                                                             graphState.selectedSeries.length)
 
     Text {
         anchors.centerIn: parent
@@ -43,20 +47,22 @@ Item {
             Flow {
                 objectName: "history-chart-toolbar"
                 width: parent.width
-                spacing: 6
-                Button {
+                spacing: 2
+                GraphButton {
                     objectName: "history-chart-mode"
                     text: usage.graphState.zoomMode ? "Select interval" : "Inspect"
+                    iconName: usage.graphState.zoomMode ? "zoom_in_map" : "touch_app"
+                    tip: "Graph interaction mode"
                     checkable: true
                     checked: usage.graphState.zoomMode
                     onToggled: usage.graphState.zoomMode = checked
                 }
-                Button { objectName: "history-chart-zoom-in"; text: "Zoom in"; onClicked: usage.graphState.zoomIn() }
-                Button { objectName: "history-chart-zoom-out"; text: "Zoom out"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.zoomOut() }
-                Button { objectName: "history-chart-back"; text: "Undo"; enabled: usage.graphState.canUndo; onClicked: usage.graphState.undo() }
-                Button { objectName: "history-chart-forward"; text: "Redo"; enabled: usage.graphState.canRedo; onClicked: usage.graphState.redo() }
-                Button { objectName: "history-chart-reset"; text: "Full range"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.showFullRange() }
-                Button {
+                GraphButton { objectName: "history-chart-zoom-out"; iconName: "zoom_out"; tip: "Zoom out"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.zoomOut() }
+                GraphButton { objectName: "history-chart-zoom-in"; iconName: "zoom_in"; tip: "Zoom in"; onClicked: usage.graphState.zoomIn() }
+                GraphButton { objectName: "history-chart-reset"; text: "Full range"; enabled: !usage.graphState.fullRange; onClicked: usage.graphState.showFullRange() }
+                GraphButton { objectName: "history-chart-back"; iconName: "undo"; tip: "Undo interval change"; enabled: usage.graphState.canUndo; onClicked: usage.graphState.undo() }
+                GraphButton { objectName: "history-chart-forward"; iconName: "redo"; tip: "Redo interval change"; enabled: usage.graphState.canRedo; onClicked: usage.graphState.redo() }
+                GraphButton {
                     objectName: "history-chart-navigator"
                     text: "Navigator"
                     checkable: true
@@ -279,29 +285,20 @@ Item {
                     Layout.row: 0
                     Layout.column: header.wide ? 2 : 1
                     spacing: 4
-                    Button {
+                    GraphButton {
                         objectName: "history-chart-add-comparison"
                         visible: plot.index === 0 && usage.graphState.canCompare
-                        flat: true
-                        implicitWidth: Math.max(44, implicitContentWidth + leftPadding + rightPadding)
-                        implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
+                        outlined: false
                         text: "Compare"
-                        contentItem: Row {
-                            spacing: 4
-                            Text { text: "+"; textFormat: Text.PlainText; color: usage.ink; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Compare"; textFormat: Text.PlainText; color: usage.ink; anchors.verticalCenter: parent.verticalCenter }
-                        }
+                        iconName: "add"
                         onClicked: usage.graphState.addComparison()
                     }
-                    ToolButton {
+                    GraphButton {
                         objectName: "history-chart-remove-" + plot.index
                         visible: usage.graphState.selectedSeries.length > 1
-                        implicitWidth: 44
-                        implicitHeight: 44
-                        text: "✕"
-                        Accessible.name: "Remove " + plot.modelData + " graph"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Remove " + plot.modelData + " graph"
+                        outlined: false
+                        iconName: "close"
+                        tip: "Remove " + plot.modelData + " graph"
                         onClicked: usage.graphState.removePlot(plot.index)
                     }
                     // The first plot's header offers the full-screen graph.
@@ -314,8 +311,7 @@ Item {
                         width: 44
                         height: 44
                         radius: 22
-                        // The history screen's dark frame, as its other icon buttons.
-                        color: expandHover.hovered && usable ? "#303A43" : "transparent"
+                        color: expandHover.hovered && usable ? Qt.alpha(usage.ink, 0.12) : "transparent"
                         opacity: usable ? 1 : 0.4
                         Accessible.role: Accessible.Button
                         Accessible.name: tip
@@ -324,7 +320,7 @@ Item {
                             anchors.centerIn: parent
                             name: usage.expanded ? "fullscreen_exit" : "fullscreen"
                             size: 22
-                            color: "white"
+                            color: usage.ink
                         }
                         HoverHandler { id: expandHover }
                         TapHandler {
@@ -340,7 +336,7 @@ Item {
             HistoryChartItem {
                 objectName: plot.index === 0 ? "history-usage-chart" : "history-usage-chart-" + plot.index
                 width: parent.width
-                height: usage.graphState.selectedSeries.length > 2 ? 120 : 180
+                height: usage.plotHeight
                 graph: usage.graphState
                 plot: plot.index
                 lineColour: usage.colours[plot.index]
@@ -404,6 +400,12 @@ Item {
                 ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
             }
         }
+    }
+
+    // A toolbar button in the graph's inks, outlined unless it stands in a reading header.
+    component GraphButton: VNTextButton {
+        outlined: true
+        ink: usage.ink
     }
 
     // A thumb's handle: focus, keys and the screen reader's steps for one edge of the window.

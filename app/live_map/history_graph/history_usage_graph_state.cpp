@@ -502,4 +502,22 @@ bool HistoryUsageGraphState::applyInterval(QObject* dialog)
     return true;
 }
 
+bool HistoryUsageGraphState::roomy(double width, double height, double textScale)
+{
+    return width >= 640 * textScale && height >= 280 * textScale;
+}
+
+double HistoryUsageGraphState::plotHeight(bool expanded, bool roomy, double available, double windowHeight, int plots)
+{
+    // What the first plot's header and the toolbar take, then each further plot's header.
+    constexpr double topBlock = 176;
+    constexpr double furtherHeader = 64;
+    if (expanded)
+        return std::clamp(0.48 * windowHeight, 220.0, 560.0);
+    if (!roomy)
+        return 180;
+    const int n = std::max(plots, 1);
+    return std::clamp((available - topBlock - (n - 1) * furtherHeader) / n, 140.0, 320.0);
+}
+
 } // namespace vantorel

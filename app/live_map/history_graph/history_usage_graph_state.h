@@ -154,6 +154,12 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
     Q_INVOKABLE void showFullRange();
+    /// A panel this large (at `textScale`) holds its header fixed above the plots: 640 by 280.
+    Q_INVOKABLE static bool roomy(double width, double height, double textScale);
+    /// Each plot's height: expanded, 0.48 of the window's within [220, 560]; in a roomy panel an
+    /// equal share of `available` after the header and each further plot's own, within
+    /// [140, 320]; else 180.
+    Q_INVOKABLE static double plotHeight(bool expanded, bool roomy, double available, double windowHeight, int plots);
     /// The "Set graph interval" form over the visible and the loaded window (owned by this).
     Q_INVOKABLE QObject* openInterval();
     /// Its Apply: the typed window set when the graph still has the controller it was opened on.

@@ -44,12 +44,13 @@ VNThemeHost {
                         text: host.editor.subtitle
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: box.VN.muted
+                        color: box.VN.mutedOnCard
                     }
                     TextField {
                         objectName: "history-bookmark-title"
                         Layout.fillWidth: true
                         placeholderText: "Name"
+                        placeholderTextColor: box.VN.mutedOnCard
                         Accessible.name: "Name"
                         maximumLength: host.editor.nameLimit
                         text: host.editor.name
@@ -70,7 +71,7 @@ VNThemeHost {
                         Text {
                             text: host.editor.nameCounter
                             textFormat: Text.PlainText
-                            color: box.VN.muted
+                            color: box.VN.mutedOnCard
                         }
                     }
                     TextArea {
@@ -81,6 +82,7 @@ VNThemeHost {
                         Layout.minimumHeight: 2 * lineHeight + topPadding + bottomPadding
                         Layout.maximumHeight: 5 * lineHeight + topPadding + bottomPadding
                         placeholderText: "Notes (optional)"
+                        placeholderTextColor: box.VN.mutedOnCard
                         Accessible.name: "Notes (optional)"
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
@@ -107,7 +109,7 @@ VNThemeHost {
                         Text {
                             text: host.editor.noteCounter
                             textFormat: Text.PlainText
-                            color: box.VN.muted
+                            color: box.VN.mutedOnCard
                         }
                     }
                     RowLayout {

@@ -49,7 +49,8 @@ VNThemeHost {
                     visible: row.subtitle !== ""
                     text: row.subtitle
                     textFormat: Text.PlainText
-                    color: row.muted
+                    // The chosen row's tint takes the secondary grey below its contrast.
+                    color: row.entry.selected ? row.ink : row.muted
                     font.pixelSize: 12
                 }
             }
@@ -108,7 +109,7 @@ VNThemeHost {
                         entry: host.picker.currentRow
                         subtitle: host.picker.currentRow.subtitle
                         ink: box.VN.ink
-                        muted: box.VN.muted
+                        muted: box.VN.mutedOnCard
                         fill: box.VN.field
                         onPicked: (assetId) => host.picker.choose(assetId)
                     }
@@ -119,7 +120,7 @@ VNThemeHost {
                         text: host.picker.availabilityMessage
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: box.VN.muted
+                        color: box.VN.mutedOnCard
                         font.pixelSize: 12
                     }
                     TextField {
@@ -127,6 +128,7 @@ VNThemeHost {
                         visible: host.picker.searchShown
                         Layout.fillWidth: true
                         placeholderText: "Search assets"
+                        placeholderTextColor: box.VN.mutedOnCard
                         Accessible.name: "Search assets"
                         text: host.picker.query
                         onTextEdited: host.picker.query = text
@@ -145,7 +147,7 @@ VNThemeHost {
                                 width: ListView.view.width
                                 entry: modelData
                                 ink: box.VN.ink
-                                muted: box.VN.muted
+                                muted: box.VN.mutedOnCard
                                 fill: box.VN.field
                                 onPicked: (assetId) => host.picker.choose(assetId)
                             }
@@ -155,7 +157,7 @@ VNThemeHost {
                             visible: matches.count === 0
                             text: "No matching assets."
                             textFormat: Text.PlainText
-                            color: box.VN.muted
+                            color: box.VN.mutedOnCard
                         }
                     }
                     Text {

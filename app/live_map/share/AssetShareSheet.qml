@@ -29,6 +29,35 @@ ColumnLayout {
         onClicked: body.sheet.copy(copyButton.url)
     }
 
+    // A choice of the sheet in its theme: the style's own box draws its default colours on glass.
+    component Choice: ComboBox {
+        id: choice
+        Layout.fillWidth: true
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 8
+            color: body.VN.field
+            border.width: 1
+            border.color: choice.visualFocus ? body.VN.focusRing : body.VN.border
+        }
+        contentItem: Text {
+            leftPadding: 12
+            rightPadding: choice.indicator.width + 8
+            text: choice.displayText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            color: choice.enabled ? body.VN.ink : body.VN.muted
+        }
+        indicator: VNIcon {
+            x: choice.width - width - 8
+            y: (choice.height - height) / 2
+            name: "expand_more"
+            size: 20
+            color: body.VN.ink
+        }
+    }
+
     ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 22
@@ -98,9 +127,8 @@ ColumnLayout {
         }
 
         Text { text: "History window"; textFormat: Text.PlainText; font.pixelSize: body.VN.small.pixelSize; color: body.VN.muted }
-        ComboBox {
+        Choice {
             objectName: "asset-share-window"
-            Layout.fillWidth: true
             enabled: body.sheet.canAct
             model: body.sheet.windowLabels
             currentIndex: body.sheet.windowIndex
@@ -132,9 +160,8 @@ ColumnLayout {
             color: body.VN.muted
         }
         Text { text: "Link expires after"; textFormat: Text.PlainText; font.pixelSize: body.VN.small.pixelSize; color: body.VN.muted }
-        ComboBox {
+        Choice {
             objectName: "asset-share-expiry"
-            Layout.fillWidth: true
             enabled: body.sheet.canAct
             model: body.sheet.expiryLabels
             currentIndex: body.sheet.expiryIndex
@@ -147,12 +174,21 @@ ColumnLayout {
             placeholderText: "Label (optional)"
             maximumLength: 120
             inputMethodHints: Qt.ImhPreferUppercase
+            color: body.VN.ink
+            placeholderTextColor: body.VN.muted
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 8
+                color: body.VN.field
+                border.width: 1
+                border.color: parent.activeFocus ? body.VN.focusRing : body.VN.border
+            }
             text: body.sheet.label
             onTextEdited: body.sheet.label = text
         }
-        Button {
+        VNButton {
             objectName: "asset-share-generate"
-            highlighted: true
+            Layout.fillWidth: true
             enabled: body.sheet.canGenerate
             text: "Generate link"
             onClicked: body.sheet.generate()

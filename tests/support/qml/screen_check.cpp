@@ -311,7 +311,9 @@ QStringList ScreenCheck::sweep(QmlHarness& harness, const ScreenCheckRules& rule
     for (const QString& theme : themes) {
         if (applyTheme)
             applyTheme(theme);
-        for (const int width : widths) {
+        QList<int> all(widths.begin(), widths.end());
+        all += rules.alsoAt;
+        for (const int width : std::as_const(all)) {
             harness.resizeWindow(QSize(width, height));
             if (!harness.waitForFrame()) {
                 out.append(QStringLiteral("%1 at %2 px, %3: no frame was drawn").arg(rules.screen).arg(width).arg(theme));

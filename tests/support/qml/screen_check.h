@@ -24,6 +24,9 @@ struct ScreenCheckRules
     /// Items the check leaves out altogether, with what is inside them (object names; one that
     /// ends in "*" names every name it begins), each with its reason in the test.
     QStringList ignored;
+    /// Widths the screen also meets inside the app, read after the three (a tab beside the open
+    /// menu gets the window's width less the menu's).
+    QList<int> alsoAt;
 };
 
 /// Reads a screen as a person would and reports what they could not: text with too little
@@ -46,7 +49,7 @@ public:
     /// `theme` and the item (its object name, else its text).
     QStringList findings(const QString& theme) const;
 
-    /// findings() at each of `widths` and in each theme, `applyTheme` run before each theme (none:
+    /// findings() at each of `widths` (then the rules' `alsoAt`) and in each theme, `applyTheme` run before each theme (none:
     /// the screen's one theme, `themes` naming it). The harness's window and root are resized to
     /// each width at `height`, and a frame is waited for; the first size is restored at the end.
     static QStringList sweep(QmlHarness& harness, const ScreenCheckRules& rules, const QStringList& themes,
