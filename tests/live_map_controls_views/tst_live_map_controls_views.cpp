@@ -1,6 +1,6 @@
 #include "support/qml/colour_contrast.h"
 #include "support/qml/qml_harness.h"
-#include "support/qml/screen_sweep.h"
+#include "support/qml/screen_themes.h"
 
 #include "live_map_controls/screen_launchers_harness.h"
 
@@ -81,14 +81,12 @@ QByteArray sheetView(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
-// A control on the screen's dark plate inside the app's theme host, as a map tab holds it in the
-// account's theme; it is handed `state` as its `property`.
-QByteArray themedView(const char* type, const char* property, const char* body = "")
+// A control on the screen's dark plate, handed `state` as its `property`.
+QByteArray onPlate(const char* type, const char* property, const char* body = "")
 {
-    return QByteArray("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapControls\n"
-                      "VNThemeHost { id: host; property var state\n"
-                      "Rectangle { color: \"#20262D\"\n")
-        + type + " { " + property + ": host.state; " + body + " } } }";
+    return QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                      "Rectangle { id: plate; color: \"#20262D\"; property var state\n")
+        + type + " { " + property + ": plate.state; " + body + " } }";
 }
 
 // The shown texts in the window (popups included) that read `text`.
@@ -178,21 +176,25 @@ private slots:
 
         const QHash<QString, QByteArray> qml{
             // White ink on the plates, as the screen hands them.
-            {"toolbar", themedView("MapToolbar", "controls", "anchors.right: parent.right; ink: \"white\"")},
-            {"options menu", themedView("MapOptionsMenu", "controls", "x: 120; y: 16; headerBottom: 0")},
-            {"legend", themedView("MapLegend", "controls", "width: 280; x: 20; y: 12; closeButton: true")},
-            {"basemap picker", themedView("MapBasemapPicker", "controls", "width: 300; x: 10; y: 10")},
-            {"controls bar", themedView("MapControlsBar", "controls", "anchors.centerIn: parent; ink: \"white\"")},
-            {"layers panel", themedView("MapLayersPanel", "controls", "x: 20; y: 12; width: 340; height: implicitHeight")},
-            {"shortcuts", themedView("MapShortcutsDialog", "controls")},
-            {"saved views", themedView("MapSavedViewsSheet", "sheet", "width: Math.min(parent.width, 520)")},
-            {"sites sheet", themedView("MapSitesSheet", "sheets", "width: Math.min(parent.width, 420)")},
-            {"deliveries sheet", themedView("MapDeliveriesSheet", "sheets", "width: Math.min(parent.width, 420)")}};
+            {"toolbar", onPlate("MapToolbar", "controls", "anchors.right: parent.right; ink: \"white\"")},
+            {"options menu", onPlate("MapOptionsMenu", "controls", "x: 120; y: 16; headerBottom: 0")},
+            {"legend", onPlate("MapLegend", "controls", "width: 280; x: 20; y: 12; closeButton: true")},
+            {"basemap picker", onPlate("MapBasemapPicker", "controls", "width: 300; x: 10; y: 10")},
+            {"controls bar", onPlate("MapControlsBar", "controls", "anchors.centerIn: parent; ink: \"white\"")},
+            {"layers panel", onPlate("MapLayersPanel", "controls", "x: 20; y: 12; width: 340; height: implicitHeight")},
+            {"shortcuts", onPlate("MapShortcutsDialog", "controls")},
+            {"saved views", onPlate("MapSavedViewsSheet", "sheet", "width: Math.min(parent.width, 520)")},
+            {"sites sheet", onPlate("MapSitesSheet", "sheets", "width: Math.min(parent.width, 420)")},
+            {"deliveries sheet", onPlate("MapDeliveriesSheet", "sheets", "width: Math.min(parent.width, 420)")}};
         QObject* state = control == u"saved views" ? static_cast<QObject*>(&savedViews)
                          : control.endsWith(u"sheet") ? static_cast<QObject*>(&sheets)
                                                       : static_cast<QObject*>(&controls);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
         QmlHarness harness(QSize(1600, 900));
         QVERIFY(harness.loadInline(qml.value(control), {{"state", QVariant::fromValue(state)}}));
+        // In the app's theme host, as a map tab holds it in the account's theme.
+        QVERIFY(themes.host(harness));
         QVERIFY(harness.waitForFrame());
         if (control == u"options menu")
             controls.toggleMenu();
@@ -210,8 +212,7 @@ private slots:
             {QStringLiteral("map-toolbar-drop-arrow"), QStringLiteral("map-legend-icon-geofences"),
              QStringLiteral("map-legend-icon-sites")}};
         const QString shot = QString(control).replace(u' ', u'-');
-        const QStringList found = sweepEveryTheme(harness, rules, QStringLiteral("map-controls-") + shot,
-                                                  [](const QString& theme) { platformTheme().set(vnThemeFromName(theme)); });
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("map-controls-") + shot);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

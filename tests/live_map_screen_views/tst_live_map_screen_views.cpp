@@ -15,11 +15,10 @@
 #include "live_map/screen/map_floating_panel_frame_state.h"
 #include "live_map/task_runner.h"
 #include "navigation/frame_source.h"
-#include "prestart/ui/prestart_theme.h"
 #include "support/core/fake_clock.h"
 #include "support/qml/live_map_screen_qml.h"
 #include "support/qml/qml_harness.h"
-#include "support/qml/screen_sweep.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include <QFontMetricsF>
@@ -175,20 +174,11 @@ QList<QQuickItem*> textsBelow(QQuickItem* item)
     return out;
 }
 
-const QByteArray plainScreen = QByteArrayLiteral("import QtQuick\nimport Vantorel.LiveMapScreen\nLiveMapScreen { }");
-
-// The screen in the app's theme host, as a map tab holds it in the account's theme.
-const QByteArray themedScreen = QByteArrayLiteral(R"(
-import QtQuick
-import Vantorel.Theme
-import Vantorel.LiveMapScreen
-VNThemeHost { id: host; property var workspace; LiveMapScreen { workspace: host.workspace } }
-)");
-
-// The screen's view on its own, or as `qml` holds it; its map once laid out, or none.
-MapView* loadScreenView(QmlHarness& harness, ScreenHost& host, const QByteArray& qml = plainScreen)
+// The screen's view on its own; its map once laid out, or none.
+MapView* loadScreenView(QmlHarness& harness, ScreenHost& host)
 {
-    if (!harness.loadInline(qml, {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
+    if (!harness.loadInline(QByteArrayLiteral("import QtQuick\nimport Vantorel.LiveMapScreen\nLiveMapScreen { }"),
+                            {{QStringLiteral("workspace"), QVariant::fromValue<QObject*>(&host)}}))
         return nullptr;
     auto* map = qobject_cast<MapView*>(harness.find(QStringLiteral("mapView")));
     if (!map || !waitUntil([&] { return map->mapReady(); }))
@@ -226,9 +216,9 @@ struct ShownScreenView
         host = std::make_unique<ScreenHost>(h.screen.get());
     }
 
-    bool load(const QByteArray& qml = plainScreen)
+    bool load()
     {
-        if (!loadScreenView(harness, *host, qml))
+        if (!loadScreenView(harness, *host))
             return false;
         h.frame();
         return harness.waitForFrame();
@@ -1111,9 +1101,13 @@ private slots:
     void theScreenReadsAtEveryWidth()
     {
         QFETCH(QString, state);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
         ShownScreenView shown(QSize(1600, 900), state != u"no map access");
-        QVERIFY(shown.load(themedScreen));
+        QVERIFY(shown.load());
         QmlHarness& harness = shown.harness;
+        // In the app's theme host, as a map tab holds it in the account's theme.
+        QVERIFY(themes.host(harness));
         if (state == u"an asset selected")
             shown.h.screen->select(QStringLiteral("1"));
         if (state == u"measuring")
@@ -1131,10 +1125,7 @@ private slots:
             ignored.append(QStringLiteral("map-controls-drag"));
         const ScreenCheckRules rules{QStringLiteral("live map, ") + state, {}, ignored};
         const QString shot = QString(state).replace(u' ', u'-');
-        const QStringList found = sweepEveryTheme(
-            harness, rules, QStringLiteral("live-map-") + shot,
-            [](const QString& theme) { platformTheme().set(vnThemeFromName(theme)); }, [&] { shown.h.frame(); });
-        platformTheme().set(std::nullopt);
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("live-map-") + shot);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

@@ -1,7 +1,7 @@
 // The map tools' sheets drawn offscreen: any QML warning fails the test.
 
 #include "support/qml/qml_harness.h"
-#include "support/qml/screen_sweep.h"
+#include "support/qml/screen_themes.h"
 
 #include "map_tools/sim_tools.h"
 #include "live_map/task_runner.h"
@@ -13,7 +13,6 @@
 #include "live_map/tools/map_place_search_sheet.h"
 #include "live_map/tools/map_recent_trail.h"
 #include "live_map/tools/native_map_tools.h"
-#include "prestart/ui/prestart_theme.h"
 #include "sim/platform_simulator.h"
 #include "sim/routes.h"
 #include "support/core/fake_clock.h"
@@ -52,30 +51,26 @@ QByteArray hosted(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
-// The tool dialogs over a light map inside the app's theme host, as a map tab shows them in the
-// account's theme; each dialog shows while its state is set.
-const QByteArray themedDialogs = QByteArrayLiteral(R"(
+// The tool dialogs over a light map; each dialog shows while its state is set.
+const QByteArray toolDialogs = QByteArrayLiteral(R"(
 import QtQuick
-import Vantorel.Theme
 import Vantorel.LiveMapTools
-VNThemeHost {
-    id: host
+Rectangle {
+    id: map
+    color: "#e8eef2"
     property var placeSearch: null
     property var zones: null
     property var geofenceEditor: null
     property var alerts: null
     property var alertEditor: null
-    Rectangle {
-        color: "#e8eef2"
-        MapToolDialogs {
-            anchors.fill: parent
-            sheetTop: 72
-            placeSearch: host.placeSearch
-            zones: host.zones
-            geofenceEditor: host.geofenceEditor
-            alerts: host.alerts
-            alertEditor: host.alertEditor
-        }
+    MapToolDialogs {
+        anchors.fill: parent
+        sheetTop: 72
+        placeSearch: map.placeSearch
+        zones: map.zones
+        geofenceEditor: map.geofenceEditor
+        alerts: map.alerts
+        alertEditor: map.alertEditor
     }
 }
 )");
@@ -100,8 +95,6 @@ private slots:
         m_fixture = std::make_unique<SimulatorFixture>();
         m_fixture->useAsAppPlatform();
     }
-
-    void cleanup() { platformTheme().set(std::nullopt); }
 
     void theDialogsReadAtEveryWidth_data()
     {
@@ -142,13 +135,16 @@ private slots:
             QVERIFY(waitUntil([&] { return !sheet.busy(); }));
             QVERIFY(!sheet.results().isEmpty() || !sheet.message().isEmpty());
         }
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
         QmlHarness harness(QSize(1600, 900));
-        QVERIFY(harness.loadInline(themedDialogs, {{dialog, QVariant::fromValue(states.value(dialog))}}));
+        QVERIFY(harness.loadInline(toolDialogs, {{dialog, QVariant::fromValue(states.value(dialog))}}));
+        // In the app's theme host, as a map tab shows them in the account's theme.
+        QVERIFY(themes.host(harness));
         QVERIFY(harness.waitForFrame());
         const ScreenCheckRules rules{QStringLiteral("map tools ") + QTest::currentDataTag(), {}, {}};
         const QString shot = QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'-');
-        const QStringList found = sweepEveryTheme(harness, rules, QStringLiteral("map-tools-") + shot,
-                                                  [](const QString& theme) { platformTheme().set(vnThemeFromName(theme)); });
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("map-tools-") + shot);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 

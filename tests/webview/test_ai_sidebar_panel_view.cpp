@@ -1,7 +1,7 @@
 #include "webview_test_registry.h"
 
 #include "support/qml/qml_harness.h"
-#include "support/qml/screen_sweep.h"
+#include "support/qml/screen_themes.h"
 
 #include <QJSValue>
 #include <QQuickItem>
@@ -173,8 +173,9 @@ private slots:
         QVERIFY(harness.waitForFrame());
         const testing::ScreenCheckRules rules{QStringLiteral("assistant panel, ") + QTest::currentDataTag(), {}, {}};
         const QString shot = QString::fromLatin1(QTest::currentDataTag()).remove(u'\'').replace(u' ', u'-');
-        const QStringList found = testing::sweepEveryTheme(
-            harness, rules, QStringLiteral("ai-panel-") + shot, [&](const QString& theme) {
+        // The panel is handed its theme by name rather than reading the theme host's.
+        const QStringList found = testing::ScreenCheck::sweep(
+            harness, rules, testing::ScreenThemes::all(), [&](const QString& theme) {
                 harness.root()->setProperty("theme", theme);
                 // The status fades to the theme's colour; it is read once there.
                 QQuickItem* status = harness.findInWindow(QStringLiteral("ai-sidebar-status"));
@@ -182,6 +183,8 @@ private slots:
                 QVERIFY(QTest::qWaitFor([&] {
                     return status->property("color") == status->parentItem()->property("panelColour");
                 }));
+                if (harness.waitForFrame())
+                    harness.saveScreenshot(QStringLiteral("ai-panel-%1-%2").arg(shot, theme));
             });
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
