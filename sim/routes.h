@@ -27,11 +27,11 @@ void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map ti
 void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page
 void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-in for the Google Maps script
 void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
-void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries, geocoding
+void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries
 void addShareLinkRoutes(Router& router);      // routes_share_links.cpp: public links of a history window
 void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: the account search
 void addTrackerDetailRoutes(Router& router);   // routes_tracker_details.cpp: the asset page's tracker block, IMEI list
-void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: reverse geocoding and fuel stations
+void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: geocoding and fuel stations
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,
 /// statistics tiles and buckets).

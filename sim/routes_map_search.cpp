@@ -1,13 +1,16 @@
-// The map service's reverse geocoding and fuel-station category search, over made-up streets
-// and stations placed around the point asked about.
+// The map service's geocoding, both ways, and its fuel-station category search, over the demo's
+// own places and made-up streets and stations placed around the point asked about.
 
+#include "sim/fleet.h"
 #include "sim/platform_simulator.h"
 #include "sim/request_context.h"
 #include "sim/routes.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -30,15 +33,100 @@ std::optional<double> number(const QString& text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
+// The streets reverse geocoding names, and where each is found again by forward geocoding:
+// north and east of the centre by its place in the list.
+constexpr std::array<const char*, 6> streets{"Ann Street", "Boundary Road", "Creek Street",
+                                             "Depot Lane", "Ipswich Road", "Logan Road"};
+const QString streetLocality = QStringLiteral("Brisbane QLD 4000, Australia");
+
 /// One street address per position to five decimals, the same every time.
 QString streetAddress(double latitude, double longitude)
 {
-    static const std::array<const char*, 6> streets{"Ann Street", "Boundary Road", "Creek Street",
-                                                    "Depot Lane", "Ipswich Road", "Logan Road"};
     const qint64 seed = std::llabs(std::llround(latitude * 1e5)) * 31 + std::llabs(std::llround(longitude * 1e5));
-    return QStringLiteral("%1 %2, Brisbane QLD 4000, Australia")
+    return QStringLiteral("%1 %2, %3")
         .arg(seed % 200 + 1)
-        .arg(QString::fromLatin1(streets[std::size_t(seed % qint64(streets.size()))]));
+        .arg(QString::fromLatin1(streets[std::size_t(seed % qint64(streets.size()))]), streetLocality);
+}
+
+// A place forward geocoding can find: its address, what else the demo calls it (the fleet's
+// address of an asset there), and whether a house number may go before it.
+struct KnownPlace
+{
+    QString address;
+    QString alsoKnownAs;
+    double latitude = 0;
+    double longitude = 0;
+    bool street = false;
+};
+
+QList<KnownPlace> knownPlaces(const Fleet& fleet)
+{
+    QList<KnownPlace> out;
+    for (const FleetSite& site : fleet.sites()) {
+        const FleetClient* client = fleet.client(site.clientId);
+        out.append({site.name + QStringLiteral(", ") + (client ? client->customerName : QString())
+                        + QStringLiteral(", Queensland"),
+                    site.name + QStringLiteral(", Brisbane QLD"), site.latitude, site.longitude, false});
+    }
+    const QList<RoadNode>& nodes = fleet.roads().nodes();
+    QList<int> named;
+    for (const RoadEdge& edge : fleet.roads().edges()) {
+        if (named.contains(edge.roadName))
+            continue;
+        named.append(edge.roadName);
+        const RoadNode& a = nodes.at(edge.from);
+        const RoadNode& b = nodes.at(edge.to);
+        const QString road = RoadNetwork::roadNames().at(edge.roadName);
+        out.append({road + QStringLiteral(", Brisbane, Queensland"), road + QStringLiteral(", Brisbane QLD"),
+                    (a.latitude + b.latitude) / 2, (a.longitude + b.longitude) / 2, true});
+    }
+    const FleetSite* anchor = fleet.sites().isEmpty() ? nullptr : &fleet.sites().first();
+    for (std::size_t i = 0; i < streets.size(); ++i) {
+        const QString street = QString::fromLatin1(streets[i]);
+        out.append({street + QStringLiteral(", ") + streetLocality, QString(),
+                    (anchor ? anchor->latitude : -27.47) + 0.004 * double(i),
+                    (anchor ? anchor->longitude : 153.02) + 0.003 * double(i), true});
+    }
+    return out;
+}
+
+/// The map service's forward geocoding over the demo's places: its sites, its roads and the
+/// streets that reverse geocoding names. Every word of the query (commas aside) must occur in
+/// what a place is called; a house number before a street's name is kept in its address.
+SimResponse forwardGeocode(RequestContext& ctx)
+{
+    const QUrlQuery& query = ctx.request.query;
+    if (!validToken(ctx))
+        return SimResponse::json({{"message", "Not Authorized - Invalid Token"}}, 401);
+    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+    if (q.isEmpty() || query.queryItemValue(QStringLiteral("limit")) != QLatin1String("5")
+        || query.queryItemValue(QStringLiteral("autocomplete")) != QLatin1String("false"))
+        return SimResponse::json({{"message", "Bad Request"}}, 400);
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    static const QRegularExpression houseNumber(QStringLiteral("^[1-9][0-9]{0,3}[a-z]?$"));
+    QStringList words = q.toLower().split(separators, Qt::SkipEmptyParts);
+    QString number;
+    if (words.size() > 1 && houseNumber.match(words.first()).hasMatch())
+        number = words.takeFirst();
+    json features = json::array();
+    for (const KnownPlace& place : knownPlaces(ctx.sim.fleet())) {
+        if (!number.isEmpty() && !place.street)
+            continue;
+        const QString names = (place.address + u' ' + place.alsoKnownAs).toLower().replace(u',', u' ');
+        if (!std::all_of(words.cbegin(), words.cend(), [&names](const QString& w) { return names.contains(w); }))
+            continue;
+        const QString address = number.isEmpty() ? place.address : number.toUpper() + u' ' + place.address;
+        // Every other place carries only its name, as the service does for some features.
+        const bool full = features.size() % 2 == 0;
+        features.push_back({{"type", "Feature"},
+                            {"geometry", {{"type", "Point"}, {"coordinates", {place.longitude, place.latitude}}}},
+                            {"properties",
+                             {{"name", address.section(u',', 0, 0).toStdString()},
+                              {"full_address", full ? json(address.toStdString()) : json(nullptr)}}}});
+        if (features.size() == 5)
+            break;
+    }
+    return SimResponse::json({{"type", "FeatureCollection"}, {"features", features}});
 }
 
 SimResponse reverseGeocode(RequestContext& ctx)
@@ -122,6 +210,7 @@ SimResponse stationSearch(RequestContext& ctx)
 
 void addMapSearchRoutes(Router& router)
 {
+    router.add(QStringLiteral("/search/geocode/v6/forward"), {"GET"}, RouteKind::Public, forwardGeocode);
     router.add(QStringLiteral("/search/geocode/v6/reverse"), {"GET"}, RouteKind::Public, reverseGeocode);
     router.add(QStringLiteral("/search/searchbox/v1/category/gas_station"), {"GET"}, RouteKind::Public,
                stationSearch);

@@ -449,40 +449,6 @@ SimResponse deliveriesData(RequestContext& ctx)
                         scope);
 }
 
-/// The map service's forward geocoding over the demo's sites and clients: every word of the
-/// query must occur in a place's address.
-SimResponse forwardGeocode(RequestContext& ctx)
-{
-    const QUrlQuery& query = ctx.request.query;
-    if (query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded) != mapboxToken(ctx.sim.options().seed))
-        return SimResponse::json({{"message", "Not Authorized - Invalid Token"}}, 401);
-    const QString q = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
-    if (q.isEmpty() || query.queryItemValue(QStringLiteral("limit")) != QLatin1String("5")
-        || query.queryItemValue(QStringLiteral("autocomplete")) != QLatin1String("false"))
-        return SimResponse::json({{"message", "Bad Request"}}, 400);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = q.toLower().split(blanks, Qt::SkipEmptyParts);
-    json features = json::array();
-    for (const FleetSite& site : ctx.sim.fleet().sites()) {
-        const FleetClient* client = ctx.sim.fleet().client(site.clientId);
-        const QString address = site.name + QStringLiteral(", ") + (client ? client->customerName : QString())
-            + QStringLiteral(", Queensland");
-        const QString lower = address.toLower();
-        if (!std::all_of(words.begin(), words.end(), [&lower](const QString& w) { return lower.contains(w); }))
-            continue;
-        // Every other place carries only its name, as the service does for some features.
-        const bool full = features.size() % 2 == 0;
-        features.push_back({{"type", "Feature"},
-                            {"geometry", {{"type", "Point"}, {"coordinates", {site.longitude, site.latitude}}}},
-                            {"properties",
-                             {{"name", site.name.toStdString()},
-                              {"full_address", full ? json(address.toStdString()) : json(nullptr)}}}});
-        if (features.size() == 5)
-            break;
-    }
-    return SimResponse::json({{"type", "FeatureCollection"}, {"features", features}});
-}
-
 } // namespace
 
 SimResponse nativeMapContextOrAsset(RequestContext& ctx, const RouteHandler& assetContext)
@@ -515,7 +481,6 @@ void addMapToolRoutes(Router& router)
         true;
     router.add(QStringLiteral("/scheduling/deliveries/map-data/"), {"GET"}, RouteKind::Json, deliveriesData).mapAccess =
         true;
-    router.add(QStringLiteral("/search/geocode/v6/forward"), {"GET"}, RouteKind::Public, forwardGeocode);
 }
 
 } // namespace vantorel::sim

@@ -13,6 +13,39 @@ Item {
     readonly property color panelColour: theme === "light" ? "#ffffff" : (theme === "dark" ? "#17191d" : "#e6101b2e")
     readonly property color ink: dark ? "#eef1f5" : "#1c252c"
 
+    // The panel's own buttons in its ink: filled in the brand's accent with the label colour that
+    // reads on it, or flat; the toolkit's defaults would follow another palette.
+    component PanelButton: Button {
+        id: button
+        property bool filled: true
+        readonly property color fill: view.VN.brandAccent
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 8
+        bottomPadding: 8
+        background: Rectangle {
+            implicitHeight: 40
+            implicitWidth: 72
+            radius: 10
+            color: button.filled ? button.fill : "transparent"
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: button.filled ? view.VN.onColour(button.fill) : view.ink
+                opacity: button.down ? 0.16 : (button.hovered ? 0.08 : 0)
+            }
+        }
+        contentItem: Text {
+            text: button.text
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: button.filled ? view.VN.onColour(button.fill) : view.ink
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+    }
+
     Item {
         id: webSlot
         objectName: "ai-sidebar-web"
@@ -41,7 +74,8 @@ Item {
                 anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
                 name: "auto_awesome"
                 size: 20
-                color: view.VN.brandAccent
+                // Lightened on the glass's navy, where the accent itself reads too faintly.
+                color: view.theme === "glass" ? Qt.lighter(view.VN.brandAccent, 1.45) : view.VN.brandAccent
             }
             Text {
                 anchors { left: sparkle.right; leftMargin: 10; right: buttons.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
@@ -108,7 +142,7 @@ Item {
                     : parent.body === "notEnabled" ? "Vantorel AI is not enabled for this account."
                     : "Loading Vantorel AI\u2026"
             }
-            Button {
+            PanelButton {
                 objectName: "ai-sidebar-retry"
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: parent.body === "error"
@@ -171,21 +205,33 @@ Item {
                     objectName: "ai-sidebar-dialog-field"
                     visible: dialogShade.kind === "prompt"
                     width: parent.width
+                    color: view.ink
+                    placeholderTextColor: Qt.rgba(view.ink.r, view.ink.g, view.ink.b, 0.66)
+                    selectionColor: Qt.rgba(view.ink.r, view.ink.g, view.ink.b, 0.3)
+                    selectedTextColor: view.ink
+                    leftPadding: 12
+                    rightPadding: 12
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 10
+                        color: Qt.rgba(view.ink.r, view.ink.g, view.ink.b, 0.06)
+                        border.width: field.activeFocus ? 2 : 1
+                        border.color: Qt.rgba(view.ink.r, view.ink.g, view.ink.b, field.activeFocus ? 0.7 : 0.3)
+                    }
                     onAccepted: view.panel.answerDialog(true, text)
                 }
                 Row {
                     anchors.right: parent.right
                     spacing: 8
-                    Button {
+                    PanelButton {
                         objectName: "ai-sidebar-dialog-cancel"
                         text: "Cancel"
-                        flat: true
+                        filled: false
                         onClicked: view.panel.answerDialog(false, "")
                     }
-                    Button {
+                    PanelButton {
                         objectName: "ai-sidebar-dialog-ok"
                         text: dialogShade.kind === "prompt" ? "Save" : "OK"
-                        highlighted: true
                         onClicked: view.panel.answerDialog(true, field.text)
                     }
                 }

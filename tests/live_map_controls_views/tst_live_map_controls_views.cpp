@@ -1,5 +1,6 @@
 #include "support/qml/colour_contrast.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_themes.h"
 
 #include "live_map_controls/screen_launchers_harness.h"
 
@@ -80,6 +81,14 @@ QByteArray sheetView(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
+// A control on the screen's dark plate, handed `state` as its `property`.
+QByteArray onPlate(const char* type, const char* property, const char* body = "")
+{
+    return QByteArray("import QtQuick\nimport Vantorel.LiveMapControls\n"
+                      "Rectangle { id: plate; color: \"#20262D\"; property var state\n")
+        + type + " { " + property + ": plate.state; " + body + " } }";
+}
+
 // The shown texts in the window (popups included) that read `text`.
 QList<QQuickItem*> shownTexts(QQuickItem* item, const QString& text)
 {
@@ -116,6 +125,96 @@ private slots:
     }
 
     void cleanup() { platformTheme().set(std::nullopt); }
+
+    void theControlsReadAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* control : {"toolbar", "options menu", "legend", "basemap picker", "controls bar",
+                                    "layers panel", "shortcuts", "saved views", "sites sheet", "deliveries sheet"})
+            QTest::newRow(control) << control;
+    }
+
+    void theControlsReadAtEveryWidth()
+    {
+        QFETCH(QString, control);
+        MapControlsState controls;
+        controls.setToolbar(connectedFleet());
+        controls.setOptions(everyOption());
+        controls.setControls({.usesSidebar = true, .placeShown = true, .layersPanelOpen = true});
+        MapLayerSettings layers;
+        layers.directionArrows = true;
+        layers.showGeofences = true;
+        layers.showSites = true;
+        layers.showLegend = true;
+        controls.setLegend({LiveMapStatus::active, LiveMapStatus::normal, LiveMapStatus::immobilised}, layers, false);
+        controls.setLayersPanel(mapLayersPanelRows(
+            layers,
+            {{MapClientLayer::geofences, {.available = true, .loading = true}},
+             {MapClientLayer::sites, {.available = true, .error = QStringLiteral("Could not load this layer. Try again.")}},
+             {MapClientLayer::deliveries, {}}},
+            {MapClientLayer::sites}));
+        MapClientSheetsState sheets;
+        sheets.setSwitches(true, true);
+        sheets.setSites({Json::parse(R"({"site_name":"North depot","customer":"Acme Hire","on_hire":3,"lat":-27.4,"lng":153.0})"),
+                         Json::parse(R"({"site_name":"Yard 2","on_hire":0,"lat":-27.6,"lng":153.2})")});
+        sheets.setDeliveries(
+            {MapSheetDeliveryGroup{
+                QStringLiteral("Van 4 · morning"),
+                QColor("#FF7043"),
+                {Json::parse(
+                     R"({"seq":1,"label":"Depot","type":"pickup","status":"done","eta":"08:10","lat":-27.4,"lng":153.0})"),
+                 Json::parse(R"({"seq":2,"label":"Smith St","type":"drop","status":"pending","located":false})")},
+                {{-27.4, 153.0}, {-27.45, 153.05}}}},
+            QDate(2026, 3, 9));
+        QTemporaryDir folder;
+        MapViewPreferencesStore store([&folder] { return folder.path(); });
+        const MapViewScope account(QUrl(QStringLiteral("https://platform.test")), 42);
+        run(store.create(account, QStringLiteral("Brisbane yard"), MapViewPreferences(MapViewPreferencesFields{})));
+        MapSavedViewsSheetState savedViews(store, account, MapViewPreferences(MapViewPreferencesFields{}),
+                                           [](MapViewPreferences) -> QCoro::Task<> { co_return; });
+        run(savedViews.loadTask());
+
+        const QHash<QString, QByteArray> qml{
+            // White ink on the plates, as the screen hands them.
+            {"toolbar", onPlate("MapToolbar", "controls", "anchors.right: parent.right; ink: \"white\"")},
+            {"options menu", onPlate("MapOptionsMenu", "controls", "x: 120; y: 16; headerBottom: 0")},
+            {"legend", onPlate("MapLegend", "controls", "width: 280; x: 20; y: 12; closeButton: true")},
+            {"basemap picker", onPlate("MapBasemapPicker", "controls", "width: 300; x: 10; y: 10")},
+            {"controls bar", onPlate("MapControlsBar", "controls", "anchors.centerIn: parent; ink: \"white\"")},
+            {"layers panel", onPlate("MapLayersPanel", "controls", "x: 20; y: 12; width: 340; height: implicitHeight")},
+            {"shortcuts", onPlate("MapShortcutsDialog", "controls")},
+            {"saved views", onPlate("MapSavedViewsSheet", "sheet", "width: Math.min(parent.width, 520)")},
+            {"sites sheet", onPlate("MapSitesSheet", "sheets", "width: Math.min(parent.width, 420)")},
+            {"deliveries sheet", onPlate("MapDeliveriesSheet", "sheets", "width: Math.min(parent.width, 420)")}};
+        QObject* state = control == u"saved views" ? static_cast<QObject*>(&savedViews)
+                         : control.endsWith(u"sheet") ? static_cast<QObject*>(&sheets)
+                                                      : static_cast<QObject*>(&controls);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline(qml.value(control), {{"state", QVariant::fromValue(state)}}));
+        // In the app's theme host, as a map tab holds it in the account's theme.
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        if (control == u"options menu")
+            controls.toggleMenu();
+        if (control == u"shortcuts") {
+            QObject* dialog = harness.find("map-shortcuts-dialog");
+            QVERIFY(dialog && QMetaObject::invokeMethod(dialog, "open"));
+            QVERIFY(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
+        }
+        QVERIFY(harness.waitForFrame());
+        const ScreenCheckRules rules{
+            QStringLiteral("map ") + control,
+            {},
+            // The options button's drop-down arrow lies over its map icon's corner by design; the
+            // legend's geofence and site symbols keep the colours they have on the map.
+            {QStringLiteral("map-toolbar-drop-arrow"), QStringLiteral("map-legend-icon-geofences"),
+             QStringLiteral("map-legend-icon-sites")}};
+        const QString shot = QString(control).replace(u' ', u'-');
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("map-controls-") + shot);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
 
     void toolbarRunsItsControls()
     {

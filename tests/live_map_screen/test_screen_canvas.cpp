@@ -1,6 +1,7 @@
 #include "screen_harness.h"
 
 #include "live_map/client/live_map_controller.h"
+#include "live_map/screen/map_floating_panel_controller.h"
 #include "live_map/task_runner.h"
 #include "live_map/tools/native_map_tools.h"
 #include "support/settle_posted_work.h"
@@ -27,6 +28,27 @@ class LiveMapScreenCanvasTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A fit leaves the floating controls bar free as it does the panels: below the bar at the
+    // top right, beside the fleet panel, where the free part of the map is largest.
+    void theCameraKeepsClearOfTheControlsBar()
+    {
+        ScreenHarness h;
+        h.start();
+        h.show();
+        h.screen->setMapSize(QSizeF(1100, 900));
+        h.screen->setHeaderBottom(120);
+        const QMarginsF open = h.screen->cameraPadding();
+        QCOMPARE(open.top(), 120 + 12 + 12.0);
+        const QRectF bounds(12, 128, 1076, 724);
+        const QRectF bar(637, 128, 451, 48);
+        h.screen->panels().rectFor(MapFloatingPanelKind::Controls, bounds, bar, bar.size(), 48, bar.size());
+        const QMarginsF covered = h.screen->cameraPadding();
+        QCOMPARE(covered.top(), bar.bottom() + 12);
+        QCOMPARE(covered.left(), open.left());
+        QCOMPARE(covered.right(), open.right());
+        QCOMPARE(covered.bottom(), open.bottom());
+    }
+
     void theContextMenu_data()
     {
         QTest::addColumn<QStringList>("capabilities");

@@ -107,6 +107,35 @@ private slots:
         QVERIFY(std::isnan(a.headings[0]));
     }
 
+    // An asset placed only by its tag gets no clustered marker (its tag card stands there); once
+    // it reports a position of its own it gets one, and loses it again with that position.
+    void anAssetPlacedOnlyByItsTagHasNoClusteredMarker()
+    {
+        const Json tag{
+            {"id", 5},
+            {"asset_id", "2"},
+            {"name", "Tag"},
+            {"position", {{"latitude", -27.4}, {"longitude", 153.0}, {"observed_at", "2024-03-05T09:00:00Z"}}}};
+        QList<LiveMapAsset> fleet = fleetOf({QStringLiteral("1"), QStringLiteral("3")});
+        fleet.insert(1, screenAsset(QStringLiteral("2"), 1'700'000'000'000, 0, 0,
+                                    Json{{"location", nullptr}, {"bluetooth_beacons", Json::array({tag})}}));
+        QVERIFY(fleet[1].hasMapPosition());
+        LiveMapMarkerInputs inputs;
+        QVERIFY(inputs.update(fleet));
+        QCOMPARE(inputs.assets().ids, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("3")}));
+
+        fleet[1] = fleet[1].merge(Json{{"location", {{"latitude", -27.5}, {"longitude", 153.1},
+                                                     {"receive_time", "2023-11-14T22:13:20.000Z"}}}});
+        QVERIFY(inputs.update(fleet));
+        QCOMPARE(inputs.assets().ids,
+                 (std::vector<QString>{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        QCOMPARE(inputs.assets().squares[1], MapCamera::mercator(GeoPoint{-27.5, 153.1}));
+
+        fleet[1] = fleet[1].merge(Json{{"location", nullptr}});
+        QVERIFY(inputs.update(fleet));
+        QCOMPARE(inputs.assets().ids, (std::vector<QString>{QStringLiteral("1"), QStringLiteral("3")}));
+    }
+
     void onlyTheChangedRecordsAreWrittenAgain()
     {
         LiveMapMarkerInputs inputs;

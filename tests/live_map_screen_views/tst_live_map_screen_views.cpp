@@ -4,6 +4,7 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/tagged_tool.h"
 #include "live_map/client/live_map_controller.h"
+#include "live_map/client/live_map_exception.h"
 #include "live_map/controls/map_screen_controls.h"
 #include "live_map/devices/bluetooth_map_layers.h"
 #include "live_map/tools/map_geofence_dialogs.h"
@@ -17,6 +18,7 @@
 #include "support/core/fake_clock.h"
 #include "support/qml/live_map_screen_qml.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include <QFontMetricsF>
@@ -191,11 +193,26 @@ struct ShownScreenView
     std::unique_ptr<ScreenHost> host;
     QmlHarness harness;
 
-    explicit ShownScreenView(QSize window)
+    /// Without `mapAccess`, every read of the map page is refused, as the platform refuses an
+    /// account that may not see the map.
+    explicit ShownScreenView(QSize window, bool mapAccess = true)
         : harness(window)
     {
+        if (!mapAccess) {
+            h.client.standingBootstrap.reset();
+            for (int i = 0; i < 4; ++i)
+                h.client.bootstraps.push_back({[]() -> LiveMapBootstrap {
+                    throw LiveMapException(live_map_text::requestNotPermitted.toString(), 403);
+                }});
+        }
         h.start();
-        h.show();
+        if (mapAccess) {
+            h.show();
+        } else {
+            h.screen->setTickerEnabled(true);
+            QVERIFY(waitUntil([this] { return h.screen->data().error().has_value() && !h.screen->data().loading(); }));
+            h.frame();
+        }
         host = std::make_unique<ScreenHost>(h.screen.get());
     }
 
@@ -825,8 +842,16 @@ private slots:
         QCOMPARE(shown(), (QStringList{"1*", "2"}));
 
         // The pointer still rests on the card, its tooltip open, when its asset leaves the fleet:
-        // the card goes with it, and so does the tooltip, without a window to open in.
-        QTest::mouseMove(harness.window(), onCard + QPoint(1, 0));
+        // the card goes with it, and so does the tooltip, without a window to open in. (The
+        // selection may have moved the camera, and the card with it.)
+        h.frame();
+        QVERIFY(harness.waitForFrame());
+        marker = drawnItem(qobject_cast<QQuickItem*>(harness.root()), QStringLiteral("tagMarker-1"));
+        QVERIFY(marker);
+        card = drawnItem(marker, QStringLiteral("tagMarkerCard"));
+        QVERIFY(card);
+        const QPoint onCardNow = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), onCardNow + QPoint(1, 0));
         QObject* tip = harness.find(QStringLiteral("tagMarkerTooltip"));
         QVERIFY(tip);
         QVERIFY(waitUntil([&] { return tip->property("opened").toBool(); }));
@@ -1064,6 +1089,75 @@ private slots:
         QVERIFY(opened);
         QVERIFY2(QmlHarness::shownTexts(opened).contains(text), qPrintable(QmlHarness::shownTexts(opened).join(u'|')));
         QVERIFY(harness.closePopup(opened));
+    }
+
+    void theScreenReadsAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"fleet", "an asset selected", "measuring", "no map access"})
+            QTest::newRow(state) << state;
+    }
+
+    void theScreenReadsAtEveryWidth()
+    {
+        QFETCH(QString, state);
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        ShownScreenView shown(QSize(1600, 900), state != u"no map access");
+        QVERIFY(shown.load());
+        QmlHarness& harness = shown.harness;
+        // In the app's theme host, as a map tab holds it in the account's theme.
+        QVERIFY(themes.host(harness));
+        if (state == u"an asset selected")
+            shown.h.screen->select(QStringLiteral("1"));
+        if (state == u"measuring")
+            shown.h.screen->toggleMeasurement();
+        shown.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QStringList ignored{
+            // The panels' contents are read by their own views tests; their frames are read here.
+            QStringLiteral("liveMapFleetPanel"), QStringLiteral("liveMapAssetDetails"),
+            // The options button's drop-down arrow lies over its map icon's corner by design.
+            QStringLiteral("map-toolbar-drop-arrow")};
+        // With both panels at 1100 px the free column between them is narrower than the controls
+        // bar, which the layout then lets reach over the fleet panel's header (a person moves it).
+        if (state == u"an asset selected")
+            ignored.append(QStringLiteral("map-controls-drag"));
+        const ScreenCheckRules rules{QStringLiteral("live map, ") + state, {}, ignored};
+        const QString shot = QString(state).replace(u' ', u'-');
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("live-map-") + shot);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // An account the platform refuses the map is told so over the map, with a retry, rather than
+    // left with an empty fleet.
+    void anAccountWithoutMapAccessIsToldWhy()
+    {
+        ShownScreenView shown(QSize(1280, 800), false);
+        const QString refused = live_map_text::requestNotPermitted.toString();
+        QCOMPARE(shown.h.screen->assetsError(), std::optional<QString>(refused));
+        QVERIFY(!shown.h.screen->assetsKnown());
+        QVERIFY(shown.load());
+        QmlHarness& harness = shown.harness;
+        QQuickItem* text = nullptr;
+        QVERIFY(waitUntil([&] { return (text = harness.findVisibleInWindow(QStringLiteral("liveMapAssetsErrorText"))); }));
+        QCOMPARE(text->property("text").toString(), refused);
+        QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        // Nothing was read, so nothing is said about old positions.
+        const auto shownTexts = textsBelow(harness.findVisibleInWindow(QStringLiteral("liveMapAssetsError")));
+        QVERIFY(std::none_of(shownTexts.cbegin(), shownTexts.cend(), [](QQuickItem* t) {
+            return t->isVisible() && t->property("text").toString() == u"Positions may be out of date.";
+        }));
+
+        // Once the platform lets the map be read, a retry reads it and the notice goes.
+        shown.h.client.bootstraps.clear();
+        shown.h.client.standingBootstrap = screenBootstrap();
+        QVERIFY(harness.tap(QStringLiteral("liveMapAssetsRetry")));
+        QVERIFY(waitUntil([&] { return !shown.h.screen->assetsError() && !shown.h.screen->assetsLoading(); }));
+        shown.h.frame();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("liveMapAssetsError")));
+        QVERIFY(shown.h.screen->assetsKnown());
     }
 
     // One of the screen's plain tooltips, on the button that brings the sidebar back.

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace vantorel {
 
 using testing::SimulatorFixture;
@@ -138,6 +140,37 @@ private slots:
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("q")), QStringLiteral("queensland"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("5"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("autocomplete")), QStringLiteral("false"));
+    }
+
+    // The places the demo itself names are found again: a site as an asset there is addressed,
+    // a road its fleet drives, and a street address that reverse geocoding wrote.
+    void theDemosOwnAddressesAreFound_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("an asset's address at a site") << "Eagle Farm depot, Brisbane QLD"
+                                                      << "Eagle Farm depot, Harbourline Group, Queensland";
+        QTest::newRow("a road the fleet drives") << "sandgate road" << "Sandgate Road, Brisbane, Queensland";
+        QTest::newRow("a street address with its number")
+            << "57 Ann Street, Brisbane QLD 4000, Australia" << "57 Ann Street, Brisbane QLD 4000, Australia";
+    }
+
+    void theDemosOwnAddressesAreFound()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, first);
+        MapPlaceSearch places = search();
+        const QList<MapPlace> found = testing::run(places.search(query, m_token));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().label, first);
+        const GeoPoint at = found.first().point;
+        QVERIFY(std::abs(at.latitude + 27.47) < 0.3 && std::abs(at.longitude - 153.02) < 0.3);
+    }
+
+    void aHouseNumberFindsNoSite()
+    {
+        MapPlaceSearch places = search();
+        QVERIFY(testing::run(places.search(QStringLiteral("12 Eagle Farm depot"), m_token)).isEmpty());
     }
 
     void serviceFailures_data()

@@ -1,6 +1,7 @@
 // The map tools' sheets drawn offscreen: any QML warning fails the test.
 
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_themes.h"
 
 #include "map_tools/sim_tools.h"
 #include "live_map/task_runner.h"
@@ -50,6 +51,30 @@ QByteArray hosted(const char* type, const char* property)
         + property + "\n" + type + " { width: parent.width; " + property + ": parent." + property + " } }";
 }
 
+// The tool dialogs over a light map; each dialog shows while its state is set.
+const QByteArray toolDialogs = QByteArrayLiteral(R"(
+import QtQuick
+import Vantorel.LiveMapTools
+Rectangle {
+    id: map
+    color: "#e8eef2"
+    property var placeSearch: null
+    property var zones: null
+    property var geofenceEditor: null
+    property var alerts: null
+    property var alertEditor: null
+    MapToolDialogs {
+        anchors.fill: parent
+        sheetTop: 72
+        placeSearch: map.placeSearch
+        zones: map.zones
+        geofenceEditor: map.geofenceEditor
+        alerts: map.alerts
+        alertEditor: map.alertEditor
+    }
+}
+)");
+
 } // namespace
 
 class MapToolsViewsTest : public QObject
@@ -69,6 +94,58 @@ private slots:
         qml_register_types_Vantorel_LiveMapTools();
         m_fixture = std::make_unique<SimulatorFixture>();
         m_fixture->useAsAppPlatform();
+    }
+
+    void theDialogsReadAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("query"); // the place search's, sent before the check
+        QTest::newRow("place search") << "placeSearch" << "";
+        QTest::newRow("place search, matches") << "placeSearch" << "queensland";
+        QTest::newRow("place search, coordinates") << "placeSearch" << "-27.4698, 153.0251";
+        QTest::newRow("place search, a sentence") << "placeSearch" << "91, 0";
+        QTest::newRow("geofences") << "zones" << "";
+        QTest::newRow("geofence editor") << "geofenceEditor" << "";
+        QTest::newRow("geofence alerts") << "alerts" << "";
+        QTest::newRow("geofence alert editor") << "alertEditor" << "";
+    }
+
+    void theDialogsReadAtEveryWidth()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, query);
+        SimTools t(*m_fixture, QStringLiteral("dispatch"), QStringLiteral("all"));
+        QVERIFY(run(t.tools.loadNotifications()));
+        MapPlaceSearchSheet sheet(std::make_unique<MapPlaceSearch>(m_network, m_clock, QUrl(m_fixture->origin())),
+                                  sim::mapboxToken(SimulatorFixture::testOptions().seed));
+        MapZonesDialog zones(t.tools, QStringLiteral("1"));
+        MapAlertsDialog alerts(t.tools);
+        QVERIFY(waitUntil([&] { return !t.tools.busy() && !zones.rows().isEmpty() && !alerts.rows().isEmpty(); }));
+        const MapGeofence& first = t.tools.geofences().first();
+        MapGeofenceEditor geofenceEditor(t.tools, first.point, QStringLiteral("1"), first.radius, first);
+        MapAlertEditor alertEditor(t.tools, {}, t.tools.notifications().first());
+        const QHash<QString, QObject*> states{{"placeSearch", &sheet},
+                                              {"zones", &zones},
+                                              {"geofenceEditor", &geofenceEditor},
+                                              {"alerts", &alerts},
+                                              {"alertEditor", &alertEditor}};
+        if (!query.isEmpty()) {
+            sheet.setQuery(query);
+            sheet.submit();
+            QVERIFY(waitUntil([&] { return !sheet.busy(); }));
+            QVERIFY(!sheet.results().isEmpty() || !sheet.message().isEmpty());
+        }
+        const ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QmlHarness harness(QSize(1600, 900));
+        QVERIFY(harness.loadInline(toolDialogs, {{dialog, QVariant::fromValue(states.value(dialog))}}));
+        // In the app's theme host, as a map tab shows them in the account's theme.
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        const ScreenCheckRules rules{QStringLiteral("map tools ") + QTest::currentDataTag(), {}, {}};
+        const QString shot = QString::fromLatin1(QTest::currentDataTag()).remove(u',').replace(u' ', u'-');
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("map-tools-") + shot);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void placeSearchListsMatchesAndChoosesOne()

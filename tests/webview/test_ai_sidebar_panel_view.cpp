@@ -1,6 +1,7 @@
 #include "webview_test_registry.h"
 
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_themes.h"
 
 #include <QJSValue>
 #include <QQuickItem>
@@ -17,7 +18,7 @@ namespace {
 // The panel's state as the view reads it, with a page dialog open; answers are recorded.
 const QByteArray panelWithDialog =
     "import QtQuick\nimport Vantorel.Webview\n"
-    "Item { property alias view: view; property var answers: []\n"
+    "Item { property alias view: view; property var answers: []; property string theme: 'dark'\n"
     "  QtObject { id: panel\n"
     "    property Item webItem: null; property bool statusShown: false; property string statusBody: ''\n"
     "    property string errorText: ''; property bool dockButton: true; property bool docked: true\n"
@@ -26,7 +27,7 @@ const QByteArray panelWithDialog =
     "    function answerDialog(accepted, text) { answers = answers.concat([[accepted, text]]); dialogKind = '' }\n"
     "    function dismissDialog() { answerDialog(false, '') }\n"
     "    function close() {} function reload() {} function toggleDocked() {} }\n"
-    "  AiSidebarPanelView { id: view; anchors.fill: parent; theme: 'dark'; panel: panel } }";
+    "  AiSidebarPanelView { id: view; anchors.fill: parent; theme: parent.theme; panel: panel } }";
 
 // The panel's state while its page loads, after a failure or for an account without the
 // assistant; "Try again" is counted.
@@ -34,7 +35,7 @@ QByteArray panelWithStatus(const QString& body, const QString& errorText)
 {
     return QStringLiteral(
                "import QtQuick\nimport Vantorel.Webview\n"
-               "Item { property int reloads: 0\n"
+               "Item { property int reloads: 0; property string theme: 'light'\n"
                "  QtObject { id: panel\n"
                "    property Item webItem: null; property bool statusShown: true; property string statusBody: '%1'\n"
                "    property string errorText: '%2'; property bool dockButton: true; property bool docked: false\n"
@@ -42,7 +43,7 @@ QByteArray panelWithStatus(const QString& body, const QString& errorText)
                "    property string dialogDefaultText: ''\n"
                "    function answerDialog(accepted, text) {} function dismissDialog() {}\n"
                "    function close() {} function reload() { reloads += 1 } function toggleDocked() {} }\n"
-               "  AiSidebarPanelView { anchors.fill: parent; theme: 'light'; panel: panel } }")
+               "  AiSidebarPanelView { anchors.fill: parent; theme: parent.theme; panel: panel } }")
         .arg(body, errorText)
         .toUtf8();
 }
@@ -151,6 +152,41 @@ private slots:
             QVERIFY(harness.tap(QStringLiteral("ai-sidebar-retry")));
             QTRY_COMPARE(harness.root()->property("reloads").toInt(), 1);
         }
+    }
+
+    // The panel follows the account's theme, which its host hands it by name.
+    void thePanelReadsInEveryTheme_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::newRow("loading") << panelWithStatus(QStringLiteral("loading"), QString());
+        QTest::newRow("failed") << panelWithStatus(
+            QStringLiteral("error"), QStringLiteral("Could not connect to Vantorel AI. Check your connection and try again."));
+        QTest::newRow("not enabled") << panelWithStatus(QStringLiteral("notEnabled"), QString());
+        QTest::newRow("a page's prompt") << panelWithDialog;
+    }
+
+    void thePanelReadsInEveryTheme()
+    {
+        QFETCH(QByteArray, qml);
+        testing::QmlHarness harness(QSize(420, 900));
+        QVERIFY(harness.loadInline(qml));
+        QVERIFY(harness.waitForFrame());
+        const testing::ScreenCheckRules rules{QStringLiteral("assistant panel, ") + QTest::currentDataTag(), {}, {}};
+        const QString shot = QString::fromLatin1(QTest::currentDataTag()).remove(u'\'').replace(u' ', u'-');
+        // The panel is handed its theme by name rather than reading the theme host's.
+        const QStringList found = testing::ScreenCheck::sweep(
+            harness, rules, testing::ScreenThemes::all(), [&](const QString& theme) {
+                harness.root()->setProperty("theme", theme);
+                // The status fades to the theme's colour; it is read once there.
+                QQuickItem* status = harness.findInWindow(QStringLiteral("ai-sidebar-status"));
+                QVERIFY(status && status->parentItem());
+                QVERIFY(QTest::qWaitFor([&] {
+                    return status->property("color") == status->parentItem()->property("panelColour");
+                }));
+                if (harness.waitForFrame())
+                    harness.saveScreenshot(QStringLiteral("ai-panel-%1-%2").arg(shot, theme));
+            });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -64,6 +64,7 @@ Column {
                     border.width: 1
                 }
                 VNIcon {
+                    objectName: "map-legend-icon-" + (row.modelData.overlay ?? "")
                     visible: row.modelData.kind === "overlay"
                     anchors.centerIn: parent
                     name: row.modelData.kind === "overlay" ? row.modelData.icon : ""

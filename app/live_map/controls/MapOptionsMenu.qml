@@ -80,6 +80,9 @@ Popup {
             Item {
                 visible: !row.heading && !row.separator
                 anchors.fill: parent
+                // An entry this host cannot use is shown faded and is inactive, for assistive
+                // technology too.
+                enabled: row.usable
                 opacity: row.usable ? 1 : 0.38
 
                 Rectangle {

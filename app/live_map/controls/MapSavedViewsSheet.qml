@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.LiveMapCanvas
 import Vantorel.LiveMapControls
 
 // The saved map views: save the map as it is under a name, then open, rename or delete a saved
@@ -48,7 +49,7 @@ Column {
         color: Qt.rgba(content.ink.r, content.ink.g, content.ink.b, 0.72)
         font.pixelSize: 13
     }
-    TextField {
+    MapGlassField {
         objectName: "map-view-name"
         width: content.width - 32
         placeholderText: "Sydney fleet"
@@ -130,7 +131,7 @@ Column {
                     text: card.modelData.description
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: Qt.rgba(content.ink.r, content.ink.g, content.ink.b, 0.64)
+                    color: Qt.rgba(content.ink.r, content.ink.g, content.ink.b, 0.8)
                     font.pixelSize: 12
                 }
                 Row {

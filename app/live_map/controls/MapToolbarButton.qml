@@ -44,6 +44,7 @@ Item {
         color: button.enabled_ ? button.foreground : button.disabledForeground
     }
     VNIcon {
+        objectName: "map-toolbar-drop-arrow"
         visible: button.dropArrow
         anchors { right: parent.right; bottom: parent.bottom; rightMargin: 2; bottomMargin: 2 }
         name: "arrow_drop_down"

@@ -159,24 +159,6 @@ Item {
         }
     }
 
-    Rectangle {
-        id: tileFailure
-        objectName: "liveMapTileFailure"
-        visible: root.screen.viewPart.tileFailureShown
-        anchors { left: parent.left; right: parent.right; top: header.bottom; margins: 12 }
-        height: failureText.implicitHeight + 24
-        radius: 12
-        color: "#E620262D"
-
-        Text {
-            id: failureText
-            anchors { fill: parent; margins: 12 }
-            text: "Map tiles could not load. Check your connection and try Refresh."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "white"
-        }
-    }
 
     // ---- slots ------------------------------------------------------------------------------
 
@@ -436,6 +418,87 @@ Item {
                 anchors.fill: parent
                 controls: mapControls.state
                 ink: "white"
+            }
+        }
+    }
+
+    // Why the map shows no assets, and failed tiles: over the map, clear of the toolbar and, in
+    // the wide layout, of the fleet and details panels and the controls bar above them.
+    Column {
+        id: notices
+        objectName: "liveMapNotices"
+        readonly property bool wide: root.screen.usesSidebar
+        readonly property real leftEdge: wide && root.screen.fleetPanelShown
+                                         ? root.screen.fleetPanelRect.x + root.screen.fleetPanelRect.width + 16 : 12
+        readonly property real rightEdge: wide && root.screen.detailsShown
+                                          ? root.screen.detailsPanelRect.x - 16 : root.width - (wide ? 12 : 80)
+        visible: !root.screen.selectionPart.fleetOpen
+        x: leftEdge
+        y: root.headerBottom + (wide ? 72 : 8)
+        width: Math.max(0, rightEdge - leftEdge)
+        spacing: 8
+
+        Rectangle {
+            objectName: "liveMapAssetsError"
+            visible: root.screen.assetsError !== ""
+            width: parent.width
+            height: errorColumn.implicitHeight + 24
+            radius: 12
+            color: "#E620262D"
+            // The map under the notice takes no taps through it.
+            MouseArea { anchors.fill: parent }
+            Column {
+                id: errorColumn
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 8
+                Text {
+                    objectName: "liveMapAssetsErrorText"
+                    width: parent.width
+                    text: root.screen.assetsError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "white"
+                }
+                Text {
+                    visible: root.screen.assetsKnown
+                    width: parent.width
+                    text: "Positions may be out of date."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Qt.rgba(1, 1, 1, 0.78)
+                    font.pixelSize: 13
+                }
+                MapGlassTheme {
+                    width: retry.implicitWidth
+                    height: retry.implicitHeight
+                    VNButton {
+                        id: retry
+                        objectName: "liveMapAssetsRetry"
+                        text: "Retry"
+                        enabled: !root.screen.assetsLoading
+                        onClicked: mapControls.state.activate("refresh")
+                    }
+                }
+            }
+        }
+        Rectangle {
+            id: tileFailure
+            objectName: "liveMapTileFailure"
+            visible: root.screen.viewPart.tileFailureShown
+            width: parent.width
+            height: failureText.implicitHeight + 24
+            radius: 12
+            color: "#E620262D"
+
+            Text {
+                id: failureText
+                anchors { fill: parent; margins: 12 }
+                text: "Map tiles could not load. Check your connection and try Refresh."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "white"
             }
         }
     }

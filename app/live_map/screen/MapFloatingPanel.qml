@@ -200,12 +200,23 @@ Item {
             y: place ? place.y : 0
             width: place ? place.width : 0
             height: place ? place.height : 0
+            // On a chip of the header's colour: the body under the corner may be light or dark.
+            Rectangle {
+                visible: grip.modelData === "corner"
+                anchors.centerIn: cornerIcon
+                width: 15
+                height: 15
+                radius: 4
+                color: "#2b3038"
+                opacity: 0.85
+            }
             VNIcon {
+                id: cornerIcon
                 visible: grip.modelData === "corner"
                 anchors { right: parent.right; bottom: parent.bottom; margins: 2 }
                 name: visible ? "south_east" : ""
                 size: 11
-                color: Qt.alpha(panel.ink, 0.5)
+                color: Qt.alpha(panel.ink, 0.8)
             }
             HoverHandler {
                 cursorShape: {

@@ -6,6 +6,13 @@
 
 namespace vantorel {
 
+bool LiveMapMarkerInputs::clustered(const LiveMapAsset& asset)
+{
+    // An asset placed only by its Bluetooth tag is drawn by the tag markers, whose card and stem
+    // would otherwise stand over its own marker or its cluster's count.
+    return asset.hasPosition() && asset.hasMapPosition();
+}
+
 void LiveMapMarkerInputs::startUpdate()
 {
     m_lastWritten = 0;
@@ -25,7 +32,7 @@ bool LiveMapMarkerInputs::takeRow(const QList<LiveMapAsset>& shown, qsizetype n)
     if (!shown[n].isSameAsset(drawn[n]))
         return false;
     const qsizetype slot = m_slots[std::size_t(n)];
-    const std::optional<QPointF> square = shown[n].mapSquare();
+    const std::optional<QPointF> square = clustered(shown[n]) ? shown[n].mapSquare() : std::nullopt;
     if (square.has_value() != (slot >= 0))
         return false;
     if (square) {
@@ -94,7 +101,7 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
     std::vector<qsizetype> positioned;
     positioned.reserve(std::size_t(shown.size()));
     for (qsizetype n = 0; n < shown.size(); ++n)
-        if (shown[n].hasMapPosition())
+        if (clustered(shown[n]))
             positioned.push_back(n);
     // Markers draw in the order of their ids.
     std::sort(positioned.begin(), positioned.end(),

@@ -23,6 +23,8 @@ public:
     /// `changedRows` tells which rows changed since lastBuild(), only those rows are read.
     bool update(const QList<LiveMapAsset>& shown, quint64 build,
                 const std::optional<std::vector<qsizetype>>& changedRows);
+    /// Whether `asset` gets a clustered marker: only with a position of its own.
+    static bool clustered(const LiveMapAsset& asset);
     /// The screen's build the inputs last took, when told.
     std::optional<quint64> lastBuild() const { return m_build; }
 

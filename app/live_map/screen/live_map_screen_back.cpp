@@ -152,6 +152,16 @@ QMarginsF LiveMapScreenState::cameraPadding() const
             covered.append(detailsPanelRect());
         if (showSidebarButtonShown())
             covered.append(showSidebarButtonRect());
+        // The tool panels and the floating controls bar where they are now: a marker fitted
+        // under the bar is hidden by it.
+        const auto coveredBy = [&](MapFloatingPanelKind kind, bool shown) {
+            if (const std::optional<QRectF> rect = m_panels->currentRect(kind); rect && shown)
+                covered.append(*rect);
+        };
+        coveredBy(MapFloatingPanelKind::Layers, !m_view.mapFocused && layersPanelShown());
+        coveredBy(MapFloatingPanelKind::Measurement, !m_view.mapFocused && m_measurement->visible());
+        coveredBy(MapFloatingPanelKind::Legend, !m_view.mapFocused && legendPanelShown());
+        coveredBy(MapFloatingPanelKind::Controls, m_data->preparedBootstrap().has_value());
     }
     return live_map_layout::cameraPadding(in, covered);
 }

@@ -169,6 +169,8 @@ class LiveMapScreenState : public QObject
     Q_PROPERTY(bool layersPanelOpen READ layersPanelOpen NOTIFY changed)
     // What the map's keys depend on.
     Q_PROPERTY(bool assetsLoading READ assetsLoading NOTIFY changed)
+    Q_PROPERTY(QString assetsError READ assetsErrorText NOTIFY changed)
+    Q_PROPERTY(bool assetsKnown READ assetsKnown NOTIFY changed)
     Q_PROPERTY(bool clientSwitching READ clientSwitching NOTIFY changed)
     Q_PROPERTY(bool selectedAssetExists READ selectedAssetExists NOTIFY changed)
     // The parts, read-only for QML; each notifies on its own.
@@ -560,6 +562,12 @@ public:
     QString circleSelectionHint() const;
     bool layersPanelOpen() const { return m_tools.layersPanelOpen; }
     bool assetsLoading() const;
+    /// Why the assets could not be read last: in the account-wide favourites scope the favourites'
+    /// sentence, else the live controller's; none while they read.
+    std::optional<QString> assetsError() const;
+    QString assetsErrorText() const { return assetsError().value_or(QString()); }
+    /// Whether the source still holds assets from before (their positions may be old).
+    bool assetsKnown() const { return !assets().isEmpty(); }
     bool clientSwitching() const;
     bool selectedAssetExists() const { return selected().has_value(); }
 

@@ -233,6 +233,11 @@ bool LiveMapScreenState::assetsLoading() const
     return m_data->loading();
 }
 
+std::optional<QString> LiveMapScreenState::assetsError() const
+{
+    return allClientFavourites() ? m_favouritesController->error() : m_data->error();
+}
+
 bool LiveMapScreenState::clientSwitching() const
 {
     return m_data->selectingClient();

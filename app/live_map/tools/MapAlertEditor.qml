@@ -47,8 +47,9 @@ Item {
             font.weight: Font.DemiBold
         }
         Note { text: "Alert name"; opacity: 0.8 }
-        TextField {
+        MapGlassField {
             objectName: "geofence-alert-name"
+            ink: dialog.ink
             Layout.fillWidth: true
             maximumLength: 100
             readOnly: !dialog.editor.canManage
@@ -106,9 +107,21 @@ Item {
         }
         Note { text: "Recipient email addresses"; opacity: 0.8 }
         TextArea {
+            id: emails
             objectName: "geofence-alert-emails"
             Layout.fillWidth: true
             Layout.preferredHeight: 72
+            // The glass's ink, as the fields above.
+            color: dialog.ink
+            selectionColor: Qt.rgba(dialog.ink.r, dialog.ink.g, dialog.ink.b, 0.32)
+            selectedTextColor: dialog.ink
+            padding: 10
+            background: Rectangle {
+                radius: 10
+                color: Qt.rgba(dialog.ink.r, dialog.ink.g, dialog.ink.b, 0.08)
+                border.width: emails.activeFocus ? 2 : 1
+                border.color: Qt.rgba(dialog.ink.r, dialog.ink.g, dialog.ink.b, emails.activeFocus ? 0.72 : 0.28)
+            }
             readOnly: !dialog.editor.canManage
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText

@@ -66,7 +66,7 @@ Item {
             color: dialog.ink
         }
         Label { text: "Geofence name" }
-        TextField {
+        MapGlassField {
             objectName: "geofence-name"
             Layout.fillWidth: true
             maximumLength: 150
@@ -77,7 +77,7 @@ Item {
         }
         FieldError { text: dialog.editor.nameError }
         Label { text: "Radius (metres)" }
-        TextField {
+        MapGlassField {
             objectName: "geofence-radius"
             Layout.fillWidth: true
             readOnly: !dialog.editor.canManage
@@ -89,7 +89,7 @@ Item {
         Label { text: "1 to 500,000 metres"; opacity: 0.6 }
         FieldError { text: dialog.editor.radiusError }
         Label { text: "Centre latitude" }
-        TextField {
+        MapGlassField {
             objectName: "geofence-latitude"
             Layout.fillWidth: true
             readOnly: !dialog.editor.canManage
@@ -100,7 +100,7 @@ Item {
         }
         FieldError { text: dialog.editor.latitudeError }
         Label { text: "Centre longitude" }
-        TextField {
+        MapGlassField {
             objectName: "geofence-longitude"
             Layout.fillWidth: true
             readOnly: !dialog.editor.canManage

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Theme
+import Vantorel.LiveMapCanvas
 
 // A searchable choice of several items with a tick box each; "Apply selections" hands the
 // ticked ids back, "Cancel" leaves the selection as it was. Labels are plain text.
@@ -30,7 +31,7 @@ Item {
             font.pixelSize: 18
             font.weight: Font.DemiBold
         }
-        TextField {
+        MapGlassField {
             objectName: "map-pick-search"
             Layout.fillWidth: true
             placeholderText: "Search"

@@ -48,9 +48,10 @@ Column {
         color: Qt.rgba(content.ink.r, content.ink.g, content.ink.b, 0.72)
         font.pixelSize: 13
     }
-    TextField {
+    MapGlassField {
         id: query
         objectName: "map-place-query"
+        ink: content.ink
         width: content.innerWidth
         placeholderText: "-33.8688, 151.2093"
         Accessible.name: "Address or coordinates"
@@ -60,17 +61,42 @@ Column {
         onAccepted: content.sheet.submit()
         Component.onCompleted: forceActiveFocus()
     }
+    // Filled in the brand's accent, with the label colour that reads on it, as the app's own
+    // buttons; the toolkit's default would follow whatever palette the account's theme set.
     Button {
+        id: find
         objectName: "map-place-find"
-        highlighted: true
         enabled: !content.sheet.busy
+        leftPadding: 16
+        rightPadding: 18
+        topPadding: 10
+        bottomPadding: 10
+        VNButtonStyle {
+            id: findStyle
+            context: find.VN.context
+            fill: find.VN.brandAccent
+            enabled: find.enabled
+        }
+        background: Rectangle {
+            implicitHeight: 44
+            radius: 12
+            color: findStyle.background
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: findStyle.label
+                opacity: find.down ? 0.16 : (find.hovered ? 0.08 : 0)
+            }
+        }
         contentItem: Row {
             spacing: 8
-            VNIcon { name: "search"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+            VNIcon { name: "search"; size: 18; color: findStyle.label; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: content.sheet.submitLabel
                 textFormat: Text.PlainText
-                color: "white"
+                color: findStyle.label
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -94,6 +120,12 @@ Column {
             objectName: "map-place-result-" + index
             width: content.innerWidth
             height: 56
+            // Its own faint fill on the glass: the toolkit's row would take the light theme's
+            // white and hide the white text.
+            background: Rectangle {
+                radius: 10
+                color: Qt.rgba(content.ink.r, content.ink.g, content.ink.b, row.down ? 0.18 : (row.hovered ? 0.12 : 0.06))
+            }
             contentItem: Item {
                 VNIcon {
                     id: pin

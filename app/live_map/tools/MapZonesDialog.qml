@@ -86,7 +86,7 @@ Item {
                 MapPlainToolTip { text: "Close"; shown: parent.hovered }
             }
         }
-        TextField {
+        MapGlassField {
             objectName: "geofence-search"
             Layout.fillWidth: true
             placeholderText: "Search geofences"
