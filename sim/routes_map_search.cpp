@@ -103,7 +103,7 @@ SimResponse forwardGeocode(RequestContext& ctx)
         || query.queryItemValue(QStringLiteral("autocomplete")) != QLatin1String("false"))
         return SimResponse::json({{"message", "Bad Request"}}, 400);
     static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    static const QRegularExpression houseNumber(QStringLiteral("^[1-9][0-9]{0,3}[a-z]?$"));
+    static const QRegularExpression houseNumber(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,3}[a-z]?")));
     QStringList words = q.toLower().split(separators, Qt::SkipEmptyParts);
     QString number;
     if (words.size() > 1 && houseNumber.match(words.first()).hasMatch())

@@ -1347,6 +1347,8 @@ private slots:
     {
         DetailsFixture f(QSizeF(1280, 800));
         QVERIFY(waitUntil([&] { return f.details.immobilisationOffered(); }));
+        // Controls made meanwhile report hovering, as under a desktop's mouse.
+        const HoverEffects hovering;
         QmlHarness harness(QSize(600, 760));
         QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
         QVERIFY(waitForObject(harness, QStringLiteral("asset-immobiliser")));
@@ -1356,8 +1358,9 @@ private slots:
             QVERIFY(waitUntil([&] { return (button = harness.findVisibleInWindow(name)) != nullptr; }));
             QVERIFY(harness.waitForFrame());
             const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            // The pointer rests on the button until it shows it is hovered, then clicks.
             QTest::mouseMove(harness.window(), centre);
-            QTest::qWait(900);
+            QVERIFY2(waitUntil([&] { return button->property("hovered").toBool(); }), qPrintable(name));
             QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
             if (name == u"asset-immobiliser")
                 QVERIFY2(waitUntil([&] { return f.details.sheetOpen(); }), "the first click opened no sheet");
