@@ -138,6 +138,7 @@ private slots:
     void pointerDownCountsAsActivityWithoutTakingIt_data();
     void pointerDownCountsAsActivityWithoutTakingIt();
     void frostBlursTheWallpaperOffscreen();
+    void aSnapshotInFlightIsFollowedNotDropped();
     void sheetBorderFollowsOverflow();
     void smokeEveryBlockInEveryTheme_data();
     void smokeEveryBlockInEveryTheme();
@@ -974,6 +975,27 @@ VNThemeHost {
     QVERIFY2(sharp > 250, qPrintable(QString::number(sharp)));
     QVERIFY2(frosted < sharp / 3, qPrintable(QStringLiteral("%1 vs %2").arg(frosted).arg(sharp)));
     QVERIFY2(mapCard > 200, qPrintable(QString::number(mapCard)));
+}
+
+void TestTheme::aSnapshotInFlightIsFollowedNotDropped()
+{
+    // The scene graph's thread renders a snapshot and then posts to it: a resize while it is in
+    // flight must not drop it for a new one, but take the new one after it.
+    testing::QmlHarness harness(QSize(400, 300));
+    QVERIFY(harness.loadInline("import QtQuick\nRectangle { color: \"teal\"; width: 400; height: 300 }\n"));
+    auto* backdrop = qobject_cast<QQuickItem*>(harness.root());
+    QVERIFY(backdrop);
+    BlurredBackdrop* snapshot = BlurredBackdrop::of(backdrop, 8);
+    QSignalSpy updated(snapshot, &BlurredBackdrop::updated);
+    snapshot->addUser();
+    // The queued grab runs: the snapshot is now waiting for a frame.
+    QCoreApplication::sendPostedEvents(snapshot, QEvent::MetaCall);
+    QCOMPARE(updated.size(), 0);
+    backdrop->setWidth(200);
+    QCoreApplication::sendPostedEvents(snapshot, QEvent::MetaCall);
+    QTRY_COMPARE_WITH_TIMEOUT(updated.size(), 2, 5000);
+    QCOMPARE(snapshot->image().width(), 50);
+    snapshot->removeUser();
 }
 
 void TestTheme::sheetBorderFollowsOverflow()

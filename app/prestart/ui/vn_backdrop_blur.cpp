@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vantorel {
 
@@ -142,6 +143,13 @@ void BlurredBackdrop::scheduleGrab()
 void BlurredBackdrop::grab()
 {
     m_grabPending = false;
+    // A snapshot in flight is rendered on the scene graph's thread, which then posts to it:
+    // dropping it for a newer one would have that post reach a deleted object. The newer one
+    // waits for it instead.
+    if (m_grab) {
+        m_grabAgain = true;
+        return;
+    }
     if (!m_backdrop || !m_backdrop->window() || m_backdrop->width() < 1 || m_backdrop->height() < 1)
         return;
     const QSize target(std::max(1, static_cast<int>(std::ceil(m_backdrop->width() / downscale))),
@@ -151,11 +159,12 @@ void BlurredBackdrop::grab()
         return;
     QQuickItemGrabResult* pending = m_grab.data();
     connect(pending, &QQuickItemGrabResult::ready, this, [this, pending] {
-        if (m_grab.data() != pending)
-            return; // a newer snapshot is on its way
         m_image = vnBlurImage(pending->image(), m_sigma / downscale);
-        m_grab.reset();
+        // Released after its own signal has returned.
+        QMetaObject::invokeMethod(this, [done = std::exchange(m_grab, {})] { Q_UNUSED(done); }, Qt::QueuedConnection);
         emit updated();
+        if (std::exchange(m_grabAgain, false))
+            scheduleGrab();
     });
 }
 

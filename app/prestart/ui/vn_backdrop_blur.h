@@ -49,6 +49,8 @@ private:
     double m_sigma;
     int m_users = 0;
     bool m_grabPending = false;
+    // A change came while a snapshot was in flight: another follows it.
+    bool m_grabAgain = false;
     QSharedPointer<QQuickItemGrabResult> m_grab;
     QImage m_image;
 };
