@@ -12,6 +12,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/sim/simulator_fixture.h"
+#include "support/wait_until.h"
 
 #include <QGuiApplication>
 #include <QQuickImageProvider>
@@ -110,6 +111,18 @@ RecordedDay recordedDay()
             analysis[name] = recorded.section(QString::fromLatin1(name), start, end, 0);
     });
     return {AssetHistory::fromBytes(reply), analysis};
+}
+
+/// The trips view's inputs over the recorded day, in Brisbane time.
+HistoryTripsPanelState::Inputs tripsInputsOf(const RecordedDay& day)
+{
+    HistoryTripsPanelState::Inputs inputs;
+    inputs.history = day.history;
+    inputs.window = AssetHistoryWindow::range(historyDateTime(day.history.records().first().time),
+                                              historyDateTime(day.history.records().last().time));
+    inputs.analysis = day.analysis;
+    inputs.zone = QTimeZone("Australia/Brisbane");
+    return inputs;
 }
 
 const QByteArray view("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapHistoryTrips\n"
@@ -322,13 +335,7 @@ private slots:
         HistoryTripsPanelState state;
         QList<HistoryTimeUs> replayed;
         state.setCallbacks({{}, {}, {}, [&](const AssetHistoryTrip& trip) { replayed.append(trip.startTime()); }, {}});
-        HistoryTripsPanelState::Inputs inputs;
-        inputs.history = day.history;
-        inputs.window = AssetHistoryWindow::range(historyDateTime(day.history.records().first().time),
-                                                  historyDateTime(day.history.records().last().time));
-        inputs.analysis = day.analysis;
-        inputs.zone = QTimeZone("Australia/Brisbane");
-        state.setInputs(inputs);
+        state.setInputs(tripsInputsOf(day));
         QVariantMap first;
         for (const QVariant& item : state.items())
             if (item.toMap().value("kind") == QStringLiteral("trip") && item.toMap().value("replayIndex").toInt() >= 0) {
@@ -347,6 +354,45 @@ private slots:
         QVERIFY(harness.tap(key + "-replay"));
         QCOMPARE(replayed.size(), 1);
         harness.saveScreenshot(screenshot);
+    }
+
+    void aTimelineOpensWhereItsTripIs()
+    {
+        // Opening a trip's timeline far down the list, or an address arriving, makes the rows
+        // anew; the list stays where the person scrolled it.
+        const RecordedDay day = recordedDay();
+        HistoryTripsPanelState state;
+        state.setInputs(tripsInputsOf(day));
+        QList<QVariantMap> trips;
+        for (const QVariant& item : state.items())
+            if (item.toMap().value("kind") == QStringLiteral("trip"))
+                trips.append(item.toMap());
+        QVERIFY2(trips.size() >= 4, "the recorded day has trips down the list");
+        const QVariantMap trip = trips.at(3);
+        QmlHarness harness(QSize(460, 600));
+        QVERIFY(harness.loadInline(hosted("HistoryTripsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* list = harness.findInWindow(QStringLiteral("history-trips-list"));
+        QVERIFY(list);
+        const QString key = trip.value("key").toString();
+        QQuickItem* row = nullptr;
+        // Scrolled down a page at a time until the trip's row is made, then to its top.
+        QVERIFY(waitUntil([&] {
+            row = harness.findInWindow(key);
+            if (!row)
+                list->setProperty("contentY", list->property("contentY").toReal() + list->height() / 2);
+            return row != nullptr;
+        }, 5000));
+        // Stopped in the space above the row, as a flick may leave it.
+        list->setProperty("contentY", row->y() - 6);
+        QVERIFY(harness.waitForFrame());
+        const qreal before = row->mapToScene(QPointF()).y();
+        QVERIFY(harness.tap(trip.value("identity").toString()));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* after = harness.findVisibleInWindow(key);
+        QVERIFY2(after, "the trip's row left the view");
+        QCOMPARE(after->mapToScene(QPointF()).y(), before);
+        QVERIFY(harness.findVisibleInWindow(key + "-start"));
     }
 
     void tripTextsArePlain()

@@ -120,7 +120,33 @@ Item {
         }
         clip: true
         spacing: 12
-        model: panel.panelState.items
+        // Assigned by hand, not bound: a new list of rows (a timeline opened, an address found)
+        // would put the view back at its top; the row at the top stays where it was instead.
+        Component.onCompleted: model = panel.panelState.items
+        Connections {
+            target: panel.panelState
+            function onChanged() { list.takeItems() }
+        }
+        function takeItems() {
+            const items = panel.panelState.items
+            // The row at the top, or the next one when the top is the space between two.
+            const top = list.atYBeginning ? -1 : Math.max(list.indexAt(0, list.contentY + 1),
+                                                          list.indexAt(0, list.contentY + list.spacing + 1))
+            const shown = top >= 0 ? list.itemAtIndex(top) : null
+            const key = shown ? list.model[top].key : ""
+            const offset = shown ? shown.y - list.contentY : 0
+            list.model = items
+            if (key === "")
+                return
+            const index = items.findIndex(item => item.key === key)
+            if (index < 0)
+                return
+            list.positionViewAtIndex(index, ListView.Beginning)
+            const again = list.itemAtIndex(index)
+            if (again)
+                list.contentY = again.y - offset
+            list.returnToBounds()
+        }
         delegate: Item {
             id: row
 
