@@ -480,6 +480,42 @@ private slots:
         }
     }
 
+    void theTopBlockStaysWhereThereIsRoom_data()
+    {
+        QTest::addColumn<QSize>("panel");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("a roomy panel keeps it above the plots") << QSize(900, 640) << true;
+        QTest::newRow("a narrow panel scrolls it with them") << QSize(500, 640) << false;
+    }
+
+    void theTopBlockStaysWhereThereIsRoom()
+    {
+        QFETCH(QSize, panel);
+        QFETCH(bool, fixed);
+        HistoryUsageGraphState state;
+        showHour(state, {QStringLiteral("GPS speed"), QStringLiteral("External voltage"), QStringLiteral("Device temperature")});
+        QCOMPARE(state.selectedSeries().size(), 3);
+        QmlHarness harness(panel);
+        QVERIFY(loadGraph(harness, state));
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* toolbar = harness.findInWindow(QStringLiteral("history-chart-toolbar"));
+        QQuickItem* series = harness.findInWindow(QStringLiteral("history-chart-series"));
+        QQuickItem* plots = harness.findInWindow(QStringLiteral("history-chart-plots"));
+        QVERIFY(toolbar && series && plots);
+        // The first plot's reading header stands above the toolbar.
+        QVERIFY(series->mapToScene(QPointF()).y() < toolbar->mapToScene(QPointF()).y());
+        const qreal before = toolbar->mapToScene(QPointF()).y();
+        const qreal contentHeight = plots->property("contentHeight").toReal();
+        QVERIFY(contentHeight > plots->height());
+        plots->setProperty("contentY", plots->property("originY").toReal() + contentHeight - plots->height());
+        QVERIFY(harness.waitForFrame());
+        const qreal after = toolbar->mapToScene(QPointF()).y();
+        if (fixed)
+            QCOMPARE(after, before);
+        else
+            QVERIFY2(after < before - 100, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+
     void aDragAcrossAPlotZooms()
     {
         HistoryUsageGraphState state;

@@ -33,17 +33,16 @@ Item {
         color: usage.muted
     }
 
-    ListView {
-        objectName: "history-chart-plots"
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        visible: usage.graphState.hasSeries
-        spacing: 16
-        clip: true
-        header: Column {
-            width: ListView.view.width
+    // The first plot's reading header above the toolbar: fixed over the plots when the panel
+    // has room, else the list's first rows, scrolled with the plots.
+    Component {
+        id: topBlock
+        Column {
             spacing: 6
+            ReadingHeader {
+                index: 0
+                modelData: usage.graphState.selectedSeries[0] ?? ""
+            }
             Flow {
                 objectName: "history-chart-toolbar"
                 width: parent.width
@@ -70,12 +69,36 @@ Item {
                     onToggled: usage.graphState.showNavigator = checked
                 }
             }
-            Text {
-                visible: usage.graphState.zoomMode
-                text: "Drag across a graph to zoom all readings."
-                textFormat: Text.PlainText
-                color: usage.muted
-                font.pixelSize: 12
+        }
+    }
+
+    Loader {
+        id: fixedTop
+        objectName: "history-chart-top"
+        active: usage.roomy && usage.graphState.hasSeries
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 12; rightMargin: 12; topMargin: 2 }
+        height: active && item ? item.implicitHeight : 0
+        sourceComponent: topBlock
+        onLoaded: item.width = Qt.binding(() => fixedTop.width)
+    }
+
+    ListView {
+        objectName: "history-chart-plots"
+        anchors { left: parent.left; right: parent.right; top: fixedTop.visible ? fixedTop.bottom : parent.top; bottom: parent.bottom
+                  leftMargin: 12; rightMargin: 12; bottomMargin: 8 }
+        visible: usage.graphState.hasSeries
+        spacing: 16
+        clip: true
+        header: Column {
+            width: ListView.view.width
+            spacing: 6
+            Loader {
+                active: !usage.roomy
+                visible: active
+                width: parent.width
+                sourceComponent: topBlock
+                onLoaded: item.width = Qt.binding(() => width)
             }
             Item {
                 objectName: "history-chart-interval-button"
@@ -93,6 +116,14 @@ Item {
                     font.pixelSize: 12
                 }
                 TapHandler { onTapped: usage.openInterval() }
+            }
+            Text {
+                visible: usage.graphState.zoomMode
+                text: "Drag across a graph to zoom all readings."
+                textFormat: Text.PlainText
+                color: usage.muted
+                font.pixelSize: 12
+                bottomPadding: 6
             }
             // The navigator: the loaded range, the visible window as a box between two thumbs.
             Column {
@@ -222,114 +253,14 @@ Item {
             objectName: "history-chart-reading-" + index
             width: ListView.view.width
             spacing: 4
-            // The reading header: the series picker, the reading at the cursor, then Compare
-            // (first plot only) and removal while more than one plot is shown.
-            GridLayout {
-                id: header
-                readonly property bool wide: width >= 680 * usage.textScale
+            // The first plot's header is in the top block.
+            Loader {
+                active: plot.index > 0
                 width: parent.width
-                columns: wide ? 3 : 2
-                columnSpacing: 12
-                rowSpacing: 4
-                ComboBox {
-                    id: picker
-                    objectName: plot.index === 0 ? "history-chart-series" : "history-chart-series-" + plot.index
-                    Layout.fillWidth: !header.wide
-                    Layout.preferredWidth: header.wide ? Math.min(0.3 * header.width, 240) : -1
-                    Layout.topMargin: 12
-                    Layout.bottomMargin: 12
-                    flat: true
-                    model: { usage.graphState.selectedSeries; return usage.graphState.pickerItems(plot.index) }
-                    currentIndex: model.indexOf(plot.modelData)
-                    onActivated: (chosen) => usage.graphState.choosePlotSeries(plot.index, model[chosen])
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    palette.dark: usage.ink // the open arrow
-                    contentItem: Text {
-                        leftPadding: 4
-                        text: picker.displayText
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                        color: usage.ink
-                        font: picker.font
-                    }
-                    delegate: ItemDelegate {
-                        required property string modelData
-                        width: picker.width
-                        contentItem: Text {
-                            text: modelData
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            color: VN.ink // on the popup, which follows the theme
-                        }
-                    }
-                    popup.background: Rectangle { color: VN.materialTheme.dark ? "#242930" : "white"; border.color: VN.border }
-                }
-                Text {
-                    id: reading
-                    objectName: "history-chart-cursor-" + plot.index
-                    Layout.fillWidth: true
-                    Layout.row: header.wide ? 0 : 1
-                    Layout.column: header.wide ? 1 : 0
-                    Layout.columnSpan: header.wide ? 1 : 2
-                    Layout.bottomMargin: header.wide ? 0 : 4
-                    text: usage.graphState.readings[plot.index] ?? ""
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: usage.ink
-                    font.pixelSize: 12
-                }
-                Flow {
-                    Layout.row: 0
-                    Layout.column: header.wide ? 2 : 1
-                    spacing: 4
-                    GraphButton {
-                        objectName: "history-chart-add-comparison"
-                        visible: plot.index === 0 && usage.graphState.canCompare
-                        outlined: false
-                        text: "Compare"
-                        iconName: "add"
-                        onClicked: usage.graphState.addComparison()
-                    }
-                    GraphButton {
-                        objectName: "history-chart-remove-" + plot.index
-                        visible: usage.graphState.selectedSeries.length > 1
-                        outlined: false
-                        iconName: "close"
-                        tip: "Remove " + plot.modelData + " graph"
-                        onClicked: usage.graphState.removePlot(plot.index)
-                    }
-                    // The first plot's header offers the full-screen graph.
-                    Rectangle {
-                        id: expandGraph
-                        readonly property bool usable: typeof usage.toggleExpanded === "function"
-                        readonly property string tip: usage.expanded ? "Restore graph layout" : "Expand graph"
-                        objectName: "history-expand-graph"
-                        visible: plot.index === 0
-                        width: 44
-                        height: 44
-                        radius: 22
-                        color: expandHover.hovered && usable ? Qt.alpha(usage.ink, 0.12) : "transparent"
-                        opacity: usable ? 1 : 0.4
-                        Accessible.role: Accessible.Button
-                        Accessible.name: tip
-                        Accessible.onPressAction: if (expandGraph.usable) usage.toggleExpanded()
-                        VNIcon {
-                            anchors.centerIn: parent
-                            name: usage.expanded ? "fullscreen_exit" : "fullscreen"
-                            size: 22
-                            color: usage.ink
-                        }
-                        HoverHandler { id: expandHover }
-                        TapHandler {
-                            enabled: expandGraph.usable
-                            onTapped: usage.toggleExpanded()
-                        }
-                        ToolTip.visible: expandHover.hovered
-                        ToolTip.text: tip
-                        ToolTip.delay: 500
+                sourceComponent: Component {
+                    ReadingHeader {
+                        index: plot.index
+                        modelData: plot.modelData
                     }
                 }
             }
@@ -398,6 +329,120 @@ Item {
                 color: usage.muted
                 font.pixelSize: 11
                 ToolTip.text: "Minimum, sample average and maximum of recorded readings in the visible interval. Missing readings are left blank."
+            }
+        }
+    }
+
+    // The reading header: the series picker, the reading at the cursor, then Compare
+    // (first plot only) and removal while more than one plot is shown.
+    component ReadingHeader: GridLayout {
+        id: header
+        required property int index
+        required property string modelData
+        readonly property bool wide: width >= 680 * usage.textScale
+        width: parent.width
+        columns: wide ? 3 : 2
+        columnSpacing: 12
+        rowSpacing: 4
+        ComboBox {
+            id: picker
+            objectName: header.index === 0 ? "history-chart-series" : "history-chart-series-" + header.index
+            Layout.fillWidth: !header.wide
+            Layout.preferredWidth: header.wide ? Math.min(0.3 * header.width, 240) : -1
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            flat: true
+            model: { usage.graphState.selectedSeries; return usage.graphState.pickerItems(header.index) }
+            currentIndex: model.indexOf(header.modelData)
+            onActivated: (chosen) => usage.graphState.choosePlotSeries(header.index, model[chosen])
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            palette.dark: usage.ink // the open arrow
+            contentItem: Text {
+                leftPadding: 4
+                text: picker.displayText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                color: usage.ink
+                font: picker.font
+            }
+            delegate: ItemDelegate {
+                required property string modelData
+                width: picker.width
+                contentItem: Text {
+                    text: modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: VN.ink // on the popup, which follows the theme
+                }
+            }
+            popup.background: Rectangle { color: VN.materialTheme.dark ? "#242930" : "white"; border.color: VN.border }
+        }
+        Text {
+            id: reading
+            objectName: "history-chart-cursor-" + header.index
+            Layout.fillWidth: true
+            Layout.row: header.wide ? 0 : 1
+            Layout.column: header.wide ? 1 : 0
+            Layout.columnSpan: header.wide ? 1 : 2
+            Layout.bottomMargin: header.wide ? 0 : 4
+            text: usage.graphState.readings[header.index] ?? ""
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: usage.ink
+            font.pixelSize: 12
+        }
+        Flow {
+            Layout.row: 0
+            Layout.column: header.wide ? 2 : 1
+            spacing: 4
+            GraphButton {
+                objectName: "history-chart-add-comparison"
+                visible: header.index === 0 && usage.graphState.canCompare
+                outlined: false
+                text: "Compare"
+                iconName: "add"
+                onClicked: usage.graphState.addComparison()
+            }
+            GraphButton {
+                objectName: "history-chart-remove-" + header.index
+                visible: usage.graphState.selectedSeries.length > 1
+                outlined: false
+                iconName: "close"
+                tip: "Remove " + header.modelData + " graph"
+                onClicked: usage.graphState.removePlot(header.index)
+            }
+            // The first plot's header offers the full-screen graph.
+            Rectangle {
+                id: expandGraph
+                readonly property bool usable: typeof usage.toggleExpanded === "function"
+                readonly property string tip: usage.expanded ? "Restore graph layout" : "Expand graph"
+                objectName: "history-expand-graph"
+                visible: header.index === 0
+                width: 44
+                height: 44
+                radius: 22
+                color: expandHover.hovered && usable ? Qt.alpha(usage.ink, 0.12) : "transparent"
+                opacity: usable ? 1 : 0.4
+                Accessible.role: Accessible.Button
+                Accessible.name: tip
+                Accessible.onPressAction: if (expandGraph.usable) usage.toggleExpanded()
+                VNIcon {
+                    anchors.centerIn: parent
+                    name: usage.expanded ? "fullscreen_exit" : "fullscreen"
+                    size: 22
+                    color: usage.ink
+                }
+                HoverHandler { id: expandHover }
+                TapHandler {
+                    enabled: expandGraph.usable
+                    onTapped: usage.toggleExpanded()
+                }
+                ToolTip.visible: expandHover.hovered
+                ToolTip.text: tip
+                ToolTip.delay: 500
             }
         }
     }
