@@ -411,10 +411,11 @@ private slots:
         }
 
         // The controls bar floats where its state puts it in the wide layouts, clear of the
-        // panels, and sits at the bottom right in the narrow one.
+        // panels; in the narrow one it stands in a column beside the map header, and the
+        // details sheet rises over it, so the bar takes none of the sheet's presses.
         QQuickItem* controls = harness.findVisibleInWindow(QStringLiteral("map-controls"));
         QVERIFY(controls);
-        QVERIFY(drawnAbove(controls, details));
+        QCOMPARE(drawnAbove(controls, details), framed);
         QQuickItem* floatingBar = harness.findVisibleInWindow(QStringLiteral("map-controls-toolbar"));
         QCOMPARE(floatingBar != nullptr, framed);
         if (framed) {
@@ -431,8 +432,9 @@ private slots:
                 QVERIFY(!overlaps(sceneRect(floatingBar), fleetRect));
         } else {
             const QRectF at = sceneRect(controls);
-            QVERIFY(qAbs(at.right() - (width - 16)) < 1);
-            QVERIFY(qAbs(at.bottom() - (800 - 16)) < 1);
+            QVERIFY(qAbs(at.right() - (width - 18)) < 1);
+            QVERIFY(qAbs(at.top() - (h.screen->scope().headerBottom + 12)) < 1);
+            QVERIFY(at.height() > at.width());
         }
         harness.saveScreenshot(QString::fromLatin1(QTest::currentDataTag()));
     }

@@ -21,9 +21,9 @@ Item {
     Grid {
         id: layout
         anchors.centerIn: parent
-        flow: bar.vertical ? Grid.TopToBottom : Grid.LeftToRight
-        rows: bar.vertical ? -1 : 1
-        columns: bar.vertical ? 1 : -1
+        // One binding for the shape (rows and columns changed apart meet in between), and no
+        // count to wait for: a row has more columns than the bar ever holds buttons.
+        columns: bar.vertical ? 1 : 64
         spacing: 2
         Repeater {
             model: bar.controls.controlButtons

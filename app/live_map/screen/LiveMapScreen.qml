@@ -271,6 +271,8 @@ Item {
             objectName: "liveMapDetailsSlot"
             parent: panelLayer.floating ? detailsFrame.bodyItem : panelLayer
             visible: panelLayer.floating || root.screen.detailsShown
+            // The narrow layout's sheet rises over the controls bar.
+            z: panelLayer.floating ? 0 : 200
             x: panelLayer.floating ? 0 : root.screen.detailsPanelRect.x
             y: panelLayer.floating ? 0 : root.screen.detailsPanelRect.y
             width: panelLayer.floating ? parent.width : root.screen.detailsPanelRect.width
@@ -387,7 +389,8 @@ Item {
         }
 
         // The controls bar: zoom, locate, fit and the legend. Floating above the panels in the
-        // wide layouts, at the bottom right in the narrow one.
+        // wide layouts; in the narrow one fixed beside the map header, a column when the window
+        // stands upright, and under the details sheet, which covers the map as it rises.
         MapFloatingToolbar {
             id: floatingControls
             controller: panels.controls
@@ -396,10 +399,11 @@ Item {
         }
         Rectangle {
             id: controlsBarPlate
-            visible: !panelLayer.floating
+            // The fleet list covers the map, and its furniture gives way.
+            visible: !panelLayer.floating && !root.screen.fleetSheetMode
             // Above the slots, which join the layer's children last when they move back into it.
             z: 100
-            anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+            anchors { right: parent.right; top: parent.top; rightMargin: 14; topMargin: root.headerBottom + 8 }
             width: controlsBar.implicitWidth + 8
             height: controlsBar.implicitHeight + 8
             radius: 16
@@ -416,6 +420,7 @@ Item {
             MapControlsBar {
                 id: controlsBar
                 anchors.fill: parent
+                vertical: !panelLayer.floating && root.height > root.width
                 controls: mapControls.state
                 ink: "white"
             }
