@@ -66,6 +66,9 @@ Item {
         }
         ToolTip.visible: hover.hovered && !view.state.menuOpen
         ToolTip.text: view.state.name
+        // Compact, the name is only in the tooltip; a screen reader hears it all the same.
+        Accessible.role: Accessible.Button
+        Accessible.name: view.state.name
     }
 
     Popup {

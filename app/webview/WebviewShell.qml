@@ -50,6 +50,8 @@ Item {
 
         Text {
             objectName: "workspaceTitle"
+            // With several panes the summary names the selected tab: once is enough.
+            visible: root.bar.paneCount <= 1
             anchors.centerIn: parent
             width: Math.max(0, parent.width - 2 * Math.max(trailing.width + 24, 120))
             horizontalAlignment: Text.AlignHCenter
@@ -62,11 +64,13 @@ Item {
         }
 
         // With several panes the title shows a pane summary and a merge button over the focused
-        // pane's bar; every pane's own header is the pane surface's.
+        // pane's bar; every pane's own header is the pane surface's. The summary fills the free
+        // width from the left.
         Text {
             objectName: "workspace-pane-summary"
             visible: root.bar.paneCount > 1
-            anchors { right: mergePanes.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            anchors { left: backControl.visible ? backControl.right : sidebarToggle.right; leftMargin: 12
+                      right: mergePanes.left; rightMargin: 12; verticalCenter: parent.verticalCenter }
             text: root.bar.summary
             textFormat: Text.PlainText
             color: root.foreground

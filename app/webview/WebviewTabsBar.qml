@@ -36,6 +36,13 @@ Rectangle {
     readonly property QtObject mapToolbar: shell ? shell.mapToolbar : null
     // The selected map tab carries the map's docked toolbar while the map publishes it.
     readonly property string toolbarTabId: bar.docksMapToolbar && mapToolbar && mapToolbar.active ? bar.selectedId : ""
+    // The docked toolbar draws in the strip's ink.
+    Binding {
+        when: root.mapToolbar !== null
+        target: root.mapToolbar
+        property: "stripInk"
+        value: root.foreground
+    }
     readonly property int menuTheme: root.VN.theme
     readonly property bool menuFrosted: root.VN.frosted
 

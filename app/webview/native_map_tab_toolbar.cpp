@@ -100,6 +100,14 @@ void NativeMapTabToolbarController::setOverlay(QQuickItem* overlay)
     emit overlayChanged();
 }
 
+void NativeMapTabToolbarController::setStripInk(const QColor& ink)
+{
+    if (ink == m_stripInk)
+        return;
+    m_stripInk = ink;
+    emit stripChanged();
+}
+
 void NativeMapTabToolbarController::afterNextFrame(QObject* context, std::function<void()> callback)
 {
     m_callbacks.add(context, std::move(callback));
@@ -208,6 +216,8 @@ void NativeMapTabToolbarDock::setController(QObject* controller)
             connect(m_controller, &NativeMapTabToolbarController::changed, this, &NativeMapTabToolbarDock::place);
         connect(m_controller, &NativeMapTabToolbarController::overlayChanged, this, &NativeMapTabToolbarDock::place,
                 Qt::UniqueConnection);
+        connect(m_controller, &NativeMapTabToolbarController::stripChanged, this, &NativeMapTabToolbarDock::place,
+                Qt::UniqueConnection);
     }
     emit configurationChanged();
     publish();
@@ -262,6 +272,12 @@ void NativeMapTabToolbarDock::place()
         if (overlay && m_toolbar->parentItem() != overlay)
             m_toolbar->setParentItem(overlay);
         m_toolbar->setClip(true);
+        // Drawn in the strip's ink, whichever theme the strip follows: light ink on a dark strip.
+        if (m_controller && m_controller->stripInk().isValid()) {
+            const QColor ink = m_controller->stripInk();
+            m_toolbar->setProperty("dark", ink.lightnessF() > 0.5);
+            m_toolbar->setProperty("ink", ink);
+        }
         m_toolbar->setPosition(rect ? rect->topLeft() : QPointF());
         m_toolbar->setSize(
             rect ? QSizeF(NativeMapTabToolbarController::toolbarWidth, NativeMapTabToolbarController::toolbarHeight)

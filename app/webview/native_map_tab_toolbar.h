@@ -2,6 +2,7 @@
 
 #include "navigation/frame_source.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -27,6 +28,8 @@ class NativeMapTabToolbarController : public QObject
     Q_PROPERTY(QRectF targetRect READ targetRectOrEmpty NOTIFY changed)
     /// The layer over the whole window that the docked toolbar is drawn in.
     Q_PROPERTY(QQuickItem* overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
+    /// The tab strip's ink, which the docked toolbar draws in; none until a strip gives it.
+    Q_PROPERTY(QColor stripInk READ stripInk WRITE setStripInk NOTIFY stripChanged)
 
 public:
     static constexpr double toolbarWidth = 224;
@@ -53,6 +56,8 @@ public:
     void reportTargetRect(const std::optional<QRectF>& rect);
     QQuickItem* overlay() const { return m_overlay; }
     void setOverlay(QQuickItem* overlay);
+    QColor stripInk() const { return m_stripInk; }
+    void setStripInk(const QColor& ink);
     /// Runs `callback` after the next drawn frame (without asking for one) unless `context` goes.
     void afterNextFrame(QObject* context, std::function<void()> callback);
 
@@ -65,6 +70,7 @@ public:
 signals:
     void changed();
     void overlayChanged();
+    void stripChanged();
 
 private:
     struct Publication
@@ -87,6 +93,7 @@ private:
     bool m_frameScheduled = false;
     bool m_repositionRequested = false;
     bool m_disposed = false;
+    QColor m_stripInk;
     std::optional<QRectF> m_targetRect;
     QPointer<QQuickItem> m_overlay;
 };

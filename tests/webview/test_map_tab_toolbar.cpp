@@ -332,6 +332,11 @@ private slots:
         QCOMPARE(toolbar.mapRectToScene(QRectF(0, 0, toolbar.width(), toolbar.height())), slot);
         auto* tab = harness.find(QStringLiteral("webview-tab-") + map);
         QVERIFY(tab->property("docksToolbar").toBool());
+        // Drawn in the strip's ink, light on a dark strip: not the light strip's dark navy.
+        const QColor ink = controller->stripInk();
+        QVERIFY(ink.isValid());
+        QCOMPARE(toolbar.property("ink").value<QColor>(), ink);
+        QCOMPARE(toolbar.property("dark").toBool(), ink.lightnessF() > 0.5);
 
         // Another tab selected: the strip drops the slot and the toolbar leaves the strip.
         f.shell->selectTab(QStringLiteral("0"));

@@ -231,6 +231,13 @@ private slots:
         QCOMPARE(left->y(), WorkspacePaneSurface::defaultHeaderHeight);
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("workspace-split-panes"));
+        // The title bar names the selected tab once: in the pane summary, not again in its middle.
+        auto* title = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("workspaceTitle")));
+        auto* summary = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("workspace-pane-summary")));
+        QVERIFY(title && summary);
+        QVERIFY(!title->isVisible());
+        QVERIFY(summary->isVisible());
+        QVERIFY(summary->property("text").toString().startsWith(QStringLiteral("2 panes · ")));
 
         // A tab dragged over the right third of the left pane previews a split there.
         const QPointF over = surface->mapToScene(QPointF(left->x() + left->width() * 0.9, left->y() + 200));
@@ -243,6 +250,9 @@ private slots:
         QVERIFY(surface->dropAt(QStringLiteral("1"), surface->mapToScene(QPointF(left->x() + 200, left->y() + 200))));
         QCOMPARE(f.shell->paneIds(0).size(), 1);
         QCOMPARE(f.shell->selectedTabId(), std::optional<QString>(QStringLiteral("1")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(title->isVisible());
+        QVERIFY(!summary->isVisible());
     }
 
     void aTabsContentStaysWhenItMovesBetweenPanes()
