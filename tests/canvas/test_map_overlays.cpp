@@ -326,6 +326,23 @@ private slots:
                                 .arg(tipText->property("contentWidth").toDouble())));
         harness.saveScreenshot("map-bluetooth-markers");
 
+        // The gate reader's own marker on the same place: the card stands on the marker's top
+        // edge, so its stem does not strike through the marker (or a cluster's count).
+        MarkerAssets reader;
+        reader.ids.push_back(QStringLiteral("51"));
+        reader.squares.push_back(MapCamera::mercator(GeoPoint{-27.46, 153.04}));
+        reader.colourKeys.push_back(QStringLiteral("blue"));
+        reader.labels.push_back(QStringLiteral("Yard gate"));
+        reader.headings.push_back(qQNaN());
+        map->setMarkerAssets(reader, {});
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(map->markerTopAbove(tagAt), 11.0);
+        QTRY_VERIFY2(qAbs(dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2)).y() - (tagAt.y() - 11)) < 0.01,
+                     qPrintable(QString::number(dot->mapToScene(QPointF()).y())));
+        QCOMPARE(map->markerTopAbove(tagAt + QPointF(40, 0)), 0.0);
+        map->setMarkerAssets({}, {});
+        QVERIFY(harness.waitForFrame());
+
         // Every sighting once all are shown, joined by the dashed path; the chosen one stays the
         // larger and names its reader in a chip above it.
         const auto numbered = [](const char* id, int number, double latitude, double longitude) {

@@ -280,11 +280,14 @@ Item {
                 ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
             readonly property bool current: modelData.current
             readonly property bool chosen: modelData.selected
+            // A reader's marker (or its cluster) on the same place: the card stands on its top
+            // edge, so the stem does not strike through the marker's count.
+            readonly property real standsOn: map.markersRevision < 0 ? 0 : map.markerTopAbove(at)
             objectName: "tagMarker-" + modelData.assetIds[0]
             width: 210
             height: 88
             x: at.x - width / 2
-            y: at.y - height + 3.5
+            y: at.y - height + 3.5 - standsOn
             z: chosen ? 1 : 0
             Accessible.role: Accessible.Button
             Accessible.name: modelData.title

@@ -659,6 +659,8 @@ void MapView::updatePolish()
 {
     MarkerLayerInput input{m_assets.ids, m_assets.squares, m_assets.colourKeys, m_pinned, m_grouping, m_showLabels};
     m_markers = layoutMarkers(input, m_camera);
+    ++m_markersRevision;
+    emit markersChanged();
     QVariantList labels;
     std::vector<MapLabelModel::Label> rows;
     for (const MapMarker& marker : m_markers) {
@@ -1138,6 +1140,20 @@ int MapView::markerAt(QPointF point) const
         if (markerBox(int(n)).contains(point))
             return int(n);
     return -1;
+}
+
+double MapView::markerTopAbove(QPointF point) const
+{
+    double above = 0;
+    for (const MapMarker& marker : m_markers) {
+        // The dot with its white border, or the cluster's disc, as markerCovers() has them.
+        const double radius = marker.cluster ? marker.diameter / 2 : (marker.pinned ? 16 : 11);
+        const QPointF offset = point - marker.point;
+        if (QPointF::dotProduct(offset, offset) > radius * radius)
+            continue;
+        above = std::max(above, offset.y() + std::sqrt(radius * radius - offset.x() * offset.x()));
+    }
+    return above;
 }
 
 bool MapView::markerCovers(QPointF point) const

@@ -101,6 +101,8 @@ class MapView : public QQuickItem
     Q_PROPERTY(double longitude READ longitude NOTIFY cameraChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY cameraChanged)
     Q_PROPERTY(int cameraRevision READ cameraRevision NOTIFY cameraChanged)
+    /// Counts the markers' layouts, for what sits on them to follow.
+    Q_PROPERTY(int markersRevision READ markersRevision NOTIFY markersChanged)
     Q_PROPERTY(bool mapReady READ mapReady NOTIFY mapReadyChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(int interactionFlags READ interactionFlags WRITE setInteractionFlags NOTIFY interactionFlagsChanged)
@@ -149,6 +151,9 @@ public:
     double longitude() const { return m_camera.centre().longitude; }
     double zoom() const { return m_camera.zoom(); }
     int cameraRevision() const { return m_cameraRevision; }
+    int markersRevision() const { return m_markersRevision; }
+    /// How far above `point` the top edge of the markers drawn over it lies, else 0.
+    Q_INVOKABLE double markerTopAbove(QPointF point) const;
     bool mapReady() const { return m_mapReady; }
     bool flinging() const { return m_fling.isActive(); }
     QVariantMap hoveredMarker() const { return m_hovered; }
@@ -245,6 +250,7 @@ public:
 
 signals:
     void cameraChanged();
+    void markersChanged();
     void positionChanged(bool hasGesture);
     void mapReadyChanged();
     void flingingChanged();
@@ -330,6 +336,7 @@ private:
 
     MapCamera m_camera;
     int m_cameraRevision = 0;
+    int m_markersRevision = 0;
     bool m_mapReady = false;
     QColor m_background = QColor(0xE8, 0xED, 0xF0);
     int m_flags = allButRotation;
