@@ -41,20 +41,36 @@ void openLiveMap(WalkDriver& d)
 {
     // After a restart the saved Live Map tab may come back by itself, over the home, a moment
     // after the home shows: then there is nothing to open.
+    // The live map's screen, whether or not this width shows its fleet list.
+    const auto mapShown = [&] { return d.shown(QStringLiteral("liveMapPanelLayer")) != nullptr; };
     for (int attempt = 0;; ++attempt) {
-        d.waitFor([&] { return d.shown(QStringLiteral("fleetAssetList")) || d.shown(QStringLiteral("launcher-option-live-map")); },
+        d.waitFor([&] { return mapShown() || d.shown(QStringLiteral("launcher-option-live-map")); },
                   QStringLiteral("neither the home's Live Map nor the live map is on screen"), 15000);
-        if (d.shown(QStringLiteral("fleetAssetList")))
+        if (mapShown())
             break;
         try {
             d.click(QStringLiteral("launcher-option-live-map"));
             break;
         } catch (const WalkFailure&) {
-            if (attempt >= 2 || !d.shown(QStringLiteral("fleetAssetList")))
+            if (attempt >= 2 || !mapShown())
                 throw;
         }
     }
+    showFleetList(d);
     d.waitFor([&] { return !listedAssets(d).isEmpty(); }, QStringLiteral("the live map lists no asset"), 15000);
+}
+
+void showFleetList(WalkDriver& d)
+{
+    const auto listShown = [&] { return d.shown(QStringLiteral("fleetAssetList")) != nullptr; };
+    // Below side by side the details take the list's place and the sidebar button brings it
+    // back; the narrow map shows the map alone and its list opens from the toolbar's search.
+    d.waitFor([&] { return listShown() || d.shown(QStringLiteral("map-show-sidebar")) || d.shown(QStringLiteral("map-search-toggle")); },
+              QStringLiteral("neither the fleet list nor a way to open it is on screen"), 15000);
+    if (listShown())
+        return;
+    d.click(d.shown(QStringLiteral("map-show-sidebar")) ? QStringLiteral("map-show-sidebar") : QStringLiteral("map-search-toggle"));
+    d.waitFor(listShown, QStringLiteral("the fleet list did not open"));
 }
 
 QStringList listedAssets(WalkDriver& d)
@@ -111,6 +127,7 @@ void findAsset(WalkDriver& d, const QString& assetId)
 
 void searchAndSelect(WalkDriver& d, const QString& text, const QString& assetId)
 {
+    showFleetList(d);
     d.click(QStringLiteral("fleetSearchField"));
     d.typeText(text);
     // The account's matches take the list's place once the platform answers.

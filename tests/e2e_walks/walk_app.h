@@ -15,6 +15,9 @@ void signIn(WalkDriver& d, const QString& username, const QString& password);
 QString demoPassword(const QString& username);
 /// On the home: opens Live Map and waits until the fleet is listed.
 void openLiveMap(WalkDriver& d);
+/// Brings the fleet list on screen where the layout of this width hides it: the sidebar button
+/// where the details took its place, the map's search in the narrow layout.
+void showFleetList(WalkDriver& d);
 /// The fleet list's asset ids as the list shows them, first to last.
 QStringList listedAssets(WalkDriver& d);
 /// Scrolls the fleet list from the top until a tile whose status line begins with `status`

@@ -562,6 +562,23 @@ void WalkDriver::clickAt(QQuickWindow* w, QPointF point)
         say(QStringLiteral("  a click at %1,%2 took %3 ms").arg(at.x()).arg(at.y()).arg(took.elapsed()));
 }
 
+namespace {
+
+// Whether enough of `target` is in sight to press: all of it, or of a larger item at least a
+// finger's breadth each way; a sliver at a list's edge is not what a person presses.
+bool enoughInSight(const QQuickItem* target)
+{
+    const QRectF full = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+    QRectF seen = full & QRectF(QPointF(0, 0), target->window()->size());
+    for (const QQuickItem* at = target->parentItem(); at && !seen.isEmpty(); at = at->parentItem())
+        if (at->clip())
+            seen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    constexpr qreal finger = 40;
+    return seen.height() >= std::min(full.height(), finger) - 0.5 && seen.width() >= std::min(full.width(), finger) - 0.5;
+}
+
+} // namespace
+
 QQuickItem* WalkDriver::reveal(const QString& name, int timeoutMs)
 {
     // What a list or a row of pills holds out of sight is scrolled to, as a person scrolls.
@@ -575,13 +592,14 @@ QQuickItem* WalkDriver::reveal(const QString& name, int timeoutMs)
     }, QStringLiteral("nothing named %1 on screen").arg(name), timeoutMs);
     const QPointer<QQuickItem> guard(target);
     const Settling settling(m_settling);
-    // A list settles after a scroll (it may pull back into its bounds): scroll until it stays.
+    // A list settles after a scroll (it may pull back into its bounds) and learns its length as
+    // it makes rows: scroll until the item stays in sight.
     waitFor([&] {
         if (!guard)
             return true;
         scrollIntoView(target);
         spin(30);
-        return guard && isShown(target);
+        return guard && isShown(target) && enoughInSight(target);
     }, QStringLiteral("%1 does not scroll into sight").arg(name));
     if (!guard) {
         m_lastClickGone = true;

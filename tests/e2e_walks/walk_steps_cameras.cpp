@@ -29,6 +29,7 @@ bool reads(QQuickItem* item, const QRegularExpression& pattern)
 QString searchAndSelectFirst(WalkDriver& d, const QString& text, const QString& name = {})
 {
     const QRegularExpression named(QStringLiteral("(^|\\W)") + QRegularExpression::escape(name) + QStringLiteral("($|\\W)"));
+    app::showFleetList(d);
     d.click(QStringLiteral("fleetSearchField"));
     d.key(Qt::Key_A, Qt::ControlModifier);
     d.typeText(text);
@@ -99,8 +100,12 @@ const WalkStepRegistration steps{
     {"cameras/tool-sightings",
      [](WalkDriver& d) {
          // The whole fleet on the map again: the picked asset's filter cleared, every asset in view.
+         app::showFleetList(d);
          d.click(QStringLiteral("fleetClearAll"));
          d.waitFor([&] { return !d.shown(QStringLiteral("fleetClearAll")); }, QStringLiteral("Clear all left a filter on"));
+         // The narrow layout's fleet list covers the map: closed to see it.
+         if (d.shown(QStringLiteral("map-mobile-close")))
+             d.click(QStringLiteral("map-mobile-close"));
          d.clickText(QStringLiteral("Fit all"));
          QQuickItem* card = nullptr;
          d.waitFor([&] {

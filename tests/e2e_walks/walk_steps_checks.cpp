@@ -34,7 +34,9 @@ constexpr int closesPerView = 20;
 // Back on the map the history came from, the app still up.
 void waitForTheMap(WalkDriver& d)
 {
-    d.waitFor([&] { return !d.shown(QStringLiteral("history-screen")) && d.shown(QStringLiteral("fleetAssetList")); },
+    // The fleet list where this width shows it beside the details, else the map alone.
+    d.waitFor([&] { return !d.shown(QStringLiteral("history-screen"))
+                           && (d.shown(QStringLiteral("fleetAssetList")) || d.shown(QStringLiteral("liveMapPanelLayer"))); },
               QStringLiteral("Close history did not bring the map back"));
 }
 
@@ -86,12 +88,15 @@ constexpr std::array<DemoUser, 4> demoUsers{{
 }};
 
 // Over the Live Map tab the title bar's account button names the signed-in user (the home
-// itself names nobody).
+// itself names nobody); a narrow window names them in its tooltip.
 void openTheMapOf(WalkDriver& d, const QString& name)
 {
     const auto named = [&] {
-        QQuickItem* shown = d.shown(QStringLiteral("workspace-native-account-name"));
-        return shown && shown->property("text").toString() == name;
+        if (QQuickItem* shown = d.shown(QStringLiteral("workspace-native-account-name")))
+            return shown->property("text").toString() == name;
+        // A narrow window shows the button as an icon, named by its tooltip.
+        QQuickItem* button = d.shown(QStringLiteral("workspace-native-account"));
+        return button && WalkDriver::readingOf(button) == name;
     };
     // A user's saved workspace may bring their Live Map tab back by itself, over the home.
     d.waitFor([&] { return named() || d.shown(QStringLiteral("launcher-option-live-map")); },

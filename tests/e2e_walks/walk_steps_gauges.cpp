@@ -51,7 +51,15 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          // The fleet's moving assets, from the status panel's bucket; the first of them that
          // drives with its engine on.
-         d.click(QStringLiteral("map-fleet-stats-tab"));
+         if (d.shown(QStringLiteral("map-fleet-stats-tab"))) {
+             d.click(QStringLiteral("map-fleet-stats-tab"));
+         } else {
+             // The narrow fleet list, opened for a search, shows no tabs: back on the map, its
+             // toolbar's Fleet status opens the statistics.
+             if (d.shown(QStringLiteral("map-mobile-close")))
+                 d.click(QStringLiteral("map-mobile-close"));
+             d.click(QStringLiteral("map-status-filter"));
+         }
          const QString bucket = QStringLiteral("map-fleet-bucket-fleet_status-moving");
          if (!d.item(bucket) || !d.item(bucket)->isVisible())
              d.click(QStringLiteral("map-fleet-insights"));
@@ -69,8 +77,12 @@ const WalkStepRegistration steps{
              return tracker && can && tracker->property("text").toString().startsWith(QLatin1String("Tracker "))
                     && can->property("text").toString().startsWith(QLatin1String("CAN "));
          }, QStringLiteral("the status row does not show the tracker's and the CAN feed's ages"));
-         // The tiles follow the feed: a reading changes while the person watches.
+         // The tiles follow the feed: a reading changes while the person watches (scrolled to
+         // them, below the fold of the narrow layout's sheet).
+         d.reveal(cardPrefix + tileOrder(d).constFirst());
          const QStringList before = shownValues(d);
+         if (before.isEmpty())
+             d.fail(QStringLiteral("no gauge reading is on screen"));
          d.waitFor([&] { return shownValues(d) != before; }, QStringLiteral("no gauge tile followed the live CAN feed"));
      }},
     {"gauges/customise",

@@ -154,6 +154,7 @@ const WalkStepRegistration steps{
      }},
     {"investigate/bluetooth-tag",
      [](WalkDriver& d) {
+         app::showFleetList(d);
          d.click(QStringLiteral("fleetSearchField"));
          d.key(Qt::Key_A, Qt::ControlModifier);
          d.typeText(QStringLiteral("Breaker kit"));

@@ -30,8 +30,25 @@ QStringList viewNames(WalkDriver& d)
     for (QQuickItem* tab : d.visibleWithPrefix(QStringLiteral("history-tab-")))
         if (!names.contains(nameOfTab(tab)))
             names.append(nameOfTab(tab));
+    // Narrower, the views are listed in the selector's menu.
+    if (names.isEmpty() && d.shown(QStringLiteral("history-view-selector"))) {
+        const QString prefix = QStringLiteral("history-view-");
+        const auto entries = [&] {
+            QList<QQuickItem*> found;
+            for (QQuickItem* entry : d.visibleWithPrefix(prefix))
+                if (!entry->objectName().startsWith(QLatin1String("history-view-selector")))
+                    found.append(entry);
+            return found;
+        };
+        d.click(QStringLiteral("history-view-selector"));
+        d.waitFor([&] { return !entries().isEmpty(); }, QStringLiteral("the view menu did not open"));
+        for (QQuickItem* entry : entries())
+            names.append(entry->objectName().mid(prefix.size()));
+        d.key(Qt::Key_Escape);
+        d.waitFor([&] { return entries().isEmpty(); }, QStringLiteral("the view menu did not close"));
+    }
     if (names.isEmpty())
-        d.fail(QStringLiteral("the history shows no view tabs"));
+        d.fail(QStringLiteral("the history shows no views to choose from"));
     return names;
 }
 
@@ -77,6 +94,7 @@ const WalkStepRegistration steps{
          QObject* screen = historyScreen(d);
          QQuickItem* screenItem = d.waitShown(QStringLiteral("history-screen"));
          const QString dayOnly = screen->property("historySummary").toString();
+         const QStringList views = viewNames(d);
          d.click(QStringLiteral("history-range"));
          d.click(QStringLiteral("history-range-custom"));
          d.waitShown(QStringLiteral("history-range-dialog"));
@@ -90,7 +108,6 @@ const WalkStepRegistration steps{
              QQuickItem* start = d.shown(QStringLiteral("history-range-start-date"));
              return start && start->property("label").toString() != before;
          }, QStringLiteral("the dialog did not take the first day"));
-         const QStringList views = viewNames(d);
          d.click(QStringLiteral("history-range-load"));
          if (QQuickItem* error = d.shown(QStringLiteral("history-range-error")))
              d.fail(QStringLiteral("the dialog refused the range: ") + error->property("text").toString());
@@ -159,7 +176,7 @@ const WalkStepRegistration steps{
          for (const QString& view : viewNames(d)) {
              QElapsedTimer shown;
              shown.start();
-             d.click(QStringLiteral("history-tab-") + view);
+             app::chooseHistoryView(d, view);
              d.waitFor([&] {
                  return screen->property("panelName").toString() == view && screen->property("panelReady").toBool()
                         && screen->property("statusText").toString().isEmpty();

@@ -62,8 +62,13 @@ const WalkStepRegistration steps{
          const QString cards = d.shownTexts().join(u'\n');
          if (!cards.contains(QLatin1String("Operator")))
              d.fail(QStringLiteral("no trip card names its operator"));
-         d.click(timeline->objectName());
-         d.waitShownText(QStringLiteral("Hide trip timeline"));
+         // The toggle reads "Hide trip timeline", then when the trip was recorded.
+         const QString toggle = timeline->objectName();
+         d.click(toggle);
+         d.waitFor([&] {
+             QQuickItem* shown = d.shown(toggle);
+             return shown && WalkDriver::readingOf(shown).startsWith(QLatin1String("Hide trip timeline"));
+         }, QStringLiteral("the trip's timeline did not open"));
          d.click(replay);
          d.waitShownText(QStringLiteral("Pause"));
          d.click(QStringLiteral("history-replay-play"));
@@ -76,7 +81,12 @@ const WalkStepRegistration steps{
                                 && countOf(d, QStringLiteral("history-trips-stops-card-trip-")) > 0
                                 && countOf(d, QStringLiteral("history-trips-stops-card-parked-")) > 0; },
                    QStringLiteral("the drives and stops by day did not show"));
-         d.waitShown(QStringLiteral("history-trips-stops-table-header"));
+         // A table with its headings where the panel is wide enough, else cards.
+         QObject* panel = WalkDriver::objectProperty(d.waitShown(QStringLiteral("history-trips-stops")), "panelState");
+         if (!panel)
+             d.fail(QStringLiteral("the trips and stops view has no state"));
+         if (panel->property("wide").toBool())
+             d.waitShown(QStringLiteral("history-trips-stops-table-header"));
          d.click(QStringLiteral("history-trips-stops-only"));
          d.waitFor([&] { return countOf(d, QStringLiteral("history-trips-stops-card-trip-")) == 0
                                 && countOf(d, QStringLiteral("history-trips-stops-card-parked-")) > 0; },
@@ -92,8 +102,8 @@ const WalkStepRegistration steps{
     {"trips/speeding",
      [](WalkDriver& d) {
          app::chooseHistoryView(d, QStringLiteral("speeding"));
-         d.waitShown(QStringLiteral("history-speeding-summary"));
-         d.waitShown(QStringLiteral("history-speeding-bands"));
+         d.reveal(QStringLiteral("history-speeding-summary"));
+         d.reveal(QStringLiteral("history-speeding-bands"));
          QObject* screen = app::historyScreen(d);
          d.click(QStringLiteral("history-speeding-only-toggle-button"));
          d.waitFor([&] { return screen->property("speedingOnly").toBool(); },
@@ -109,17 +119,17 @@ const WalkStepRegistration steps{
     {"trips/driver-behaviour",
      [](WalkDriver& d) {
          app::chooseHistoryView(d, QStringLiteral("driverBehaviour"));
-         d.waitShown(QStringLiteral("history-driver-summary"));
+         d.reveal(QStringLiteral("history-driver-summary"));
          d.waitFor([&] { return countOf(d, QStringLiteral("history-driver-event:")) > 0; },
                    QStringLiteral("the driver behaviour view lists no event"));
      }},
     {"trips/asset-details",
      [](WalkDriver& d) {
          app::chooseHistoryView(d, QStringLiteral("assetDetails"));
-         d.waitShown(QStringLiteral("history-asset-details-asset"));
-         d.waitShown(QStringLiteral("history-asset-details-history"));
+         d.reveal(QStringLiteral("history-asset-details-asset"));
+         d.reveal(QStringLiteral("history-asset-details-history"));
          app::tapRoute(d);
-         d.waitShown(QStringLiteral("history-data-point-fields"));
+         d.reveal(QStringLiteral("history-data-point-fields"));
      }},
     {"trips/gauges-and-can",
      [](WalkDriver& d) {

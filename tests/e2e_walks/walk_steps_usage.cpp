@@ -4,6 +4,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <functional>
 
 namespace vantorel::walks {
 namespace {
@@ -31,7 +32,8 @@ const WalkStepRegistration steps{
          d.click(QStringLiteral("history-chart-mode"));
          d.waitFor([&] { return graph->property("zoomMode").toBool(); },
                    QStringLiteral("the graph did not switch to Select interval"));
-         QQuickItem* chart = d.waitShown(QStringLiteral("history-usage-chart"));
+         // Below the toolbar where the panel is narrow: scrolled to, as a person does.
+         QQuickItem* chart = d.reveal(QStringLiteral("history-usage-chart"));
          const QString full = graph->property("intervalText").toString();
          const double y = chart->height() / 2;
          d.drag(chart, QPointF(chart->width() * 0.2, y), QPointF(chart->width() * 0.6, y), 16);
@@ -46,24 +48,50 @@ const WalkStepRegistration steps{
          d.click(QStringLiteral("history-chart-reset"));
          d.waitFor([&] { return graph->property("fullRange").toBool(); }, QStringLiteral("Full range did not step back"));
          // Three plots, each with its own series.
+         // A list makes its rows as they come near: a person scrolls down to the new plot.
+         const auto scrollToPlot = [&](int plots, const QString& name) {
+             d.waitFor([&] { return graph->property("selectedSeries").toStringList().size() == plots; },
+                       QStringLiteral("Compare did not add plot %1").arg(plots));
+             QQuickItem* list = d.waitShown(QStringLiteral("history-chart-plots"));
+             d.waitFor([&] {
+                 if (d.item(name))
+                     return true;
+                 list->setProperty("contentY", list->property("contentY").toReal() + list->height() / 2);
+                 return false;
+             }, QStringLiteral("%1 is not in the graph's list").arg(name));
+             d.reveal(name);
+         };
          d.click(QStringLiteral("history-chart-add-comparison"));
-         d.reveal(QStringLiteral("history-usage-chart-1"));
+         scrollToPlot(2, QStringLiteral("history-usage-chart-1"));
          d.click(QStringLiteral("history-chart-add-comparison"));
-         d.reveal(QStringLiteral("history-usage-chart-2"));
+         scrollToPlot(3, QStringLiteral("history-usage-chart-2"));
          d.click(QStringLiteral("history-chart-series-1"));
+         // The option in the picker's own list, not a plot's title that reads the same.
+         QObject* popup = WalkDriver::objectProperty(d.waitShown(QStringLiteral("history-chart-series-1")), "popup");
+         if (!popup)
+             d.fail(QStringLiteral("the second plot's picker has no list"));
          QQuickItem* voltage = nullptr;
          d.waitFor([&] {
-             for (const QString& name : graph->property("seriesNames").toStringList())
-                 if (name.contains(QLatin1String("voltage"), Qt::CaseInsensitive))
-                     if (QQuickItem* option = d.shownText(name))
-                         voltage = option;
+             auto* list = popup->property("contentItem").value<QQuickItem*>();
+             const QStringList names = graph->property("seriesNames").toStringList();
+             const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+                 const QString text = textOf(item);
+                 if (!voltage && WalkDriver::isShown(item) && names.contains(text)
+                     && text.contains(QLatin1String("voltage"), Qt::CaseInsensitive))
+                     voltage = item;
+                 for (QQuickItem* child : item->childItems())
+                     look(child);
+             };
+             if (list)
+                 look(list);
              return voltage != nullptr;
          }, QStringLiteral("the second plot's picker offers no voltage"));
          const QString picked = textOf(voltage);
          d.click(voltage, picked);
          d.waitFor([&] { return graph->property("selectedSeries").toStringList().value(1) == picked; },
                    QStringLiteral("the picker did not change the second plot's series"));
-         d.waitFor([&] { return textOf(d.shown(QStringLiteral("history-chart-statistics-1"))).contains(QLatin1String(" V")); },
+         QQuickItem* statistics = d.reveal(QStringLiteral("history-chart-statistics-1"));
+         d.waitFor([&] { return textOf(statistics).contains(QLatin1String(" V")); },
                    QStringLiteral("the voltage does not read in volts"));
      }},
     {"usage/navigator",
@@ -71,12 +99,12 @@ const WalkStepRegistration steps{
          QObject* graph = graphState(d);
          d.click(QStringLiteral("history-chart-navigator"));
          d.waitFor([&] { return graph->property("showNavigator").toBool(); }, QStringLiteral("the navigator did not open"));
-         QQuickItem* strip = d.waitShown(QStringLiteral("history-chart-overview"));
+         QQuickItem* strip = d.reveal(QStringLiteral("history-chart-overview"));
          // Zoomed in first, so the box has room to move.
          d.click(QStringLiteral("history-chart-zoom-in"));
          d.waitFor([&] { return !graph->property("fullRange").toBool(); }, QStringLiteral("Zoom in did not zoom"));
          const QString zoomed = graph->property("intervalText").toString();
-         QQuickItem* box = d.waitShown(QStringLiteral("history-chart-overview-selection"));
+         QQuickItem* box = d.reveal(QStringLiteral("history-chart-overview-selection"));
          const QPointF middle(box->width() / 2, box->height() / 2);
          d.drag(box, middle, middle + QPointF(strip->width() * 0.15, 0), 12);
          d.waitFor([&] { return graph->property("intervalText").toString() != zoomed; },
