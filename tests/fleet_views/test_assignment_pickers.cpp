@@ -1,5 +1,7 @@
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 
 #include "core/one_shot.h"
 #include "live_map/fleet/map_assignment_picker.h"
@@ -353,6 +355,13 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.find(screenshot + QStringLiteral("-row-2")));
         harness.saveScreenshot(screenshot);
+        // Readable at every width, in each theme.
+        const testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        const QStringList found = themes.sweep(harness, {screenshot, {}, {}}, screenshot + QStringLiteral("-check"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         // A tap outside the dialog does not close it.
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(harness.waitForFrame());

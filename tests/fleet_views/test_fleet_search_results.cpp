@@ -1,6 +1,8 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 #include "support/settle_posted_work.h"
 
 #include "config.h"
@@ -486,25 +488,44 @@ private slots:
         QVERIFY(harness.closePopup(menu));
     }
 
-    void showsTheResultsForAScreenshot()
+    // The platform's hits for "ri" beside a category of the map's own, in the view on the fleet
+    // panel's card, which is its ground in the app.
+    static bool showRiWithACategory(SimClient& client, MapFleetSearchResults& results, testing::QmlHarness& harness)
     {
-        SimClient client(sim(), planner);
-        MapFleetSearchResults results;
         MapFleetSearchResults::Inputs inputs = inputsFor(client, QStringLiteral("ri"));
         inputs.categories = {MapFleetSearchFilter(QStringLiteral("category"), QStringLiteral("4"),
                                                   QStringLiteral("Rigid trucks"))};
         inputs.countFor = [](const MapFleetSearchFilter&) -> std::optional<qint64> { return 3; };
         results.setInputs(inputs);
-        QVERIFY(settled(results));
-        QVERIFY(results.error().isEmpty());
+        return settled(results) && results.error().isEmpty()
+               && harness.loadInline("import QtQuick\nimport Vantorel.Theme\nimport Vantorel.LiveMapFleet\n"
+                                     "Rectangle { id: card; color: VN.cardColour; property var searchState\n"
+                                     "  FleetSearchResults { anchors.fill: parent; searchState: card.searchState } }",
+                                     {{"searchState", QVariant::fromValue(static_cast<QObject*>(&results))}})
+               && harness.waitForFrame();
+    }
+
+    void theResultsReadAtEveryWidth()
+    {
+        const testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        SimClient client(sim(), planner);
+        MapFleetSearchResults results;
         testing::QmlHarness harness(QSize(420, 760));
-        QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.LiveMapFleet
-FleetSearchResults { anchors.fill: parent }
-)",
-                                   {{"searchState", QVariant::fromValue(static_cast<QObject*>(&results))}}));
+        QVERIFY(showRiWithACategory(client, results, harness));
+        QVERIFY(themes.host(harness));
         QVERIFY(harness.waitForFrame());
+        const QStringList found = themes.sweep(harness, {QStringLiteral("fleet search results"), {}, {}},
+                                               QStringLiteral("fleet-search-results-check"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    void showsTheResultsForAScreenshot()
+    {
+        SimClient client(sim(), planner);
+        MapFleetSearchResults results;
+        testing::QmlHarness harness(QSize(420, 760));
+        QVERIFY(showRiWithACategory(client, results, harness));
         QVERIFY(harness.find(QStringLiteral("fleet-search-category-4")));
         // A row tapped in the view narrows the map to it.
         std::optional<MapFleetSearchFilter> chosen;

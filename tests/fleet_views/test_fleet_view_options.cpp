@@ -1,5 +1,7 @@
 #include "live_map/task_runner.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
 
 #include "core/one_shot.h"
 #include "live_map/fleet/map_fleet_view_options.h"
@@ -181,6 +183,18 @@ private slots:
         QVERIFY(sorts.at(2).toMap().value("selected").toBool());
     }
 
+    // The sheet over `options`, filling the window.
+    static bool loadSheet(testing::QmlHarness& harness, MapFleetViewOptionsState& options)
+    {
+        return harness.loadInline(R"(
+import QtQuick
+import Vantorel.LiveMapFleet
+Item {
+    required property var state
+    FleetViewOptionsSheet { anchors.fill: parent; options: parent.state }
+})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&options)}});
+    }
+
     // The sheet draws the state's choices and runs them; the tree view greys out grouping.
     void theSheetShowsAndRunsItsChoices()
     {
@@ -194,13 +208,7 @@ private slots:
         config.onSavedViews = [&calls] { calls.append("saved views"); };
         MapFleetViewOptionsState options(config);
         testing::QmlHarness harness(QSize(420, 900));
-        QVERIFY(harness.loadInline(R"(
-import QtQuick
-import Vantorel.LiveMapFleet
-Item {
-    required property var state
-    FleetViewOptionsSheet { anchors.fill: parent; options: parent.state }
-})", {{QStringLiteral("state"), QVariant::fromValue<QObject*>(&options)}}));
+        QVERIFY(loadSheet(harness, options));
         QVERIFY(harness.waitForFrame());
         QQuickItem* all = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("fleet-view-options-all-assets")));
         QVERIFY(all);
@@ -213,6 +221,27 @@ Item {
         QVERIFY(QMetaObject::invokeMethod(harness.find(QStringLiteral("fleet-view-option-status")), "clicked"));
         QVERIFY(QMetaObject::invokeMethod(harness.find(QStringLiteral("fleet-view-options-saved-views")), "clicked"));
         QCOMPARE(calls, (QList<QString>{"tree", "status", "saved views"}));
+    }
+
+    void theSheetReadsAtEveryWidth()
+    {
+        const testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        MapFleetViewOptionsConfig config;
+        config.favouritesAcrossClients = true;
+        config.allAssetsSelected = true;
+        config.fleetStatusLine = QStringLiteral("Live");
+        config.onView = [](bool) { };
+        config.onSort = [](MapAssetSort) { };
+        config.onSavedViews = [] { };
+        MapFleetViewOptionsState options(config);
+        testing::QmlHarness harness(QSize(420, 900));
+        QVERIFY(loadSheet(harness, options));
+        QVERIFY(themes.host(harness));
+        QVERIFY(harness.waitForFrame());
+        const QStringList found = themes.sweep(harness, {QStringLiteral("fleet view options"), {}, {}},
+                                               QStringLiteral("fleet-view-options-check"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -13,6 +13,9 @@ Rectangle {
     required property MapFleetViewOptionsState options
     signal closeRequested()
 
+    // Secondary texts are faded ink (the muted grey reads 4.2:1 on the sheet), whole on glass.
+    readonly property color secondaryInk: sheet.VN.glass ? sheet.VN.ink : Qt.alpha(sheet.VN.ink, 0.7)
+
     color: sheet.VN.surface
     radius: 16
     implicitHeight: scroller.contentHeight + 16
@@ -29,7 +32,7 @@ Rectangle {
             VNIcon {
                 name: entry.iconName
                 size: 22
-                color: entry.checkMark ? sheet.VN.accent : sheet.VN.ink
+                color: entry.checkMark ? sheet.VN.accentText : sheet.VN.ink
                 opacity: entry.enabled ? 1 : 0.5
             }
             ColumnLayout {
@@ -48,7 +51,7 @@ Rectangle {
                     visible: text !== ""
                     text: entry.subtitle
                     textFormat: Text.PlainText
-                    color: sheet.VN.muted
+                    color: sheet.secondaryInk
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
                 }
@@ -57,7 +60,7 @@ Rectangle {
                 visible: entry.checkMark
                 name: "check"
                 size: 20
-                color: sheet.VN.accent
+                color: sheet.VN.accentText
             }
         }
     }
@@ -66,7 +69,7 @@ Rectangle {
         Layout.fillWidth: true
         Layout.topMargin: 8
         textFormat: Text.PlainText
-        color: sheet.VN.muted
+        color: sheet.secondaryInk
         font.pixelSize: 12
         font.weight: Font.DemiBold
     }
@@ -80,18 +83,15 @@ Rectangle {
         spacing: 8
         Repeater {
             model: choices.model
-            delegate: Button {
+            // The theme's compact buttons: the chosen one filled, the others outlined, so they
+            // read on the sheet in every theme.
+            delegate: VNTextButton {
                 required property var modelData
                 objectName: "fleet-view-option-" + modelData.id
-                checkable: true
-                checked: modelData.selected
+                text: modelData.label
+                filled: modelData.selected
+                outlined: !modelData.selected
                 enabled: choices.choicesEnabled
-                contentItem: Text {
-                    text: modelData.label
-                    textFormat: Text.PlainText
-                    color: sheet.VN.ink
-                    horizontalAlignment: Text.AlignHCenter
-                }
                 onClicked: choices.chosen(modelData.id)
             }
         }
@@ -159,7 +159,7 @@ Rectangle {
                     visible: !sheet.options.busy
                     name: sheet.options.favouritesOnly ? "star" : "star_border"
                     size: 22
-                    color: sheet.options.favouritesOnly ? sheet.VN.accent : sheet.VN.ink
+                    color: sheet.options.favouritesOnly ? sheet.VN.accentText : sheet.VN.ink
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -173,7 +173,7 @@ Rectangle {
                         visible: text !== ""
                         text: sheet.options.favouritesSubtitle
                         textFormat: Text.PlainText
-                        color: sheet.VN.muted
+                        color: sheet.secondaryInk
                         font.pixelSize: 12
                     }
                 }
@@ -216,7 +216,7 @@ Rectangle {
                 visible: text !== ""
                 text: sheet.options.groupingHint
                 textFormat: Text.PlainText
-                color: sheet.VN.muted
+                color: sheet.secondaryInk
                 font.pixelSize: 12
             }
             Choices {

@@ -69,6 +69,16 @@ Item {
                             Layout.fillWidth: true
                             placeholderText: dialog.picker ? dialog.picker.searchLabel : ""
                             Accessible.name: placeholderText
+                            // The theme's field, as the fleet search has it: the default one kept
+                            // its light look and grey hint on the dark and glass dialogs.
+                            color: box.VN.ink
+                            placeholderTextColor: box.VN.glass ? box.VN.ink : Qt.alpha(box.VN.ink, 0.7)
+                            background: Rectangle {
+                                radius: 8
+                                color: box.VN.field
+                                border.width: 1
+                                border.color: search.activeFocus ? box.VN.accent : box.VN.border
+                            }
                             enabled: dialog.picker ? !dialog.picker.saving : false
                             text: dialog.picker ? dialog.picker.searchText : ""
                             onTextEdited: dialog.picker.searchText = text
