@@ -36,12 +36,14 @@ Rectangle {
     readonly property QtObject mapToolbar: shell ? shell.mapToolbar : null
     // The selected map tab carries the map's docked toolbar while the map publishes it.
     readonly property string toolbarTabId: bar.docksMapToolbar && mapToolbar && mapToolbar.active ? bar.selectedId : ""
-    // The docked toolbar draws in the strip's ink.
+    // The docked toolbar draws in the strip's ink. Nothing is written back when the bar goes:
+    // at the window's end the toolbar may already be on its way out.
     Binding {
         when: root.mapToolbar !== null
         target: root.mapToolbar
         property: "stripInk"
         value: root.foreground
+        restoreMode: Binding.RestoreNone
     }
     readonly property int menuTheme: root.VN.theme
     readonly property bool menuFrosted: root.VN.frosted
