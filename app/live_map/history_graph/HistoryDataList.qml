@@ -232,6 +232,10 @@ Item {
                     clip: true
                     model: list.listState.rows
                     reuseItems: true
+                    // No rows made ahead, out of sight: those are made asynchronously, and the
+                    // search resets the rows under them (the view then cancels a row the new
+                    // list does not have).
+                    cacheBuffer: 0
                     ScrollBar.vertical: ScrollBar {}
                     delegate: Rectangle {
                         id: row
