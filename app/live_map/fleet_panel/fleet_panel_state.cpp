@@ -16,6 +16,7 @@
 #include <QColor>
 
 #include <array>
+#include <vector>
 
 namespace vantorel {
 
@@ -307,12 +308,19 @@ void FleetPanelState::rebuild()
     m_quickChips.clear();
     const QList<LiveMapAsset> loaded = screen.assets();
     if (!loaded.isEmpty() && !filters.statsMode && !screen.selection().selecting) {
+        // Each asset's statuses once, against one local day: the day's time-zone conversions
+        // per asset and group were most of a large fleet's rebuild.
+        const MapLocalDay day(nowMs);
+        std::vector<MapStatusSet> statuses;
+        statuses.reserve(std::size_t(statusContext.size()));
+        for (const LiveMapAsset& asset : statusContext)
+            statuses.push_back(mapAssetStatuses(asset, day));
         for (const QuickStatusGroup& group : quickStatusGroups()) {
             const bool selected = std::all_of(group.statuses.begin(), group.statuses.end(),
                                               [&](LiveMapStatus s) { return filters.statusFilter.contains(s.code()); });
             const MapStatusSet set = statusSet(group.statuses);
-            const auto count = std::count_if(statusContext.begin(), statusContext.end(), [&](const LiveMapAsset& a) {
-                return mapAssetMatchesStatuses(a, set, nowMs);
+            const auto count = std::count_if(statuses.begin(), statuses.end(), [&](const MapStatusSet& of) {
+                return set.isEmpty() || of.intersects(set);
             });
             if (count == 0 && !selected)
                 continue;
