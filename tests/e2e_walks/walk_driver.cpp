@@ -259,6 +259,22 @@ QList<QQuickWindow*> WalkDriver::windows() const
     return out;
 }
 
+namespace {
+
+// The part of `item` inside its window that no clipping ancestor (a list, a scrolled page) cuts
+// away, in the window's coordinates.
+QRectF seenOnScreen(const QQuickItem* item)
+{
+    QRectF seen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    seen &= QRectF(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem* at = item->parentItem(); at && !seen.isEmpty(); at = at->parentItem())
+        if (at->clip())
+            seen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    return seen;
+}
+
+} // namespace
+
 bool WalkDriver::isShown(const QQuickItem* item)
 {
     if (!item || !item->isVisible() || !item->window() || item->width() <= 0 || item->height() <= 0)
@@ -268,13 +284,7 @@ bool WalkDriver::isShown(const QQuickItem* item)
         opacity *= at->opacity();
     if (opacity < 0.05)
         return false;
-    QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    onScreen &= QRectF(QPointF(0, 0), item->window()->size());
-    // What a clipping ancestor (a list, a scrolled page) cuts away is not on screen.
-    for (const QQuickItem* at = item->parentItem(); at && !onScreen.isEmpty(); at = at->parentItem())
-        if (at->clip())
-            onScreen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
-    return !onScreen.isEmpty();
+    return !seenOnScreen(item).isEmpty();
 }
 
 QString WalkDriver::readingOf(QQuickItem* item)
@@ -569,10 +579,7 @@ namespace {
 bool enoughInSight(const QQuickItem* target)
 {
     const QRectF full = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-    QRectF seen = full & QRectF(QPointF(0, 0), target->window()->size());
-    for (const QQuickItem* at = target->parentItem(); at && !seen.isEmpty(); at = at->parentItem())
-        if (at->clip())
-            seen &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    const QRectF seen = seenOnScreen(target);
     constexpr qreal finger = 40;
     return seen.height() >= std::min(full.height(), finger) - 0.5 && seen.width() >= std::min(full.width(), finger) - 0.5;
 }
