@@ -256,50 +256,69 @@ void chooseHistoryView(WalkDriver& d, const QString& key)
 
 void tapRoute(WalkDriver& d)
 {
-    // A mark on the route that taps through to the map, where no other mark (a refuel at the
-    // first record, say) lies over its middle and takes the tap.
-    const auto uncovered = [&](QQuickItem* mark) {
-        const QPointF middle = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+    // The place a mark stands for: a pin's tip, a disc's middle.
+    const auto placeIn = [](QQuickItem* mark) {
+        return QPointF(mark->property("anchorX").toDouble(), mark->property("anchorY").toDouble());
+    };
+    // The place is in sight on the map, and no other mark (a refuel at the first record, say)
+    // lies over it and takes the tap.
+    const auto tappable = [&](QQuickItem* mark) {
+        const QPointF place = mark->mapToScene(placeIn(mark));
+        QQuickItem* map = d.shown(QStringLiteral("history-map"));
+        if (!map)
+            return false;
+        const QRectF sight = map->mapRectToScene(QRectF(0, 0, map->width(), map->height()))
+                                 .intersected(QRectF(QPointF(0, 0), map->window()->size()))
+                                 .adjusted(8, 8, -8, -8);
+        if (!sight.contains(place))
+            return false;
         // In tree order: the marks after this one are drawn over it.
         const QList<QQuickItem*> marks = d.shownWithPrefix(QStringLiteral("history-"));
         for (qsizetype i = marks.indexOf(mark) + 1; i > 0 && i < marks.size(); ++i) {
             const QQuickItem* other = marks.at(i);
             if (other->metaObject()->className() == std::string_view(mark->metaObject()->className())
-                && other->mapRectToScene(QRectF(0, 0, other->width(), other->height())).contains(middle))
+                && other->mapRectToScene(QRectF(0, 0, other->width(), other->height())).contains(place))
                 return false;
         }
         return true;
     };
-    const auto routeMark = [&]() -> QQuickItem* {
-        QQuickItem* any = nullptr;
-        // The replay's position lies on the route too, where the ends share their place.
-        for (const char* name : {"history-first-location", "history-last-location", "history-selected-position"}) {
-            if (QQuickItem* mark = d.shown(QString::fromLatin1(name))) {
-                if (uncovered(mark))
-                    return mark;
-                any = any ? any : mark;
-            }
-        }
-        return any;
+    // The replay's position first: it follows the route drawn for a chosen trip, where the day's
+    // first and last places may lie apart from it (parked before the drive, say), off every line.
+    const auto routeMarks = [&] {
+        QList<QQuickItem*> marks;
+        for (const char* name : {"history-selected-position", "history-last-location", "history-first-location"})
+            if (QQuickItem* mark = d.shown(QString::fromLatin1(name)); mark && tappable(mark))
+                marks.append(mark);
+        return marks;
     };
-    if (!routeMark())
+    if (routeMarks().isEmpty())
         d.click(QStringLiteral("history-fit-route"));
     QObject* screen = historyScreen(d);
     const auto dataPointShown = [&] { return screen->property("panelName").toString() == QStringLiteral("dataPoint"); };
-    // A tap while the camera still settles from a fit can land as a short drag, which the map
-    // takes as a pan: a person taps again.
-    for (int attempt = 0;; ++attempt) {
-        QQuickItem* mark = nullptr;
-        d.waitFor([&] { return (mark = routeMark()) != nullptr; }, QStringLiteral("the route is not on the map"));
-        d.click(mark, QStringLiteral("the route"));
-        try {
-            d.waitFor(dataPointShown, QStringLiteral("a tap on the route did not show the data point view"), 2000);
-            return;
-        } catch (const WalkFailure&) {
-            if (attempt >= 2)
-                throw;
+    QList<QQuickItem*> marks;
+    d.waitFor([&] { return !(marks = routeMarks()).isEmpty(); }, QStringLiteral("the route is not on the map"));
+    const QStringList names = [&] {
+        QStringList list;
+        for (QQuickItem* mark : std::as_const(marks))
+            list << mark->objectName();
+        return list;
+    }();
+    for (const QString& name : names) {
+        // A tap while the camera still settles from a fit can land as a short drag, which the map
+        // takes as a pan: a person taps again.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QQuickItem* mark = d.shown(name);
+            if (!mark)
+                break;
+            d.click(mark, placeIn(mark), QStringLiteral("the route at ") + name);
+            try {
+                d.waitFor(dataPointShown, QStringLiteral("a tap on the route did not show the data point view"), 2000);
+                return;
+            } catch (const WalkFailure&) {
+            }
         }
     }
+    d.fail(QStringLiteral("a tap on the route at %1 did not show the data point view").arg(names.join(QStringLiteral(", "))));
 }
 
 } // namespace vantorel::walks::app

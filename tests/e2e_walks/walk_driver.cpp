@@ -482,6 +482,16 @@ void WalkDriver::scrollIntoView(QQuickItem* target)
 
 void WalkDriver::click(QQuickItem* target, const QString& what)
 {
+    press(target, std::nullopt, what);
+}
+
+void WalkDriver::click(QQuickItem* target, QPointF inside, const QString& what)
+{
+    press(target, inside, what);
+}
+
+void WalkDriver::press(QQuickItem* target, std::optional<QPointF> inside, const QString& what)
+{
     if (!target)
         fail(QStringLiteral("nothing to press for %1").arg(what));
     scrollIntoView(target);
@@ -516,7 +526,7 @@ void WalkDriver::click(QQuickItem* target, const QString& what)
     if (!isShown(target))
         fail(QStringLiteral("%1 is not on screen to press").arg(what.isEmpty() ? target->objectName() : what));
     noteTexts();
-    clickAt(target->window(), visibleCentre(target));
+    clickAt(target->window(), inside ? target->mapToScene(*inside) : visibleCentre(target));
 }
 
 QPointF WalkDriver::visibleCentre(const QQuickItem* item)

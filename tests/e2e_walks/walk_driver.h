@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QQmlApplicationEngine;
@@ -118,6 +119,8 @@ public:
 
     // Acting: the press reaches whatever is on top at the item's centre, as a person's does.
     void click(QQuickItem* item, const QString& what = {});
+    /// As above, at `inside` in the item's own coordinates (a pin's tip, not its middle).
+    void click(QQuickItem* item, QPointF inside, const QString& what);
     void click(const QString& name);
     void clickText(const QString& text);
     void clickAt(QQuickWindow* window, QPointF point);
@@ -159,6 +162,7 @@ private:
     void runNext();
     static void spin(int ms);
     void noteTexts();
+    void press(QQuickItem* target, std::optional<QPointF> inside, const QString& what);
     bool sawText(const QString& name) const;
     void finishStep(const WalkStep& step, qint64 elapsed);
     void judgeStep(const WalkStep& step);
