@@ -254,6 +254,41 @@ void chooseHistoryView(WalkDriver& d, const QString& key)
               QStringLiteral("the %1 view did not open").arg(key));
 }
 
+namespace {
+
+// Chooses `day` in the open day picker, going back a month at a time until it shows.
+void chooseDay(WalkDriver& d, QDate day)
+{
+    const QString cell = QStringLiteral("history-day-") + day.toString(Qt::ISODate);
+    for (int months = 0; !d.shown(cell); ++months) {
+        if (months > 4)
+            d.fail(QStringLiteral("the day picker never showed %1").arg(day.toString(Qt::ISODate)));
+        d.click(QStringLiteral("history-day-picker-previous"));
+        d.waitForFrame();
+    }
+    d.click(cell);
+}
+
+} // namespace
+
+void loadHistoryFrom(WalkDriver& d, QDate first)
+{
+    d.click(QStringLiteral("history-range"));
+    d.click(QStringLiteral("history-range-custom"));
+    d.waitShown(QStringLiteral("history-range-dialog"));
+    const QString before = d.waitShown(QStringLiteral("history-range-start-date"))->property("label").toString();
+    d.click(QStringLiteral("history-range-start-date"));
+    d.waitShown(QStringLiteral("history-day-picker"));
+    chooseDay(d, first);
+    d.waitFor([&] {
+        QQuickItem* start = d.shown(QStringLiteral("history-range-start-date"));
+        return start && start->property("label").toString() != before;
+    }, QStringLiteral("the dialog did not take the first day"));
+    d.click(QStringLiteral("history-range-load"));
+    if (QQuickItem* error = d.shown(QStringLiteral("history-range-error")))
+        d.fail(QStringLiteral("the dialog refused the range: ") + error->property("text").toString());
+}
+
 void tapRoute(WalkDriver& d)
 {
     // The place a mark stands for: a pin's tip, a disc's middle.

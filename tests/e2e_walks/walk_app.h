@@ -2,6 +2,7 @@
 
 #include "e2e_walks/walk_driver.h"
 
+#include <QDate>
 #include <QString>
 
 namespace vantorel::walks {
@@ -50,6 +51,10 @@ void openDemoHistory(WalkDriver& d);
 /// Chooses the shown history's view `key` as a person does at this width: from the rail or the
 /// narrow layout's chips, else from the view selector between them; waits for it to be chosen.
 void chooseHistoryView(WalkDriver& d, const QString& key);
+
+/// Loads the shown history from the start of `first` to now through the range dialog, as a
+/// person picks the day; returns once Load history is pressed and the dialog took the range.
+void loadHistoryFrom(WalkDriver& d, QDate first);
 
 /// Taps the shown history's route (where a route mark that leaves taps to the map stands),
 /// fitting the route into view first when no such mark is on screen, until the data point view

@@ -71,19 +71,6 @@ int routeLines(QQuickItem* screenItem)
     return link ? link->property("lineCount").toInt() : 0;
 }
 
-// Chooses `day` in the open day picker, going back a month at a time until it shows.
-void chooseDay(WalkDriver& d, QDate day)
-{
-    const QString cell = QStringLiteral("history-day-") + day.toString(Qt::ISODate);
-    for (int months = 0; !d.shown(cell); ++months) {
-        if (months > 4)
-            d.fail(QStringLiteral("the day picker never showed %1").arg(day.toString(Qt::ISODate)));
-        d.click(QStringLiteral("history-day-picker-previous"));
-        d.waitForFrame();
-    }
-    d.click(cell);
-}
-
 const WalkStepRegistration steps{
     {"long-history/open-history",
      [](WalkDriver& d) {
@@ -95,22 +82,8 @@ const WalkStepRegistration steps{
          QQuickItem* screenItem = d.waitShown(QStringLiteral("history-screen"));
          const QString dayOnly = screen->property("historySummary").toString();
          const QStringList views = viewNames(d);
-         d.click(QStringLiteral("history-range"));
-         d.click(QStringLiteral("history-range-custom"));
-         d.waitShown(QStringLiteral("history-range-dialog"));
          // From the start of the day 91 days back to now: 92 days, the longest the dialog takes.
-         const QDate first = QDate::currentDate().addDays(-91);
-         const QString before = d.waitShown(QStringLiteral("history-range-start-date"))->property("label").toString();
-         d.click(QStringLiteral("history-range-start-date"));
-         d.waitShown(QStringLiteral("history-day-picker"));
-         chooseDay(d, first);
-         d.waitFor([&] {
-             QQuickItem* start = d.shown(QStringLiteral("history-range-start-date"));
-             return start && start->property("label").toString() != before;
-         }, QStringLiteral("the dialog did not take the first day"));
-         d.click(QStringLiteral("history-range-load"));
-         if (QQuickItem* error = d.shown(QStringLiteral("history-range-error")))
-             d.fail(QStringLiteral("the dialog refused the range: ") + error->property("text").toString());
+         app::loadHistoryFrom(d, QDate::currentDate().addDays(-91));
 
          QElapsedTimer clock;
          clock.start();

@@ -21,6 +21,8 @@ public:
     /// Starts it and waits until it listens; false (with `failure()`) when it does not.
     bool start(int timeoutMs = 20000);
     bool running() const { return m_process.state() == QProcess::Running; }
+    /// The running program's process, or 0.
+    qint64 processId() const { return m_process.processId(); }
 
     /// "https://127.0.0.1:PORT"
     QString origin() const { return m_origin; }
