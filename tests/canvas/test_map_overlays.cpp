@@ -4,6 +4,7 @@
 #include "support/settle_posted_work.h"
 
 #include "live_map/canvas/map_overlays.h"
+#include "live_map/canvas/map_tag_cards.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/devices/bluetooth_map_layers.h"
 
@@ -222,6 +223,53 @@ private slots:
         overlays.press(1);
         QCOMPARE(geofences.size(), 1);
         QCOMPARE(fits.size(), 1);
+    }
+
+    // Of many tag cards the map shows those in view that do not cover one another, the selected
+    // asset's whatever they cover, then those a reader sees now; a pan brings others in.
+    void tagCardsInViewThatDoNotOverlap()
+    {
+        testing::QmlHarness harness(QSize(800, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nLiveMapCanvas {}\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        QVERIFY(map);
+        map->moveTo(-27.47, 153.02, 13);
+        QVERIFY(harness.waitForFrame());
+        const auto placeAt = [&](QPointF point) { return map->unproject(point); };
+        const auto card = [&](QPointF point, const char* id, bool selected, bool current) {
+            const QVariantMap place = placeAt(point);
+            return QVariantMap{{"latitude", place.value("latitude")}, {"longitude", place.value("longitude")},
+                               {"assetIds", QStringList{QString::fromLatin1(id)}}, {"selected", selected},
+                               {"current", current}};
+        };
+        MapTagCards cards;
+        cards.setMap(map);
+        // 0 and 1 overlap, 1 is heard now; 2 and 3 overlap, 3 is the selected asset's, and so is 4
+        // on top of it; 5 stands apart; 6 is far out of view.
+        cards.setCards({card({200, 200}, "a", false, false), card({260, 220}, "b", false, true),
+                        card({500, 400}, "c", false, false), card({520, 410}, "d", true, false),
+                        card({525, 415}, "e", true, false), card({700, 150}, "f", false, false),
+                        card({5000, 300}, "g", false, false)});
+        const auto shownIndexes = [&] {
+            QList<int> indexes;
+            for (const QVariant& entry : cards.shown())
+                indexes.append(entry.toMap().value("index").toInt());
+            return indexes;
+        };
+        QCOMPARE(shownIndexes(), (QList<int>{1, 3, 4, 5}));
+        QCOMPARE(cards.shown().at(0).toMap().value("assetIds").toStringList(), QStringList{"b"});
+
+        // The far card comes in once the camera is over it; what leaves the view goes.
+        QSignalSpy changes(&cards, &MapTagCards::shownChanged);
+        const QVariantMap far = placeAt({5000, 300});
+        map->moveTo(far.value("latitude").toDouble(), far.value("longitude").toDouble(), 13);
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(shownIndexes(), (QList<int>{6}));
+        QVERIFY(changes.size() >= 1);
+        // A camera move that changes nothing shown tells the view nothing.
+        const qsizetype told = changes.size();
+        map->moveTo(far.value("latitude").toDouble(), far.value("longitude").toDouble() + 1e-7, 13);
+        QCOMPARE(changes.size(), told);
     }
 
     // The canvas draws the point markers where the camera puts their points, a tap on a site fits

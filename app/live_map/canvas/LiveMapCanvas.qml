@@ -269,13 +269,19 @@ Item {
     BluetoothAssetMarkers {
         id: tagMarkers
     }
+    // Only the cards in view that do not cover one another: one item each.
+    MapTagCards {
+        id: tagCards
+        map: canvas.map
+        cards: tagMarkers.markers
+    }
     Repeater {
-        model: tagMarkers.markers
+        model: tagCards.shown
         // A card on a stem whose dot sits on the place; asset and reader names are plain text.
         delegate: Item {
             id: tag
             required property var modelData
-            required property int index
+            readonly property int index: modelData.index
             readonly property point at: map.cameraRevision < 0
                 ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
             readonly property bool current: modelData.current

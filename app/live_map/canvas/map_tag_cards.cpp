@@ -1,0 +1,119 @@
+#include "live_map/canvas/map_tag_cards.h"
+
+#include "live_map/canvas/map_view.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel {
+
+MapTagCards::MapTagCards(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void MapTagCards::setMap(MapView* map)
+{
+    if (map == m_map)
+        return;
+    QObject::disconnect(m_camera);
+    m_map = map;
+    if (m_map) {
+        m_camera = connect(m_map, &MapView::cameraChanged, this, &MapTagCards::update);
+        connect(m_map, &QQuickItem::widthChanged, this, &MapTagCards::update);
+        connect(m_map, &QQuickItem::heightChanged, this, &MapTagCards::update);
+    }
+    emit inputsChanged();
+    update();
+}
+
+void MapTagCards::setCards(const QVariantList& cards)
+{
+    m_cards = cards;
+    // The same indexes may now stand for other cards: the view takes the list anew.
+    m_shownIndexes.clear();
+    emit inputsChanged();
+    update();
+}
+
+void MapTagCards::setCardSize(QSizeF size)
+{
+    if (size == m_cardSize || !size.isValid())
+        return;
+    m_cardSize = size;
+    emit inputsChanged();
+    update();
+}
+
+void MapTagCards::update()
+{
+    QList<int> indexes;
+    if (m_map && m_map->width() > 0 && m_map->height() > 0 && !m_cards.isEmpty()) {
+        const double w = m_cardSize.width();
+        const double h = m_cardSize.height();
+        // A card comes in before it reaches the edge, so that a short pan does not make it pop.
+        const QRectF reach = QRectF(0, 0, m_map->width(), m_map->height()).adjusted(-w, -h, w, 2 * h);
+        struct Candidate
+        {
+            int index;
+            int rank;
+            QRectF box;
+        };
+        std::vector<Candidate> candidates;
+        for (int i = 0; i < m_cards.size(); ++i) {
+            const QVariantMap card = m_cards.at(i).toMap();
+            const QPointF at = m_map->project(card.value(QStringLiteral("latitude")).toDouble(),
+                                              card.value(QStringLiteral("longitude")).toDouble());
+            if (!reach.contains(at))
+                continue;
+            const int rank = card.value(QStringLiteral("selected")).toBool() ? 0
+                : card.value(QStringLiteral("current")).toBool()            ? 1
+                                                                             : 2;
+            candidates.push_back({i, rank, QRectF(at.x() - w / 2, at.y() - h, w, h)});
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+        // Boxes already taken, by the grid cell of a card's size that holds their corner: a box
+        // can only overlap those in the cells around its own.
+        QHash<quint64, QList<QRectF>> taken;
+        const auto cellOf = [&](QPointF p) {
+            const auto x = qint32(std::floor(p.x() / w));
+            const auto y = qint32(std::floor(p.y() / h));
+            return (quint64(quint32(x)) << 32) | quint32(y);
+        };
+        for (const Candidate& c : candidates) {
+            bool free = true;
+            const auto x0 = qint32(std::floor(c.box.x() / w));
+            const auto y0 = qint32(std::floor(c.box.y() / h));
+            for (qint32 dx = -1; free && dx <= 1; ++dx)
+                for (qint32 dy = -1; free && dy <= 1; ++dy) {
+                    const auto it = taken.constFind((quint64(quint32(x0 + dx)) << 32) | quint32(y0 + dy));
+                    if (it != taken.cend())
+                        free = std::none_of(it->cbegin(), it->cend(), [&](const QRectF& box) { return box.intersects(c.box); });
+                }
+            // The selected asset's cards all show: they are what the person asked to see.
+            if (!free && c.rank != 0)
+                continue;
+            taken[cellOf(c.box.topLeft())].append(c.box);
+            indexes.append(c.index);
+        }
+        std::sort(indexes.begin(), indexes.end());
+    }
+    if (indexes == m_shownIndexes && !(indexes.isEmpty() && !m_shown.isEmpty()))
+        return;
+    m_shownIndexes = indexes;
+    m_shown.clear();
+    m_shown.reserve(indexes.size());
+    for (int index : std::as_const(indexes)) {
+        QVariantMap card = m_cards.at(index).toMap();
+        card.insert(QStringLiteral("index"), index);
+        m_shown.append(card);
+    }
+    emit shownChanged();
+}
+
+} // namespace vantorel
