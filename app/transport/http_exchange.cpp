@@ -5,6 +5,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -101,13 +103,26 @@ void HttpExchange::onReadyRead()
         return;
     if (!m_headReady)
         onHead();
-    m_pending += m_reply->readAll();
+    takeAvailable();
     if (!m_pending.isEmpty()) {
         // A gap time-out ends with each piece; a whole-body time-out runs on.
         if (m_gapTimer)
             m_timer->stop();
         m_change.set();
     }
+}
+
+void HttpExchange::takeAvailable()
+{
+    // Read straight into the end of what is kept: a whole body whose room was set aside from its
+    // declared length is then never copied as it grows.
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype kept = m_pending.size();
+    m_pending.resize(kept + available);
+    const qint64 read = m_reply->read(m_pending.data() + kept, available);
+    m_pending.resize(kept + std::max<qint64>(read, 0));
 }
 
 void HttpExchange::onFinished()
@@ -121,7 +136,7 @@ void HttpExchange::onFinished()
             onHead();
     }
     if (m_reply->isOpen())
-        m_pending += m_reply->readAll();
+        takeAvailable();
     m_finished = true;
     m_timer->stop();
     if (m_failure == Failure::none)
@@ -163,11 +178,20 @@ QCoro::Task<bool> HttpExchange::waitForHead()
 QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
 {
     m_gapTimer = false;
+    // Room for the whole declared body at once, up to a bound a false length cannot push past.
+    constexpr qint64 mostSetAside = qint64(1) << 30;
+    bool declared = false;
+    const qint64 length = header("content-length").toLongLong(&declared);
+    if (declared && length > m_pending.size())
+        m_pending.reserve(qsizetype(std::min(length, mostSetAside)));
     startTimer(timeout);
     while (!m_finished) {
         OneShot<> change = nextChange();
         co_await change;
     }
+    // A length that promised more than came holds no room past the body.
+    if (m_pending.capacity() - m_pending.size() > std::max<qsizetype>(4096, m_pending.size() / 8))
+        m_pending.squeeze();
     m_body = std::move(m_pending);
     m_pending.clear();
     co_return m_failure == Failure::none;

@@ -65,6 +65,7 @@ private:
     void onHead();
     void onReadyRead();
     void onFinished();
+    void takeAvailable();
     void startTimer(std::chrono::milliseconds timeout);
 
     QPointer<QNetworkReply> m_reply;
