@@ -46,6 +46,24 @@ void plainMerge(Json& into, const Json& partial)
 
 } // namespace
 
+namespace {
+
+void sortKeyObjects()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::newRow("plain") << QByteArray("{\"name\": \"Van 1\", \"reference\": \"HC-0001\", \"location\": {\"latitude\": 1}}");
+    QTest::newRow("the reference as a nested member only")
+        << QByteArray("{\"details\": {\"reference\": \"inner\", \"name\": \"x\"}, \"asset_reference\": \"AR-7\", \"asset_name\": \"Tip\"}");
+    QTest::newRow("escapes and brackets in texts")
+        << QByteArray("{\"notes\": \"a \\\"}\\\" {[\", \"name\": \"Caf\\u00e9 \\\"Ute\\\"\", \"reference\": \"R\\\\1\"}");
+    QTest::newRow("a null reference falls back") << QByteArray("{\"reference\": null, \"asset_reference\": \"B-2\", \"name\": 12}");
+    QTest::newRow("a key written with escapes") << QByteArray("{\"n\\u0061me\": \"Escaped\", \"reference\": \"E-1\"}");
+    QTest::newRow("no such members") << QByteArray("{\"serial_number\": \"S\"}");
+    QTest::newRow("spaced out") << QByteArray("{ \"reference\" :\n \"S-9\" ,\t\"name\" : [ ] }");
+}
+
+} // namespace
+
 class AssetRecordTest : public QObject
 {
     Q_OBJECT
@@ -568,6 +586,29 @@ private slots:
         QCOMPARE(merged.name(), QStringLiteral("Nine"));
         QCOMPARE(*merged.longitude(), 2.0);
         QCOMPARE(merged.statusCode(), QStringLiteral("idle"));
+    }
+
+    // A sort by reference or name reads those members of every record from its text, without
+    // making every record's whole object; what it reads is what a whole read gives.
+    void aSortKeyIsReadWithoutTheWholeObject_data() { sortKeyObjects(); }
+
+    void aSortKeyIsReadWithoutTheWholeObject()
+    {
+        QFETCH(QByteArray, object);
+        const QByteArray reply = "{\"42\": " + object + "}";
+        const LiveMapAsset whole = fleetRecord(Json::parse(object.toStdString()));
+        const QString name = whole.name();
+        const QString reference = whole.reference();
+        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply);
+        QCOMPARE(fleet.size(), 1);
+        const qint64 reads = LiveMapAsset::objectReadCount();
+        QCOMPARE(fleet.first().reference(), reference);
+        QCOMPARE(fleet.first().name(), name);
+        const bool escapedKey = object.contains("\\u0061");
+        // Only a key written with escapes needs the object made.
+        QCOMPARE(LiveMapAsset::objectReadCount() - reads, escapedKey ? 1 : 0);
+        // The rest of the record still reads as a whole.
+        QCOMPARE_JSON(fleet.first().data(), Json::parse(object.toStdString()));
     }
 
     void aByteOrderMarkMakesAnotherFleetId()

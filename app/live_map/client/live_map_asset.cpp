@@ -79,6 +79,95 @@ struct BeaconValues
 /// from it, plus the few members set since, which override the block. Copying a record's
 /// members is then one shared block and a short list, not one pointer per member. The stream's
 /// location and status sit above both in a compact live layer shared from update to update.
+std::atomic<qint64> objectReads = 0;
+
+/// Where a top-level member of an object's text lies, read without making the object: its
+/// value's text (the last one, as a parse keeps), none when the object has no such member, or
+/// unsure when a key is written with escapes and only a parse can tell.
+struct MemberText
+{
+    enum class Found : std::uint8_t { value, none, unsure };
+    Found found = Found::none;
+    std::string_view value;
+};
+
+MemberText findMemberText(std::string_view text, std::string_view key)
+{
+    const std::size_t n = text.size();
+    std::size_t i = text.find('{');
+    if (i == std::string_view::npos)
+        return {MemberText::Found::unsure, {}};
+    ++i;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto skipSpace = [&] {
+        while (i < n && space(text[i]))
+            ++i;
+    };
+    // From an opening quote to just after its closing one.
+    const auto stringEnd = [&](std::size_t from) {
+        for (std::size_t j = from + 1; j < n;) {
+            if (text[j] == '\\')
+                j += 2;
+            else if (text[j] == '"')
+                return j + 1;
+            else
+                ++j;
+        }
+        return n;
+    };
+    const auto valueEnd = [&](std::size_t from) {
+        if (from >= n)
+            return n;
+        if (text[from] == '"')
+            return stringEnd(from);
+        if (text[from] == '{' || text[from] == '[') {
+            int depth = 0;
+            for (std::size_t j = from; j < n;) {
+                const char c = text[j];
+                if (c == '"') {
+                    j = stringEnd(j);
+                    continue;
+                }
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if ((c == '}' || c == ']') && --depth == 0)
+                    return j + 1;
+                ++j;
+            }
+            return n;
+        }
+        std::size_t j = from;
+        while (j < n && text[j] != ',' && text[j] != '}' && !space(text[j]))
+            ++j;
+        return j;
+    };
+    MemberText result;
+    for (;;) {
+        skipSpace();
+        if (i >= n || text[i] == '}')
+            return result;
+        if (text[i] != '"')
+            return {MemberText::Found::unsure, {}};
+        const std::size_t keyEnd = stringEnd(i);
+        const std::string_view raw = text.substr(i + 1, keyEnd - i - 2);
+        if (raw.find('\\') != std::string_view::npos)
+            return {MemberText::Found::unsure, {}};
+        i = keyEnd;
+        skipSpace();
+        if (i >= n || text[i] != ':')
+            return {MemberText::Found::unsure, {}};
+        ++i;
+        skipSpace();
+        const std::size_t end = valueEnd(i);
+        if (raw == key)
+            result = {MemberText::Found::value, text.substr(i, end - i)};
+        i = end;
+        skipSpace();
+        if (i < n && text[i] == ',')
+            ++i;
+    }
+}
+
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
 {
@@ -89,10 +178,14 @@ struct RecordBase
     mutable std::string_view text;
     mutable bool unread = false;
     mutable std::vector<Member> parsed; // sorted by key
+    // A few members read from the text alone while the rest stays unread: a fleet sorted by
+    // reference reads one member of every record, which must not make every record's object.
+    mutable std::deque<Member> looked;
 
     const std::vector<Member>& members() const
     {
         if (unread) {
+            objectReads.fetch_add(1, std::memory_order_relaxed);
             Json object = Json::parse(text);
             parsed.reserve(object.size());
             for (auto& [key, value] : object.get_ref<Json::object_t&>())
@@ -103,6 +196,32 @@ struct RecordBase
             buffer = QByteArray();
         }
         return parsed;
+    }
+
+    /// The member `key`, or null.
+    const Json* member(std::string_view key) const
+    {
+        // Past a few members (a name and a reference, each with its fallback), reading the object
+        // once costs less than looking for each.
+        constexpr std::size_t mostLooked = 4;
+        if (unread) {
+            for (const Member& m : looked)
+                if (m.key == key)
+                    return m.value.is_discarded() ? nullptr : &m.value;
+            if (looked.size() < mostLooked) {
+                const MemberText found = findMemberText(text, key);
+                if (found.found != MemberText::Found::unsure) {
+                    // A value the platform may not send stands for "no such member".
+                    Json value = found.found == MemberText::Found::value ? Json::parse(found.value)
+                                                                         : Json(Json::value_t::discarded);
+                    const Member& kept = looked.emplace_back(Member{std::string(key), std::move(value)});
+                    return kept.value.is_discarded() ? nullptr : &kept.value;
+                }
+            }
+        }
+        const std::vector<Member>& all = members();
+        const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
+        return it != all.end() && it->key == key ? &it->value : nullptr;
     }
 };
 
@@ -203,9 +322,7 @@ struct AssetRecord
         const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
         if (over != changed.end() && (*over)->key == key)
             return &(*over)->value;
-        const std::vector<Member>& members = base->members();
-        const auto it = std::lower_bound(members.begin(), members.end(), key, keyBefore);
-        return it != members.end() && it->key == key ? &it->value : nullptr;
+        return base->member(key);
     }
 
     /// Calls `visit(key, value)` for every member in key order.
@@ -527,6 +644,11 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 }
 
 } // namespace
+
+qint64 LiveMapAsset::objectReadCount()
+{
+    return live_map_detail::objectReads.load();
+}
 
 qint64 LiveMapAsset::positionDerivationCount()
 {

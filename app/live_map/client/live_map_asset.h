@@ -178,6 +178,8 @@ public:
     /// How many times records have derived their position and times so far in this process;
     /// each record does it at most once, which tests check by reading this.
     static qint64 positionDerivationCount();
+    /// How many records of a reply's text have made their whole object so far in this process.
+    static qint64 objectReadCount();
 
     /// A slot for a value that another area derives from records (see derivedValue()); take
     /// one per kind of value, once.
