@@ -108,6 +108,16 @@ void sortByColumn(benchmark::State& state, const QString& column, bool updated)
     }
 }
 
+// A first sort: a new index, whose keys the records already keep.
+void sortByNameAfresh(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        MapFleetSortIndex index;
+        benchmark::DoNotOptimize(index.order(fleet.assets, QStringLiteral("name"), true, {}, fleet.nowMs));
+    }
+}
+
 void sortByName(benchmark::State& state)
 {
     sortByColumn(state, QStringLiteral("name"), false);
@@ -470,6 +480,7 @@ std::string loadAverage()
 } // namespace vantorel
 
 BENCHMARK(vantorel::sortByName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::sortByNameAfresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::sortByFuel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::sortByNameAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::sortByFuelAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

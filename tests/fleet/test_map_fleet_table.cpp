@@ -269,6 +269,30 @@ private slots:
         QCOMPARE(index.lastRead(), 3);
     }
 
+    // A re-sort of the same records moves only those read again, to where a first sort puts
+    // them, and gives the order before when nothing changed.
+    void aResortMovesTheChangedRecordsOnly()
+    {
+        Json object = Json::object();
+        for (int n = 0; n < 300; ++n)
+            object[std::to_string(n)] = Json{{"name", "n" + std::to_string((n * 7919) % 300)}, {"fuel_level", n % 17}};
+        QList<LiveMapAsset> assets = assetsOf(QByteArray::fromStdString(object.dump()));
+        for (const char* column : {"name", "fuel"}) {
+            MapFleetSortIndex index;
+            index.order(assets, column, true, {}, nowMs);
+            for (int round = 0; round < 3; ++round) {
+                for (qsizetype i = round; i < assets.size(); i += 11)
+                    assets[i] = assets[i].merge(Json{{"name", "m" + std::to_string((i * 31 + round) % 97)},
+                                                     {"fuel_level", (i + round) % 5}});
+                const QList<qsizetype> resorted = index.order(assets, column, true, {}, nowMs);
+                QVERIFY(index.lastRead() > 0 && index.lastRead() < assets.size());
+                QCOMPARE(resorted, MapFleetSortIndex().order(assets, column, true, {}, nowMs));
+                QCOMPARE(index.order(assets, column, true, {}, nowMs), resorted);
+                QCOMPARE(index.lastRead(), 0);
+            }
+        }
+    }
+
     void longNamesCompareWhole()
     {
         const QString shared(30, u'x');

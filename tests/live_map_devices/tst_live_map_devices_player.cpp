@@ -282,7 +282,7 @@ private slots:
         QVERIFY_THROWS_NO_EXCEPTION(opening.get());
         player->play();
         frames = qobject_cast<DashcamFrames*>(player->surface());
-        QTRY_VERIFY_WITH_TIMEOUT(!frames->frame().isNull(), 20'000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!frames->frame().isNull(), qPrintable(QStringLiteral("the next player shows no picture: playing %1, at %2 of %3 ms").arg(player->playing()).arg(player->positionMs()).arg(player->durationMs())), 20'000);
         QCOMPARE(frames->frame().size(), QSize(32, 24));
         player->dispose();
     }

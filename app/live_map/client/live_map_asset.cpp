@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <forward_list>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -180,7 +181,8 @@ struct RecordBase
     mutable std::vector<Member> parsed; // sorted by key
     // A few members read from the text alone while the rest stays unread: a fleet sorted by
     // reference reads one member of every record, which must not make every record's object.
-    mutable std::deque<Member> looked;
+    mutable std::forward_list<Member> looked;
+    mutable std::uint8_t lookedCount = 0;
 
     const std::vector<Member>& members() const
     {
@@ -208,13 +210,14 @@ struct RecordBase
             for (const Member& m : looked)
                 if (m.key == key)
                     return m.value.is_discarded() ? nullptr : &m.value;
-            if (looked.size() < mostLooked) {
+            if (lookedCount < mostLooked) {
                 const MemberText found = findMemberText(text, key);
                 if (found.found != MemberText::Found::unsure) {
                     // A value the platform may not send stands for "no such member".
                     Json value = found.found == MemberText::Found::value ? Json::parse(found.value)
                                                                          : Json(Json::value_t::discarded);
-                    const Member& kept = looked.emplace_back(Member{std::string(key), std::move(value)});
+                    const Member& kept = looked.emplace_front(Member{std::string(key), std::move(value)});
+                    ++lookedCount;
                     return kept.value.is_discarded() ? nullptr : &kept.value;
                 }
             }

@@ -282,6 +282,10 @@ struct MapFleetSortIndex::Keys
     QString column;
     QList<LiveMapAsset> assets; // held so that a record's address cannot be reused meanwhile
     std::vector<SortKey> keys;
+    // By position in `assets`, and the positions in the order last given for `ascending`.
+    std::vector<CompactKey> compact;
+    std::vector<quint32> sorted;
+    bool ascending = true;
 };
 
 MapFleetSortIndex::MapFleetSortIndex()
@@ -297,30 +301,62 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
     const int slot = dependsOnRecordAlone(column, lookups) ? columnSlot(column) : -1;
     const bool reuse = slot >= 0 && column == m_keys->column;
     std::vector<SortKey>& full = m_keys->keys;
+    std::vector<CompactKey>& compact = m_keys->compact;
+    std::vector<quint32>& sorted = m_keys->sorted;
+    // The order before stands when the same records are sorted the same way again: only the
+    // records whose keys were read again move.
+    const bool resort = reuse && ascending == m_keys->ascending && assets.size() == m_keys->assets.size()
+        && sorted.size() == std::size_t(assets.size());
     if (!reuse)
         full.clear();
     full.resize(std::size_t(assets.size()));
+    compact.resize(full.size());
+    std::vector<char> changed(resort ? full.size() : 0, 0);
+    std::vector<quint32> moved;
     m_lastRead = 0;
     for (qsizetype i = 0; i < assets.size(); ++i) {
         if (reuse && i < m_keys->assets.size() && assets[i].isSameRecord(std::as_const(m_keys->assets)[i]))
             continue;
         full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
         full[std::size_t(i)].index = i;
+        compact[std::size_t(i)] = compactOf(full[std::size_t(i)]);
+        if (resort) {
+            changed[std::size_t(i)] = 1;
+            moved.push_back(quint32(i));
+        }
         ++m_lastRead;
     }
     m_keys->column = slot >= 0 ? column : QString();
     m_keys->assets = assets;
-    std::vector<CompactKey> compact;
-    compact.reserve(full.size());
-    for (const SortKey& key : full)
-        compact.push_back(compactOf(key));
-    std::sort(compact.begin(), compact.end(), [ascending, &full](const CompactKey& a, const CompactKey& b) {
-        return compareCompact(a, b, ascending, full) < 0;
-    });
+    m_keys->ascending = ascending;
+    const auto before = [ascending, &full, &compact](quint32 a, quint32 b) {
+        return compareCompact(compact[a], compact[b], ascending, full) < 0;
+    };
+    if (resort) {
+        if (!moved.empty()) {
+            // The others keep their order; the read ones are sorted alone and merged in.
+            std::vector<quint32> kept;
+            kept.reserve(sorted.size() - moved.size());
+            for (const quint32 at : sorted)
+                if (!changed[at])
+                    kept.push_back(at);
+            std::sort(moved.begin(), moved.end(), before);
+            std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), sorted.begin(), before);
+        }
+    } else {
+        // Sorted as compact keys, which move cheaply, rather than as positions into them.
+        std::vector<CompactKey> keys(compact.begin(), compact.end());
+        std::sort(keys.begin(), keys.end(), [ascending, &full](const CompactKey& a, const CompactKey& b) {
+            return compareCompact(a, b, ascending, full) < 0;
+        });
+        sorted.resize(keys.size());
+        for (std::size_t n = 0; n < keys.size(); ++n)
+            sorted[n] = keys[n].index;
+    }
     QList<qsizetype> positions;
     positions.reserve(assets.size());
-    for (const CompactKey& key : compact)
-        positions.append(key.index);
+    for (const quint32 at : sorted)
+        positions.append(qsizetype(at));
     return positions;
 }
 
