@@ -32,8 +32,12 @@ std::optional<double> residentMbOf(qint64 pid)
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (pid <= 0 || !status.open(QIODevice::ReadOnly))
         return std::nullopt;
-    static const QRegularExpression rss(QStringLiteral("^VmRSS:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
+    // A line of its own, whole.
+    static const QRegularExpression rss(QStringLiteral("\\AVmRSS:\\s+(\\d+) kB\\z"));
+    QRegularExpressionMatch match;
+    for (const QString& line : QString::fromLatin1(status.readAll()).split(u'\n'))
+        if ((match = rss.match(line)).hasMatch())
+            break;
     return match.hasMatch() ? std::optional(match.captured(1).toDouble() / 1024.0) : std::nullopt;
 }
 
@@ -67,8 +71,7 @@ int walkAt(int assets, int minutes, const WalkBook& shipped)
     // The simulator's memory is read while the app streams and loads, at its highest.
     double simulatorPeak = 0;
     qsizetype printed = 0;
-    static const QRegularExpression figure(QStringLiteral("^\\[walk\\] figure (\\S+) (\\S+) (\\S+)$"),
-                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression figure(QStringLiteral("\\A\\[walk\\] figure (\\S+) (\\S+) (\\S+)\\z"));
     QElapsedTimer sampled;
     sampled.start();
     while (!run.finished()) {
@@ -84,8 +87,10 @@ int walkAt(int assets, int minutes, const WalkBook& shipped)
         const QString& output = run.output();
         const qsizetype end = output.lastIndexOf(u'\n') + 1;
         if (end > printed) {
-            for (auto it = figure.globalMatch(output.mid(printed, end - printed)); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
+            for (const QString& line : output.mid(printed, end - printed - 1).split(u'\n')) {
+                const QRegularExpressionMatch m = figure.match(line);
+                if (!m.hasMatch())
+                    continue;
                 std::printf("FIGURE %d %s %s %s\n", assets, qPrintable(m.captured(1)), qPrintable(m.captured(2)),
                             qPrintable(m.captured(3)));
             }

@@ -20,10 +20,11 @@ void MapTagCards::setMap(MapView* map)
 {
     if (map == m_map)
         return;
-    QObject::disconnect(m_camera);
+    if (m_map)
+        disconnect(m_map, nullptr, this, nullptr);
     m_map = map;
     if (m_map) {
-        m_camera = connect(m_map, &MapView::cameraChanged, this, &MapTagCards::update);
+        connect(m_map, &MapView::cameraChanged, this, &MapTagCards::update);
         connect(m_map, &QQuickItem::widthChanged, this, &MapTagCards::update);
         connect(m_map, &QQuickItem::heightChanged, this, &MapTagCards::update);
     }
@@ -35,7 +36,7 @@ void MapTagCards::setCards(const QVariantList& cards)
 {
     m_cards = cards;
     // The same indexes may now stand for other cards: the view takes the list anew.
-    m_shownIndexes.clear();
+    m_cardsChanged = true;
     emit inputsChanged();
     update();
 }
@@ -103,8 +104,9 @@ void MapTagCards::update()
         }
         std::sort(indexes.begin(), indexes.end());
     }
-    if (indexes == m_shownIndexes && !(indexes.isEmpty() && !m_shown.isEmpty()))
+    if (!m_cardsChanged && indexes == m_shownIndexes)
         return;
+    m_cardsChanged = false;
     m_shownIndexes = indexes;
     m_shown.clear();
     m_shown.reserve(indexes.size());

@@ -51,7 +51,7 @@ private:
     QVariantList m_shown;
     /// The indexes shown, to tell the view only of a change in them.
     QList<int> m_shownIndexes;
-    QMetaObject::Connection m_camera;
+    bool m_cardsChanged = false;
 };
 
 } // namespace vantorel
