@@ -10,6 +10,10 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace vantorel::sim {
 namespace {
 
@@ -197,6 +201,42 @@ SimResponse setClient(RequestContext& ctx)
     return SimResponse::redirect(location);
 }
 
+/// `"id":{record}` of each asset, comma-separated. A whole fleet of 100,000 takes seconds on
+/// one thread, so large ones are written in slices on a few threads and joined in order.
+std::string fleetMembers(const std::vector<const FleetAsset*>& assets, const AssetJson& aj)
+{
+    const auto write = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from)
+                out += ',';
+            out += '"' + std::to_string(assets[i]->id) + "\":" + aj.full(*assets[i]).dump();
+        }
+        return out;
+    };
+    constexpr std::size_t perSlice = 2000;
+    const std::size_t slices =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (assets.size() + perSlice - 1) / perSlice);
+    if (slices <= 1)
+        return write(0, assets.size());
+    std::vector<std::string> parts(slices);
+    std::vector<std::thread> threads;
+    const std::size_t step = (assets.size() + slices - 1) / slices;
+    for (std::size_t s = 0; s < slices; ++s)
+        threads.emplace_back([&, s] { parts[s] = write(std::min(assets.size(), s * step), std::min(assets.size(), (s + 1) * step)); });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty())
+            continue;
+        if (!out.empty())
+            out += ',';
+        out += part;
+    }
+    return out;
+}
+
 SimResponse lastLocation(RequestContext& ctx)
 {
     const auto body = jsonBody(ctx);
@@ -217,18 +257,11 @@ SimResponse lastLocation(RequestContext& ctx)
     const MapScope& scope = std::get<MapScope>(scoped);
     const Fleet& fleet = ctx.sim.fleet();
     const AssetJson& aj = ctx.sim.assetJson();
-    std::string out = "{";
-    bool first = true;
-    auto add = [&](const FleetAsset& a) {
-        if (!first)
-            out += ',';
-        first = false;
-        out += '"' + std::to_string(a.id) + "\":" + aj.full(a).dump();
-    };
+    std::vector<const FleetAsset*> listed;
     if (*assetId != 0) {
         const FleetAsset* a = fleet.asset(*assetId);
         if (a && scope.clients.contains(a->clientId))
-            add(*a);
+            listed.push_back(a);
     } else {
         for (const FleetAsset& a : fleet.assets()) {
             if (!scope.clients.contains(a.clientId))
@@ -236,9 +269,10 @@ SimResponse lastLocation(RequestContext& ctx)
             if (!search.isEmpty() && !fleet.assetName(a).contains(search, Qt::CaseInsensitive)
                 && !fleet.assetReference(a).contains(search, Qt::CaseInsensitive))
                 continue;
-            add(a);
+            listed.push_back(&a);
         }
     }
+    std::string out = "{" + fleetMembers(listed, aj);
     out += '}';
     return withScope(SimResponse::text(QByteArray::fromStdString(out), "application/json"), scope);
 }

@@ -611,6 +611,38 @@ private slots:
         QCOMPARE_JSON(fleet.first().data(), Json::parse(object.toStdString()));
     }
 
+    // Every member a screen reads of a fleet record (its tags, categories, client and the rest)
+    // comes from the record's text alone, as a whole read gives it: a fleet of thousands must
+    // not make every record's object.
+    void everyMemberIsReadWithoutTheWholeObject_data()
+    {
+        sortKeyObjects();
+        QTest::newRow("an empty object") << QByteArray("{}");
+        QTest::newRow("tags and categories")
+            << QByteArray("{\"bluetooth_beacons\": [{\"id\": 7, \"asset_id\": 42, \"name\": \"Drill\"}], "
+                          "\"categories\": [{\"id\": 3}], \"client_id\": 9, \"site_id\": null, \"image_main_url\": \"/i.png\", "
+                          "\"a\": 1, \"b\": true, \"c\": 2.5, \"d\": \"x\", \"e\": {}}");
+    }
+
+    void everyMemberIsReadWithoutTheWholeObject()
+    {
+        QFETCH(QByteArray, object);
+        const Json whole = Json::parse(object.toStdString());
+        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet("{\"42\": " + object + "}");
+        QCOMPARE(fleet.size(), 1);
+        const LiveMapAsset& record = fleet.first();
+        const qint64 reads = LiveMapAsset::objectReadCount();
+        for (auto it = whole.begin(); it != whole.end(); ++it) {
+            const Json* value = record.field(it.key());
+            QVERIFY2(value, it.key().c_str());
+            QCOMPARE_JSON(*value, it.value());
+        }
+        QVERIFY(!record.field("no_such_member"));
+        QCOMPARE(record.bluetoothBeacons().size(), whole.contains("bluetooth_beacons") ? 1 : 0);
+        QCOMPARE(LiveMapAsset::objectReadCount() - reads, object.contains("\\u0061") ? 1 : 0);
+        QCOMPARE_JSON(record.data(), whole);
+    }
+
     void aByteOrderMarkMakesAnotherFleetId()
     {
         const QList<LiveMapAsset> fleet =

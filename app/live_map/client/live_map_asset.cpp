@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <forward_list>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -82,22 +83,16 @@ struct BeaconValues
 /// location and status sit above both in a compact live layer shared from update to update.
 std::atomic<qint64> objectReads = 0;
 
-/// Where a top-level member of an object's text lies, read without making the object: its
-/// value's text (the last one, as a parse keeps), none when the object has no such member, or
-/// unsure when a key is written with escapes and only a parse can tell.
-struct MemberText
-{
-    enum class Found : std::uint8_t { value, none, unsure };
-    Found found = Found::none;
-    std::string_view value;
-};
-
-MemberText findMemberText(std::string_view text, std::string_view key)
+/// Hands `visit(key, value)` each top-level member of an object's text in the text's order,
+/// each as its text, without making the object. False when a key is written with escapes (only
+/// a parse can tell which it is) or the text is no object; what was handed over stays so.
+template <typename Visit>
+bool forEachMemberText(std::string_view text, Visit visit)
 {
     const std::size_t n = text.size();
     std::size_t i = text.find('{');
     if (i == std::string_view::npos)
-        return {MemberText::Found::unsure, {}};
+        return false;
     ++i;
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     const auto skipSpace = [&] {
@@ -142,26 +137,24 @@ MemberText findMemberText(std::string_view text, std::string_view key)
             ++j;
         return j;
     };
-    MemberText result;
     for (;;) {
         skipSpace();
         if (i >= n || text[i] == '}')
-            return result;
+            return true;
         if (text[i] != '"')
-            return {MemberText::Found::unsure, {}};
+            return false;
         const std::size_t keyEnd = stringEnd(i);
         const std::string_view raw = text.substr(i + 1, keyEnd - i - 2);
         if (raw.find('\\') != std::string_view::npos)
-            return {MemberText::Found::unsure, {}};
+            return false;
         i = keyEnd;
         skipSpace();
         if (i >= n || text[i] != ':')
-            return {MemberText::Found::unsure, {}};
+            return false;
         ++i;
         skipSpace();
         const std::size_t end = valueEnd(i);
-        if (raw == key)
-            result = {MemberText::Found::value, text.substr(i, end - i)};
+        visit(raw, text.substr(i, end - i));
         i = end;
         skipSpace();
         if (i < n && text[i] == ',')
@@ -169,20 +162,36 @@ MemberText findMemberText(std::string_view text, std::string_view key)
     }
 }
 
+/// Where one top-level member lies in its object's text, in offsets small enough that an index
+/// of a record's thirty members costs less than its text.
+struct MemberSpan
+{
+    std::uint16_t keyAt;
+    std::uint16_t keyLength;
+    std::uint16_t valueAt;
+    std::uint16_t valueLength;
+
+    std::string_view key(std::string_view text) const { return text.substr(keyAt, keyLength); }
+    std::string_view value(std::string_view text) const { return text.substr(valueAt, valueLength); }
+};
+
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
 {
     QString assetId;
     // A record of a fleet reply keeps its object's text in the reply's one shared buffer and
-    // reads its members on first use: a fleet is mostly read for the values derived at once.
+    // reads each member from it on first use, without making the object: a fleet is mostly read
+    // for a few members of every record, and a whole object costs many times its text.
     mutable QByteArray buffer;
     mutable std::string_view text;
     mutable bool unread = false;
     mutable std::vector<Member> parsed; // sorted by key
-    // A few members read from the text alone while the rest stays unread: a fleet sorted by
-    // reference reads one member of every record, which must not make every record's object.
+    // Where the text's members lie (sorted by key), made the first time a member is asked for,
+    // and the members read from it so far.
+    enum class Index : std::uint8_t { not_yet, made, unreadable };
+    mutable std::vector<MemberSpan> spans;
+    mutable Index indexed = Index::not_yet;
     mutable std::forward_list<Member> looked;
-    mutable std::uint8_t lookedCount = 0;
 
     const std::vector<Member>& members() const
     {
@@ -193,6 +202,8 @@ struct RecordBase
             for (auto& [key, value] : object.get_ref<Json::object_t&>())
                 parsed.push_back(Member{key, std::move(value)});
             unread = false;
+            spans = {};
+            looked.clear();
             // Once every record of a reply is read, its text goes.
             text = {};
             buffer = QByteArray();
@@ -200,27 +211,44 @@ struct RecordBase
         return parsed;
     }
 
+    /// Indexes the text's members; false when only a parse can read them.
+    bool index() const
+    {
+        if (indexed != Index::not_yet)
+            return indexed == Index::made;
+        indexed = Index::unreadable;
+        constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
+        if (text.size() > most)
+            return false;
+        std::vector<MemberSpan> found;
+        const char* const origin = text.data();
+        const bool sure = forEachMemberText(text, [&](std::string_view key, std::string_view value) {
+            found.push_back(MemberSpan{std::uint16_t(key.data() - origin), std::uint16_t(key.size()),
+                                       std::uint16_t(value.data() - origin), std::uint16_t(value.size())});
+        });
+        if (!sure)
+            return false;
+        // The strictly checked text names each member once.
+        std::sort(found.begin(), found.end(),
+                  [this](const MemberSpan& a, const MemberSpan& b) { return a.key(text) < b.key(text); });
+        spans = std::move(found);
+        indexed = Index::made;
+        return true;
+    }
+
     /// The member `key`, or null.
     const Json* member(std::string_view key) const
     {
-        // Past a few members (a name and a reference, each with its fallback), reading the object
-        // once costs less than looking for each.
-        constexpr std::size_t mostLooked = 4;
-        if (unread) {
+        if (unread && index()) {
+            const auto it = std::lower_bound(spans.begin(), spans.end(), key, [this](const MemberSpan& span, std::string_view k) {
+                return span.key(text) < k;
+            });
+            if (it == spans.end() || it->key(text) != key)
+                return nullptr;
             for (const Member& m : looked)
                 if (m.key == key)
-                    return m.value.is_discarded() ? nullptr : &m.value;
-            if (lookedCount < mostLooked) {
-                const MemberText found = findMemberText(text, key);
-                if (found.found != MemberText::Found::unsure) {
-                    // A value the platform may not send stands for "no such member".
-                    Json value = found.found == MemberText::Found::value ? Json::parse(found.value)
-                                                                         : Json(Json::value_t::discarded);
-                    const Member& kept = looked.emplace_front(Member{std::string(key), std::move(value)});
-                    ++lookedCount;
-                    return kept.value.is_discarded() ? nullptr : &kept.value;
-                }
-            }
+                    return &m.value;
+            return &looked.emplace_front(Member{std::string(key), Json::parse(it->value(text))}).value;
         }
         const std::vector<Member>& all = members();
         const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
