@@ -105,14 +105,20 @@ SimResponse SimResponse::htmlError(int status, const QString& title, const QStri
 
 QByteArray SimResponse::serialize(bool headOnly) const
 {
+    QByteArray out = head();
+    if (!headOnly && !streamed)
+        out += body;
+    return out;
+}
+
+QByteArray SimResponse::head() const
+{
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto& [name, value] : headers)
         out += name + ": " + value + "\r\n";
     for (const SetCookie& c : cookies)
         out += "Set-Cookie: " + c.headerValue() + "\r\n";
     out += "Content-Length: " + QByteArray::number(streamed ? streamed->length : body.size()) + "\r\n\r\n";
-    if (!headOnly && !streamed)
-        out += body;
     return out;
 }
 

@@ -89,6 +89,8 @@ struct SimResponse
     /// The bytes on the wire: status line, headers, Content-Length, body (of a streamed body,
     /// only the head).
     QByteArray serialize(bool headOnly = false) const;
+    /// The status line and headers alone, with the blank line that ends them.
+    QByteArray head() const;
 };
 
 QByteArray reasonPhrase(int status);

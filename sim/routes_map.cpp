@@ -226,7 +226,11 @@ std::string fleetMembers(const std::vector<const FleetAsset*>& assets, const Ass
         threads.emplace_back([&, s] { parts[s] = write(std::min(assets.size(), s * step), std::min(assets.size(), (s + 1) * step)); });
     for (std::thread& thread : threads)
         thread.join();
+    std::size_t size = parts.size();
+    for (const std::string& part : parts)
+        size += part.size();
     std::string out;
+    out.reserve(size);
     for (const std::string& part : parts) {
         if (part.empty())
             continue;
@@ -272,9 +276,11 @@ SimResponse lastLocation(RequestContext& ctx)
             listed.push_back(&a);
         }
     }
-    std::string out = "{" + fleetMembers(listed, aj);
-    out += '}';
-    return withScope(SimResponse::text(QByteArray::fromStdString(out), "application/json"), scope);
+    const std::string members = fleetMembers(listed, aj);
+    QByteArray out;
+    out.reserve(qsizetype(members.size()) + 2);
+    out.append('{').append(members.data(), qsizetype(members.size())).append('}');
+    return withScope(SimResponse::text(std::move(out), "application/json"), scope);
 }
 
 std::optional<int> nativeId(const QString& text)

@@ -618,6 +618,10 @@ private slots:
     {
         sortKeyObjects();
         QTest::newRow("an empty object") << QByteArray("{}");
+        QTest::newRow("values of every kind")
+            << QByteArray("{\"zero\": 0, \"big\": 12345678901234567890, \"long\": 123456789012345678, \"negative\": -3, "
+                          "\"escaped\": \"a\\\"b\\u00e9\", \"exponent\": 1e3, \"nothing\": null, \"no\": false, "
+                          "\"empty\": \"\", \"utf8\": \"Caf\xc3\xa9\"}");
         QTest::newRow("tags and categories")
             << QByteArray("{\"bluetooth_beacons\": [{\"id\": 7, \"asset_id\": 42, \"name\": \"Drill\"}], "
                           "\"categories\": [{\"id\": 3}], \"client_id\": 9, \"site_id\": null, \"image_main_url\": \"/i.png\", "

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -162,6 +163,25 @@ bool forEachMemberText(std::string_view text, Visit visit)
     }
 }
 
+/// A member's value from its strictly checked text: a plain text, a literal or a small integer
+/// made at once (most members a screen reads are one), anything else parsed.
+Json jsonOfText(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string_view::npos)
+        return Json(std::string(text.substr(1, text.size() - 2)));
+    if (text == "null")
+        return Json(nullptr);
+    if (text == "true" || text == "false")
+        return Json(text == "true");
+    if (!text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
+        && (text.size() == 1 || text.front() != '0')) {
+        std::uint64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return Json(value);
+    }
+    return Json::parse(text);
+}
+
 /// Where one top-level member lies in its object's text, in offsets small enough that an index
 /// of a record's thirty members costs less than its text.
 struct MemberSpan
@@ -248,7 +268,7 @@ struct RecordBase
             for (const Member& m : looked)
                 if (m.key == key)
                     return &m.value;
-            return &looked.emplace_front(Member{std::string(key), Json::parse(it->value(text))}).value;
+            return &looked.emplace_front(Member{std::string(key), jsonOfText(it->value(text))}).value;
         }
         const std::vector<Member>& all = members();
         const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
