@@ -22,6 +22,8 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -171,6 +173,10 @@ Json jsonOfText(std::string_view text)
         return Json(std::string(text.substr(1, text.size() - 2)));
     if (text == "null")
         return Json(nullptr);
+    if (text == "[]")
+        return Json::array();
+    if (text == "{}")
+        return Json::object();
     if (text == "true" || text == "false")
         return Json(text == "true");
     if (!text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })
@@ -762,6 +768,38 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
                  positionFrom(nullptr, [&reading] { return reading.value_or(live_map_detail::LocationReading()); }));
     record->status = LiveMapStatus::fromCode(std::string_view(live_map_detail::statusCodeOf(status)));
     return LiveMapAsset(std::move(record));
+}
+
+void LiveMapAsset::TextRecords::readListMembers(const QList<LiveMapAsset>& records)
+{
+    const auto readSlice = [&records](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const live_map_detail::RecordBase& base = *records[i].m_record->base;
+            for (const std::string_view key : {"reference", "asset_reference", "name", "asset_name", "categories",
+                                               "client_id", "site_id", "bluetooth_beacons"}) {
+                try {
+                    base.member(key);
+                } catch (const std::exception&) {
+                    // Read again, and told, where the record is used.
+                }
+            }
+        }
+    };
+    constexpr qsizetype perSlice = 4000; // below this a thread costs more than it saves
+    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
+    const qsizetype slices = std::clamp<qsizetype>(records.size() / perSlice, 1, std::min<qsizetype>(cores, 8));
+    const qsizetype step = (records.size() + slices - 1) / slices;
+    std::vector<std::jthread> helpers;
+    qsizetype started = 1;
+    try {
+        for (; started < slices; ++started)
+            helpers.emplace_back(readSlice, std::min(records.size(), started * step),
+                                 std::min(records.size(), (started + 1) * step));
+    } catch (const std::system_error&) {
+        // No thread to be had: this one reads what is left.
+    }
+    readSlice(0, std::min(records.size(), step));
+    readSlice(std::min(records.size(), started * step), records.size());
 }
 
 const Json* LiveMapAsset::location() const

@@ -51,6 +51,10 @@ public:
         LiveMapAsset make(const QString& assetId, const QByteArray& buffer, std::string_view text,
                           const WireValue& object);
 
+        /// Reads, on a few threads at once, the members every fleet list reads of every record
+        /// (its sort keys, groups and tags) of `records`, all made here and read by nobody yet.
+        static void readListMembers(const QList<LiveMapAsset>& records);
+
     private:
         std::shared_ptr<live_map_detail::RecordBases> m_bases;
     };

@@ -240,6 +240,7 @@ QList<LiveMapAsset> LiveMapApi::decodeFleet(const QByteArray& body)
     // Checked once the whole text is known to be JSON: unreadable text is the other fault.
     if (!allObjects)
         throw LiveMapException(live_map_text::invalidFleetData.toString());
+    LiveMapAsset::TextRecords::readListMembers(assets);
     return assets;
 }
 
