@@ -599,9 +599,9 @@ private slots:
         const LiveMapAsset whole = fleetRecord(Json::parse(object.toStdString()));
         const QString name = whole.name();
         const QString reference = whole.reference();
+        const qint64 reads = LiveMapAsset::objectReadCount();
         const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply);
         QCOMPARE(fleet.size(), 1);
-        const qint64 reads = LiveMapAsset::objectReadCount();
         QCOMPARE(fleet.first().reference(), reference);
         QCOMPARE(fleet.first().name(), name);
         const bool escapedKey = object.contains("\\u0061");
@@ -632,10 +632,10 @@ private slots:
     {
         QFETCH(QByteArray, object);
         const Json whole = Json::parse(object.toStdString());
+        const qint64 reads = LiveMapAsset::objectReadCount();
         const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet("{\"42\": " + object + "}");
         QCOMPARE(fleet.size(), 1);
         const LiveMapAsset& record = fleet.first();
-        const qint64 reads = LiveMapAsset::objectReadCount();
         for (auto it = whole.begin(); it != whole.end(); ++it) {
             const Json* value = record.field(it.key());
             QVERIFY2(value, it.key().c_str());

@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_asset.h"
 
 #include "core/clock.h"
+#include "core/pool_chunks.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/block_pool.h"
@@ -22,8 +23,6 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -772,9 +771,10 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
 
 void LiveMapAsset::TextRecords::readListMembers(const QList<LiveMapAsset>& records)
 {
-    const auto readSlice = [&records](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            const live_map_detail::RecordBase& base = *records[i].m_record->base;
+    constexpr std::size_t perChunk = 2000; // below this a thread costs more than it saves
+    forEachChunk(std::size_t(records.size()), perChunk, 7, [&records](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
             for (const std::string_view key : {"reference", "asset_reference", "name", "asset_name", "categories",
                                                "client_id", "site_id", "bluetooth_beacons"}) {
                 try {
@@ -784,22 +784,7 @@ void LiveMapAsset::TextRecords::readListMembers(const QList<LiveMapAsset>& recor
                 }
             }
         }
-    };
-    constexpr qsizetype perSlice = 4000; // below this a thread costs more than it saves
-    const qsizetype cores = qsizetype(std::max(1u, std::thread::hardware_concurrency()));
-    const qsizetype slices = std::clamp<qsizetype>(records.size() / perSlice, 1, std::min<qsizetype>(cores, 8));
-    const qsizetype step = (records.size() + slices - 1) / slices;
-    std::vector<std::jthread> helpers;
-    qsizetype started = 1;
-    try {
-        for (; started < slices; ++started)
-            helpers.emplace_back(readSlice, std::min(records.size(), started * step),
-                                 std::min(records.size(), (started + 1) * step));
-    } catch (const std::system_error&) {
-        // No thread to be had: this one reads what is left.
-    }
-    readSlice(0, std::min(records.size(), step));
-    readSlice(std::min(records.size(), started * step), records.size());
+    });
 }
 
 const Json* LiveMapAsset::location() const
