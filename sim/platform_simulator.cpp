@@ -433,22 +433,23 @@ void PlatformSimulator::writeResponse(QTcpSocket* socket, const SimResponse& res
         return;
     socket->write(response.head());
     const bool closing = request.headers.value("connection").compare("close", Qt::CaseInsensitive) == 0;
-    std::shared_ptr<const StreamedBody> streamed = response.streamed;
-    // A large body goes out as the socket takes it: written whole, the TLS layer would grow its
-    // buffer through a hundred megabytes of copies before sending any of it.
-    constexpr qsizetype largeBody = 4 * 1024 * 1024;
-    if (!streamed && response.body.size() > largeBody) {
-        auto pieces = std::make_shared<StreamedBody>();
-        pieces->length = pieces->sent = response.body.size();
-        pieces->pieceBytes = 1024 * 1024;
-        pieces->bytes = [body = response.body](qint64 offset, qint64 size) { return body.mid(offset, size); };
-        streamed = std::move(pieces);
-    }
-    if (!streamed && request.method != "HEAD")
+    if (request.method != "HEAD") {
+        std::shared_ptr<const StreamedBody> streamed = response.streamed;
+        // A large body goes out as the socket takes it: written whole, the TLS layer would grow
+        // its buffer through a hundred megabytes of copies before sending any of it.
+        constexpr qsizetype largeBody = 4 * 1024 * 1024;
+        if (!streamed && response.body.size() > largeBody) {
+            auto pieces = std::make_shared<StreamedBody>();
+            pieces->length = pieces->sent = response.body.size();
+            pieces->pieceBytes = 1024 * 1024;
+            pieces->bytes = [body = response.body](qint64 offset, qint64 size) { return body.mid(offset, size); };
+            streamed = std::move(pieces);
+        }
+        if (streamed) {
+            streamBody(socket, streamed, closing);
+            return;
+        }
         socket->write(response.body);
-    if (streamed && request.method != "HEAD") {
-        streamBody(socket, streamed, closing);
-        return;
     }
     // A client that asks to close gets its reply and then the end of the connection.
     if (closing) {

@@ -227,8 +227,7 @@ struct RecordBase
             for (auto& [key, value] : object.get_ref<Json::object_t&>())
                 parsed.push_back(Member{key, std::move(value)});
             unread = false;
-            spans = {};
-            looked.clear();
+            // The members read so far stay: a caller may still hold one.
             // Once every record of a reply is read, its text goes.
             text = {};
             buffer = QByteArray();
