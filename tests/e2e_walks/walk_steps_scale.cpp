@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace vantorel::walks {
@@ -52,6 +53,13 @@ double uiThreadSeconds()
     if (fields.size() < 13)
         return -1;
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// What the allocator hands out now, apart from what it keeps of freed memory.
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 double percentile(std::vector<double> values, double share)
@@ -194,6 +202,7 @@ const WalkStepRegistration steps{
          d.click(d.waitShown(QStringLiteral("launcher-option-live-map"), 15000));
          d.waitFor([&] { return d.shown(QStringLiteral("map-fleet-all-assets")) || d.shown(QStringLiteral("map-scope-all-assets")); },
                    QStringLiteral("the live map offers no All assets"), 15000);
+         figure("rss_before_fleet", residentMb(), "MB");
      }},
     {"scale/all-assets",
      [](WalkDriver& d) {
@@ -219,6 +228,7 @@ const WalkStepRegistration steps{
                            QStringLiteral("the whole fleet did not finish loading"), 600000);
          figure("loaded", since(), "s");
          figure("rss_after_load", residentMb(), "MB");
+         figure("heap_after_load", heapInUseMb(), "MB");
          figure("assets_listed", panel->property("visibleCount").toInt(), "assets");
          d.memo()[QStringLiteral("rssAfterLoad")] = residentMb();
      }},
@@ -240,6 +250,7 @@ const WalkStepRegistration steps{
          const double wall = std::chrono::duration<double>(Clock::now() - start).count();
          rss = residentMb();
          figure("rss_after_streaming", rss, "MB");
+         figure("heap_after_streaming", heapInUseMb(), "MB");
          figure("rss_growth", loaded > 0 ? 100.0 * (rss - loaded) / loaded : -1, "%");
          figure("ui_thread_share", wall > 0 ? 100.0 * (uiThreadSeconds() - cpuStart) / wall : -1, "%");
          const std::vector<double> frameTimes = frames.take();

@@ -16,5 +16,6 @@ std::unique_ptr<QObject> makeControllerTest();
 std::unique_ptr<QObject> makeApiTest();
 std::unique_ptr<QObject> makeEndpointTest();
 std::unique_ptr<QObject> makePanelLoadTest();
+std::unique_ptr<QObject> makePackedTextTest();
 
 } // namespace vantorel

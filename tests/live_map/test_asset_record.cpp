@@ -647,6 +647,41 @@ private slots:
         QCOMPARE_JSON(record.data(), whole);
     }
 
+    // A record after the first is read from its text packed against the first one's, which
+    // here shares little with it.
+    void aLaterRecordReadsItsPackedText_data()
+    {
+        everyMemberIsReadWithoutTheWholeObject_data();
+        QTest::newRow("longer than what it is packed against")
+            << QByteArray("{\"notes\": \"" + QByteArray(20000, 'n') + "\", \"reference\": \"L-1\", \"name\": \"Long\"}");
+    }
+
+    void aLaterRecordReadsItsPackedText()
+    {
+        QFETCH(QByteArray, object);
+        const Json whole = Json::parse(object.toStdString());
+        const qint64 reads = LiveMapAsset::objectReadCount();
+        const QList<LiveMapAsset> fleet =
+            LiveMapApi::decodeFleet("{\"1\": {\"odometer\": [1, 2, 3], \"reference\": \"FIRST\"}, \"42\": " + object + "}");
+        QCOMPARE(fleet.size(), 2);
+        const LiveMapAsset& record = fleet.last();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto it = whole.begin(); it != whole.end(); ++it) {
+                const Json* value = record.field(it.key());
+                QVERIFY2(value, it.key().c_str());
+                QCOMPARE_JSON(*value, it.value());
+                // Read once: the same member on every later ask.
+                QCOMPARE(record.field(it.key()), value);
+            }
+            QVERIFY(!record.field("no_such_member"));
+            QVERIFY(!record.field("odometer"));
+        }
+        QCOMPARE(fleet.first().reference(), QStringLiteral("FIRST"));
+        QCOMPARE(LiveMapAsset::objectReadCount() - reads, object.contains("\\u0061") ? 1 : 0);
+        QCOMPARE_JSON(record.data(), whole);
+        QCOMPARE_JSON(fleet.first().data(), Json::parse(R"({"odometer": [1, 2, 3], "reference": "FIRST"})"));
+    }
+
     void aByteOrderMarkMakesAnotherFleetId()
     {
         const QList<LiveMapAsset> fleet =

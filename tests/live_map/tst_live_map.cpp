@@ -18,6 +18,7 @@ int main(int argc, char** argv)
             vantorel::makeApiTest,
             vantorel::makeEndpointTest,
             vantorel::makePanelLoadTest,
+            vantorel::makePackedTextTest,
         },
         argc, argv);
 }

@@ -8,11 +8,13 @@
 #include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/live_map_fix.h"
 #include "live_map/client/live_map_update.h"
+#include "live_map/client/packed_text.h"
 
 #include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -200,16 +202,30 @@ struct MemberSpan
     std::string_view value(std::string_view text) const { return text.substr(valueAt, valueLength); }
 };
 
+/// The keys every fleet list reads of every record (its sort keys, groups, tags and the status
+/// chips' facts), read as a reply is decoded.
+constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_reference",   "name",
+                                                    "asset_name", "categories",        "client_id",
+                                                    "site_id",    "bluetooth_beacons", "last_prestart",
+                                                    "service_reminders"};
+
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
 {
     QString assetId;
-    // A record of a fleet reply keeps its object's text in the reply's one shared buffer and
-    // reads each member from it on first use, without making the object: a fleet is mostly read
-    // for a few members of every record, and a whole object costs many times its text.
+    // A record of a fleet reply keeps its object's text and reads each member from it on first
+    // use, without making the object: a fleet is mostly read for a few members of every record,
+    // and a whole object costs many times its text. The text lies in the reply's one shared
+    // buffer until pack() deflates it into a buffer of its own against `dictionary`.
     mutable QByteArray buffer;
     mutable std::string_view text;
+    mutable std::uint32_t packedSize = 0; // the text's length while `buffer` holds it packed
+    mutable bool packed = false;
     mutable bool unread = false;
+    // The list keys (by their place in listKeys) known to be absent, so that asking again
+    // unpacks nothing.
+    mutable std::uint16_t absentListKeys = 0;
+    const std::string* dictionary = nullptr;
     mutable std::vector<Member> parsed; // sorted by key
     // Where the text's members lie (sorted by key), made the first time a member is asked for,
     // and the members read from it so far.
@@ -218,11 +234,42 @@ struct RecordBase
     mutable Index indexed = Index::not_yet;
     mutable std::forward_list<Member> looked;
 
+    /// The text, unpacked into this thread's buffer when packed (valid until the next unpack).
+    std::string_view readable() const
+    {
+        if (!packed)
+            return text;
+        const std::optional<std::string_view> whole =
+            packed_text::unpack(buffer, packedSize, dictionary ? std::string_view(*dictionary) : std::string_view());
+        if (!whole)
+            throw std::runtime_error("a fleet record's kept text does not unpack");
+        return *whole;
+    }
+
+    /// Deflates the text into a buffer of its own, letting go of the reply's, once its index
+    /// is made; else copies it there.
+    void pack() const
+    {
+        if (!unread || packed)
+            return;
+        if (indexed != Index::made || !dictionary) {
+            // A copy of its own, so that one record does not keep the whole reply.
+            QByteArray own(text.data(), qsizetype(text.size()));
+            text = std::string_view(own.constData(), std::size_t(own.size()));
+            buffer = std::move(own);
+            return;
+        }
+        buffer = packed_text::pack(text, *dictionary);
+        packedSize = std::uint32_t(text.size());
+        text = {};
+        packed = true;
+    }
+
     const std::vector<Member>& members() const
     {
         if (unread) {
             objectReads.fetch_add(1, std::memory_order_relaxed);
-            Json object = Json::parse(text);
+            Json object = Json::parse(readable());
             parsed.reserve(object.size());
             for (auto& [key, value] : object.get_ref<Json::object_t&>())
                 parsed.push_back(Member{key, std::move(value)});
@@ -230,6 +277,7 @@ struct RecordBase
             // The members read so far stay: a caller may still hold one.
             // Once every record of a reply is read, its text goes.
             text = {};
+            packed = false;
             buffer = QByteArray();
         }
         return parsed;
@@ -244,7 +292,8 @@ struct RecordBase
         constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
         if (text.size() > most)
             return false;
-        std::vector<MemberSpan> found;
+        thread_local std::vector<MemberSpan> found;
+        found.clear();
         const char* const origin = text.data();
         const bool sure = forEachMemberText(text, [&](std::string_view key, std::string_view value) {
             found.push_back(MemberSpan{std::uint16_t(key.data() - origin), std::uint16_t(key.size()),
@@ -255,7 +304,8 @@ struct RecordBase
         // The strictly checked text names each member once.
         std::sort(found.begin(), found.end(),
                   [this](const MemberSpan& a, const MemberSpan& b) { return a.key(text) < b.key(text); });
-        spans = std::move(found);
+        // Exactly as long as it needs: a fleet holds one per record.
+        spans.assign(found.cbegin(), found.cend());
         indexed = Index::made;
         return true;
     }
@@ -264,15 +314,23 @@ struct RecordBase
     const Json* member(std::string_view key) const
     {
         if (unread && index()) {
-            const auto it = std::lower_bound(spans.begin(), spans.end(), key, [this](const MemberSpan& span, std::string_view k) {
-                return span.key(text) < k;
-            });
-            if (it == spans.end() || it->key(text) != key)
-                return nullptr;
             for (const Member& m : looked)
                 if (m.key == key)
                     return &m.value;
-            return &looked.emplace_front(Member{std::string(key), jsonOfText(it->value(text))}).value;
+            const auto listKey = std::find(listKeys.cbegin(), listKeys.cend(), key);
+            const std::uint16_t listBit =
+                listKey == listKeys.cend() ? 0 : std::uint16_t(1u << std::size_t(listKey - listKeys.cbegin()));
+            if (absentListKeys & listBit)
+                return nullptr;
+            const std::string_view whole = readable();
+            const auto it = std::lower_bound(spans.begin(), spans.end(), key, [whole](const MemberSpan& span, std::string_view k) {
+                return span.key(whole) < k;
+            });
+            if (it == spans.end() || it->key(whole) != key) {
+                absentListKeys |= listBit;
+                return nullptr;
+            }
+            return &looked.emplace_front(Member{std::string(key), jsonOfText(it->value(whole))}).value;
         }
         const std::vector<Member>& all = members();
         const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
@@ -281,10 +339,12 @@ struct RecordBase
 };
 
 /// The bases of the records of one fleet reply in one block: a record holds its base through
-/// the block's one count, so that copying a record never reads its base.
+/// the block's one count, so that copying a record never reads its base. The first record's
+/// text is the dictionary the others are packed against.
 struct RecordBases
 {
     std::deque<RecordBase> bases;
+    std::string dictionary;
 };
 
 struct AssetRecord
@@ -752,6 +812,9 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
     base.buffer = buffer;
     base.text = text;
     base.unread = true;
+    if (m_bases->dictionary.empty())
+        m_bases->dictionary.assign(text.substr(0, std::min<std::size_t>(text.size(), 8192)));
+    base.dictionary = &m_bases->dictionary;
     record->base = std::shared_ptr<const live_map_detail::RecordBase>(m_bases, &base);
     // The values the map reads of every asset come from the object where it lies now; the rest
     // of it stays text until somebody reads it.
@@ -768,19 +831,25 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
     return LiveMapAsset(std::move(record));
 }
 
-void LiveMapAsset::TextRecords::readListMembers(const QList<LiveMapAsset>& records)
+void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
 {
     constexpr std::size_t perChunk = 2000; // below this a thread costs more than it saves
     forEachChunk(std::size_t(records.size()), perChunk, 7, [&records](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
-            for (const std::string_view key : {"reference", "asset_reference", "name", "asset_name", "categories",
-                                               "client_id", "site_id", "bluetooth_beacons"}) {
+            for (const std::string_view key : live_map_detail::listKeys) {
                 try {
                     base.member(key);
                 } catch (const std::exception&) {
                     // Read again, and told, where the record is used.
                 }
+            }
+            // What else is read of it later is read from its packed text, and the reply's
+            // buffer goes once every record has let go of it.
+            try {
+                base.pack();
+            } catch (const std::exception&) {
+                // Kept as it is, in the reply's buffer.
             }
         }
     });

@@ -52,8 +52,10 @@ public:
                           const WireValue& object);
 
         /// Reads, on a few threads at once, the members every fleet list reads of every record
-        /// (its sort keys, groups and tags) of `records`, all made here and read by nobody yet.
-        static void readListMembers(const QList<LiveMapAsset>& records);
+        /// (its sort keys, groups, tags and status facts) of `records`, all made here and read
+        /// by nobody yet, then packs each record's text into a small buffer of its own, so that
+        /// the reply's buffer goes with the last record made.
+        static void finish(const QList<LiveMapAsset>& records);
 
     private:
         std::shared_ptr<live_map_detail::RecordBases> m_bases;

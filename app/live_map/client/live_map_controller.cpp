@@ -1,11 +1,13 @@
 #include "live_map/client/live_map_controller.h"
 
 #include "core/clock.h"
+#include "core/freed_memory.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/release_off_thread.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -462,6 +464,7 @@ QCoro::Task<> LiveMapController::liveLoadSteps(Token token, bool forceBootstrap,
     replaceSet(fetched, true);
     m_loading = false;
     notify();
+    afterLargeSet();
     auto open = m_client.connectFleet();
     std::unique_ptr<LiveMapSocket> socket = co_await open;
     if (!isCurrent(this, token)) {
@@ -531,6 +534,7 @@ QCoro::Task<> LiveMapController::pollingLoadSteps(Token token, bool forceBootstr
     if (!searchScope)
         m_error.reset();
     notify();
+    afterLargeSet();
     armReload(token, pollInterval);
 }
 
@@ -724,6 +728,15 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
     ++m_revision;
     if (stamp)
         m_lastUpdatedMs = now;
+}
+
+void LiveMapController::afterLargeSet()
+{
+    // The views have built from the set: what the old one and their first builds let go of is
+    // handed back, after the old set's release queued before it.
+    constexpr qsizetype large = 5000;
+    if (m_assets.size() >= large)
+        QThreadPool::globalInstance()->start(returnFreedMemory);
 }
 
 void LiveMapController::clearSet()

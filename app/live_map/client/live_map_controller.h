@@ -164,6 +164,8 @@ private:
     void recordError(std::exception_ptr error);
     void replaceSet(QList<LiveMapAsset> assets, bool stamp);
     void clearSet();
+    /// Gives the heap back to the system after a large set came and the views took it.
+    void afterLargeSet();
     /// The hot values of every asset again, after the set changed as a whole.
     void rebuildHotValues();
     /// The hot values of the asset at `place`, written in place.

@@ -1,3 +1,4 @@
+#include "core/freed_memory.h"
 #include "core/html/html_document.h"
 #include "core/pool_task.h"
 #include "core/validation.h"
@@ -23,6 +24,8 @@ constexpr qsizetype favouritesPerRequest = 500;
 constexpr qsizetype maxFavourites = 10000;
 constexpr qsizetype maxCategories = 10000;
 constexpr int favouriteReadsAtOnce = 4;
+// A fleet reply from which on its decode gives the heap back (some thousands of assets).
+constexpr qsizetype largeFleetReply = 8 * 1024 * 1024;
 
 Json fleetBody(const QString& assetId)
 {
@@ -240,7 +243,10 @@ QList<LiveMapAsset> LiveMapApi::decodeFleet(const QByteArray& body)
     // Checked once the whole text is known to be JSON: unreadable text is the other fault.
     if (!allObjects)
         throw LiveMapException(live_map_text::invalidFleetData.toString());
-    LiveMapAsset::TextRecords::readListMembers(assets);
+    LiveMapAsset::TextRecords::finish(assets);
+    // The reply, its parse and its records' first reads were most of the heap for a moment.
+    if (body.size() >= largeFleetReply)
+        returnFreedMemory();
     return assets;
 }
 
