@@ -203,11 +203,12 @@ struct MemberSpan
 };
 
 /// The keys every fleet list reads of every record (its sort keys, groups, tags and the status
-/// chips' facts), read as a reply is decoded.
-constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_reference",   "name",
-                                                    "asset_name", "categories",        "client_id",
-                                                    "site_id",    "bluetooth_beacons", "last_prestart",
-                                                    "service_reminders"};
+/// chips' facts), read as a reply is decoded. The last read is found first: the ones read on
+/// every sort and grouping come last.
+constexpr std::array<std::string_view, 10> listKeys{"bluetooth_beacons", "categories",      "service_reminders",
+                                                    "last_prestart",     "asset_name",      "asset_reference",
+                                                    "site_id",           "client_id",       "name",
+                                                    "reference"};
 
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
@@ -813,7 +814,7 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
     base.text = text;
     base.unread = true;
     if (m_bases->dictionary.empty())
-        m_bases->dictionary.assign(text.substr(0, std::min<std::size_t>(text.size(), 8192)));
+        m_bases->dictionary.assign(text.substr(0, std::min<std::size_t>(text.size(), 4096)));
     base.dictionary = &m_bases->dictionary;
     record->base = std::shared_ptr<const live_map_detail::RecordBase>(m_bases, &base);
     // The values the map reads of every asset come from the object where it lies now; the rest
@@ -843,6 +844,14 @@ void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
                 } catch (const std::exception&) {
                     // Read again, and told, where the record is used.
                 }
+            }
+            // The groups and tag markers of every list derive these of every record.
+            try {
+                const LiveMapAsset& record = records[qsizetype(i)];
+                record.categoryIds();
+                record.bluetoothBeacons();
+            } catch (const std::exception&) {
+                // Derived again, and told, where the record is used.
             }
             // What else is read of it later is read from its packed text, and the reply's
             // buffer goes once every record has let go of it.

@@ -9,8 +9,11 @@ namespace vantorel::packed_text {
 
 namespace {
 
-// Raw deflate: no header or checksum, which would cost more than a short text saves.
-constexpr int windowBits = -15;
+// Raw deflate (no header or checksum, which would cost more than a short text saves) over a
+// 4 KiB window with a small hash: a record is a kilobyte or so, and each pack starts by clearing
+// the hash, which at zlib's default size takes longer than deflating the record.
+constexpr int windowBits = -12;
+constexpr int memoryLevel = 4;
 
 struct Deflater
 {
@@ -20,7 +23,7 @@ struct Deflater
     Deflater()
     {
         // The fastest level: with a dictionary the higher ones save a few bytes a record.
-        ready = deflateInit2(&stream, 1, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ready = deflateInit2(&stream, 1, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater()
     {

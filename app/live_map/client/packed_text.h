@@ -13,7 +13,7 @@ namespace vantorel {
 /// Each thread keeps its own streams; any thread may pack or unpack.
 namespace packed_text {
 
-/// `text` deflated against `dictionary` (of which zlib reads the last 32 KiB).
+/// `text` deflated against `dictionary` (of which only the last 4 KiB count).
 QByteArray pack(std::string_view text, std::string_view dictionary);
 
 /// The text that pack() gave `packed` from, when it is `size` bytes long, in a buffer of the

@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace vantorel::testing {
 
 SimulatorProcess::SimulatorProcess(QString program, QStringList arguments)
@@ -13,6 +17,9 @@ SimulatorProcess::SimulatorProcess(QString program, QStringList arguments)
     , m_caFile(m_folder.filePath(QStringLiteral("platform-ca.pem")))
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A runner killed by a signal (a pipe's reader gone, a timeout) runs no destructor: the
+    // simulator ends with it rather than serve on, holding memory and a core.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 SimulatorProcess::~SimulatorProcess()
