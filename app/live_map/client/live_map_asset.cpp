@@ -203,12 +203,11 @@ struct MemberSpan
 };
 
 /// The keys every fleet list reads of every record (its sort keys, groups, tags and the status
-/// chips' facts), read as a reply is decoded. The last read is found first: the ones read on
-/// every sort and grouping come last.
-constexpr std::array<std::string_view, 10> listKeys{"bluetooth_beacons", "categories",      "service_reminders",
-                                                    "last_prestart",     "asset_name",      "asset_reference",
-                                                    "site_id",           "client_id",       "name",
-                                                    "reference"};
+/// chips' facts), read as a reply is decoded.
+constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_reference",   "name",
+                                                    "asset_name", "categories",        "client_id",
+                                                    "site_id",    "bluetooth_beacons", "last_prestart",
+                                                    "service_reminders"};
 
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
@@ -844,14 +843,6 @@ void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
                 } catch (const std::exception&) {
                     // Read again, and told, where the record is used.
                 }
-            }
-            // The groups and tag markers of every list derive these of every record.
-            try {
-                const LiveMapAsset& record = records[qsizetype(i)];
-                record.categoryIds();
-                record.bluetoothBeacons();
-            } catch (const std::exception&) {
-                // Derived again, and told, where the record is used.
             }
             // What else is read of it later is read from its packed text, and the reply's
             // buffer goes once every record has let go of it.

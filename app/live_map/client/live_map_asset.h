@@ -53,9 +53,8 @@ public:
 
         /// Reads, on a few threads at once, the members every fleet list reads of every record
         /// (its sort keys, groups, tags and status facts) of `records`, all made here and read
-        /// by nobody yet, and derives their category ids and tags; then packs each record's
-        /// text into a small buffer of its own, so that the reply's buffer goes with the last
-        /// record made.
+        /// by nobody yet, then packs each record's text into a small buffer of its own, so that
+        /// the reply's buffer goes with the last record made.
         static void finish(const QList<LiveMapAsset>& records);
 
     private:
