@@ -157,12 +157,7 @@ struct ScreenWithMap
         map.setMarkerAssets(markers.assets(), {});
     }
     /// As the canvas link takes the screen's candidates: with the rows their build changed.
-    bool updateMarkers()
-    {
-        const QList<LiveMapAsset>& shown = live.screen->filteredCandidates();
-        return markers.update(shown, live.screen->filteredCandidatesBuild(),
-                              live.screen->filteredCandidatesChangedSince(markers.lastBuild()));
-    }
+    bool updateMarkers() { return live.screen->updateMarkerInputs(markers, false); }
 };
 
 void mapTakesMarkerInputs(benchmark::State& state)
@@ -325,8 +320,10 @@ void blinkPhaseChangeAfterMessage(benchmark::State& state)
 BENCHMARK(candidatesAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(candidatesAfterSettledMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(markerInputsAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Their timed part is a fraction of a millisecond beside the message made untimed for each
+// iteration: the default half second of it would take minutes.
+BENCHMARK(mapTakesMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.05);
+BENCHMARK(wholeScreenPart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(0.05);
 BENCHMARK(messageToMarkerInputs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(treeScopeAfterMessage)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "live_map/screen/live_map_marker_inputs.h"
 #include "support/settle_posted_work.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <algorithm>
@@ -410,6 +411,100 @@ private slots:
         }
         // Builds after a message under no filter took only the changed rows.
         QVERIFY2(quickRows > 5, qPrintable(QString::number(quickRows)));
+    }
+
+    // A stream message that moves only what the assets draw reaches the markers from the
+    // controller's drawn values, with no record merged: after random messages of such updates,
+    // status changes, updates of other members, places gained, sorts, filters and reads, the
+    // markers must be what a fresh build from the merged records gives.
+    void theMarkersFollowingDrawnValuesEqualAFreshBuild_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("pool");
+        QTest::addColumn<int>("movePercent");
+        QTest::addRow("few assets, most move") << 11 << 6 << 60;
+        QTest::addRow("more assets, some move") << 12 << 40 << 25;
+        QTest::addRow("more assets, few move") << 13 << 40 << 8;
+    }
+
+    void theMarkersFollowingDrawnValuesEqualAFreshBuild()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, pool);
+        QFETCH(int, movePercent);
+        std::mt19937 dice{quint32(seed)};
+        auto chance = [&](int percent) { return int(dice() % 100) < percent; };
+        QStringList ids;
+        for (int n = 1; n <= pool; ++n)
+            ids.append(QString::number(n));
+        ScreenHarness h;
+        // The map's context comes, as on a platform: its tools then stay as they are.
+        grant(h, {});
+        h.client.standingFleet = randomFleet(dice, ids, h.clock.nowMs());
+        h.start();
+        h.show();
+        LiveMapMarkerInputs markers;
+        int drawnRounds = 0;
+        for (int round = 0; round < 300; ++round) {
+            const QString step = QStringLiteral("round %1").arg(round);
+            const int kind = int(dice() % 100);
+            if (kind < 5) {
+                // A sort or filter that drawn values move, and back.
+                const bool on = chance(50);
+                h.screen->changeFleetFilters([&](LiveMapScreenFilters& f, LiveMapScreenSelection&) {
+                    if (chance(50))
+                        f.assetSort = on ? QStringLiteral("updated") : QStringLiteral("reference");
+                    else
+                        f.statusFilter = on ? QSet<QString>{QStringLiteral("active")} : QSet<QString>{};
+                });
+            } else if (kind < 10) {
+                const QString& id = ids[qsizetype(dice() % std::uint32_t(ids.size()))];
+                QVERIFY2(h.screen->data().assetById(id).has_value(), qPrintable(step));
+            } else {
+                h.clock.advance(130ms);
+                const std::string now = QDateTime::fromMSecsSinceEpoch(h.clock.nowMs(), Qt::UTC)
+                                            .toString(Qt::ISODateWithMs)
+                                            .toStdString();
+                Json message = Json::object();
+                for (const QString& id : std::as_const(ids)) {
+                    if (!chance(movePercent))
+                        continue;
+                    Json update;
+                    if (chance(5)) {
+                        update = Json{{"reference", "R" + std::to_string(dice() % 50)}};
+                    } else {
+                        // Every member a marker draws, with its times: the update alone says it.
+                        update = Json{{"status", chance(90) ? "active" : "idle"},
+                                      {"location",
+                                       {{"latitude", -27.0 - double(dice() % 1000) / 1000.0},
+                                        {"longitude", 153.0 + double(dice() % 1000) / 1000.0},
+                                        {"heading", double(dice() % 360)},
+                                        {"record_time", now},
+                                        {"record_time_device", now},
+                                        {"receive_time", now}}}};
+                    }
+                    message[id.toStdString()] = update;
+                }
+                if (!message.empty())
+                    h.client.lastSocket()->send(message);
+                h.clock.advance(130ms);
+            }
+            if (chance(20))
+                continue;
+            // As the canvas takes them, before any view reads the records.
+            h.screen->updateMarkerInputs(markers, false);
+            drawnRounds += markers.lastDrawnOnly() ? 1 : 0;
+            const FleetAssetLookups lookups = h.screen->fleetAssetLookups();
+            const QList<LiveMapAsset> fresh =
+                filterFleetCandidates(h.screen->assets(), h.screen->fleetCandidateRules(lookups));
+            LiveMapMarkerInputs freshMarkers;
+            freshMarkers.update(fresh);
+            QVERIFY2(sameInputs(markers.assets(), freshMarkers.assets()), qPrintable(step));
+            // The records read afterwards are the merged ones.
+            const QList<LiveMapAsset>& kept = h.screen->filteredCandidates();
+            QVERIFY2(firstDifference(kept, fresh).isEmpty(), qPrintable(step + u' ' + firstDifference(kept, fresh)));
+        }
+        QVERIFY2(drawnRounds > 20, qPrintable(QString::number(drawnRounds)));
     }
 };
 

@@ -565,6 +565,17 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
     relayoutMarkers();
 }
 
+namespace {
+
+// A text that is still the very one held is not assigned: that would touch its count.
+void takeText(QString& held, const QString& given)
+{
+    if (!held.isSharedWith(given) || held.constData() != given.constData() || held.size() != given.size())
+        held = given;
+}
+
+} // namespace
+
 void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
                                  QSet<QString> pinnedIds)
 {
@@ -573,35 +584,65 @@ void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<s
         && assets.squares.size() == count && assets.colourKeys.size() == count && assets.labels.size() == count
         && assets.headings.size() == count && assets.statusLabels.size() == m_assets.statusLabels.size()
         && std::all_of(changed.cbegin(), changed.cend(), [&](std::size_t slot) {
-               return slot < count && assets.ids[slot] == m_assets.ids[slot];
+               const QString& id = assets.ids[slot];
+               return slot < count && (id.constData() == m_assets.ids[slot].constData() || id == m_assets.ids[slot]);
            });
     if (!sameShape) {
         setMarkerAssets(assets, std::move(pinnedIds));
         return;
     }
     QHash<QString, std::pair<QRgb, QRgb>> looks;
-    // A text that is still the very one held is not assigned: that would touch its count.
-    const auto take = [](QString& held, const QString& given) {
-        if (!held.isSharedWith(given) || held.constData() != given.constData() || held.size() != given.size())
-            held = given;
-    };
     for (const std::size_t slot : changed) {
         m_assets.squares[slot] = assets.squares[slot];
-        take(m_assets.labels[slot], assets.labels[slot]);
+        takeText(m_assets.labels[slot], assets.labels[slot]);
         m_assets.headings[slot] = assets.headings[slot];
-        if (slot < m_assets.statusLabels.size())
-            take(m_assets.statusLabels[slot], assets.statusLabels[slot]);
-        const QString& key = assets.colourKeys[slot];
-        if (key == m_assets.colourKeys[slot])
-            continue;
-        m_assets.colourKeys[slot] = key;
-        auto found = looks.constFind(key);
-        if (found == looks.cend())
-            found = looks.insert(key, {markerColour(key, false).rgba(), markerColour(key, true).rgba()});
-        m_assetColours[0][slot] = found->first;
-        m_assetColours[1][slot] = found->second;
-        m_assetAlerts[slot] = isAlertKey(key);
+        restyleMarker(assets, slot, looks);
     }
+    markersChangedInPlace(std::move(pinnedIds));
+}
+
+void MapView::moveMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& moved,
+                               const std::vector<std::size_t>& restyled, QSet<QString> pinnedIds)
+{
+    const std::size_t count = m_assets.ids.size();
+    const auto inRange = [count](std::size_t slot) { return slot < count; };
+    if (assets.ids.size() != count || assets.squares.size() != count || assets.headings.size() != count
+        || assets.colourKeys.size() != count || m_assetAlerts.size() != count
+        || assets.statusLabels.size() != m_assets.statusLabels.size()
+        || !std::all_of(moved.cbegin(), moved.cend(), inRange)
+        || !std::all_of(restyled.cbegin(), restyled.cend(), inRange)) {
+        setMarkerAssets(assets, std::move(pinnedIds));
+        return;
+    }
+    for (const std::size_t slot : moved) {
+        m_assets.squares[slot] = assets.squares[slot];
+        m_assets.headings[slot] = assets.headings[slot];
+    }
+    QHash<QString, std::pair<QRgb, QRgb>> looks;
+    for (const std::size_t slot : restyled)
+        restyleMarker(assets, slot, looks);
+    markersChangedInPlace(std::move(pinnedIds));
+}
+
+void MapView::restyleMarker(const MarkerAssets& assets, std::size_t slot, QHash<QString, std::pair<QRgb, QRgb>>& looks)
+{
+    if (slot < m_assets.statusLabels.size())
+        takeText(m_assets.statusLabels[slot], assets.statusLabels[slot]);
+    const QString& key = assets.colourKeys[slot];
+    if (key == m_assets.colourKeys[slot])
+        return;
+    m_assets.colourKeys[slot] = key;
+    auto found = looks.constFind(key);
+    if (found == looks.cend())
+        found = looks.insert(key, {markerColour(key, false).rgba(), markerColour(key, true).rgba()});
+    m_assetColours[0][slot] = found->first;
+    m_assetColours[1][slot] = found->second;
+    m_assetAlerts[slot] = isAlertKey(key);
+}
+
+void MapView::markersChangedInPlace(QSet<QString> pinnedIds)
+{
+    const std::size_t count = m_assets.ids.size();
     if (pinnedIds != m_pinnedIds) {
         m_pinnedIds = std::move(pinnedIds);
         m_pinned.clear();

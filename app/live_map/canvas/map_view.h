@@ -200,6 +200,11 @@ public:
     /// count, a slot out of range, another id) takes the whole set as setMarkerAssets() does.
     void updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
                             QSet<QString> pinnedIds);
+    /// The same markers as the last set, with only the places and headings at `moved` changed,
+    /// and the status (colour and label) too at `restyled`, a part of `moved`: as a live update
+    /// of what the assets draw brings. Another count or a slot out of range takes the whole set.
+    void moveMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& moved,
+                          const std::vector<std::size_t>& restyled, QSet<QString> pinnedIds);
     void setCircles(QList<MapCircle> circles);
     /// The lines from `raisedFrom` on (none when it is negative) are drawn by the map's
     /// `MapRaisedLines` item instead, so that items placed between it and the map lie over the
@@ -284,6 +289,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// Gives the slot its status's colours, alert and label from `assets`.
+    void restyleMarker(const MarkerAssets& assets, std::size_t slot, QHash<QString, std::pair<QRgb, QRgb>>& looks);
+    /// After markers changed in place: the pinned markers found again and the layout redone.
+    void markersChangedInPlace(QSet<QString> pinnedIds);
     friend class MapMarkerLayer;
     friend class MapRaisedLines;
     struct Tile;

@@ -13,6 +13,10 @@ AssetHotValues AssetHotValues::of(const LiveMapAsset& asset)
         values.latitude = position->latitude;
         values.longitude = position->longitude;
     }
+    if (const std::optional<QPointF> square = asset.mapSquare()) {
+        values.squareX = square->x();
+        values.squareY = square->y();
+    }
     values.heading = asset.heading().value_or(none);
     values.lastUpdatedMs = asset.lastUpdatedMs();
     values.status = asset.status();
@@ -24,6 +28,7 @@ bool AssetHotValues::operator==(const AssetHotValues& other) const
     // Bitwise for the numbers, so that two missing values (NaN) compare equal.
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     return same(latitude, other.latitude) && same(longitude, other.longitude) && same(heading, other.heading)
+        && same(squareX, other.squareX) && same(squareY, other.squareY)
         && lastUpdatedMs == other.lastUpdatedMs && status == other.status;
 }
 

@@ -26,6 +26,8 @@ struct AssetHotValues
     double latitude = none; // of the drawn position; none when the asset is not drawn
     double longitude = none;
     double heading = none;
+    double squareX = none; // the drawn position in the Mercator square (mercatorSquare())
+    double squareY = none;
     std::optional<qint64> lastUpdatedMs;
     LiveMapStatus status; // the record's status as stored (demoted when stale)
 
@@ -70,6 +72,13 @@ public:
     void set(std::size_t place, const AssetHotValues& values);
     std::size_t size() const { return m_current->size(); }
     const AssetHotValues& at(std::size_t place) const { return (*m_current)[place]; }
+    /// Asks the processor to start loading the values at `place`, to be written or read soon.
+    void prefetch(std::size_t place) const
+    {
+        const auto* values = reinterpret_cast<const char*>(m_current->data() + place);
+        __builtin_prefetch(values);
+        __builtin_prefetch(values + sizeof(AssetHotValues) - 1);
+    }
     /// The values as they are now; a later set() never changes what this returns.
     std::shared_ptr<const std::vector<AssetHotValues>> shared() const { return m_current; }
 

@@ -1274,25 +1274,42 @@ LiveMapAsset LiveMapAsset::mergeLiveUpdate(const LiveMapUpdate& update) const
     return LiveMapAsset(std::move(record));
 }
 
+live_map_detail::RecordMergeFacts LiveMapAsset::mergeFacts() const
+{
+    const live_map_detail::PositionValues& own = positionOf(*m_record);
+    return {m_record->fixShape, own.recordTimeMs, own.receiveTimeMs};
+}
+
 std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
                                                            const LiveMapUpdate* deferred) const
+{
+    if (!deferred)
+        return hotValuesAfter(mergeFacts(), update, nowMs);
+    const live_map_detail::RecordMergeFacts below = deferred->mergeFacts();
+    return hotValuesAfter(mergeFacts(), update, nowMs, &below);
+}
+
+std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const live_map_detail::RecordMergeFacts& record,
+                                                           const LiveMapUpdate& update, qint64 nowMs,
+                                                           const live_map_detail::RecordMergeFacts* deferred)
 {
     using namespace live_map_detail;
     const LiveFix* fix = update.m_fix.get();
     // What the update alone draws was worked out when its frame was read.
-    if (!fix || !fix->drawnAlone || update.m_others || !replacesWhole(m_record->fixShape, *fix))
+    if (!fix || !fix->drawnAlone || update.m_others || !replacesWhole(record.shape, *fix))
         return std::nullopt;
-    const PositionValues& own = positionOf(*m_record);
-    if (update.isOlderThan(own.recordTimeMs, own.receiveTimeMs))
+    if (update.isOlderThan(record.recordTimeMs(), record.receiveTimeMs()))
         return std::nullopt;
     if (deferred) {
         // Merging `update` alone must give what merging both would: it covers the deferred
         // layer and every activity time that one set.
-        const LiveFix* below = deferred->m_fix.get();
-        if (!below || !replacesWhole(FixShape::of(below), *fix)
-            || update.isOlderThan(deferred->recordMs(), deferred->receiveMs())
-            || (below->hasLocation && below->has(ignitionKey) && !fix->has(ignitionKey))
-            || (below->hasLocation && below->has(movementKey) && !fix->has(movementKey)))
+        const FixShape& below = deferred->shape;
+        const auto lost = [&](LocationKey key) {
+            return below.hasLocation && (below.locationKeys & (1u << key)) != 0 && !fix->has(key);
+        };
+        if (!below.present || !replacesWhole(below, *fix)
+            || update.isOlderThan(deferred->recordTimeMs(), deferred->receiveTimeMs()) || lost(ignitionKey)
+            || lost(movementKey))
             return std::nullopt;
     }
     // A stale update would be demoted: left to the merge. (An asset without a position of its
@@ -1304,6 +1321,12 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& 
     values.latitude = *fix->latitude;
     values.longitude = *fix->longitude;
     values.heading = fix->heading.value_or(AssetHotValues::none);
+    const QPointF square = fix->square && std::bit_cast<quint64>(fix->square->latitude) == std::bit_cast<quint64>(values.latitude)
+            && std::bit_cast<quint64>(fix->square->longitude) == std::bit_cast<quint64>(values.longitude)
+        ? fix->square->at
+        : mercatorSquare(GeoPoint{values.latitude, values.longitude});
+    values.squareX = square.x();
+    values.squareY = square.y();
     values.lastUpdatedMs = lastUpdated;
     values.status = fix->knownStatus;
     return values;

@@ -139,6 +139,12 @@ public:
     /// gives what merging both would. None otherwise: the update is to be merged.
     std::optional<AssetHotValues> hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
                                                  const LiveMapUpdate* deferred = nullptr) const;
+    /// The same from what it reads of the record, kept apart so that a stream's merge reads no
+    /// record of the updates it only draws.
+    static std::optional<AssetHotValues> hotValuesAfter(const live_map_detail::RecordMergeFacts& record,
+                                                        const LiveMapUpdate& update, qint64 nowMs,
+                                                        const live_map_detail::RecordMergeFacts* deferred = nullptr);
+    live_map_detail::RecordMergeFacts mergeFacts() const;
     /// This record when its status is still the effective one at `nowMs`, else a record whose
     /// "status" holds the effective status's code and colour key.
     LiveMapAsset demoteStale(qint64 nowMs) const;

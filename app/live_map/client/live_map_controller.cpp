@@ -204,6 +204,23 @@ std::optional<std::vector<qsizetype>> LiveMapController::placesChangedSince(qint
     return uniquePlaces(lists);
 }
 
+std::optional<std::vector<qsizetype>> LiveMapController::drawnPlacesSince(qint64 listRevision) const
+{
+    if (listRevision == m_revision)
+        return std::vector<qsizetype>();
+    if (listRevision > m_revision || m_drawnChanges.empty())
+        return std::nullopt;
+    // One entry per revision since, each a message of drawn values alone.
+    const auto first = std::upper_bound(m_drawnChanges.cbegin(), m_drawnChanges.cend(), listRevision,
+                                        [](qint64 revision, const ListChange& change) { return revision < change.revision; });
+    if (m_drawnChanges.cend() - first != m_revision - listRevision)
+        return std::nullopt;
+    std::vector<const std::vector<qsizetype>*> lists;
+    for (auto it = first; it != m_drawnChanges.cend(); ++it)
+        lists.push_back(&it->places);
+    return uniquePlaces(lists);
+}
+
 std::vector<qsizetype> LiveMapController::uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const
 {
     // Marked by a stamp per place rather than sorted: a message writes thousands of places.
@@ -786,6 +803,7 @@ void LiveMapController::settleAt(qsizetype place, std::vector<LiveMapAsset>* rep
     LiveMapAsset& stored = m_assets[place];
     LiveMapAsset merged = stored.mergeLiveUpdate(deferred.update).demoteStale(deferred.nowMs);
     LiveMapAsset old = std::exchange(stored, std::move(merged));
+    m_mergeFacts[std::size_t(place)].record = stored.mergeFacts();
     listStaleAt(place);
     if (!old.isOnlyHandle())
         return;
@@ -831,9 +849,12 @@ void LiveMapController::rebuildHotValues()
     auto ids = std::make_shared<QStringList>();
     values.reserve(std::size_t(m_assets.size()));
     ids->reserve(m_assets.size());
+    m_mergeFacts.clear();
+    m_mergeFacts.reserve(std::size_t(m_assets.size()));
     for (const LiveMapAsset& asset : std::as_const(m_assets)) {
         values.push_back(AssetHotValues::of(asset));
         ids->append(asset.assetId());
+        m_mergeFacts.push_back({asset.mergeFacts(), {}});
     }
     m_hotValues.reset(std::move(values));
     m_hotIds = std::move(ids);
@@ -842,6 +863,7 @@ void LiveMapController::rebuildHotValues()
 void LiveMapController::storeHotValues(qsizetype place)
 {
     m_hotValues.set(std::size_t(place), AssetHotValues::of(m_assets[place]));
+    m_mergeFacts[std::size_t(place)].record = m_assets[place].mergeFacts();
 }
 
 void LiveMapController::publishIndex()
@@ -938,35 +960,53 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         const auto it = m_index.constFind(entry.assetId());
         return it == m_index.cend() ? qsizetype(-1) : *it;
     };
-    // The records merged into lie all over the heap: each is asked for a few entries ahead, so
-    // that their loads overlap instead of waiting one after another.
+    // The updates and the places they write lie all over memory: each is asked for some entries
+    // ahead, so that their loads overlap instead of waiting one after another; the deferred
+    // entry, found through its place, half as far ahead.
     constexpr std::size_t ahead = 6;
     auto prefetch = [&](std::size_t i) {
         if (!placed || i >= entries.size())
             return;
         const LiveFleetMessage::Entry& entry = entries[i];
         entry.update.prefetch();
-        if (entry.place >= 0 && entry.place < m_assets.size())
-            m_assets[entry.place].prefetch();
+        if (entry.place >= 0 && entry.place < m_assets.size()) {
+            __builtin_prefetch(&m_mergeFacts[std::size_t(entry.place)]);
+            __builtin_prefetch(&m_deferredAt[std::size_t(entry.place)]);
+            m_hotValues.prefetch(std::size_t(entry.place));
+        }
+    };
+    auto prefetchDeferred = [&](std::size_t i) {
+        if (!placed || i >= entries.size())
+            return;
+        const qsizetype place = entries[i].place;
+        if (place >= 0 && place < m_assets.size() && m_deferredAt[std::size_t(place)] >= 0)
+            __builtin_prefetch(&m_deferred[std::size_t(m_deferredAt[std::size_t(place)])]);
     };
     for (std::size_t i = 0; i < ahead; ++i)
         prefetch(i);
+    for (std::size_t i = 0; i < ahead / 2; ++i)
+        prefetchDeferred(i);
     std::vector<LiveMapAsset> replaced;
     // A deferred update overtaken by a newer one may hold its fix's last handle: let go of with
     // the replaced records, off this thread.
     std::vector<LiveMapUpdate> overtaken;
     bool changed = false;
+    bool drawnOnly = true;
+    std::vector<qsizetype> drawn;
+    drawn.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         prefetch(i + ahead);
+        prefetchDeferred(i + ahead / 2);
         const LiveFleetMessage::Entry& entry = entries[i];
         const qsizetype place = placeOf(entry);
         if (place < 0)
             continue;
-        LiveMapAsset& stored = m_assets[place];
         std::int32_t& deferredAt = m_deferredAt[std::size_t(place)];
         Deferred* earlier = deferredAt >= 0 ? &m_deferred[std::size_t(deferredAt)] : nullptr;
-        if (const std::optional<AssetHotValues> hot =
-                stored.hotValuesAfter(entry.update, now, earlier ? &earlier->update : nullptr)) {
+        PlaceFacts& facts = m_mergeFacts[std::size_t(place)];
+        if (const std::optional<AssetHotValues> hot = LiveMapAsset::hotValuesAfter(
+                facts.record, entry.update, now, earlier ? &facts.deferred : nullptr)) {
+            facts.deferred = entry.update.mergeFacts();
             if (earlier) {
                 overtaken.push_back(std::exchange(earlier->update, entry.update));
                 earlier->nowMs = now;
@@ -975,10 +1015,13 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
                 m_deferred.push_back({place, entry.update, now});
             }
             m_hotValues.set(std::size_t(place), *hot);
+            drawn.push_back(place);
             changed = true;
             continue;
         }
+        drawnOnly = false;
         settleAt(place, &replaced);
+        LiveMapAsset& stored = m_assets[place];
         LiveMapAsset merged = stored.mergeLiveUpdate(entry.update).demoteStale(now);
         replaced.push_back(std::exchange(stored, std::move(merged)));
         listStaleAt(place);
@@ -991,6 +1034,17 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
     releaseOffThread(std::move(replaced));
     releaseOffThread(std::move(overtaken));
     ++m_revision;
+    if (drawnOnly) {
+        m_drawnChangesSize += drawn.size();
+        m_drawnChanges.push_back({m_revision, std::move(drawn)});
+        while (m_drawnChanges.size() > 1 && m_drawnChangesSize > std::size_t(m_assets.size())) {
+            m_drawnChangesSize -= m_drawnChanges.front().places.size();
+            m_drawnChanges.pop_front();
+        }
+    } else {
+        m_drawnChanges.clear();
+        m_drawnChangesSize = 0;
+    }
     m_lastUpdatedMs = now;
     scheduleLiveNotification();
 }

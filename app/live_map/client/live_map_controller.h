@@ -78,6 +78,14 @@ public:
     /// `listRevision`, each once, in no order; none when the set was replaced since (its places
     /// then hold other assets) or that list is too old to know.
     std::optional<std::vector<qsizetype>> placesChangedSince(qint64 listRevision) const;
+    /// The places whose drawn values (hotValuesAt()) changed since the list of `listRevision`
+    /// was handed out, each once, in no order, when nothing else changed since: every record
+    /// there but theirs is still the list's, and theirs differ only in what they draw. None
+    /// when a record or the set changed otherwise, or that list is too old to know. Unlike
+    /// assets(), merges nothing.
+    std::optional<std::vector<qsizetype>> drawnPlacesSince(qint64 listRevision) const;
+    /// What the asset at `place` draws now.
+    const AssetHotValues& hotValuesAt(qsizetype place) const { return m_hotValues.at(std::size_t(place)); }
     /// The values the views draw and filter by, of this revision; one shared snapshot per
     /// revision, never changed after it is handed out.
     std::shared_ptr<const FleetSnapshot> snapshot() const;
@@ -229,6 +237,15 @@ private:
     // Index-addressed like m_assets. Shared with the snapshot of its revision; the first write
     // after one was handed out copies it, so a snapshot never changes.
     FleetHotValues m_hotValues;
+    // Index-addressed like m_assets: what a stream merge reads of each record and of the update
+    // deferred over it (while m_deferredAt has one), so that an update it only draws reads
+    // neither.
+    struct PlaceFacts
+    {
+        live_map_detail::RecordMergeFacts record;
+        live_map_detail::RecordMergeFacts deferred;
+    };
+    mutable std::vector<PlaceFacts> m_mergeFacts;
     std::shared_ptr<const QStringList> m_hotIds = std::make_shared<const QStringList>();
     mutable std::shared_ptr<const FleetSnapshot> m_snapshot;
     mutable std::optional<qint64> m_assetListRevision;
@@ -247,6 +264,10 @@ private:
     mutable std::deque<ListChange> m_listChanges;
     mutable std::size_t m_listChangesSize = 0;
     mutable std::optional<qint64> m_listChangesFrom;
+    // The places of each stream message since the last other change whose updates all only
+    // moved what is drawn, oldest first; at most about a set's worth.
+    std::deque<ListChange> m_drawnChanges;
+    std::size_t m_drawnChangesSize = 0;
     mutable std::vector<quint32> m_placeStamps;
     mutable quint32 m_placeStamp = 0;
     std::optional<qint64> m_lastUpdatedMs;

@@ -166,6 +166,30 @@ struct FixShape
     static FixShape of(const LiveFix* fix);
 };
 
+/// What deciding whether a live update's drawn values follow from it alone reads of a record:
+/// the shape of its live layer and the times of its own position.
+struct RecordMergeFacts
+{
+    FixShape shape;
+    // Kept as flags and numbers rather than optionals: a fleet holds two of these an asset.
+    bool hasRecordTime = false;
+    bool hasReceiveTime = false;
+    qint64 recordTime = 0;
+    qint64 receiveTime = 0;
+
+    RecordMergeFacts() = default;
+    RecordMergeFacts(const FixShape& shape, std::optional<qint64> recordTimeMs, std::optional<qint64> receiveTimeMs)
+        : shape(shape)
+        , hasRecordTime(recordTimeMs.has_value())
+        , hasReceiveTime(receiveTimeMs.has_value())
+        , recordTime(recordTimeMs.value_or(0))
+        , receiveTime(receiveTimeMs.value_or(0))
+    { }
+    std::optional<qint64> recordTimeMs() const { return hasRecordTime ? std::optional(recordTime) : std::nullopt; }
+    std::optional<qint64> receiveTimeMs() const { return hasReceiveTime ? std::optional(receiveTime) : std::nullopt; }
+};
+static_assert(sizeof(RecordMergeFacts) == 32);
+
 /// True when `newer` laid over a fix of shape `older` is `newer` itself: the older adds
 /// nothing the newer lacks.
 bool replacesWhole(const FixShape& older, const LiveFix& newer);

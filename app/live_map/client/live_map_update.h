@@ -43,6 +43,12 @@ public:
         __builtin_prefetch(fix + 128);
     }
 
+    /// What deciding whether a later update follows from this one alone reads of it.
+    live_map_detail::RecordMergeFacts mergeFacts() const
+    {
+        return {live_map_detail::FixShape::of(m_fix.get()), recordMs(), receiveMs()};
+    }
+
 private:
     friend class LiveMapAsset;
     friend class LiveFleetMessage;

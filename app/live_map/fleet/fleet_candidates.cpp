@@ -444,6 +444,12 @@ bool keepsEveryAsset(const FleetCandidateRules& rules)
 
 } // namespace
 
+bool keepsOrderOfDrawnValues(const FleetCandidateRules& rules)
+{
+    return !rules.tableOrder && keepsEveryAsset(rules)
+        && (rules.sort == MapAssetSort::reference || rules.sort == MapAssetSort::name);
+}
+
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
                                           FleetCandidateOrder* order, const FleetSourceChanges* changes)
 {

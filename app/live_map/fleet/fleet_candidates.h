@@ -126,6 +126,10 @@ public:
     /// The rows of the last built list whose record differs from the list built before it,
     /// each once, in no order; none when the rows themselves may have moved.
     const std::optional<std::vector<qsizetype>>& lastChangedRows() const { return m_changedRows; }
+    /// When the last list built holds every position of its source, row for rank: each row's
+    /// position, and each position's row; else null.
+    const QList<qsizetype>* wholeOrder() const { return holdsWhole() ? &m_order : nullptr; }
+    const std::vector<qsizetype>* wholeRows() const { return holdsWhole() ? &m_rank : nullptr; }
 
 private:
     friend QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>&, const FleetCandidateRules&,
@@ -139,6 +143,11 @@ private:
     };
     Key keyOf(const LiveMapAsset& asset, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs) const;
     bool less(qsizetype a, qsizetype b) const;
+    bool holdsWhole() const
+    {
+        return m_builtWhole && m_built[1 - m_nextBuilt].size() == m_order.size()
+            && m_rank.size() == std::size_t(m_order.size());
+    }
     void sortAll(const QList<LiveMapAsset>& source, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs);
     void place(std::vector<qsizetype> moved);
     /// The rows of `source` at `sorted` that `passing` keeps (all when it is empty), written
@@ -192,6 +201,10 @@ private:
 QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, const FleetCandidateRules& rules,
                                           FleetCandidateOrder* order = nullptr,
                                           const FleetSourceChanges* changes = nullptr);
+
+/// True when `rules` list every asset in an order that a live update of its location and
+/// status alone leaves as it was (by reference or name, not as a table).
+bool keepsOrderOfDrawnValues(const FleetCandidateRules& rules);
 
 /// The lower-cased form of the names one build searches: most assets share their site, client
 /// and customer names, so each name is lowered once a build rather than once an asset.

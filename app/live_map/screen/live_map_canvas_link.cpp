@@ -78,10 +78,7 @@ void LiveMapCanvasLink::syncMarkers(bool force)
     if (force || m_revision != revision || m_filterGeneration != generation) {
         m_revision = revision;
         m_filterGeneration = generation;
-        const QList<LiveMapAsset>& shown = m_screen->filteredCandidates();
-        changed = m_markers.update(shown, m_screen->filteredCandidatesBuild(),
-                                   m_screen->filteredCandidatesChangedSince(m_markers.lastBuild()))
-            || changed;
+        changed = m_screen->updateMarkerInputs(m_markers, force) || changed;
     }
     QSet<QString> pinned;
     if (const std::optional<QString>& selected = m_screen->selection().selectedId)

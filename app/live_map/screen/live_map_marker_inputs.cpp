@@ -18,6 +18,8 @@ void LiveMapMarkerInputs::startUpdate()
     m_lastWritten = 0;
     m_lastSlots.clear();
     m_lastRebuilt = false;
+    m_lastDrawnOnly = false;
+    m_lastRestyled.clear();
     m_build.reset();
 }
 
@@ -83,10 +85,54 @@ bool LiveMapMarkerInputs::update(const QList<LiveMapAsset>& shown, quint64 build
     return m_lastWritten > 0;
 }
 
+std::optional<bool> LiveMapMarkerInputs::updateDrawn(const QList<LiveMapAsset>& shown, quint64 build,
+                                                     const std::optional<std::vector<qsizetype>>& changedRows,
+                                                     FunctionRef<const AssetHotValues&(qsizetype)> drawnOf)
+{
+    if (!m_build || !changedRows || shown.size() != m_shown.size())
+        return std::nullopt;
+    startUpdate();
+    for (const qsizetype n : *changedRows) {
+        const AssetHotValues& drawn = drawnOf(n);
+        const qsizetype slot = n >= 0 && std::size_t(n) < m_slots.size() ? m_slots[std::size_t(n)] : -2;
+        if (slot == -2 || drawn.hasPosition() != (slot >= 0)) {
+            // Written rows are read again from their records.
+            m_build.reset();
+            return std::nullopt;
+        }
+        if (slot < 0)
+            continue;
+        const std::size_t at = std::size_t(slot);
+        m_assets.squares[at] = QPointF(drawn.squareX, drawn.squareY);
+        if (writeStatus(at, drawn.status))
+            m_lastRestyled.push_back(at);
+        m_assets.headings[at] = drawn.heading;
+        m_lastSlots.push_back(at);
+        ++m_lastWritten;
+    }
+    // The rows' records as listed now: the list the screen builds into next is let go of.
+    m_shown = shown;
+    m_build = build;
+    m_lastDrawnOnly = true;
+    return m_lastWritten > 0;
+}
+
+bool LiveMapMarkerInputs::writeStatus(std::size_t slot, LiveMapStatus status)
+{
+    if (m_statuses[slot] == status)
+        return false;
+    m_statuses[slot] = status;
+    m_assets.colourKeys[slot] = status.colourKey();
+    m_assets.statusLabels[slot] = status.label();
+    return true;
+}
+
 void LiveMapMarkerInputs::handTo(MapView& map, QSet<QString> pinnedIds, bool whole) const
 {
     if (whole || m_lastRebuilt)
         map.setMarkerAssets(m_assets, std::move(pinnedIds));
+    else if (m_lastDrawnOnly)
+        map.moveMarkerAssets(m_assets, m_lastSlots, m_lastRestyled, std::move(pinnedIds));
     else
         map.updateMarkerAssets(m_assets, m_lastSlots, std::move(pinnedIds));
 }
@@ -113,6 +159,7 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
     m_assets.labels.assign(count, QString());
     m_assets.headings.assign(count, 0);
     m_assets.statusLabels.assign(count, QString());
+    m_statuses.assign(count, std::nullopt);
     for (std::size_t slot = 0; slot < count; ++slot) {
         const qsizetype n = positioned[slot];
         m_slots[std::size_t(n)] = qsizetype(slot);
@@ -127,10 +174,7 @@ void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, QPo
     m_assets.squares[slot] = square;
     // What the drawn record already wrote stays: a stream update moves the place and the
     // status, and seldom the status.
-    if (!drawn || asset.status() != drawn->status()) {
-        m_assets.colourKeys[slot] = asset.status().colourKey();
-        m_assets.statusLabels[slot] = asset.status().label();
-    }
+    writeStatus(slot, asset.status());
     if (!drawn || !asset.sharesMembersBesideLive(*drawn)) {
         const QString reference = asset.reference();
         m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;

@@ -2,6 +2,7 @@
 #include "live_map/canvas/map_geodesy.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/screen/live_map_screen_state.h"
+#include "live_map/screen/live_map_marker_inputs.h"
 #include "live_map/tools/native_map_tools.h"
 
 #include <QClipboard>
@@ -188,6 +189,22 @@ void LiveMapScreenState::openSearch(bool showAssets)
         if (!m_released && m_selection.fleetOpen)
             emit searchFocusRequested();
     });
+}
+
+bool LiveMapScreenState::updateMarkerInputs(LiveMapMarkerInputs& markers, bool whole)
+{
+    // A stream message that moved only what the assets draw is taken from those values, with
+    // no record merged or read.
+    if (!whole && followDrawnCandidates()) {
+        const std::optional<bool> drawn = markers.updateDrawn(
+            m_fleet.candidates, filteredCandidatesBuild(), drawnCandidatesChangedSince(markers.lastBuild()),
+            [this](qsizetype row) -> const AssetHotValues& { return drawnValuesOfRow(row); });
+        if (drawn)
+            return *drawn;
+    }
+    const QList<LiveMapAsset>& shown = filteredCandidates();
+    return markers.update(shown, filteredCandidatesBuild(),
+                          filteredCandidatesChangedSince(markers.lastBuild()));
 }
 
 } // namespace vantorel

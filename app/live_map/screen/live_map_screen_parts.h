@@ -460,8 +460,21 @@ public:
     QList<LiveMapAsset> candidates;
     FleetCandidateOrder candidateOrder;
     // For the last few builds, the rows whose record changed from the build before, when no
-    // row moved; oldest first.
-    std::deque<std::pair<quint64, std::optional<std::vector<qsizetype>>>> candidatesChangedRows;
+    // row moved, and whether only their drawn values did; oldest first.
+    struct ChangedRows
+    {
+        quint64 build;
+        std::optional<std::vector<qsizetype>> rows;
+        bool drawnOnly = false;
+    };
+    std::deque<ChangedRows> candidatesChangedRows;
+    // The controller's revision the candidates' drawn values follow, at or after
+    // candidatesRevision, when the list holds every asset in an order no drawn value moves:
+    // builds since their records were listed then changed only what the rows draw.
+    std::optional<qint64> candidatesDrawnRevision;
+    // By asset place, whether its drawn status flashes, while known since the last listing.
+    std::vector<bool> drawnFlashing;
+    qsizetype drawnFlashingCount = 0;
 
     // Moves whenever an asset's names could read differently (the tools' metadata, the category
     // catalogue, the favourites, or the controller's values below): a longer search then looks

@@ -17,14 +17,26 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 
 namespace vantorel {
 
 namespace {
 
+bool flashingStatus(LiveMapStatus status)
+{
+    static const std::array<bool, LiveMapStatus::unknown + 1> flashing = [] {
+        std::array<bool, LiveMapStatus::unknown + 1> table{};
+        for (int value = 0; value <= LiveMapStatus::unknown; ++value)
+            table[std::size_t(value)] = isFlashingKey(LiveMapStatus(LiveMapStatus::Value(value)).colourKey());
+        return table;
+    }();
+    return flashing[std::size_t(status.value())];
+}
+
 bool flashes(const LiveMapAsset& asset, qint64 nowMs)
 {
-    return isFlashingKey(asset.effectiveStatus(nowMs).colourKey());
+    return flashingStatus(asset.effectiveStatus(nowMs));
 }
 
 } // namespace
@@ -571,33 +583,126 @@ const QList<LiveMapAsset>& LiveMapScreenState::filteredCandidates()
                                          [&data](qint64 since) { return data.placesChangedSince(since); }};
         m_fleet.candidates = filterFleetCandidates(data.assets(), rules, &m_fleet.candidateOrder, &changes);
     }
-    ++m_fleet.candidatesBuild;
-    // A message often brings more than one build (the tools change with it too).
-    auto& history = m_fleet.candidatesChangedRows;
-    history.emplace_back(m_fleet.candidatesBuild,
-                         rules.tableOrder ? std::nullopt : m_fleet.candidateOrder.lastChangedRows());
-    if (history.size() > 8)
-        history.pop_front();
+    // After builds that followed the drawn values alone, the records listed now differ from the
+    // last ones only by the merges of those values: their rows draw nothing new.
+    const bool keepsDrawnOrder = !allClientFavourites() && keepsOrderOfDrawnValues(rules);
+    const std::vector<qsizetype>* rowOf = m_fleet.candidateOrder.wholeRows();
+    const bool followsDrawn = keepsDrawnOrder && m_fleet.candidatesRevision && m_fleet.candidatesDrawnRevision == revision
+        && m_fleet.candidatesFilterGeneration == generation && m_fleet.candidatesMinute == minute && rowOf
+        && rowOf->size() == std::size_t(m_fleet.candidates.size());
+    noteCandidatesBuild(rules.tableOrder ? std::nullopt : m_fleet.candidateOrder.lastChangedRows(), followsDrawn);
     const qint64 nowMs = rules.nowMs;
     m_fleet.candidatesFlashing = std::any_of(m_fleet.candidates.cbegin(), m_fleet.candidates.cend(),
                                              [nowMs](const LiveMapAsset& asset) { return flashes(asset, nowMs); });
     m_fleet.candidatesRevision = revision;
     m_fleet.candidatesFilterGeneration = generation;
     m_fleet.candidatesMinute = minute;
+    m_fleet.drawnFlashing.clear();
+    m_fleet.candidatesDrawnRevision.reset();
+    if (keepsDrawnOrder)
+        m_fleet.candidatesDrawnRevision = revision;
     return m_fleet.candidates;
+}
+
+void LiveMapScreenState::noteCandidatesBuild(std::optional<std::vector<qsizetype>> rows, bool drawnOnly)
+{
+    ++m_fleet.candidatesBuild;
+    // A message often brings more than one build (the tools change with it too).
+    auto& history = m_fleet.candidatesChangedRows;
+    history.push_back({m_fleet.candidatesBuild, std::move(rows), drawnOnly});
+    if (history.size() > 8)
+        history.pop_front();
+}
+
+bool LiveMapScreenState::followDrawnCandidates()
+{
+    const qint64 revision = m_data->revision();
+    const qint64 nowMs = m_services.clock->nowMs();
+    if (!m_fleet.candidatesRevision || m_fleet.candidatesFilterGeneration != m_filters.fleetFilterGeneration.value()
+        || m_fleet.candidatesMinute != nowMs / 60'000)
+        return false;
+    if (m_fleet.candidatesRevision == revision || m_fleet.candidatesDrawnRevision == revision)
+        return true;
+    if (!m_fleet.candidatesDrawnRevision)
+        return false;
+    const std::vector<qsizetype>* rowOf = m_fleet.candidateOrder.wholeRows();
+    const LiveMapController& data = *m_data;
+    if (!rowOf || rowOf->size() != std::size_t(data.assetCount())
+        || m_fleet.candidates.size() != qsizetype(rowOf->size()))
+        return false;
+    const std::optional<std::vector<qsizetype>> places = data.drawnPlacesSince(*m_fleet.candidatesDrawnRevision);
+    if (!places)
+        return false;
+    // Read before anything is written, so that a refusal leaves the build as it was.
+    auto flashesNow = [nowMs](const AssetHotValues& values) -> std::optional<bool> {
+        // A stale status is demoted by rules that read the record.
+        if (values.lastUpdatedMs && nowMs - *values.lastUpdatedMs >= LiveMapAsset::staleAfterMs)
+            return std::nullopt;
+        return flashingStatus(values.status);
+    };
+    std::vector<bool>& flashing = m_fleet.drawnFlashing;
+    if (flashing.size() != rowOf->size()) {
+        // Known once per listing, by the records listed: the places that moved come next.
+        std::vector<bool> known(rowOf->size());
+        qsizetype count = 0;
+        for (std::size_t place = 0; place < known.size(); ++place) {
+            known[place] = flashes(m_fleet.candidates[(*rowOf)[place]], nowMs);
+            count += known[place] ? 1 : 0;
+        }
+        flashing = std::move(known);
+        m_fleet.drawnFlashingCount = count;
+    }
+    std::vector<qsizetype> rows;
+    rows.reserve(places->size());
+    std::vector<std::pair<std::size_t, bool>> flashChanges;
+    for (const qsizetype place : *places) {
+        const std::size_t at = std::size_t(place);
+        if (at >= rowOf->size())
+            return false;
+        const std::optional<bool> flashes = flashesNow(data.hotValuesAt(place));
+        if (!flashes)
+            return false;
+        if (*flashes != flashing[at])
+            flashChanges.emplace_back(at, *flashes);
+        rows.push_back((*rowOf)[at]);
+    }
+    for (const auto& [at, flashes] : flashChanges) {
+        flashing[at] = flashes;
+        m_fleet.drawnFlashingCount += flashes ? 1 : -1;
+    }
+    noteCandidatesBuild(std::move(rows), true);
+    m_fleet.candidatesFlashing = m_fleet.drawnFlashingCount > 0;
+    m_fleet.candidatesDrawnRevision = revision;
+    return true;
+}
+
+const AssetHotValues& LiveMapScreenState::drawnValuesOfRow(qsizetype row) const
+{
+    return m_data->hotValuesAt((*m_fleet.candidateOrder.wholeOrder())[row]);
 }
 
 std::optional<std::vector<qsizetype>> LiveMapScreenState::filteredCandidatesChangedSince(
     std::optional<quint64> since) const
 {
+    return candidatesChangedSince(since, false);
+}
+
+std::optional<std::vector<qsizetype>> LiveMapScreenState::drawnCandidatesChangedSince(std::optional<quint64> since) const
+{
+    return candidatesChangedSince(since, true);
+}
+
+std::optional<std::vector<qsizetype>> LiveMapScreenState::candidatesChangedSince(std::optional<quint64> since,
+                                                                                 bool drawnOnly) const
+{
     const auto& history = m_fleet.candidatesChangedRows;
-    if (!since || *since > m_fleet.candidatesBuild || history.empty() || history.front().first > *since + 1)
+    if (!since || *since > m_fleet.candidatesBuild || history.empty() || history.front().build > *since + 1)
         return std::nullopt;
     std::vector<const std::vector<qsizetype>*> changes;
-    for (const auto& [build, changed] : history) {
+    for (const auto& [build, changed, drawn] : history) {
         if (build <= *since)
             continue;
-        if (!changed)
+        if (!changed || (drawnOnly && !drawn))
             return std::nullopt;
         if (!changed->empty())
             changes.push_back(&*changed);
@@ -617,7 +722,8 @@ std::optional<std::vector<qsizetype>> LiveMapScreenState::filteredCandidatesChan
 
 bool LiveMapScreenState::filteredCandidatesFlash()
 {
-    filteredCandidates();
+    if (!followDrawnCandidates())
+        filteredCandidates();
     return m_fleet.candidatesFlashing;
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
+#include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/map_favourites.h"
 #include "live_map/fleet/fleet_asset_lookups.h"
 #include "live_map/fleet/fleet_candidates.h"
@@ -28,6 +29,8 @@
 #include <optional>
 
 namespace vantorel {
+
+class LiveMapMarkerInputs;
 
 class AppLifecycle;
 class Clock;
@@ -315,6 +318,20 @@ public:
     /// in the same order all along; none when not known.
     quint64 filteredCandidatesBuild() const { return m_fleet.candidatesBuild; }
     std::optional<std::vector<qsizetype>> filteredCandidatesChangedSince(std::optional<quint64> since) const;
+    /// Brings the candidates' build up to the fleet's revision without reading a record, when
+    /// the fleet's stream moved only what its assets draw since they were listed and the list
+    /// holds every asset in an order none of that moves: true when the build is then current.
+    /// filteredCandidates() still hands out the records as listed until it is read again.
+    bool followDrawnCandidates();
+    /// As filteredCandidatesChangedSince(), when every build since `since` changed only what
+    /// its rows draw (drawnValuesOfRow()); none otherwise.
+    std::optional<std::vector<qsizetype>> drawnCandidatesChangedSince(std::optional<quint64> since) const;
+    /// What the candidate at `row` draws now, after followDrawnCandidates() gave true.
+    const AssetHotValues& drawnValuesOfRow(qsizetype row) const;
+    /// Brings `markers` to the candidates, writing only what changed since they last took a
+    /// build (from the drawn values when only they moved); `whole` reads every record. True
+    /// when the inputs changed.
+    bool updateMarkerInputs(LiveMapMarkerInputs& markers, bool whole);
     /// The fleet panel's tree scope over the candidates (its active tree node); none keeps them all.
     using FleetListScope = std::function<QList<LiveMapAsset>(const QList<LiveMapAsset>&)>;
     void setFleetListScope(FleetListScope scope) { m_fleetListScope = std::move(scope); }
@@ -633,6 +650,9 @@ signals:
     void immobilisationCheckRequested();
 
 private:
+    /// Counts a build of the candidates with the rows it changed (none: not known).
+    void noteCandidatesBuild(std::optional<std::vector<qsizetype>> rows, bool drawnOnly);
+    std::optional<std::vector<qsizetype>> candidatesChangedSince(std::optional<quint64> since, bool drawnOnly) const;
     void onControllerChanged();
     void onPanelsChanged();
     QRectF floatingPanelRect(MapFloatingPanelKind kind, QRectF place) const;

@@ -57,11 +57,14 @@ void MapFavouritesController::pause()
 {
     if (m_disposed)
         return;
+    // Asked on every change of the map: a pause that changes nothing tells nobody.
+    const bool changes = m_active || m_loading;
     m_active = false;
     m_generation.invalidate();
     stopTimers();
     m_loading = false;
-    emit changed();
+    if (changes)
+        emit changed();
 }
 
 void MapFavouritesController::setRefs(const QList<MapFavouriteRef>& refs)
