@@ -1021,18 +1021,26 @@ std::optional<LiveMapAsset::MapPlace> LiveMapAsset::mapPlace() const
     return MapPlace{{place.latitude, place.longitude}, place.cosLatitude};
 }
 
+namespace {
+
+// The fix's square only for the very point it was worked out from, however the record came by
+// its position.
+QPointF squareOf(const live_map_detail::LiveFix* fix, GeoPoint at)
+{
+    if (fix && fix->square && std::bit_cast<quint64>(fix->square->latitude) == std::bit_cast<quint64>(at.latitude)
+        && std::bit_cast<quint64>(fix->square->longitude) == std::bit_cast<quint64>(at.longitude))
+        return fix->square->at;
+    return mercatorSquare(at);
+}
+
+} // namespace
+
 std::optional<QPointF> LiveMapAsset::mapSquare() const
 {
     const std::optional<GeoPoint> at = mapPosition();
     if (!at)
         return std::nullopt;
-    // The fix's square only for the very point it was worked out from, however the record
-    // came by its position.
-    const live_map_detail::LiveFix* fix = m_record->fix.get();
-    if (fix && fix->square && std::bit_cast<quint64>(fix->square->latitude) == std::bit_cast<quint64>(at->latitude)
-        && std::bit_cast<quint64>(fix->square->longitude) == std::bit_cast<quint64>(at->longitude))
-        return fix->square->at;
-    return mercatorSquare(*at);
+    return squareOf(m_record->fix.get(), *at);
 }
 
 std::optional<GeoPoint> LiveMapAsset::mapPosition() const
@@ -1321,10 +1329,7 @@ std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const live_map_detail
     values.latitude = *fix->latitude;
     values.longitude = *fix->longitude;
     values.heading = fix->heading.value_or(AssetHotValues::none);
-    const QPointF square = fix->square && std::bit_cast<quint64>(fix->square->latitude) == std::bit_cast<quint64>(values.latitude)
-            && std::bit_cast<quint64>(fix->square->longitude) == std::bit_cast<quint64>(values.longitude)
-        ? fix->square->at
-        : mercatorSquare(GeoPoint{values.latitude, values.longitude});
+    const QPointF square = squareOf(fix, GeoPoint{values.latitude, values.longitude});
     values.squareX = square.x();
     values.squareY = square.y();
     values.lastUpdatedMs = lastUpdated;
