@@ -41,6 +41,18 @@ double residentMb()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
+// Resident memory of one kind (RssAnon, RssFile or RssShmem), from the process's status.
+double residentMbOf(QByteArrayView kind)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(kind) && line.size() > kind.size() && line.at(kind.size()) == ':')
+            return line.mid(kind.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 // The processor time the UI thread (the process's first thread) has had, in seconds.
 double uiThreadSeconds()
 {
@@ -203,6 +215,8 @@ const WalkStepRegistration steps{
          d.waitFor([&] { return d.shown(QStringLiteral("map-fleet-all-assets")) || d.shown(QStringLiteral("map-scope-all-assets")); },
                    QStringLiteral("the live map offers no All assets"), 15000);
          figure("rss_before_fleet", residentMb(), "MB");
+         figure("rss_anon_before_fleet", residentMbOf("RssAnon"), "MB");
+         figure("rss_file_before_fleet", residentMbOf("RssFile"), "MB");
      }},
     {"scale/all-assets",
      [](WalkDriver& d) {
@@ -229,6 +243,9 @@ const WalkStepRegistration steps{
          figure("loaded", since(), "s");
          figure("rss_after_load", residentMb(), "MB");
          figure("heap_after_load", heapInUseMb(), "MB");
+         figure("rss_anon_after_load", residentMbOf("RssAnon"), "MB");
+         figure("rss_file_after_load", residentMbOf("RssFile"), "MB");
+         figure("rss_shmem_after_load", residentMbOf("RssShmem"), "MB");
          figure("assets_listed", panel->property("visibleCount").toInt(), "assets");
          d.memo()[QStringLiteral("rssAfterLoad")] = residentMb();
      }},

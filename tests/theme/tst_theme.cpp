@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
+#include <private/qquickitem_p.h>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,6 +136,8 @@ private slots:
 
     void brandLogosAreResources();
     void nestedHostsLayTheWallpaperOnce();
+    void aHiddenShadowHoldsNoImage_data();
+    void aHiddenShadowHoldsNoImage();
     void pointerDownCountsAsActivityWithoutTakingIt_data();
     void pointerDownCountsAsActivityWithoutTakingIt();
     void frostBlursTheWallpaperOffscreen();
@@ -834,6 +837,61 @@ void TestTheme::brandLogosAreResources()
         QVERIFY2(std::abs(centreLeft.hue() - brandColour.hue()) <= 12 || brandColour.saturation() < 40,
                  qPrintable(brand.key()));
     }
+}
+
+void TestTheme::aHiddenShadowHoldsNoImage_data()
+{
+    QTest::addColumn<QString>("hidden");
+    QTest::newRow("the shadow") << QStringLiteral("shadow");
+    QTest::newRow("its card") << QStringLiteral("card");
+}
+
+void TestTheme::aHiddenShadowHoldsNoImage()
+{
+    QFETCH(QString, hidden);
+    testing::QmlHarness harness(QSize(200, 200));
+    QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.Theme
+Rectangle {
+    color: "white"
+    Item {
+        objectName: "card"
+        anchors.fill: parent
+        VNBoxShadow {
+            objectName: "shadow"
+            anchors.fill: parent
+            anchors.margins: 20
+            color: "black"
+            radius: 8
+            blurRadius: 12
+        }
+    }
+}
+)"));
+    auto* shadow = qobject_cast<VNBoxShadow*>(harness.find(QStringLiteral("shadow")));
+    auto* toHide = qobject_cast<QQuickItem*>(harness.find(hidden));
+    QVERIFY(shadow && toHide);
+    const auto paintNode = [shadow] { return QQuickItemPrivate::get(shadow)->paintNode; };
+    const auto centreIsDark = [&harness] { return qGray(harness.grab().pixel(100, 100)) < 128; };
+    QVERIFY(harness.waitForFrame());
+    QVERIFY(paintNode());
+    QVERIFY(centreIsDark());
+
+    toHide->setVisible(false);
+    QVERIFY(harness.waitForFrame());
+    QVERIFY(!paintNode());
+    QVERIFY(!centreIsDark());
+    // Still asked to paint while hidden, it asks the scene graph for nothing.
+    shadow->setProperty("color", QColor(Qt::darkBlue));
+    QVERIFY(harness.waitForFrame());
+    QVERIFY(!paintNode());
+
+    toHide->setVisible(true);
+    QVERIFY(harness.waitForFrame());
+    QVERIFY(paintNode());
+    const QColor centre = harness.grab().pixelColor(100, 100);
+    QVERIFY2(centre.blue() > centre.red() + 40, qPrintable(centre.name()));
 }
 
 void TestTheme::nestedHostsLayTheWallpaperOnce()

@@ -1,5 +1,7 @@
 #include "live_map/canvas/map_glass_gradient.h"
 
+#include "prestart/ui/vn_painted_item.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -36,6 +38,13 @@ void MapGlassGradient::setEndColor(const QColor& colour)
     m_end = colour;
     update();
     emit appearanceChanged();
+}
+
+void MapGlassGradient::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        showPaintedContents(*this, value.boolValue);
 }
 
 void MapGlassGradient::paint(QPainter* painter)

@@ -32,6 +32,9 @@ public:
 signals:
     void appearanceChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     double m_radius = 0;
     QColor m_start = Qt::transparent;

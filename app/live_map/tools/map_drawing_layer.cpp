@@ -1,6 +1,7 @@
 #include "live_map/tools/map_drawing_layer.h"
 
 #include "live_map/tools/map_geometry.h"
+#include "prestart/ui/vn_painted_item.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -70,7 +71,23 @@ void MapDrawingLayer::refresh()
         m_handles = std::move(handles);
         emit handlesChanged();
     }
-    update();
+    // With nothing drawn the layer holds no map-sized image, nor paints one on every pan.
+    if (!showPaintedContents(*this, isVisible() && drawsAnything()) && flags().testFlag(ItemHasContents))
+        update();
+}
+
+bool MapDrawingLayer::drawsAnything() const
+{
+    const bool measuring = m_measurement && m_measurement->visible() && m_measurement->pointCount() >= 2;
+    const bool selecting = m_circle && m_circle->visible() && m_circle->centre();
+    return m_map && (measuring || selecting);
+}
+
+void MapDrawingLayer::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        showPaintedContents(*this, value.boolValue && drawsAnything());
 }
 
 std::optional<GeoPoint> MapDrawingLayer::pointAt(QPointF pointer) const

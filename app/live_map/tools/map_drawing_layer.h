@@ -63,8 +63,12 @@ signals:
     void circleSelectionChanged();
     void handlesChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     void rebind();
+    bool drawsAnything() const;
     void refresh();
     std::optional<GeoPoint> pointAt(QPointF pointer) const;
 

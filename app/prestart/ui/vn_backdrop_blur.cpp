@@ -1,6 +1,7 @@
 #include "prestart/ui/vn_backdrop_blur.h"
 
 #include "prestart/ui/prestart_theme.h"
+#include "prestart/ui/vn_painted_item.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -281,6 +282,8 @@ void VNBackdropBlur::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickPaintedItem::itemChange(change, value);
     if (change == ItemParentHasChanged)
         watchPosition();
+    if (change == ItemVisibleHasChanged)
+        showPaintedContents(*this, value.boolValue);
 }
 
 void VNBackdropBlur::paint(QPainter* painter)

@@ -1,6 +1,7 @@
 #include "prestart/ui/vn_box_shadow.h"
 
 #include "prestart/ui/vn_backdrop_blur.h"
+#include "prestart/ui/vn_painted_item.h"
 
 #include <QPainter>
 
@@ -118,6 +119,14 @@ QImage VNBoxShadow::shadowImage(QSizeF size, const QColor& color, qreal radius, 
         std::copy(src + tile - k, src + tile, dst + w - k);
     }
     return out;
+}
+
+void VNBoxShadow::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    // The corners stay: they are small, and the blur is the slow part of showing again.
+    if (change == ItemVisibleHasChanged && showPaintedContents(*this, value.boolValue))
+        m_cache = QImage();
 }
 
 void VNBoxShadow::paint(QPainter* painter)

@@ -56,6 +56,9 @@ public:
 signals:
     void shadowChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
     void changed();
 
