@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 namespace vantorel {
 
 namespace {
@@ -680,6 +682,37 @@ private slots:
         QCOMPARE(LiveMapAsset::objectReadCount() - reads, object.contains("\\u0061") ? 1 : 0);
         QCOMPARE_JSON(record.data(), whole);
         QCOMPARE_JSON(fleet.first().data(), Json::parse(R"({"odometer": [1, 2, 3], "reference": "FIRST"})"));
+    }
+
+    // Records of one reply whose list members read the same share one value, in every part of
+    // the reply decoded on its own, and a record kept alone once the others go still reads it.
+    void recordsShareTheListValuesTheyHaveAlike()
+    {
+        const auto categoriesOf = [](int i) { return QStringLiteral("[{\"id\": %1, \"name\": \"C%1\"}]").arg(i % 3); };
+        QString reply = QStringLiteral("{");
+        constexpr int count = 4500; // more than one part
+        for (int i = 0; i < count; ++i)
+            reply += QStringLiteral("%1\"%2\": {\"reference\": \"R-%2\", \"categories\": %3, \"bluetooth_beacons\": []}")
+                         .arg(i ? QStringLiteral(",") : QString())
+                         .arg(i)
+                         .arg(categoriesOf(i));
+        reply += u'}';
+        std::optional<LiveMapAsset> kept;
+        {
+            const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(reply.toUtf8());
+            QCOMPARE(fleet.size(), count);
+            for (const int i : {0, 1, 2, 3, 2999, 4499}) {
+                QCOMPARE(fleet[i].reference(), QStringLiteral("R-%1").arg(i));
+                QCOMPARE(fleet[i].categoryIds(), QStringList{QString::number(i % 3)});
+                QCOMPARE_JSON(*fleet[i].field("bluetooth_beacons"), Json::array());
+            }
+            QCOMPARE(fleet[0].field("categories"), fleet[3].field("categories"));
+            QVERIFY(fleet[0].field("categories") != fleet[1].field("categories"));
+            QCOMPARE(fleet[4000].field("bluetooth_beacons"), fleet[4003].field("bluetooth_beacons"));
+            kept = fleet[4001];
+        }
+        QCOMPARE_JSON(*kept->field("categories"), Json::parse(categoriesOf(4001).toStdString()));
+        QCOMPARE(kept->reference(), QStringLiteral("R-4001"));
     }
 
     void aByteOrderMarkMakesAnotherFleetId()

@@ -12,6 +12,7 @@
 
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace vantorel {
@@ -88,8 +90,9 @@ struct BeaconValues
 std::atomic<qint64> objectReads = 0;
 
 /// Hands `visit(key, value)` each top-level member of an object's text in the text's order,
-/// each as its text, without making the object. False when a key is written with escapes (only
-/// a parse can tell which it is) or the text is no object; what was handed over stays so.
+/// each as its text, without making the object, until it returns false. False when a key is
+/// written with escapes (only a parse can tell which it is) or the text is no object; what was
+/// handed over stays so.
 template <typename Visit>
 bool forEachMemberText(std::string_view text, Visit visit)
 {
@@ -158,7 +161,8 @@ bool forEachMemberText(std::string_view text, Visit visit)
         ++i;
         skipSpace();
         const std::size_t end = valueEnd(i);
-        visit(raw, text.substr(i, end - i));
+        if (!visit(raw, text.substr(i, end - i)))
+            return true;
         i = end;
         skipSpace();
         if (i < n && text[i] == ',')
@@ -189,25 +193,26 @@ Json jsonOfText(std::string_view text)
     return Json::parse(text);
 }
 
-/// Where one top-level member lies in its object's text, in offsets small enough that an index
-/// of a record's thirty members costs less than its text.
-struct MemberSpan
-{
-    std::uint16_t keyAt;
-    std::uint16_t keyLength;
-    std::uint16_t valueAt;
-    std::uint16_t valueLength;
-
-    std::string_view key(std::string_view text) const { return text.substr(keyAt, keyLength); }
-    std::string_view value(std::string_view text) const { return text.substr(valueAt, valueLength); }
-};
-
 /// The keys every fleet list reads of every record (its sort keys, groups, tags and the status
 /// chips' facts), read as a reply is decoded.
 constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_reference",   "name",
                                                     "asset_name", "categories",        "client_id",
                                                     "site_id",    "bluetooth_beacons", "last_prestart",
                                                     "service_reminders"};
+
+/// The list values already read of a reply's records, by their text, while the reply is
+/// decoded on this thread: most records share their category list and their tag list, and a
+/// shared value is made once.
+using SharedListValues = std::unordered_map<std::string, Json>;
+thread_local SharedListValues* sharingListValues = nullptr;
+
+/// The list keys' values read so far of one record, by their place in listKeys: a list or an
+/// object one of the reply's shared values, a text or a number the record's own.
+struct ListValues
+{
+    std::array<const Json*, listKeys.size()> at{};
+    std::forward_list<Json> own;
+};
 
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
@@ -227,12 +232,14 @@ struct RecordBase
     mutable std::uint16_t absentListKeys = 0;
     const std::string* dictionary = nullptr;
     mutable std::vector<Member> parsed; // sorted by key
-    // Where the text's members lie (sorted by key), made the first time a member is asked for,
-    // and the members read from it so far.
+    // Whether the text's members can be read where they lie, found the first time a member is
+    // asked for, and the members read from it so far. A member is found by a walk over the
+    // text: an index of where each lies would cost a fleet of 100,000 records 20 MB to save a
+    // walk that follows an unpack costing more.
     enum class Index : std::uint8_t { not_yet, made, unreadable };
-    mutable std::vector<MemberSpan> spans;
     mutable Index indexed = Index::not_yet;
     mutable std::forward_list<Member> looked;
+    mutable std::unique_ptr<ListValues> listValues;
 
     /// The text, unpacked into this thread's buffer when packed (valid until the next unpack).
     std::string_view readable() const
@@ -246,8 +253,8 @@ struct RecordBase
         return *whole;
     }
 
-    /// Deflates the text into a buffer of its own, letting go of the reply's, once its index
-    /// is made; else copies it there.
+    /// Deflates the text into a buffer of its own, letting go of the reply's, once its members
+    /// are known to read in place; else copies it there.
     void pack() const
     {
         if (!unread || packed)
@@ -283,54 +290,91 @@ struct RecordBase
         return parsed;
     }
 
-    /// Indexes the text's members; false when only a parse can read them.
-    bool index() const
+    /// Keeps the list key at `place`, whose text is `text`.
+    const Json* keepListValue(std::size_t place, std::string_view text) const
+    {
+        if (!listValues)
+            listValues = std::make_unique<ListValues>();
+        const Json*& value = listValues->at[place];
+        if (sharingListValues && !text.empty() && (text.front() == '[' || text.front() == '{')) {
+            const auto [shared, fresh] = sharingListValues->try_emplace(std::string(text));
+            if (fresh) {
+                try {
+                    shared->second = jsonOfText(text);
+                } catch (...) {
+                    sharingListValues->erase(shared);
+                    throw;
+                }
+            }
+            return value = &shared->second;
+        }
+        return value = &listValues->own.emplace_front(jsonOfText(text));
+    }
+
+    /// True when the text's members can be read where they lie, each by a walk over the
+    /// text; false when only a parse can read them.
+    bool readableInPlace() const
     {
         if (indexed != Index::not_yet)
             return indexed == Index::made;
         indexed = Index::unreadable;
         constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
-        if (text.size() > most)
+        if (text.size() > most || !forEachMemberText(text, [](std::string_view, std::string_view) { return true; }))
             return false;
-        thread_local std::vector<MemberSpan> found;
-        found.clear();
-        const char* const origin = text.data();
-        const bool sure = forEachMemberText(text, [&](std::string_view key, std::string_view value) {
-            found.push_back(MemberSpan{std::uint16_t(key.data() - origin), std::uint16_t(key.size()),
-                                       std::uint16_t(value.data() - origin), std::uint16_t(value.size())});
-        });
-        if (!sure)
-            return false;
-        // The strictly checked text names each member once.
-        std::sort(found.begin(), found.end(),
-                  [this](const MemberSpan& a, const MemberSpan& b) { return a.key(text) < b.key(text); });
-        // Exactly as long as it needs: a fleet holds one per record.
-        spans.assign(found.cbegin(), found.cend());
         indexed = Index::made;
         return true;
+    }
+
+    /// Reads every list key of the text in one walk, those it lacks marked absent.
+    void readListKeys() const
+    {
+        if (!unread || !readableInPlace())
+            return;
+        std::uint16_t found = 0;
+        forEachMemberText(readable(), [&](std::string_view key, std::string_view value) {
+            const auto listKey = std::find(listKeys.cbegin(), listKeys.cend(), key);
+            if (listKey == listKeys.cend())
+                return true;
+            const std::size_t place = std::size_t(listKey - listKeys.cbegin());
+            found |= std::uint16_t(1u << place);
+            if (!listValues || !listValues->at[place])
+                keepListValue(place, value);
+            return true;
+        });
+        absentListKeys |= std::uint16_t(~found & ((1u << listKeys.size()) - 1));
     }
 
     /// The member `key`, or null.
     const Json* member(std::string_view key) const
     {
-        if (unread && index()) {
-            for (const Member& m : looked)
-                if (m.key == key)
-                    return &m.value;
+        if (unread && readableInPlace()) {
             const auto listKey = std::find(listKeys.cbegin(), listKeys.cend(), key);
-            const std::uint16_t listBit =
-                listKey == listKeys.cend() ? 0 : std::uint16_t(1u << std::size_t(listKey - listKeys.cbegin()));
-            if (absentListKeys & listBit)
-                return nullptr;
-            const std::string_view whole = readable();
-            const auto it = std::lower_bound(spans.begin(), spans.end(), key, [whole](const MemberSpan& span, std::string_view k) {
-                return span.key(whole) < k;
+            const std::size_t listPlace = std::size_t(listKey - listKeys.cbegin());
+            const std::uint16_t listBit = listKey == listKeys.cend() ? 0 : std::uint16_t(1u << listPlace);
+            if (listBit) {
+                if (listValues && listValues->at[listPlace])
+                    return listValues->at[listPlace];
+                if (absentListKeys & listBit)
+                    return nullptr;
+            } else {
+                for (const Member& m : looked)
+                    if (m.key == key)
+                        return &m.value;
+            }
+            std::optional<std::string_view> found;
+            // The strictly checked text names each member once.
+            forEachMemberText(readable(), [&](std::string_view k, std::string_view value) {
+                if (k == key)
+                    found = value;
+                return !found;
             });
-            if (it == spans.end() || it->key(whole) != key) {
+            if (!found) {
                 absentListKeys |= listBit;
                 return nullptr;
             }
-            return &looked.emplace_front(Member{std::string(key), jsonOfText(it->value(whole))}).value;
+            if (!listBit)
+                return &looked.emplace_front(Member{std::string(key), jsonOfText(*found)}).value;
+            return keepListValue(listPlace, *found);
         }
         const std::vector<Member>& all = members();
         const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
@@ -345,6 +389,9 @@ struct RecordBases
 {
     std::deque<RecordBase> bases;
     std::string dictionary;
+    // The list values shared by the records, one table per part decoded on its own.
+    QMutex sharedLock;
+    std::deque<SharedListValues> shared;
 };
 
 struct AssetRecord
@@ -361,18 +408,30 @@ struct AssetRecord
     mutable MapPlaceValues place;
     mutable std::optional<PositionValues> position;
     mutable std::optional<LiveMapStatus> status; // read for every asset the map draws
-    struct Derived
+    // Read for few records: apart, so that the part every list reads stays small.
+    struct RarelyDerived
     {
-        std::optional<QStringList> categoryIds;
         std::optional<QString> searchText;
         std::optional<QString> searchBase;
-        std::optional<BeaconValues> beacons;
         std::optional<Json> data;
         std::optional<Json> fixedLocation; // the live location over the one below it
         std::optional<Json> fixedStatus;
+    };
+    struct Derived
+    {
+        std::optional<QStringList> categoryIds;
+        std::optional<BeaconValues> beacons;
         // By LiveMapAsset::newDerivedSlot(); the first ones in place, as every list reads them.
         std::array<std::shared_ptr<const void>, 8> areaValues;
         std::vector<std::shared_ptr<const void>> moreAreaValues;
+        std::unique_ptr<RarelyDerived> rare;
+
+        RarelyDerived& rarely()
+        {
+            if (!rare)
+                rare = std::make_unique<RarelyDerived>();
+            return *rare;
+        }
     };
     mutable std::unique_ptr<Derived> derivedValues;
 
@@ -408,7 +467,7 @@ struct AssetRecord
         if (!fix)
             return nullptr;
         if (fix->hasLocation && key == "location") {
-            std::optional<Json>& fixed = derived().fixedLocation;
+            std::optional<Json>& fixed = derived().rarely().fixedLocation;
             if (!fixed) {
                 const Json* below = lowerField("location");
                 fixed = below && below->is_object() ? mergeObjects(*below, fix->location()) : fix->location();
@@ -416,7 +475,7 @@ struct AssetRecord
             return &*fixed;
         }
         if (fix->hasStatus && key == "status") {
-            std::optional<Json>& fixed = derived().fixedStatus;
+            std::optional<Json>& fixed = derived().rarely().fixedStatus;
             if (!fixed)
                 fixed = fix->status();
             return &*fixed;
@@ -599,14 +658,14 @@ const Json* LiveMapAsset::field(std::string_view key) const
 
 const Json& LiveMapAsset::data() const
 {
-    if (!m_record->derived().data) {
+    if (!m_record->derived().rarely().data) {
         Json object = Json::object();
         auto& members = object.get_ref<Json::object_t&>();
         m_record->forEachMember(
             [&members](const std::string& key, const Json& value) { members.emplace_hint(members.end(), key, value); });
-        m_record->derived().data = std::move(object);
+        m_record->derived().rarely().data = std::move(object);
     }
-    return *m_record->derived().data;
+    return *m_record->derived().rarely().data;
 }
 
 QStringList LiveMapAsset::fieldNames() const
@@ -834,15 +893,19 @@ LiveMapAsset LiveMapAsset::TextRecords::make(const QString& assetId, const QByte
 void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
 {
     constexpr std::size_t perChunk = 2000; // below this a thread costs more than it saves
-    forEachChunk(std::size_t(records.size()), perChunk, 7, [&records](std::size_t first, std::size_t end) {
+    live_map_detail::RecordBases& bases = *m_bases;
+    forEachChunk(std::size_t(records.size()), perChunk, 7, [&records, &bases](std::size_t first, std::size_t end) {
+        {
+            const QMutexLocker locked(&bases.sharedLock);
+            live_map_detail::sharingListValues = &bases.shared.emplace_back();
+        }
+        const auto stopSharing = qScopeGuard([] { live_map_detail::sharingListValues = nullptr; });
         for (std::size_t i = first; i < end; ++i) {
             const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
-            for (const std::string_view key : live_map_detail::listKeys) {
-                try {
-                    base.member(key);
-                } catch (const std::exception&) {
-                    // Read again, and told, where the record is used.
-                }
+            try {
+                base.readListKeys();
+            } catch (const std::exception&) {
+                // Read again, and told, where the record is used.
             }
             // What else is read of it later is read from its packed text, and the reply's
             // buffer goes once every record has let go of it.
@@ -926,7 +989,7 @@ const QStringList& LiveMapAsset::categoryIds() const
 
 const QString& LiveMapAsset::searchText() const
 {
-    if (!m_record->derived().searchText) {
+    if (!m_record->derived().rarely().searchText) {
         static const char* const ownKeys[] = {"reference",
                                               "asset_reference",
                                               "name",
@@ -962,14 +1025,14 @@ const QString& LiveMapAsset::searchText() const
                     appendTextOrNumber(parts, jsonMember(item, "name"));
             }
         }
-        m_record->derived().searchText = lowerJoined(parts);
+        m_record->derived().rarely().searchText = lowerJoined(parts);
     }
-    return *m_record->derived().searchText;
+    return *m_record->derived().rarely().searchText;
 }
 
 const QString& LiveMapAsset::lowerSearchBase() const
 {
-    if (!m_record->derived().searchBase) {
+    if (!m_record->derived().rarely().searchBase) {
         QStringList parts{searchText()};
         const QList<TaggedTool>& tags = bluetoothBeacons();
         if (!tags.isEmpty())
@@ -981,9 +1044,9 @@ const QString& LiveMapAsset::lowerSearchBase() const
                 parts.append(reader.name());
         }
         parts.removeAll(QString());
-        m_record->derived().searchBase = lowerJoined(parts);
+        m_record->derived().rarely().searchBase = lowerJoined(parts);
     }
-    return *m_record->derived().searchBase;
+    return *m_record->derived().rarely().searchBase;
 }
 
 const QList<TaggedTool>& LiveMapAsset::bluetoothBeacons() const

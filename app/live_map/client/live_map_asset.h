@@ -55,7 +55,7 @@ public:
         /// (its sort keys, groups, tags and status facts) of `records`, all made here and read
         /// by nobody yet, then packs each record's text into a small buffer of its own, so that
         /// the reply's buffer goes with the last record made.
-        static void finish(const QList<LiveMapAsset>& records);
+        void finish(const QList<LiveMapAsset>& records);
 
     private:
         std::shared_ptr<live_map_detail::RecordBases> m_bases;

@@ -243,7 +243,7 @@ QList<LiveMapAsset> LiveMapApi::decodeFleet(const QByteArray& body)
     // Checked once the whole text is known to be JSON: unreadable text is the other fault.
     if (!allObjects)
         throw LiveMapException(live_map_text::invalidFleetData.toString());
-    LiveMapAsset::TextRecords::finish(assets);
+    records.finish(assets);
     // The reply, its parse and its records' first reads were most of the heap for a moment.
     if (body.size() >= largeFleetReply)
         returnFreedMemory();
