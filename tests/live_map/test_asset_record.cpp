@@ -692,10 +692,12 @@ private slots:
         QString reply = QStringLiteral("{");
         constexpr int count = 4500; // more than one part
         for (int i = 0; i < count; ++i)
-            reply += QStringLiteral("%1\"%2\": {\"reference\": \"R-%2\", \"categories\": %3, \"bluetooth_beacons\": []}")
+            reply += QStringLiteral("%1\"%2\": {\"reference\": \"R-%2\", \"categories\": %3, \"bluetooth_beacons\": [], "
+                                    "\"client_id\": %4}")
                          .arg(i ? QStringLiteral(",") : QString())
                          .arg(i)
-                         .arg(categoriesOf(i));
+                         .arg(categoriesOf(i))
+                         .arg(i % 2 ? 7 : 1234567);
         reply += u'}';
         std::optional<LiveMapAsset> kept;
         {
@@ -709,6 +711,10 @@ private slots:
             QCOMPARE(fleet[0].field("categories"), fleet[3].field("categories"));
             QVERIFY(fleet[0].field("categories") != fleet[1].field("categories"));
             QCOMPARE(fleet[4000].field("bluetooth_beacons"), fleet[4003].field("bluetooth_beacons"));
+            QCOMPARE(fleet[4000].field("client_id"), fleet[4002].field("client_id"));
+            QCOMPARE_JSON(*fleet[4001].field("client_id"), Json(7));
+            QCOMPARE_JSON(*fleet[4002].field("client_id"), Json(1234567));
+            QVERIFY(fleet[4000].field("reference") != fleet[4001].field("reference"));
             kept = fleet[4001];
         }
         QCOMPARE_JSON(*kept->field("categories"), Json::parse(categoriesOf(4001).toStdString()));

@@ -201,13 +201,13 @@ constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_referen
                                                     "service_reminders"};
 
 /// The list values already read of a reply's records, by their text, while the reply is
-/// decoded on this thread: most records share their category list and their tag list, and a
-/// shared value is made once.
+/// decoded on this thread: most records share their category list, their tag list, their
+/// client and their site, and a shared value is made once.
 using SharedListValues = std::unordered_map<std::string, Json>;
 thread_local SharedListValues* sharingListValues = nullptr;
 
-/// The list keys' values read so far of one record, by their place in listKeys: a list or an
-/// object one of the reply's shared values, a text or a number the record's own.
+/// The list keys' values read so far of one record, by their place in listKeys: a text the
+/// record's own, any other value one of the reply's shared values.
 struct ListValues
 {
     std::array<const Json*, listKeys.size()> at{};
@@ -296,7 +296,8 @@ struct RecordBase
         if (!listValues)
             listValues = std::make_unique<ListValues>();
         const Json*& value = listValues->at[place];
-        if (sharingListValues && !text.empty() && (text.front() == '[' || text.front() == '{')) {
+        // Texts are mostly the record's own (its reference and name); the rest mostly repeat.
+        if (sharingListValues && !text.empty() && text.front() != '"') {
             const auto [shared, fresh] = sharingListValues->try_emplace(std::string(text));
             if (fresh) {
                 try {
