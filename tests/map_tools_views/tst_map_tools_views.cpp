@@ -8,8 +8,10 @@
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/canvas/map_overlays.h"
 #include "live_map/canvas/map_view.h"
+#include "live_map/tools/map_drawing_layer.h"
 #include "live_map/tools/map_geofence_alerts.h"
 #include "live_map/tools/map_geofence_dialogs.h"
+#include "live_map/tools/map_measurement_controller.h"
 #include "live_map/tools/map_place_search_sheet.h"
 #include "live_map/tools/map_recent_trail.h"
 #include "live_map/tools/native_map_tools.h"
@@ -24,6 +26,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <private/qquickitem_p.h>
 
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Navigation();
@@ -397,6 +400,50 @@ private slots:
         const QColor gap = colourAt(middle(segments.at(1).last(), segments.at(2).first()));
         QVERIFY2(!cyan(gap), qPrintable(gap.name()));
         harness.saveScreenshot(QStringLiteral("map-trail"));
+    }
+
+    // The drawing layer covers the map: it holds a painted image only while it draws something.
+    void theDrawingLayerHoldsAnImageOnlyWhileItDraws()
+    {
+        QmlHarness harness(QSize(900, 600));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nimport Vantorel.LiveMapTools\n"
+                                   "Rectangle { color: \"#e8eef2\"\n"
+                                   "MapView { id: map; objectName: \"mapView\"; anchors.fill: parent }\n"
+                                   "MapDrawingLayer { objectName: \"layer\"; anchors.fill: parent; map: map } }\n"));
+        auto* map = qobject_cast<MapView*>(harness.find("mapView"));
+        auto* layer = qobject_cast<MapDrawingLayer*>(harness.find("layer"));
+        QVERIFY(map && layer);
+        MapMeasurementController tool;
+        layer->setMeasurement(&tool);
+        map->moveTo(-27.466, 153.018, 14);
+        const auto paintNode = [layer] { return QQuickItemPrivate::get(layer)->paintNode; };
+        const GeoPoint a{-27.466, 153.010}, b{-27.466, 153.026};
+        const auto lineShown = [&] {
+            const QImage frame = harness.grab();
+            const QPointF middle = map->project(a.latitude, (a.longitude + b.longitude) / 2) * (frame.width() / 900.0);
+            const QColor at(frame.pixel(middle.toPoint()));
+            return at.red() > 200 && at.green() > 150 && at.blue() < 120;
+        };
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!paintNode());
+
+        tool.start(MapMeasurementMode::distance);
+        tool.add(a);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!paintNode()); // one point draws no line; its handle is an item of its own
+        tool.add(b);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(paintNode());
+        QVERIFY(lineShown());
+        // A pan draws the line where the points went.
+        map->moveTo(-27.466, 153.020, 14);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(lineShown());
+
+        tool.close();
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!paintNode());
+        QVERIFY(!lineShown());
     }
 
     void dialogsOverTheMapShowTheTopmost()
