@@ -200,6 +200,13 @@ constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_referen
                                                     "site_id",    "bluetooth_beacons", "last_prestart",
                                                     "service_reminders"};
 
+/// The place of `key` in listKeys, or none.
+std::optional<std::size_t> listPlaceOf(std::string_view key)
+{
+    const auto found = std::find(listKeys.cbegin(), listKeys.cend(), key);
+    return found == listKeys.cend() ? std::nullopt : std::optional(std::size_t(found - listKeys.cbegin()));
+}
+
 /// The list values already read of a reply's records, by their text, while the reply is
 /// decoded on this thread: most records share their category list, their tag list, their
 /// client and their site, and a shared value is made once.
@@ -236,8 +243,8 @@ struct RecordBase
     // asked for, and the members read from it so far. A member is found by a walk over the
     // text: an index of where each lies would cost a fleet of 100,000 records 20 MB to save a
     // walk that follows an unpack costing more.
-    enum class Index : std::uint8_t { not_yet, made, unreadable };
-    mutable Index indexed = Index::not_yet;
+    enum class InPlace : std::uint8_t { not_yet, readable, unreadable };
+    mutable InPlace inPlace = InPlace::not_yet;
     mutable std::forward_list<Member> looked;
     mutable std::unique_ptr<ListValues> listValues;
 
@@ -259,7 +266,7 @@ struct RecordBase
     {
         if (!unread || packed)
             return;
-        if (indexed != Index::made || !dictionary) {
+        if (inPlace != InPlace::readable || !dictionary) {
             // A copy of its own, so that one record does not keep the whole reply.
             QByteArray own(text.data(), qsizetype(text.size()));
             text = std::string_view(own.constData(), std::size_t(own.size()));
@@ -316,13 +323,14 @@ struct RecordBase
     /// text; false when only a parse can read them.
     bool readableInPlace() const
     {
-        if (indexed != Index::not_yet)
-            return indexed == Index::made;
-        indexed = Index::unreadable;
+        if (inPlace != InPlace::not_yet)
+            return inPlace == InPlace::readable;
+        inPlace = InPlace::unreadable;
+        // A text this long is left to one parse: a walk would read it all again for each member.
         constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
         if (text.size() > most || !forEachMemberText(text, [](std::string_view, std::string_view) { return true; }))
             return false;
-        indexed = Index::made;
+        inPlace = InPlace::readable;
         return true;
     }
 
@@ -333,13 +341,11 @@ struct RecordBase
             return;
         std::uint16_t found = 0;
         forEachMemberText(readable(), [&](std::string_view key, std::string_view value) {
-            const auto listKey = std::find(listKeys.cbegin(), listKeys.cend(), key);
-            if (listKey == listKeys.cend())
-                return true;
-            const std::size_t place = std::size_t(listKey - listKeys.cbegin());
-            found |= std::uint16_t(1u << place);
-            if (!listValues || !listValues->at[place])
-                keepListValue(place, value);
+            if (const std::optional<std::size_t> place = listPlaceOf(key)) {
+                found |= std::uint16_t(1u << *place);
+                if (!listValues || !listValues->at[*place])
+                    keepListValue(*place, value);
+            }
             return true;
         });
         absentListKeys |= std::uint16_t(~found & ((1u << listKeys.size()) - 1));
@@ -349,12 +355,11 @@ struct RecordBase
     const Json* member(std::string_view key) const
     {
         if (unread && readableInPlace()) {
-            const auto listKey = std::find(listKeys.cbegin(), listKeys.cend(), key);
-            const std::size_t listPlace = std::size_t(listKey - listKeys.cbegin());
-            const std::uint16_t listBit = listKey == listKeys.cend() ? 0 : std::uint16_t(1u << listPlace);
-            if (listBit) {
-                if (listValues && listValues->at[listPlace])
-                    return listValues->at[listPlace];
+            const std::optional<std::size_t> listPlace = listPlaceOf(key);
+            const std::uint16_t listBit = listPlace ? std::uint16_t(1u << *listPlace) : 0;
+            if (listPlace) {
+                if (listValues && listValues->at[*listPlace])
+                    return listValues->at[*listPlace];
                 if (absentListKeys & listBit)
                     return nullptr;
             } else {
@@ -373,9 +378,9 @@ struct RecordBase
                 absentListKeys |= listBit;
                 return nullptr;
             }
-            if (!listBit)
+            if (!listPlace)
                 return &looked.emplace_front(Member{std::string(key), jsonOfText(*found)}).value;
-            return keepListValue(listPlace, *found);
+            return keepListValue(*listPlace, *found);
         }
         const std::vector<Member>& all = members();
         const auto it = std::lower_bound(all.begin(), all.end(), key, keyBefore);
