@@ -273,7 +273,7 @@ Item {
     MapTagCards {
         id: tagCards
         map: canvas.map
-        cards: tagMarkers.markers
+        cards: tagMarkers.cards
     }
     Repeater {
         model: tagCards.shown

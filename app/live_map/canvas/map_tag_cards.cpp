@@ -3,13 +3,75 @@
 #include "live_map/canvas/map_view.h"
 
 #include <QHash>
+#include <QMetaProperty>
 #include <QRectF>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
+
+namespace {
+
+// A card is a map of named values, or a value type with properties of the same names (a fleet
+// hands over thousands of those, each far smaller than a map).
+class CardFields
+{
+public:
+    QVariant value(const QVariant& card, const char* name)
+    {
+        if (const QMetaObject* type = gadgetOf(card)) {
+            const int at = indexOf(type, name);
+            return at < 0 ? QVariant() : type->property(at).readOnGadget(card.constData());
+        }
+        return card.toMap().value(QLatin1StringView(name));
+    }
+
+    QVariant withIndex(const QVariant& card, int index)
+    {
+        if (const QMetaObject* type = gadgetOf(card)) {
+            QVariant copy = card;
+            if (const int at = indexOf(type, "index"); at >= 0)
+                type->property(at).writeOnGadget(copy.data(), index);
+            return copy;
+        }
+        QVariantMap map = card.toMap();
+        map.insert(QStringLiteral("index"), index);
+        return map;
+    }
+
+private:
+    const QMetaObject* gadgetOf(const QVariant& card)
+    {
+        const QMetaType type = card.metaType();
+        if (type != m_type) {
+            m_type = type;
+            m_gadget = type.flags().testFlag(QMetaType::IsGadget) ? type.metaObject() : nullptr;
+            m_known.clear();
+        }
+        return m_gadget;
+    }
+
+    // By the name's address: callers pass literals.
+    int indexOf(const QMetaObject* type, const char* name)
+    {
+        for (const auto& [known, at] : m_known)
+            if (known == name)
+                return at;
+        const int at = type->indexOfProperty(name);
+        m_known.emplace_back(name, at);
+        return at;
+    }
+
+    QMetaType m_type;
+    const QMetaObject* m_gadget = nullptr;
+    std::vector<std::pair<const char*, int>> m_known;
+};
+
+} // namespace
 
 MapTagCards::MapTagCards(QObject* parent)
     : QObject(parent)
@@ -65,15 +127,16 @@ void MapTagCards::update()
             QRectF box;
         };
         std::vector<Candidate> candidates;
+        CardFields fields;
         for (int i = 0; i < m_cards.size(); ++i) {
-            const QVariantMap card = m_cards.at(i).toMap();
-            const QPointF at = m_map->project(card.value(QStringLiteral("latitude")).toDouble(),
-                                              card.value(QStringLiteral("longitude")).toDouble());
+            const QVariant& card = m_cards.at(i);
+            const QPointF at = m_map->project(fields.value(card, "latitude").toDouble(),
+                                              fields.value(card, "longitude").toDouble());
             if (!reach.contains(at))
                 continue;
-            const int rank = card.value(QStringLiteral("selected")).toBool() ? 0
-                : card.value(QStringLiteral("current")).toBool()            ? 1
-                                                                             : 2;
+            const int rank = fields.value(card, "selected").toBool() ? 0
+                : fields.value(card, "current").toBool()            ? 1
+                                                                     : 2;
             candidates.push_back({i, rank, QRectF(at.x() - w / 2, at.y() - h, w, h)});
         }
         std::stable_sort(candidates.begin(), candidates.end(),
@@ -110,11 +173,9 @@ void MapTagCards::update()
     m_shownIndexes = indexes;
     m_shown.clear();
     m_shown.reserve(indexes.size());
-    for (int index : std::as_const(indexes)) {
-        QVariantMap card = m_cards.at(index).toMap();
-        card.insert(QStringLiteral("index"), index);
-        m_shown.append(card);
-    }
+    CardFields fields;
+    for (int index : std::as_const(indexes))
+        m_shown.append(fields.withIndex(m_cards.at(index), index));
     emit shownChanged();
 }
 

@@ -26,6 +26,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -51,15 +52,50 @@ bool keyBeforePtr(const MemberPtr& member, std::string_view key)
     return member->key < key;
 }
 
+/// An optional number in the room of the number: `none` stands for no value (a NaN for
+/// coordinates, which JSON cannot carry; the least 64-bit number for times in milliseconds).
+template <typename T, T (*none)()>
+class CompactOptional
+{
+public:
+    CompactOptional() = default;
+    CompactOptional(const std::optional<T>& value)
+        : m_value(value ? *value : none())
+    { }
+    operator std::optional<T>() const { return has_value() ? std::optional<T>(m_value) : std::nullopt; }
+    bool has_value() const
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return !std::isnan(m_value);
+        else
+            return m_value != none();
+    }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return m_value; }
+
+private:
+    T m_value = none();
+};
+
+constexpr double noNumber()
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+constexpr qint64 noTime()
+{
+    return std::numeric_limits<qint64>::min();
+}
+
+// Kept compact: a fleet holds one per record.
 struct PositionValues
 {
-    std::optional<double> latitude;
-    std::optional<double> longitude;
-    std::optional<double> heading;
-    std::optional<double> speed;
-    std::optional<qint64> lastUpdatedMs;
-    std::optional<qint64> recordTimeMs;
-    std::optional<qint64> receiveTimeMs;
+    CompactOptional<double, noNumber> latitude;
+    CompactOptional<double, noNumber> longitude;
+    CompactOptional<double, noNumber> heading;
+    CompactOptional<double, noNumber> speed;
+    CompactOptional<qint64, noTime> lastUpdatedMs;
+    CompactOptional<qint64, noTime> recordTimeMs;
+    CompactOptional<qint64, noTime> receiveTimeMs;
     bool hasPosition = false;
 };
 
@@ -426,10 +462,10 @@ struct AssetRecord
     struct Derived
     {
         std::optional<QStringList> categoryIds;
-        std::optional<BeaconValues> beacons;
+        std::shared_ptr<const BeaconValues> beacons; // records without tags share one
         // By LiveMapAsset::newDerivedSlot(); the first ones in place, as every list reads them.
-        std::array<std::shared_ptr<const void>, 8> areaValues;
-        std::vector<std::shared_ptr<const void>> moreAreaValues;
+        std::array<std::unique_ptr<const DerivedBox>, 8> areaValues;
+        std::vector<std::unique_ptr<const DerivedBox>> moreAreaValues;
         std::unique_ptr<RarelyDerived> rare;
 
         RarelyDerived& rarely()
@@ -736,7 +772,8 @@ live_map_detail::PositionValues positionFrom(const LiveFix* live, Below below)
     const std::optional<qint64> recordTime = date(live_map_detail::recordTimeKey, own.recordTimeMs);
     const std::optional<qint64> deviceTime = date(live_map_detail::recordTimeDeviceKey, own.recordTimeDeviceMs);
     values.receiveTimeMs = date(live_map_detail::receiveTimeKey, own.receiveTimeMs);
-    values.lastUpdatedMs = values.receiveTimeMs ? values.receiveTimeMs : recordTime;
+    const std::optional<qint64> receiveTime = values.receiveTimeMs;
+    values.lastUpdatedMs = receiveTime ? receiveTime : recordTime;
     values.recordTimeMs = deviceTime ? deviceTime : recordTime;
     values.hasPosition = isMapPosition(values.latitude, values.longitude);
     return values;
@@ -819,7 +856,9 @@ const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
             }
         }
     }
-    record.derived().beacons = std::move(values);
+    static const auto none = std::make_shared<const live_map_detail::BeaconValues>();
+    record.derived().beacons =
+        values.tags.isEmpty() ? none : std::make_shared<const live_map_detail::BeaconValues>(std::move(values));
     return *record.derived().beacons;
 }
 
@@ -852,12 +891,12 @@ bool LiveMapAsset::sharesMembersBesideLive(const LiveMapAsset& other) const
         || (m_record->base == other.m_record->base && m_record->changed == other.m_record->changed);
 }
 
-std::shared_ptr<const void>& LiveMapAsset::derivedSlot(int slot) const
+std::unique_ptr<const live_map_detail::DerivedBox>& LiveMapAsset::derivedSlot(int slot) const
 {
     AssetRecord::Derived& derived = m_record->derived();
     if (std::size_t(slot) < derived.areaValues.size())
         return derived.areaValues[std::size_t(slot)];
-    std::vector<std::shared_ptr<const void>>& more = derived.moreAreaValues;
+    std::vector<std::unique_ptr<const live_map_detail::DerivedBox>>& more = derived.moreAreaValues;
     const std::size_t index = std::size_t(slot) - derived.areaValues.size();
     if (index >= more.size())
         more.resize(index + 1);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +24,22 @@ struct AssetHotValues;
 namespace live_map_detail {
 struct AssetRecord;
 struct RecordBases;
+
+/// A value an area derived from a record, kept with it: one pointer a slot.
+struct DerivedBox
+{
+    virtual ~DerivedBox() = default;
+};
+
+template <typename T>
+struct DerivedBoxOf final : DerivedBox
+{
+    template <typename U>
+    explicit DerivedBoxOf(U&& made)
+        : value(std::forward<U>(made))
+    { }
+    const T value;
+};
 } // namespace live_map_detail
 
 /// One asset as the platform describes it: its id, the platform's object kept whole and
@@ -201,14 +218,14 @@ public:
     template <typename T, typename Make>
     const T& derivedValue(int slot, Make&& make) const
     {
-        std::shared_ptr<const void>& stored = derivedSlot(slot);
+        std::unique_ptr<const live_map_detail::DerivedBox>& stored = derivedSlot(slot);
         if (!stored)
-            stored = std::make_shared<const T>(make(*this));
-        return *static_cast<const T*>(stored.get());
+            stored = std::make_unique<const live_map_detail::DerivedBoxOf<T>>(make(*this));
+        return static_cast<const live_map_detail::DerivedBoxOf<T>&>(*stored).value;
     }
 
 private:
-    std::shared_ptr<const void>& derivedSlot(int slot) const;
+    std::unique_ptr<const live_map_detail::DerivedBox>& derivedSlot(int slot) const;
 
     explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);
 

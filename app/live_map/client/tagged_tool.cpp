@@ -130,20 +130,20 @@ ToolReader ToolReader::withPosition(std::optional<GeoPoint> position) const
     return copy;
 }
 
-TaggedTool::TaggedTool(Json map)
-    : m_data(std::move(map))
-    , m_id(asset_values::text(jsonMember(m_data, "id")))
-    , m_name(asset_values::text(jsonMember(m_data, "name")))
-    , m_assetId(beacon_values::objectId(jsonMember(m_data, "asset_id")))
-    , m_assetName(asset_values::string(jsonMember(m_data, "asset_name")))
+// Only what is read of the tag is kept: a fleet holds one of these per tag.
+TaggedTool::TaggedTool(const Json& map)
+    : m_id(asset_values::text(jsonMember(map, "id")))
+    , m_name(asset_values::text(jsonMember(map, "name")))
+    , m_assetId(beacon_values::objectId(jsonMember(map, "asset_id")))
+    , m_assetName(asset_values::string(jsonMember(map, "asset_name")))
 {
-    if (const Json* readers = jsonMember(m_data, "readers"); readers && readers->is_array()) {
+    if (const Json* readers = jsonMember(map, "readers"); readers && readers->is_array()) {
         for (const Json& reader : *readers) {
             if (reader.is_object() && beacon_values::objectId(jsonMember(reader, "asset_id")))
                 m_readers.append(ToolReader(reader));
         }
     }
-    if (const Json* position = jsonMember(m_data, "position"); position && position->is_object()) {
+    if (const Json* position = jsonMember(map, "position"); position && position->is_object()) {
         m_position = beacon_values::position(position);
         m_positionObservedAtMs = toMs(beacon_values::timeUs(jsonMember(*position, "observed_at")));
         if (const Json* reader = jsonMember(*position, "reader_asset_id"); reader && !reader->is_null())

@@ -75,13 +75,12 @@ class TaggedTool
 {
 public:
     /// The lenient reading of the asset record.
-    explicit TaggedTool(Json map);
+    explicit TaggedTool(const Json& map);
     /// The strict reading of platform replies: none when "name" is not text, "asset_name" is
     /// neither text nor absent, "readers" neither a list nor absent, "position" neither an
     /// object nor absent, or a kept reader fails its own reading.
     static std::optional<TaggedTool> read(const Json& map);
 
-    const Json& data() const { return m_data; }
     const QString& id() const { return m_id; }
     const QString& name() const { return m_name; }
     /// The asset the tag is attached to.
@@ -98,7 +97,6 @@ public:
     const std::optional<ToolReader>& positionReader() const { return m_positionReader; }
 
 private:
-    Json m_data;
     QString m_id;
     QString m_name;
     std::optional<QString> m_assetId;

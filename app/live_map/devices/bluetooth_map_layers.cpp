@@ -682,27 +682,53 @@ void BluetoothAssetMarkers::setAssets(const QList<LiveMapAsset>& assets, const s
                                       qint64 nowMs)
 {
     m_markers = m_memo.markers(assets, selectedId, nowMs);
-    m_shown.clear();
-    m_shown.reserve(m_markers.size());
+    m_cards.clear();
+    m_cards.reserve(m_markers.size());
     for (const BluetoothTagMarker& marker : std::as_const(m_markers)) {
-        QVariantMap card{{"latitude", marker.point.latitude},
-                         {"longitude", marker.point.longitude},
-                         {"assetIds", marker.assetIds},
-                         {"title", marker.title},
-                         {"secondLine", marker.secondLine},
-                         {"tooltip", marker.tooltip},
-                         {"current", marker.current},
-                         {"selected", marker.selected},
-                         {"hasReader", marker.reader.has_value()}};
+        BluetoothTagCard card;
+        card.latitude = marker.point.latitude;
+        card.longitude = marker.point.longitude;
+        card.assetIds = marker.assetIds;
+        card.title = marker.title;
+        card.secondLine = marker.secondLine;
+        card.tooltip = marker.tooltip;
+        card.current = marker.current;
+        card.selected = marker.selected;
+        card.hasReader = marker.reader.has_value();
         if (marker.reader) {
-            const BeaconSignalLook look = beaconSignalLook(*marker.reader, !marker.current, true, std::nullopt, nowMs);
-            card.insert("signalBars", look.bars);
-            card.insert("signalColour", look.active);
-            card.insert("signalLabel", look.label);
+            BeaconSignalLook look = beaconSignalLook(*marker.reader, !marker.current, true, std::nullopt, nowMs);
+            card.signalBars = look.bars;
+            card.signalColour = look.active;
+            card.signalLabel = std::move(look.label);
         }
-        m_shown.append(card);
+        m_cards.append(QVariant::fromValue(std::move(card)));
     }
     emit markersChanged();
+}
+
+QVariantList BluetoothAssetMarkers::markers() const
+{
+    QVariantList maps;
+    maps.reserve(m_cards.size());
+    for (const QVariant& entry : m_cards) {
+        const auto& card = *static_cast<const BluetoothTagCard*>(entry.constData());
+        QVariantMap map{{"latitude", card.latitude},
+                        {"longitude", card.longitude},
+                        {"assetIds", card.assetIds},
+                        {"title", card.title},
+                        {"secondLine", card.secondLine},
+                        {"tooltip", card.tooltip},
+                        {"current", card.current},
+                        {"selected", card.selected},
+                        {"hasReader", card.hasReader}};
+        if (card.hasReader) {
+            map.insert("signalBars", card.signalBars);
+            map.insert("signalColour", card.signalColour);
+            map.insert("signalLabel", card.signalLabel);
+        }
+        maps.append(map);
+    }
+    return maps;
 }
 
 void BluetoothAssetMarkers::tap(int index)

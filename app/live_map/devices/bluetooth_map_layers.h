@@ -3,6 +3,7 @@
 #include "live_map/client/live_map_asset.h"
 #include "live_map/devices/beacon_observations.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -146,13 +147,51 @@ QList<BeaconMapSighting> shownBeaconSightings(const QList<BeaconMapSighting>& si
 /// A pin's tooltip: "#" number " · " reader, its time, the signal and the scan count.
 QString beaconSightingTooltip(const BeaconMapSighting& sighting, qint64 nowMs);
 
-/// The tag cards as the canvas draws them, from the assets the screen hands over: `markers` is
-/// {latitude, longitude, assetIds, title, secondLine, tooltip, current, selected, hasReader,
-/// signalBars, signalColour, signalLabel} per card.
+/// One tag card as the canvas draws it. A fleet can hand over many thousand: a card is one
+/// small value, not a map of named values.
+struct BluetoothTagCard
+{
+    Q_GADGET
+    Q_PROPERTY(double latitude MEMBER latitude)
+    Q_PROPERTY(double longitude MEMBER longitude)
+    Q_PROPERTY(QStringList assetIds MEMBER assetIds)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString secondLine MEMBER secondLine)
+    Q_PROPERTY(QString tooltip MEMBER tooltip)
+    Q_PROPERTY(bool current MEMBER current)
+    Q_PROPERTY(bool selected MEMBER selected)
+    Q_PROPERTY(bool hasReader MEMBER hasReader)
+    Q_PROPERTY(int signalBars MEMBER signalBars)
+    Q_PROPERTY(QColor signalColour MEMBER signalColour)
+    Q_PROPERTY(QString signalLabel MEMBER signalLabel)
+    /// Its place in the list it was handed in, set by whoever picks cards out of it.
+    Q_PROPERTY(int index MEMBER index)
+
+public:
+    double latitude = 0;
+    double longitude = 0;
+    QStringList assetIds;
+    QString title;
+    QString secondLine;
+    QString tooltip;
+    bool current = false;
+    bool selected = false;
+    bool hasReader = false;
+    int signalBars = 0;
+    QColor signalColour{0xCB, 0xD5, 0xE1};
+    QString signalLabel;
+    int index = -1;
+};
+
+/// The tag cards as the canvas draws them, from the assets the screen hands over: `cards` holds
+/// a BluetoothTagCard per card; `markers` the same cards as maps {latitude, longitude, assetIds,
+/// title, secondLine, tooltip, current, selected, hasReader, and signalBars, signalColour and
+/// signalLabel when it has a reader}, made when read.
 class BluetoothAssetMarkers : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY markersChanged)
     Q_PROPERTY(QVariantList markers READ markers NOTIFY markersChanged)
 
 public:
@@ -161,7 +200,8 @@ public:
     /// Builds the cards again, reading only the records and cards the change touched.
     void setAssets(const QList<LiveMapAsset>& assets, const std::optional<QString>& selectedId, qint64 nowMs);
     const QList<BluetoothTagMarker>& tagMarkers() const { return m_markers; }
-    QVariantList markers() const { return m_shown; }
+    QVariantList cards() const { return m_cards; }
+    QVariantList markers() const;
     /// A tap on card `index`: tapped() with the ids of its assets and its place.
     Q_INVOKABLE void tap(int index);
 
@@ -172,7 +212,7 @@ signals:
 private:
     BluetoothTagMarkersMemo m_memo;
     QList<BluetoothTagMarker> m_markers;
-    QVariantList m_shown;
+    QVariantList m_cards;
 };
 
 /// The selected asset's sightings as the canvas draws them. Input `sightings`: {id, latitude,
