@@ -710,7 +710,8 @@ private slots:
             }
             QCOMPARE(fleet[0].field("categories"), fleet[3].field("categories"));
             QVERIFY(fleet[0].field("categories") != fleet[1].field("categories"));
-            QCOMPARE(fleet[4000].field("bluetooth_beacons"), fleet[4003].field("bluetooth_beacons"));
+            // Tags are kept only as what they tell, one for all the records without any.
+            QCOMPARE(&fleet[4000].bluetoothBeacons(), &fleet[4003].bluetoothBeacons());
             QCOMPARE(fleet[4000].field("client_id"), fleet[4002].field("client_id"));
             QCOMPARE_JSON(*fleet[4001].field("client_id"), Json(7));
             QCOMPARE_JSON(*fleet[4002].field("client_id"), Json(1234567));
@@ -956,6 +957,40 @@ private slots:
         QVERIFY(noTracker.bluetoothOnly());
         QCOMPARE(noTracker.mapPosition(), std::optional(GeoPoint{-27.47, 153.02}));
         QVERIFY(!assetWith({{"model", "no_tracker"}}).bluetoothOnly());
+    }
+
+    // A reply's tags are read as it is decoded: its records tell the same as records made from
+    // the object, a live update keeps the very tags, and a record that sets tags of its own
+    // reads those.
+    void tagsOfAReplyFollowTheirRecords()
+    {
+        const Json tagged{{"reference", "T-1"},
+                          {"bluetooth_beacons",
+                           {{{"id", 5},
+                             {"asset_id", 1},
+                             {"name", "Drill"},
+                             {"position", {{"latitude", -27.1}, {"longitude", 153.1}, {"observed_at", "2024-03-05T09:00:00Z"}}},
+                             {"readers", {{{"asset_id", 7}, {"name", "Ute"}, {"observed_at", "2024-03-05T09:00:00Z"}}}}}}}};
+        const Json plain{{"reference", "P-2"}};
+        const Json reply{{"1", tagged}, {"2", plain}};
+        const QList<LiveMapAsset> fleet = LiveMapApi::decodeFleet(QByteArray::fromStdString(reply.dump()));
+        QCOMPARE(fleet.size(), 2);
+        const LiveMapAsset whole = LiveMapAsset::fromJson(QStringLiteral("1"), tagged);
+        QCOMPARE(fleet[0].bluetoothBeacons().size(), 1);
+        QCOMPARE(fleet[0].locatedBeacon()->name(), whole.locatedBeacon()->name());
+        QCOMPARE(fleet[0].mapPosition(), whole.mapPosition());
+        QCOMPARE(fleet[0].latestBeaconReader()->name(), QStringLiteral("Ute"));
+        QVERIFY(fleet[1].bluetoothBeacons().isEmpty());
+        QVERIFY(!fleet[1].mapPosition());
+
+        const LiveMapAsset moved = fleet[0].mergeLiveUpdate(Json{{"status", "idle"}});
+        QCOMPARE(&moved.bluetoothBeacons(), &fleet[0].bluetoothBeacons());
+        const LiveMapAsset untagged = fleet[0].merge(Json{{"bluetooth_beacons", Json::array()}});
+        QVERIFY(untagged.bluetoothBeacons().isEmpty());
+        QVERIFY(!untagged.locatedBeacon());
+        QCOMPARE(fleet[0].bluetoothBeacons().size(), 1);
+        // The whole object still has them.
+        QCOMPARE_JSON(fleet[0].data().at("bluetooth_beacons"), tagged.at("bluetooth_beacons"));
     }
 
     void laterPositionedTagWins()

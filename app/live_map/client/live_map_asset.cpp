@@ -229,18 +229,70 @@ Json jsonOfText(std::string_view text)
     return Json::parse(text);
 }
 
-/// The keys every fleet list reads of every record (its sort keys, groups, tags and the status
-/// chips' facts), read as a reply is decoded.
-constexpr std::array<std::string_view, 10> listKeys{"reference",  "asset_reference",   "name",
-                                                    "asset_name", "categories",        "client_id",
-                                                    "site_id",    "bluetooth_beacons", "last_prestart",
-                                                    "service_reminders"};
+/// The keys every fleet list reads of every record (its sort keys, groups and the status chips'
+/// facts), read as a reply is decoded. Its tags are read then too, but only what is derived
+/// from them is kept.
+constexpr std::array<std::string_view, 9> listKeys{"reference", "asset_reference", "name",
+                                                   "asset_name", "categories",     "client_id",
+                                                   "site_id",   "last_prestart",   "service_reminders"};
+constexpr std::string_view tagsKey = "bluetooth_beacons";
 
 /// The place of `key` in listKeys, or none.
 std::optional<std::size_t> listPlaceOf(std::string_view key)
 {
     const auto found = std::find(listKeys.cbegin(), listKeys.cend(), key);
     return found == listKeys.cend() ? std::nullopt : std::optional(std::size_t(found - listKeys.cbegin()));
+}
+
+/// What an asset's own tags tell, from its "bluetooth_beacons" value (or none); assets without
+/// tags share one.
+std::shared_ptr<const BeaconValues> beaconValuesOf(const Json* list, const QString& assetId)
+{
+    BeaconValues values;
+    if (list && list->is_array()) {
+        for (const Json& item : *list) {
+            if (!item.is_object())
+                continue;
+            const std::optional<QString> owner = asset_values::smallId(jsonMember(item, "asset_id"));
+            if (!owner || *owner != assetId || !asset_values::smallId(jsonMember(item, "id")))
+                continue;
+            values.tags.append(TaggedTool(item));
+        }
+    }
+    for (qsizetype i = 0; i < values.tags.size(); ++i) {
+        const TaggedTool& tag = values.tags[i];
+        if (!tag.position())
+            continue;
+        if (values.located < 0) {
+            values.located = i;
+            continue;
+        }
+        const qint64 kept = values.tags[values.located].positionObservedAtMs().value_or(0);
+        if (tag.positionObservedAtMs() && *tag.positionObservedAtMs() > kept)
+            values.located = i;
+    }
+    const ToolReader* kept = nullptr;
+    for (qsizetype t = 0; t < values.tags.size(); ++t) {
+        const QList<ToolReader>& readers = values.tags[t].readers();
+        for (qsizetype r = 0; r < readers.size(); ++r) {
+            const ToolReader& reader = readers[r];
+            bool take = !kept;
+            if (kept && reader.observedAtMs()) {
+                const qint64 keptTime = kept->observedAtMs().value_or(0);
+                if (*reader.observedAtMs() > keptTime)
+                    take = true;
+                else if (*reader.observedAtMs() == keptTime)
+                    take = reader.rssiDbm().value_or(-130) > kept->rssiDbm().value_or(-130);
+            }
+            if (take) {
+                kept = &reader;
+                values.readerTag = t;
+                values.reader = r;
+            }
+        }
+    }
+    static const auto none = std::make_shared<const BeaconValues>();
+    return values.tags.isEmpty() ? none : std::make_shared<const BeaconValues>(std::move(values));
 }
 
 /// The list values already read of a reply's records, by their text, while the reply is
@@ -283,6 +335,16 @@ struct RecordBase
     mutable InPlace inPlace = InPlace::not_yet;
     mutable std::forward_list<Member> looked;
     mutable std::unique_ptr<ListValues> listValues;
+    // What its tags tell, derived as the text is read (its tags' value is not kept), else on
+    // first use; shared by every record merged from it that does not set tags of its own.
+    mutable std::shared_ptr<const BeaconValues> tagValues;
+
+    const BeaconValues& tags() const
+    {
+        if (!tagValues)
+            tagValues = beaconValuesOf(member(tagsKey), assetId);
+        return *tagValues;
+    }
 
     /// The text, unpacked into this thread's buffer when packed (valid until the next unpack).
     std::string_view readable() const
@@ -376,15 +438,22 @@ struct RecordBase
         if (!unread || !readableInPlace())
             return;
         std::uint16_t found = 0;
+        std::optional<std::string_view> tagsText;
         forEachMemberText(readable(), [&](std::string_view key, std::string_view value) {
             if (const std::optional<std::size_t> place = listPlaceOf(key)) {
                 found |= std::uint16_t(1u << *place);
                 if (!listValues || !listValues->at[*place])
                     keepListValue(*place, value);
+            } else if (key == tagsKey) {
+                tagsText = value;
             }
             return true;
         });
         absentListKeys |= std::uint16_t(~found & ((1u << listKeys.size()) - 1));
+        if (!tagValues) {
+            const std::optional<Json> tags = tagsText ? std::optional(jsonOfText(*tagsText)) : std::nullopt;
+            tagValues = beaconValuesOf(tags ? &*tags : nullptr, assetId);
+        }
     }
 
     /// The member `key`, or null.
@@ -523,6 +592,14 @@ struct AssetRecord
             return &*fixed;
         }
         return nullptr;
+    }
+
+    /// True when `key` is set by this record over its base (the live layer sets only the
+    /// location and the status).
+    bool hasOwn(std::string_view key) const
+    {
+        const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
+        return (over != changed.end() && (*over)->key == key) || (fix && (key == "location" || key == "status"));
     }
 
     const Json* field(std::string_view key) const
@@ -811,54 +888,10 @@ std::optional<QDateTime> asDateTime(std::optional<qint64> ms)
 
 const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 {
-    if (record.derived().beacons)
-        return *record.derived().beacons;
-    live_map_detail::BeaconValues values;
-    if (const Json* list = record.field("bluetooth_beacons"); list && list->is_array()) {
-        for (const Json& item : *list) {
-            if (!item.is_object())
-                continue;
-            const std::optional<QString> owner = asset_values::smallId(jsonMember(item, "asset_id"));
-            if (!owner || *owner != record.base->assetId || !asset_values::smallId(jsonMember(item, "id")))
-                continue;
-            values.tags.append(TaggedTool(item));
-        }
-    }
-    for (qsizetype i = 0; i < values.tags.size(); ++i) {
-        const TaggedTool& tag = values.tags[i];
-        if (!tag.position())
-            continue;
-        if (values.located < 0) {
-            values.located = i;
-            continue;
-        }
-        const qint64 kept = values.tags[values.located].positionObservedAtMs().value_or(0);
-        if (tag.positionObservedAtMs() && *tag.positionObservedAtMs() > kept)
-            values.located = i;
-    }
-    const ToolReader* kept = nullptr;
-    for (qsizetype t = 0; t < values.tags.size(); ++t) {
-        const QList<ToolReader>& readers = values.tags[t].readers();
-        for (qsizetype r = 0; r < readers.size(); ++r) {
-            const ToolReader& reader = readers[r];
-            bool take = !kept;
-            if (kept && reader.observedAtMs()) {
-                const qint64 keptTime = kept->observedAtMs().value_or(0);
-                if (*reader.observedAtMs() > keptTime)
-                    take = true;
-                else if (*reader.observedAtMs() == keptTime)
-                    take = reader.rssiDbm().value_or(-130) > kept->rssiDbm().value_or(-130);
-            }
-            if (take) {
-                kept = &reader;
-                values.readerTag = t;
-                values.reader = r;
-            }
-        }
-    }
-    static const auto none = std::make_shared<const live_map_detail::BeaconValues>();
-    record.derived().beacons =
-        values.tags.isEmpty() ? none : std::make_shared<const live_map_detail::BeaconValues>(std::move(values));
+    if (!record.hasOwn(live_map_detail::tagsKey))
+        return record.base->tags();
+    if (!record.derived().beacons)
+        record.derived().beacons = live_map_detail::beaconValuesOf(record.field(live_map_detail::tagsKey), record.base->assetId);
     return *record.derived().beacons;
 }
 
