@@ -577,6 +577,53 @@ private slots:
         }
     }
 
+    // Most of a large fleet waits to be merged while a few records are read one at a time and
+    // updated again: the list of waiting updates fills up and is compacted in the middle of a
+    // message, and every record still reads its latest update.
+    void aFullListOfWaitingUpdatesLosesNone()
+    {
+        constexpr int count = 4000;
+        QList<LiveMapAsset> fleet;
+        for (int n = 1; n <= count; ++n)
+            fleet.append(assetAt(QString::number(n), 0));
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        h.client.fleets.push_back(Client::value(fleet));
+        run(h.controller->start());
+        QCOMPARE(h.controller->assets().size(), count);
+        std::vector<double> latitude(count + 1, -27.4);
+        int second = 0;
+        const auto send = [&](int from, int to) {
+            Json message = Json::object();
+            ++second;
+            for (int n = from; n <= to; ++n) {
+                latitude[std::size_t(n)] = -27.0 - 0.001 * second - 0.000001 * n;
+                // A whole update: it waits to be merged until its record is read.
+                message[std::to_string(n)] = withTimes(Json{{"status", "active"},
+                                                            {"location",
+                                                             {{"latitude", latitude[std::size_t(n)]},
+                                                              {"longitude", 153.0},
+                                                              {"heading", 5},
+                                                              {"record_time", second},
+                                                              {"record_time_device", second},
+                                                              {"receive_time", second}}}},
+                                                       startMs);
+            }
+            h.clock.advance(1s);
+            h.client.lastSocket()->send(message);
+        };
+        send(1, count);
+        for (int round = 0; round < 4; ++round) {
+            for (int n = 1; n <= 1000; ++n)
+                QCOMPARE(*h.controller->assetById(QString::number(n))->latitude(), latitude[std::size_t(n)]);
+            send(1, 1000);
+        }
+        const QList<LiveMapAsset> list = h.controller->assets();
+        for (int n = 1; n <= count; ++n)
+            QCOMPARE(*list[n - 1].latitude(), latitude[std::size_t(n)]);
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+    }
+
     void aWholeStreamUpdateBuildsItsRecordOnlyWhenRead()
     {
         Harness h;

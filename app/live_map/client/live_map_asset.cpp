@@ -295,19 +295,25 @@ std::shared_ptr<const BeaconValues> beaconValuesOf(const Json* list, const QStri
     return values.tags.isEmpty() ? none : std::make_shared<const BeaconValues>(std::move(values));
 }
 
-/// The list values already read of a reply's records, by their text, while the reply is
-/// decoded on this thread: most records share their category list, their tag list, their
-/// client and their site, and a shared value is made once.
-using SharedListValues = std::unordered_map<std::string, Json>;
-thread_local SharedListValues* sharingListValues = nullptr;
-
 /// The list keys' values read so far of one record, by their place in listKeys: a text the
 /// record's own, any other value one of the reply's shared values.
 struct ListValues
 {
     std::array<const Json*, listKeys.size()> at{};
-    std::forward_list<Json> own;
+    std::forward_list<Json> own; // those read after its reply was decoded
 };
+
+/// The list values of the records of one part of a reply, made while it is decoded on this
+/// thread: most records share their category list, their client and their site, and a shared
+/// value is made once (by its text); a record's own texts and its list of values lie in blocks
+/// rather than in an allocation each.
+struct ListValueStore
+{
+    std::unordered_map<std::string, Json> shared;
+    std::deque<Json> own;
+    std::deque<ListValues> lists;
+};
+thread_local ListValueStore* listValueStore = nullptr;
 
 /// The members a record was built with, and its id, shared by every record merged from it.
 struct RecordBase
@@ -334,7 +340,8 @@ struct RecordBase
     enum class InPlace : std::uint8_t { not_yet, readable, unreadable };
     mutable InPlace inPlace = InPlace::not_yet;
     mutable std::forward_list<Member> looked;
-    mutable std::unique_ptr<ListValues> listValues;
+    mutable ListValues* listValues = nullptr; // in its reply's store, else in ownListValues
+    mutable std::unique_ptr<ListValues> ownListValues;
     // What its tags tell, derived as the text is read (its tags' value is not kept), else on
     // first use; shared by every record merged from it that does not set tags of its own.
     mutable std::shared_ptr<const BeaconValues> tagValues;
@@ -398,23 +405,30 @@ struct RecordBase
     /// Keeps the list key at `place`, whose text is `text`.
     const Json* keepListValue(std::size_t place, std::string_view text) const
     {
-        if (!listValues)
-            listValues = std::make_unique<ListValues>();
-        const Json*& value = listValues->at[place];
-        // Texts are mostly the record's own (its reference and name); the rest mostly repeat.
-        if (sharingListValues && !text.empty() && text.front() != '"') {
-            const auto [shared, fresh] = sharingListValues->try_emplace(std::string(text));
-            if (fresh) {
-                try {
-                    shared->second = jsonOfText(text);
-                } catch (...) {
-                    sharingListValues->erase(shared);
-                    throw;
-                }
+        if (!listValues) {
+            if (listValueStore) {
+                listValues = &listValueStore->lists.emplace_back();
+            } else {
+                ownListValues = std::make_unique<ListValues>();
+                listValues = ownListValues.get();
             }
-            return value = &shared->second;
         }
-        return value = &listValues->own.emplace_front(jsonOfText(text));
+        const Json*& value = listValues->at[place];
+        if (!listValueStore)
+            return value = &listValues->own.emplace_front(jsonOfText(text));
+        // Texts are mostly the record's own (its reference and name); the rest mostly repeat.
+        if (text.empty() || text.front() == '"')
+            return value = &listValueStore->own.emplace_back(jsonOfText(text));
+        const auto [shared, fresh] = listValueStore->shared.try_emplace(std::string(text));
+        if (fresh) {
+            try {
+                shared->second = jsonOfText(text);
+            } catch (...) {
+                listValueStore->shared.erase(shared);
+                throw;
+            }
+        }
+        return value = &shared->second;
     }
 
     /// True when the text's members can be read where they lie, each by a walk over the
@@ -500,9 +514,9 @@ struct RecordBases
 {
     std::deque<RecordBase> bases;
     std::string dictionary;
-    // The list values shared by the records, one table per part decoded on its own.
-    QMutex sharedLock;
-    std::deque<SharedListValues> shared;
+    // The list values of the records, one store per part decoded on its own.
+    QMutex storesLock;
+    std::deque<ListValueStore> stores;
 };
 
 struct AssetRecord
@@ -974,10 +988,10 @@ void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
     live_map_detail::RecordBases& bases = *m_bases;
     forEachChunk(std::size_t(records.size()), perChunk, 7, [&records, &bases](std::size_t first, std::size_t end) {
         {
-            const QMutexLocker locked(&bases.sharedLock);
-            live_map_detail::sharingListValues = &bases.shared.emplace_back();
+            const QMutexLocker locked(&bases.storesLock);
+            live_map_detail::listValueStore = &bases.stores.emplace_back();
         }
-        const auto stopSharing = qScopeGuard([] { live_map_detail::sharingListValues = nullptr; });
+        const auto stopSharing = qScopeGuard([] { live_map_detail::listValueStore = nullptr; });
         for (std::size_t i = first; i < end; ++i) {
             const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
             try {

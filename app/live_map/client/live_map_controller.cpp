@@ -782,9 +782,9 @@ void LiveMapController::settle() const
     releaseOffThread(std::move(replaced));
 }
 
-void LiveMapController::compactDeferred()
+void LiveMapController::compactDeferred(bool full)
 {
-    if (m_deferredSettled < 1024 || m_deferredSettled < m_deferred.size() / 2)
+    if (!full && (m_deferredSettled < 1024 || m_deferredSettled < m_deferred.size() / 2))
         return;
     std::erase_if(m_deferred, [](const Deferred& deferred) { return deferred.place < 0; });
     for (std::size_t at = 0; at < m_deferred.size(); ++at)
@@ -834,10 +834,11 @@ void LiveMapController::rebuildHotValues()
     m_listStaleAll = true;
     m_deferred.clear();
     m_deferredSettled = 0;
-    // A place has one entry at most, and settled ones wait for compactDeferred(): room for as
-    // many at once, so that the list never moves while a stream fills it.
+    // A place has one entry at most, and settled ones wait for compactDeferred(), which a full
+    // list calls at once: room for a quarter more, so that the list never moves while a stream
+    // fills it and a full one is rare.
     const std::size_t room = m_deferred.capacity();
-    m_deferred.reserve(2 * std::size_t(m_assets.size()) + 1024);
+    m_deferred.reserve(std::size_t(m_assets.size()) + std::size_t(m_assets.size()) / 4 + 1024);
     if (m_deferred.capacity() != room) {
         // Its pages are taken here, with the set: else every merge that reaches fresh ones
         // takes them (a hundred a message at 100,000 assets).
@@ -1011,6 +1012,9 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
                 overtaken.push_back(std::exchange(earlier->update, entry.update));
                 earlier->nowMs = now;
             } else {
+                // Nothing here points into the list while it is compacted: this place has no entry.
+                if (m_deferred.size() == m_deferred.capacity())
+                    compactDeferred(true);
                 deferredAt = std::int32_t(m_deferred.size());
                 m_deferred.push_back({place, entry.update, now});
             }

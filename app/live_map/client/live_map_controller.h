@@ -188,8 +188,9 @@ private:
     void noteListChanges() const;
     /// The places of `lists`, each once, in the order first met.
     std::vector<qsizetype> uniquePlaces(const std::vector<const std::vector<qsizetype>*>& lists) const;
-    /// Drops the entries of updates merged one by one, once they are most of the list.
-    void compactDeferred();
+    /// Drops the entries of updates merged one by one, once they are most of the list, or
+    /// when `full`.
+    void compactDeferred(bool full = false);
     /// Gives the stream's reader the index of the set as it now is.
     void publishIndex();
     void demotedInto(QList<LiveMapAsset>& target, QHash<QString, qsizetype>& index, const LiveMapAsset& asset,
