@@ -226,9 +226,18 @@ private slots:
     }
 
     // Of many tag cards the map shows those in view that do not cover one another, the selected
-    // asset's whatever they cover, then those a reader sees now; a pan brings others in.
+    // asset's whatever they cover, then those a reader sees now; a pan brings others in. Cards
+    // come as maps or as the small values the fleet's tag markers hand over.
+    void tagCardsInViewThatDoNotOverlap_data()
+    {
+        QTest::addColumn<bool>("asValues");
+        QTest::addRow("maps") << false;
+        QTest::addRow("values") << true;
+    }
+
     void tagCardsInViewThatDoNotOverlap()
     {
+        QFETCH(bool, asValues);
         testing::QmlHarness harness(QSize(800, 600));
         QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.LiveMapCanvas\nLiveMapCanvas {}\n"));
         auto* map = qobject_cast<MapView*>(harness.find("mapView"));
@@ -236,11 +245,27 @@ private slots:
         map->moveTo(-27.47, 153.02, 13);
         QVERIFY(harness.waitForFrame());
         const auto placeAt = [&](QPointF point) { return map->unproject(point); };
-        const auto card = [&](QPointF point, const char* id, bool selected, bool current) {
+        const auto card = [&](QPointF point, const char* id, bool selected, bool current) -> QVariant {
             const QVariantMap place = placeAt(point);
+            if (asValues) {
+                BluetoothTagCard value;
+                value.latitude = place.value("latitude").toDouble();
+                value.longitude = place.value("longitude").toDouble();
+                value.assetIds = QStringList{QString::fromLatin1(id)};
+                value.selected = selected;
+                value.current = current;
+                return QVariant::fromValue(value);
+            }
             return QVariantMap{{"latitude", place.value("latitude")}, {"longitude", place.value("longitude")},
                                {"assetIds", QStringList{QString::fromLatin1(id)}}, {"selected", selected},
                                {"current", current}};
+        };
+        // A shown entry's index and ids, whichever form it came in.
+        const auto indexOf = [&](const QVariant& entry) {
+            return asValues ? entry.value<BluetoothTagCard>().index : entry.toMap().value("index").toInt();
+        };
+        const auto idsOf = [&](const QVariant& entry) {
+            return asValues ? entry.value<BluetoothTagCard>().assetIds : entry.toMap().value("assetIds").toStringList();
         };
         MapTagCards cards;
         cards.setMap(map);
@@ -253,11 +278,11 @@ private slots:
         const auto shownIndexes = [&] {
             QList<int> indexes;
             for (const QVariant& entry : cards.shown())
-                indexes.append(entry.toMap().value("index").toInt());
+                indexes.append(indexOf(entry));
             return indexes;
         };
         QCOMPARE(shownIndexes(), (QList<int>{1, 3, 4, 5}));
-        QCOMPARE(cards.shown().at(0).toMap().value("assetIds").toStringList(), QStringList{"b"});
+        QCOMPARE(idsOf(cards.shown().at(0)), QStringList{"b"});
 
         // The far card comes in once the camera is over it; what leaves the view goes.
         QSignalSpy changes(&cards, &MapTagCards::shownChanged);

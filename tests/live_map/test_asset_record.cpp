@@ -709,6 +709,7 @@ private slots:
                 QCOMPARE_JSON(*fleet[i].field("bluetooth_beacons"), Json::array());
             }
             QCOMPARE(fleet[0].field("categories"), fleet[3].field("categories"));
+            QVERIFY(fleet[0].categoryIds().isSharedWith(fleet[3].categoryIds()));
             QVERIFY(fleet[0].field("categories") != fleet[1].field("categories"));
             // Tags are kept only as what they tell, one for all the records without any.
             QCOMPARE(&fleet[4000].bluetoothBeacons(), &fleet[4003].bluetoothBeacons());

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -1061,6 +1062,28 @@ bool LiveMapAsset::hasPosition() const
     return positionOf(*m_record).hasPosition;
 }
 
+namespace {
+
+/// `ids`, or an equal list made before: a fleet's records have a handful of category lists
+/// among them, and records of equal lists share one. Lists past the first few thousand are
+/// kept apart, so that the table stays small.
+QStringList sharedCategoryIds(QStringList ids)
+{
+    if (ids.isEmpty())
+        return {};
+    static QMutex lock;
+    static QSet<QStringList> made;
+    const QMutexLocker locked(&lock);
+    if (const auto found = made.constFind(ids); found != made.cend())
+        return *found;
+    constexpr qsizetype most = 4096;
+    if (made.size() < most)
+        made.insert(ids);
+    return ids;
+}
+
+} // namespace
+
 const QStringList& LiveMapAsset::categoryIds() const
 {
     if (!m_record->derived().categoryIds) {
@@ -1074,7 +1097,7 @@ const QStringList& LiveMapAsset::categoryIds() const
                     ids.append(*id);
             }
         }
-        m_record->derived().categoryIds = std::move(ids);
+        m_record->derived().categoryIds = sharedCategoryIds(std::move(ids));
     }
     return *m_record->derived().categoryIds;
 }
