@@ -609,12 +609,11 @@ struct AssetRecord
         return nullptr;
     }
 
-    /// True when `key` is set by this record over its base (the live layer sets only the
-    /// location and the status).
-    bool hasOwn(std::string_view key) const
+    /// The member `key` set since the base, below the live layer; null when the base's holds.
+    const Json* changedField(std::string_view key) const
     {
         const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
-        return (over != changed.end() && (*over)->key == key) || (fix && (key == "location" || key == "status"));
+        return over != changed.end() && (*over)->key == key ? &(*over)->value : nullptr;
     }
 
     const Json* field(std::string_view key) const
@@ -627,9 +626,8 @@ struct AssetRecord
     /// A member below the live layer.
     const Json* lowerField(std::string_view key) const
     {
-        const auto over = std::lower_bound(changed.begin(), changed.end(), key, keyBeforePtr);
-        if (over != changed.end() && (*over)->key == key)
-            return &(*over)->value;
+        if (const Json* over = changedField(key))
+            return over;
         return base->member(key);
     }
 
@@ -903,7 +901,8 @@ std::optional<QDateTime> asDateTime(std::optional<qint64> ms)
 
 const live_map_detail::BeaconValues& beaconsOf(const AssetRecord& record)
 {
-    if (!record.hasOwn(live_map_detail::tagsKey))
+    // The live layer never holds tags.
+    if (!record.changedField(live_map_detail::tagsKey))
         return record.base->tags();
     if (!record.derived().beacons)
         record.derived().beacons = live_map_detail::beaconValuesOf(record.field(live_map_detail::tagsKey), record.base->assetId);
@@ -992,7 +991,7 @@ void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
             const QMutexLocker locked(&bases.storesLock);
             live_map_detail::listValueStore = &bases.stores.emplace_back();
         }
-        const auto stopSharing = qScopeGuard([] { live_map_detail::listValueStore = nullptr; });
+        const auto leaveStore = qScopeGuard([] { live_map_detail::listValueStore = nullptr; });
         for (std::size_t i = first; i < end; ++i) {
             const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
             try {
