@@ -533,6 +533,8 @@ private slots:
         QCOMPARE(inputs.lastWritten(), change == 3 ? 0 : change == 4 ? 4 : 1);
         inputs.handTo(handed, pinned, false);
         whole.setMarkerAssets(inputs.assets(), pinned);
+        // The map reads the very inputs, written in place, rather than a copy of them.
+        QCOMPARE(&handed.markerAssets(), &inputs.assets());
         const MarkerAssets& a = handed.markerAssets();
         const MarkerAssets& b = whole.markerAssets();
         QCOMPARE(a.ids, b.ids);

@@ -519,8 +519,28 @@ QCoro::Task<> MapView::loadTile(TileCoordinates tile, QString key, TileImageSour
 
 void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
 {
-    const std::vector<QString> oldKeys = std::exchange(m_assets.colourKeys, {});
-    m_assets = std::move(assets);
+    shareMarkerAssets(std::make_shared<const MarkerAssets>(std::move(assets)), std::move(pinnedIds));
+    m_assetsShared = false;
+}
+
+MarkerAssets& MapView::ownAssets()
+{
+    if (m_assetsShared) {
+        m_assets = std::make_shared<const MarkerAssets>(*m_assets);
+        m_assetsShared = false;
+    }
+    // Made here, by make_shared of a MarkerAssets: writing through it is sound.
+    return const_cast<MarkerAssets&>(*m_assets);
+}
+
+void MapView::shareMarkerAssets(std::shared_ptr<const MarkerAssets> assets, QSet<QString> pinnedIds)
+{
+    // The old set stays until its keys are compared.
+    const std::shared_ptr<const MarkerAssets> old = std::exchange(m_assets, std::move(assets));
+    m_assetsShared = true;
+    // The same set again may have been written in place since: its keys tell nothing.
+    static const std::vector<QString> noKeys;
+    const std::vector<QString>& oldKeys = old == m_assets ? noKeys : old->colourKeys;
     // Colours in both blink phases and alerts, worked out once per set of assets and once per
     // key: a fleet has a handful of status colours among its many markers. A marker whose key
     // is still the very string of the last set keeps what was worked out for it.
@@ -531,14 +551,14 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
         char alert;
     };
     QHash<QString, KeyLook> looks;
-    const std::size_t count = m_assets.colourKeys.size();
+    const std::size_t count = m_assets->colourKeys.size();
     const std::array<std::vector<QRgb>, 2> oldColours = std::exchange(m_assetColours, {});
     const std::vector<char> oldAlerts = std::exchange(m_assetAlerts, {});
     for (std::vector<QRgb>& phase : m_assetColours)
         phase.reserve(count);
     m_assetAlerts.reserve(count);
     for (std::size_t n = 0; n < count; ++n) {
-        const QString& key = m_assets.colourKeys[n];
+        const QString& key = m_assets->colourKeys[n];
         if (n < oldKeys.size() && n < oldAlerts.size() && key.isSharedWith(oldKeys[n])
             && key.constData() == oldKeys[n].constData() && key.size() == oldKeys[n].size()) {
             m_assetColours[0].push_back(oldColours[0][n]);
@@ -559,8 +579,8 @@ void MapView::setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds)
     m_markers.clear();
     m_pinned.clear();
     if (!m_pinnedIds.isEmpty())
-        for (std::size_t n = 0; n < m_assets.ids.size(); ++n)
-            if (m_pinnedIds.contains(m_assets.ids[n]))
+        for (std::size_t n = 0; n < m_assets->ids.size(); ++n)
+            if (m_pinnedIds.contains(m_assets->ids[n]))
                 m_pinned.insert(qsizetype(n));
     relayoutMarkers();
 }
@@ -579,23 +599,30 @@ void takeText(QString& held, const QString& given)
 void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& changed,
                                  QSet<QString> pinnedIds)
 {
-    const std::size_t count = m_assets.ids.size();
+    const std::size_t count = m_assets->ids.size();
+    const bool inPlace = &assets == m_assets.get();
     const bool sameShape = assets.ids.size() == count && m_assetAlerts.size() == count
         && assets.squares.size() == count && assets.colourKeys.size() == count && assets.labels.size() == count
-        && assets.headings.size() == count && assets.statusLabels.size() == m_assets.statusLabels.size()
+        && assets.headings.size() == count && assets.statusLabels.size() == m_assets->statusLabels.size()
         && std::all_of(changed.cbegin(), changed.cend(), [&](std::size_t slot) {
                const QString& id = assets.ids[slot];
-               return slot < count && (id.constData() == m_assets.ids[slot].constData() || id == m_assets.ids[slot]);
+               return slot < count && (id.constData() == m_assets->ids[slot].constData() || id == m_assets->ids[slot]);
            });
     if (!sameShape) {
-        setMarkerAssets(assets, std::move(pinnedIds));
+        if (inPlace)
+            shareMarkerAssets(m_assets, std::move(pinnedIds));
+        else
+            setMarkerAssets(assets, std::move(pinnedIds));
         return;
     }
     QHash<QString, std::pair<QRgb, QRgb>> looks;
     for (const std::size_t slot : changed) {
-        m_assets.squares[slot] = assets.squares[slot];
-        takeText(m_assets.labels[slot], assets.labels[slot]);
-        m_assets.headings[slot] = assets.headings[slot];
+        if (!inPlace) {
+            MarkerAssets& own = ownAssets();
+            own.squares[slot] = assets.squares[slot];
+            takeText(own.labels[slot], assets.labels[slot]);
+            own.headings[slot] = assets.headings[slot];
+        }
         restyleMarker(assets, slot, looks);
     }
     markersChangedInPlace(std::move(pinnedIds));
@@ -604,19 +631,26 @@ void MapView::updateMarkerAssets(const MarkerAssets& assets, const std::vector<s
 void MapView::moveMarkerAssets(const MarkerAssets& assets, const std::vector<std::size_t>& moved,
                                const std::vector<std::size_t>& restyled, QSet<QString> pinnedIds)
 {
-    const std::size_t count = m_assets.ids.size();
+    const std::size_t count = m_assets->ids.size();
+    const bool inPlace = &assets == m_assets.get();
     const auto inRange = [count](std::size_t slot) { return slot < count; };
     if (assets.ids.size() != count || assets.squares.size() != count || assets.headings.size() != count
         || assets.colourKeys.size() != count || m_assetAlerts.size() != count
-        || assets.statusLabels.size() != m_assets.statusLabels.size()
+        || assets.statusLabels.size() != m_assets->statusLabels.size()
         || !std::all_of(moved.cbegin(), moved.cend(), inRange)
         || !std::all_of(restyled.cbegin(), restyled.cend(), inRange)) {
-        setMarkerAssets(assets, std::move(pinnedIds));
+        if (inPlace)
+            shareMarkerAssets(m_assets, std::move(pinnedIds));
+        else
+            setMarkerAssets(assets, std::move(pinnedIds));
         return;
     }
-    for (const std::size_t slot : moved) {
-        m_assets.squares[slot] = assets.squares[slot];
-        m_assets.headings[slot] = assets.headings[slot];
+    if (!inPlace) {
+        MarkerAssets& own = ownAssets();
+        for (const std::size_t slot : moved) {
+            own.squares[slot] = assets.squares[slot];
+            own.headings[slot] = assets.headings[slot];
+        }
     }
     QHash<QString, std::pair<QRgb, QRgb>> looks;
     for (const std::size_t slot : restyled)
@@ -626,12 +660,17 @@ void MapView::moveMarkerAssets(const MarkerAssets& assets, const std::vector<std
 
 void MapView::restyleMarker(const MarkerAssets& assets, std::size_t slot, QHash<QString, std::pair<QRgb, QRgb>>& looks)
 {
-    if (slot < m_assets.statusLabels.size())
-        takeText(m_assets.statusLabels[slot], assets.statusLabels[slot]);
     const QString& key = assets.colourKeys[slot];
-    if (key == m_assets.colourKeys[slot])
-        return;
-    m_assets.colourKeys[slot] = key;
+    // Assets written in place by their maker hold the new key already: its colours are worked
+    // out again whatever they were.
+    if (&assets != m_assets.get()) {
+        MarkerAssets& own = ownAssets();
+        if (slot < own.statusLabels.size())
+            takeText(own.statusLabels[slot], assets.statusLabels[slot]);
+        if (key == own.colourKeys[slot])
+            return;
+        own.colourKeys[slot] = key;
+    }
     auto found = looks.constFind(key);
     if (found == looks.cend())
         found = looks.insert(key, {markerColour(key, false).rgba(), markerColour(key, true).rgba()});
@@ -642,12 +681,12 @@ void MapView::restyleMarker(const MarkerAssets& assets, std::size_t slot, QHash<
 
 void MapView::markersChangedInPlace(QSet<QString> pinnedIds)
 {
-    const std::size_t count = m_assets.ids.size();
+    const std::size_t count = m_assets->ids.size();
     if (pinnedIds != m_pinnedIds) {
         m_pinnedIds = std::move(pinnedIds);
         m_pinned.clear();
         for (std::size_t n = 0; n < count; ++n)
-            if (m_pinnedIds.contains(m_assets.ids[n]))
+            if (m_pinnedIds.contains(m_assets->ids[n]))
                 m_pinned.insert(qsizetype(n));
     }
     // The markers laid out point into the assets: until the next layout there are none to tap.
@@ -698,7 +737,7 @@ void MapView::relayoutMarkers()
 
 void MapView::updatePolish()
 {
-    MarkerLayerInput input{m_assets.ids, m_assets.squares, m_assets.colourKeys, m_pinned, m_grouping, m_showLabels};
+    MarkerLayerInput input{m_assets->ids, m_assets->squares, m_assets->colourKeys, m_pinned, m_grouping, m_showLabels};
     m_markers = layoutMarkers(input, m_camera);
     ++m_markersRevision;
     emit markersChanged();
@@ -707,7 +746,7 @@ void MapView::updatePolish()
     for (const MapMarker& marker : m_markers) {
         if (!marker.showLabel)
             continue;
-        const QString& text = m_assets.labels[std::size_t(marker.members.first())];
+        const QString& text = m_assets->labels[std::size_t(marker.members.first())];
         labels.append(
             QVariantMap{{"x", marker.point.x()}, {"y", marker.point.y()}, {"text", text}, {"key", marker.key}});
         rows.push_back({marker.key, text, marker.point});
@@ -1052,7 +1091,7 @@ void MapView::layoutSprites()
             continue;
         }
         const std::size_t asset = std::size_t(marker.members.first());
-        const double heading = asset < m_assets.headings.size() ? m_assets.headings[asset] : qQNaN();
+        const double heading = asset < m_assets->headings.size() ? m_assets->headings[asset] : qQNaN();
         if (m_showArrows && showsHeadingArrow(std::isnan(heading) ? std::nullopt : std::optional(heading))) {
             // A sprite per whole degree: finer turns do not show at this size.
             const int degrees = int(std::lround(heading)) % 360;
@@ -1227,7 +1266,7 @@ void MapView::tapMarker(int n)
     // A cluster's point is its centre, a single asset's its own position.
     const GeoPoint point = marker.cluster
         ? m_camera.unproject(marker.point)
-        : MapCamera::fromMercator(m_assets.squares[std::size_t(marker.members.first())]);
+        : MapCamera::fromMercator(m_assets->squares[std::size_t(marker.members.first())]);
     emit markerTapped(ids, marker.cluster, point.latitude, point.longitude);
 }
 
@@ -1237,7 +1276,7 @@ void MapView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         const QPointF at = event->position();
         if (const int marker = markerAt(at); marker >= 0 && !m_markers[marker].cluster) {
-            emit markerSecondaryTapped(m_assets.ids[std::size_t(m_markers[marker].members.first())],
+            emit markerSecondaryTapped(m_assets->ids[std::size_t(m_markers[marker].members.first())],
                                        event->globalPosition());
         } else {
             const GeoPoint point = m_camera.unproject(at);
@@ -1365,7 +1404,7 @@ QStringList MapView::memberIds(const MapMarker& marker) const
 {
     QStringList ids;
     for (const qsizetype member : marker.members)
-        ids << m_assets.ids[std::size_t(member)];
+        ids << m_assets->ids[std::size_t(member)];
     return ids;
 }
 

@@ -195,6 +195,10 @@ public:
     bool tilesFadedIn() const;
 
     void setMarkerAssets(MarkerAssets assets, QSet<QString> pinnedIds);
+    /// As setMarkerAssets(), of assets shared with whoever made them, not copied: a fleet's are
+    /// large. The maker may write them in place afterwards (never their count), and then hands
+    /// the same assets to updateMarkerAssets() or moveMarkerAssets() with the slots it wrote.
+    void shareMarkerAssets(std::shared_ptr<const MarkerAssets> assets, QSet<QString> pinnedIds);
     /// The same markers as the last set, in the same order, with only the markers at `changed`
     /// changed: only those are copied and their colours worked out again. Anything else (another
     /// count, a slot out of range, another id) takes the whole set as setMarkerAssets() does.
@@ -213,7 +217,7 @@ public:
     /// Lines drawn under the circles and the other polylines (the recent trail).
     void setTrail(QList<MapPolyline> trail);
     const QList<MapMarker>& markers() const { return m_markers; }
-    const MarkerAssets& markerAssets() const { return m_assets; }
+    const MarkerAssets& markerAssets() const { return *m_assets; }
     /// The colour marker asset `n` is drawn in, in the blink phase shown.
     QRgb markerAssetColour(std::size_t n) const { return m_assetColours[m_blinkOn ? 1 : 0].at(n); }
 
@@ -362,7 +366,10 @@ private:
     QElapsedTimer m_clock;
     bool m_fading = false;
 
-    MarkerAssets m_assets;
+    std::shared_ptr<const MarkerAssets> m_assets = std::make_shared<const MarkerAssets>();
+    bool m_assetsShared = false; // written by their maker, never here
+    /// The assets to write in, made the map's own first when they are shared.
+    MarkerAssets& ownAssets();
     std::array<std::vector<QRgb>, 2> m_assetColours; // by blink phase: off, on
     std::vector<char> m_assetAlerts;
     QSet<QString> m_pinnedIds;

@@ -163,12 +163,12 @@ QString MapView::markerAccessibleName(int n) const
     if (marker.cluster) {
         QStringList keys;
         for (const qsizetype member : marker.members)
-            keys.append(m_assets.colourKeys[std::size_t(member)]);
+            keys.append(m_assets->colourKeys[std::size_t(member)]);
         return clusterAccessibleLabel(marker.members.size(), clusterAlertCount(keys));
     }
     const std::size_t asset = std::size_t(marker.members.first());
-    const QString status = asset < m_assets.statusLabels.size() ? m_assets.statusLabels[asset] : QString();
-    return status.isEmpty() ? m_assets.labels[asset] : m_assets.labels[asset] + QStringLiteral(", ") + status;
+    const QString status = asset < m_assets->statusLabels.size() ? m_assets->statusLabels[asset] : QString();
+    return status.isEmpty() ? m_assets->labels[asset] : m_assets->labels[asset] + QStringLiteral(", ") + status;
 }
 
 } // namespace vantorel

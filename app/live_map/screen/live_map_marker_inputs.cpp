@@ -103,10 +103,10 @@ std::optional<bool> LiveMapMarkerInputs::updateDrawn(const QList<LiveMapAsset>& 
         if (slot < 0)
             continue;
         const std::size_t at = std::size_t(slot);
-        m_assets.squares[at] = QPointF(drawn.squareX, drawn.squareY);
+        m_assets->squares[at] = QPointF(drawn.squareX, drawn.squareY);
         if (writeStatus(at, drawn.status))
             m_lastRestyled.push_back(at);
-        m_assets.headings[at] = drawn.heading;
+        m_assets->headings[at] = drawn.heading;
         m_lastSlots.push_back(at);
         ++m_lastWritten;
     }
@@ -122,19 +122,19 @@ bool LiveMapMarkerInputs::writeStatus(std::size_t slot, LiveMapStatus status)
     if (m_statuses[slot] == status)
         return false;
     m_statuses[slot] = status;
-    m_assets.colourKeys[slot] = status.colourKey();
-    m_assets.statusLabels[slot] = status.label();
+    m_assets->colourKeys[slot] = status.colourKey();
+    m_assets->statusLabels[slot] = status.label();
     return true;
 }
 
 void LiveMapMarkerInputs::handTo(MapView& map, QSet<QString> pinnedIds, bool whole) const
 {
     if (whole || m_lastRebuilt)
-        map.setMarkerAssets(m_assets, std::move(pinnedIds));
+        map.shareMarkerAssets(m_assets, std::move(pinnedIds));
     else if (m_lastDrawnOnly)
-        map.moveMarkerAssets(m_assets, m_lastSlots, m_lastRestyled, std::move(pinnedIds));
+        map.moveMarkerAssets(*m_assets, m_lastSlots, m_lastRestyled, std::move(pinnedIds));
     else
-        map.updateMarkerAssets(m_assets, m_lastSlots, std::move(pinnedIds));
+        map.updateMarkerAssets(*m_assets, m_lastSlots, std::move(pinnedIds));
 }
 
 void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
@@ -153,17 +153,20 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
     std::sort(positioned.begin(), positioned.end(),
               [&](qsizetype a, qsizetype b) { return shown[a].assetId() < shown[b].assetId(); });
     const std::size_t count = positioned.size();
-    m_assets.ids.assign(count, QString());
-    m_assets.squares.assign(count, QPointF());
-    m_assets.colourKeys.assign(count, QString());
-    m_assets.labels.assign(count, QString());
-    m_assets.headings.assign(count, 0);
-    m_assets.statusLabels.assign(count, QString());
+    // The map shares the assets it was handed: a new set is written apart from them.
+    if (m_assets.use_count() > 1)
+        m_assets = std::make_shared<MarkerAssets>();
+    m_assets->ids.assign(count, QString());
+    m_assets->squares.assign(count, QPointF());
+    m_assets->colourKeys.assign(count, QString());
+    m_assets->labels.assign(count, QString());
+    m_assets->headings.assign(count, 0);
+    m_assets->statusLabels.assign(count, QString());
     m_statuses.assign(count, std::nullopt);
     for (std::size_t slot = 0; slot < count; ++slot) {
         const qsizetype n = positioned[slot];
         m_slots[std::size_t(n)] = qsizetype(slot);
-        m_assets.ids[slot] = shown[n].assetId();
+        m_assets->ids[slot] = shown[n].assetId();
         write(slot, shown[n], *shown[n].mapSquare(), nullptr);
     }
 }
@@ -171,15 +174,15 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
 void LiveMapMarkerInputs::write(std::size_t slot, const LiveMapAsset& asset, QPointF square,
                                 const LiveMapAsset* drawn)
 {
-    m_assets.squares[slot] = square;
+    m_assets->squares[slot] = square;
     // What the drawn record already wrote stays: a stream update moves the place and the
     // status, and seldom the status.
     writeStatus(slot, asset.status());
     if (!drawn || !asset.sharesMembersBesideLive(*drawn)) {
         const QString reference = asset.reference();
-        m_assets.labels[slot] = reference.isEmpty() ? asset.name() : reference;
+        m_assets->labels[slot] = reference.isEmpty() ? asset.name() : reference;
     }
-    m_assets.headings[slot] = asset.heading().value_or(std::nan(""));
+    m_assets->headings[slot] = asset.heading().value_or(std::nan(""));
     ++m_lastWritten;
 }
 

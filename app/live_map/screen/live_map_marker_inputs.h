@@ -40,7 +40,7 @@ public:
     /// The screen's build the inputs last took, when told.
     std::optional<quint64> lastBuild() const { return m_build; }
 
-    const MarkerAssets& assets() const { return m_assets; }
+    const MarkerAssets& assets() const { return *m_assets; }
     /// How many markers the last update wrote (all of them when it rebuilt).
     qsizetype lastWritten() const { return m_lastWritten; }
     /// Whether the last update took only drawn values (updateDrawn()).
@@ -62,7 +62,8 @@ private:
     QList<LiveMapAsset> m_shown;
     // For each shown asset, its marker's place in the drawing order (-1: no position).
     std::vector<qsizetype> m_slots;
-    MarkerAssets m_assets;
+    // Shared with the map they are handed to, which reads them as they are written here.
+    std::shared_ptr<MarkerAssets> m_assets = std::make_shared<MarkerAssets>();
     // By slot, the status its colour and label were written from.
     std::vector<std::optional<LiveMapStatus>> m_statuses;
     qsizetype m_lastWritten = 0;
