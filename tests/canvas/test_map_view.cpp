@@ -210,6 +210,36 @@ private slots:
         m_client->close();
     }
 
+    // The tiles of another zoom go once the view's own are in and faded in: a zoom out and back
+    // holds the tiles of the view, not those of both zooms.
+    void tilesOfAnotherZoomGoOnceCovered()
+    {
+        Canvas canvas = load();
+        QVERIFY(canvas.map);
+        canvas.map->setTileLayer(std::make_unique<RetainedTileProvider>(*m_tiles), settingsFor("streets-v12", token()));
+        // The zooms of the tiles held, each once.
+        const auto zoomsHeld = [&] {
+            QList<int> zooms;
+            for (int z = 0; z <= 22; ++z)
+                if (canvas.map->loadedTileCount(z) > 0)
+                    zooms.append(z);
+            return zooms;
+        };
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QVERIFY(settle(canvas, 4));
+        QVERIFY(waitUntil([&] { return zoomsHeld().size() == 1; }, 5000));
+        const int near = zoomsHeld().first();
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 11);
+        QVERIFY(settle(canvas, 4));
+        QVERIFY(waitUntil([&] { return zoomsHeld() == QList<int>{near - 1}; }, 5000));
+        canvas.map->moveTo(brisbane.latitude, brisbane.longitude, 12);
+        QVERIFY(settle(canvas, 4));
+        QVERIFY(waitUntil([&] { return zoomsHeld() == QList<int>{near}; }, 5000));
+        QVERIFY(canvas.map->loadedTileCount() >= 4);
+        QCOMPARE(canvas.map->pendingTileCount(), 0);
+        QVERIFY2(m_failures.isEmpty(), qPrintable(m_failures.join(", ")));
+    }
+
     void drawsTilesAndClusters()
     {
         Canvas canvas = load();

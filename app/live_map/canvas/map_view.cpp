@@ -235,6 +235,8 @@ MapView::MapView(QQuickItem* parent)
     setAcceptTouchEvents(true);
     setAcceptHoverEvents(true);
     m_circleLayer.setRepaint(this, [this] { update(); });
+    m_coveredTileDrop.setSingleShot(true);
+    connect(&m_coveredTileDrop, &QTimer::timeout, this, &MapView::dropCoveredTiles);
     m_circleSettle.setSingleShot(true);
     m_circleSettle.setInterval(overlaySettleMs);
     connect(&m_circleSettle, &QTimer::timeout, this, [this] { update(); });
@@ -440,6 +442,47 @@ void MapView::resetTiles()
     update();
 }
 
+int MapView::loadedTileCount(int z) const
+{
+    return int(std::count_if(m_tiles.cbegin(), m_tiles.cend(),
+                             [z](const std::shared_ptr<Tile>& tile) { return tile->coordinates.z == z; }));
+}
+
+void MapView::dropCoveredTiles()
+{
+    // Once every tile over the view at the camera's zoom is in and faded in, the tiles of other
+    // zooms lie under them unseen, each a quarter of a megabyte: they go. A zoom back loads
+    // them again from the tile cache.
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (!tilesFadedIn()) {
+        m_coveredTileDrop.start(m_tileSettings.fadeInMs + 50);
+        return;
+    }
+    const int z = tileZoom();
+    const double tiles = std::exp2(z);
+    const QRectF visible = m_camera.visibleSquare();
+    const int left = int(std::floor(visible.left() * tiles));
+    const int right = int(std::floor(visible.right() * tiles));
+    const int top = std::max(0, int(std::floor(visible.top() * tiles)));
+    const int bottom = std::min(int(tiles) - 1, int(std::floor(visible.bottom() * tiles)));
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (!m_tiles.contains(QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y)))
+                return;
+    bool dropped = false;
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (it.value()->coordinates.z != z) {
+            it = m_tiles.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        update();
+}
+
 int MapView::tileZoom() const
 {
     const int zoom = int(std::lround(m_camera.zoom())) + m_tileSettings.zoomOffset;
@@ -504,6 +547,8 @@ QCoro::Task<> MapView::loadTile(TileCoordinates tile, QString key, TileImageSour
     loaded->image = image;
     loaded->loadedAtMs = self->m_clock.elapsed();
     self->m_tiles.insert(key, loaded);
+    if (!self->m_coveredTileDrop.isActive())
+        self->m_coveredTileDrop.start(self->m_tileSettings.fadeInMs + 50);
     // Tiles far from the view go once there are many.
     if (self->m_tiles.size() > 400) {
         const QRectF visible = self->m_camera.visibleSquare();

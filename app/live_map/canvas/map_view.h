@@ -190,6 +190,8 @@ public:
     /// Drops every tile and loads them again.
     Q_INVOKABLE void resetTiles();
     int loadedTileCount() const { return int(m_tiles.size()); }
+    /// The loaded tiles of zoom `z`.
+    int loadedTileCount(int z) const;
     int pendingTileCount() const { return int(m_loading.size()); }
     /// Every loaded tile has finished its fade-in.
     bool tilesFadedIn() const;
@@ -379,6 +381,8 @@ private:
     MapLabelModel* m_labelModel = nullptr; // a child object
     MapCircleLayer m_circleLayer;
     QTimer m_circleSettle; // runs while the camera has moved lately
+    QTimer m_coveredTileDrop; // after a tile comes in, once it has faded in
+    void dropCoveredTiles();
     bool m_circlesSmooth = true;
     QList<MapPolyline> m_polylines;
     QList<MapPolyline> m_trail;
