@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
+#include <numeric>
 #include <utility>
 
 namespace vantorel::testing {
@@ -212,6 +214,67 @@ private slots:
         }
         for (const auto& [list, ids] : std::as_const(handedOut))
             QCOMPARE(idsOfCandidateUpdates(list), ids);
+    }
+
+    // A fleet read again gives every asset a new record: once the lists are built from it, none
+    // of them holds a record of the fleet before, which would keep a whole fleet's worth alive.
+    void aFleetReadAgainLetsGoOfTheOldRecords_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("every asset listed") << "all";
+        QTest::newRow("every asset listed, the changed places told") << "told";
+        QTest::newRow("favourites") << "favourites";
+        QTest::newRow("a node of the tree") << "tree";
+    }
+
+    void aFleetReadAgainLetsGoOfTheOldRecords()
+    {
+        QFETCH(QString, how);
+        Session session;
+        if (how == u"favourites")
+            session.apply(QStringLiteral("only 10 13 16"));
+        FleetTreeScope scope;
+        const Json metadata = treeMetadata();
+        qint64 revision = 0;
+        const FleetSourceChanges changes{0, [&](qint64) {
+            std::vector<qsizetype> all(std::size_t(session.fleet.size()));
+            std::iota(all.begin(), all.end(), qsizetype(0));
+            return std::optional(std::move(all));
+        }};
+        const auto build = [&] {
+            FleetSourceChanges told = changes;
+            told.revision = ++revision;
+            if (how == u"tree")
+                return scope.assetsIn(session.fleet, QStringLiteral("client:200"), &metadata, QStringLiteral("200"));
+            return filterFleetCandidates(session.fleet, session.rules, &session.order,
+                                         how == u"told" ? &told : nullptr);
+        };
+        const auto readAgain = [&] {
+            QList<LiveMapAsset> fleet;
+            for (const LiveMapAsset& asset : std::as_const(session.fleet))
+                fleet.append(asset.merge({{"speed", revision}}));
+            return fleet;
+        };
+        if (how == u"tree")
+            session.fleet = treeFleetCandidateUpdates();
+        // A few builds first, so that both kept lists are full.
+        for (int i = 0; i < 3; ++i) {
+            session.apply(QStringLiteral("speed 0"));
+            QVERIFY(!build().isEmpty());
+        }
+        const QList<LiveMapAsset> before = std::exchange(session.fleet, readAgain());
+        const QList<LiveMapAsset> built = build();
+        QVERIFY(!built.isEmpty());
+        QThreadPool::globalInstance()->waitForDone();
+        for (const LiveMapAsset& asset : before)
+            QVERIFY2(asset.isOnlyHandle(), qPrintable(asset.assetId()));
+        // And the lists still answer as a fresh build does.
+        if (how == u"tree")
+            QCOMPARE(idsOfCandidateUpdates(build()),
+                     inBuiltTree(session.fleet, QStringLiteral("client:200"), &metadata, QStringLiteral("200")));
+        else
+            QCOMPARE(idsOfCandidateUpdates(build()),
+                     idsOfCandidateUpdates(filterFleetCandidates(session.fleet, session.rules)));
     }
 
     // A search that grows skips the unchanged records that missed the shorter one; every

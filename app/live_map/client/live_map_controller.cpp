@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -750,10 +751,13 @@ void LiveMapController::replaceSet(QList<LiveMapAsset> assets, bool stamp)
 void LiveMapController::afterLargeSet()
 {
     // The views have built from the set: what the old one and their first builds let go of is
-    // handed back, after the old set's release queued before it.
+    // handed back, after the old set's release queued before it. Once more a little later, as
+    // the views let go of the old set's records off the UI thread too, on threads of their own.
     constexpr qsizetype large = 5000;
-    if (m_assets.size() >= large)
-        QThreadPool::globalInstance()->start(returnFreedMemory);
+    if (m_assets.size() < large)
+        return;
+    QThreadPool::globalInstance()->start(returnFreedMemory);
+    QTimer::singleShot(std::chrono::seconds(3), this, [] { QThreadPool::globalInstance()->start(returnFreedMemory); });
 }
 
 void LiveMapController::clearSet()

@@ -394,7 +394,8 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
             rewriteFleetRows(built, source, std::as_const(m_order), [](qsizetype) { return true; }, m_released);
         }
         m_nextBuilt = 1 - m_nextBuilt;
-        m_builtDiffers = rows;
+        releaseStaleSpare(m_built[m_nextBuilt], qsizetype(rows.size()), built.size());
+        m_builtDiffers = m_built[m_nextBuilt].isEmpty() ? std::nullopt : std::optional(rows);
         m_changedRows = std::move(rows);
         releaseOffThread(std::exchange(m_released, {}));
         return built;
@@ -421,9 +422,10 @@ QList<LiveMapAsset> FleetCandidateOrder::collect(const QList<LiveMapAsset>& sour
     }
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
-    rewriteFleetRows(
+    const qsizetype written = rewriteFleetRows(
         built, source, std::as_const(m_order),
         [&passing](qsizetype i) { return passing.empty() || passing[std::size_t(i)]; }, m_released);
+    releaseStaleSpare(m_built[m_nextBuilt], written, built.size());
     releaseOffThread(std::exchange(m_released, {}));
     m_builtWhole = whole;
     m_builtDiffers.reset();

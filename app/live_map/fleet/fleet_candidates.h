@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/release_off_thread.h"
 #include "live_map/fleet/map_asset_sort.h"
 #include "live_map/fleet/map_fleet_columns.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
@@ -82,29 +83,42 @@ struct FleetSourceChanges
 /// Makes `built` hold `source[i]` for each position i of `positions` that `keep` takes, in
 /// order, writing only the rows whose record changed: taking and letting go of a record reaches
 /// into its memory. What it lets go of joins `released`. A list someone still holds is started
-/// afresh, since its first write would copy it whole.
+/// afresh, since its first write would copy it whole. Returns how many rows it wrote.
 template <typename Positions, typename Keep>
-void rewriteFleetRows(QList<LiveMapAsset>& built, const QList<LiveMapAsset>& source, const Positions& positions,
+qsizetype rewriteFleetRows(QList<LiveMapAsset>& built, const QList<LiveMapAsset>& source, const Positions& positions,
                       Keep keep, std::vector<LiveMapAsset>& released)
 {
     if (!built.isDetached())
         built = QList<LiveMapAsset>();
     LiveMapAsset* rows = built.data();
     qsizetype at = 0;
+    qsizetype written = 0;
     for (const qsizetype i : positions) {
         if (!keep(i))
             continue;
         if (at == built.size()) {
             built.append(source[i]);
             rows = built.data();
+            ++written;
         } else if (!rows[at].isSameRecord(source[i])) {
             released.push_back(std::exchange(rows[at], source[i]));
+            ++written;
         }
         ++at;
     }
     for (qsizetype rest = at; rest < built.size(); ++rest)
         released.push_back(std::move(rows[rest]));
     built.erase(built.begin() + at, built.end());
+    return written;
+}
+
+/// After a build that wrote most of its rows anew (a whole fleet read again), the list built
+/// before it holds records of the set that went, which nothing else may still hold: it goes
+/// with them rather than waiting to be written over by the next build.
+inline void releaseStaleSpare(QList<LiveMapAsset>& spare, qsizetype rowsWritten, qsizetype rows)
+{
+    if (rows > 0 && rowsWritten * 2 > rows)
+        releaseOffThread(std::exchange(spare, QList<LiveMapAsset>()));
 }
 
 /// The list order of a fleet, kept from one build to the next: a build over the same assets in

@@ -155,8 +155,9 @@ QList<LiveMapAsset> FleetTreeScope::collect(const QList<LiveMapAsset>& assets)
     QList<LiveMapAsset>& built = m_built[m_nextBuilt];
     m_nextBuilt = 1 - m_nextBuilt;
     std::vector<LiveMapAsset> released;
-    rewriteFleetRows(
+    const qsizetype written = rewriteFleetRows(
         built, assets, std::views::iota(qsizetype(0), assets.size()), [this](qsizetype i) { return bool(m_inside[std::size_t(i)]); }, released);
+    releaseStaleSpare(m_built[m_nextBuilt], written, built.size());
     releaseOffThread(std::move(released));
     return built;
 }
