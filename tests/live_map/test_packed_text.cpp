@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <string>
+#include <vector>
 
 namespace vantorel {
 
@@ -57,6 +58,34 @@ private slots:
         // Mostly references into the dictionary: far below the text, and below plain deflate.
         QVERIFY2(packed.size() * 4 < qsizetype(text.size()), QByteArray::number(packed.size()));
         QVERIFY(packed.size() < packed_text::pack(text, {}).size());
+    }
+
+    // A thread keeps the few dictionaries it used last: texts of more replies than that, read
+    // in turn, each unpack against their own.
+    void textsOfManyDictionariesUnpackInTurn()
+    {
+        std::vector<std::string> dictionaries;
+        std::vector<std::string> texts;
+        std::vector<QByteArray> packed;
+        for (int reply = 0; reply < 7; ++reply) {
+            dictionaries.push_back(fleetRecordText(1000 * reply) + std::string(std::size_t(reply), ' '));
+            texts.push_back(fleetRecordText(1000 * reply + 5));
+            packed.push_back(packed_text::pack(texts.back(), dictionaries.back()));
+        }
+        for (const int reply : {0, 6, 1, 5, 2, 4, 3, 0, 0, 6, 3}) {
+            const std::optional<std::string_view> unpacked =
+                packed_text::unpack(packed[std::size_t(reply)], texts[std::size_t(reply)].size(),
+                                    dictionaries[std::size_t(reply)]);
+            QVERIFY(unpacked);
+            QCOMPARE(std::string(*unpacked), texts[std::size_t(reply)]);
+            // Packing again gives a text that unpacks the same, whatever was used between.
+            const QByteArray again = packed_text::pack(texts[std::size_t(reply)], dictionaries[std::size_t(reply)]);
+            QCOMPARE(std::string(*packed_text::unpack(again, texts[std::size_t(reply)].size(),
+                                                      dictionaries[std::size_t(reply)])),
+                     texts[std::size_t(reply)]);
+        }
+        // The dictionary of one reply does not unpack the text of another.
+        QVERIFY(packed_text::unpack(packed[1], texts[1].size(), dictionaries[2]) != std::optional(std::string_view(texts[1])));
     }
 
     void whatItDidNotPackIsRefused_data()

@@ -1,108 +1,130 @@
 #include "live_map/client/packed_text.h"
 
-#include <zlib.h>
+#include <zstd.h>
 
-#include <limits>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace vantorel::packed_text {
 
 namespace {
 
-// Raw deflate (no header or checksum, which would cost more than a short text saves) over a
-// 4 KiB window with a small hash: a record is a kilobyte or so, and each pack starts by clearing
-// the hash, which at zlib's default size takes longer than deflating the record.
-constexpr int windowBits = -12;
-constexpr int memoryLevel = 4;
+// The level that packs a fleet record as small as deflate's best does, in a quarter of the
+// time of deflate's fastest: deflate hashes its dictionary again for every text, zstd digests
+// it once.
+constexpr int level = 3;
 
-struct Deflater
+struct ContextFree
 {
-    z_stream stream{};
-    bool ready = false;
-
-    Deflater()
-    {
-        // The fastest level: with a dictionary the higher ones save a few bytes a record.
-        ready = deflateInit2(&stream, 1, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~Deflater()
-    {
-        if (ready)
-            deflateEnd(&stream);
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+    void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+    void operator()(ZSTD_CDict* c) const { ZSTD_freeCDict(c); }
+    void operator()(ZSTD_DDict* d) const { ZSTD_freeDDict(d); }
 };
 
-struct Inflater
+/// One dictionary digested for packing and for unpacking, made when first asked for.
+struct Digested
 {
-    z_stream stream{};
-    bool ready = false;
+    std::string words;
+    std::unique_ptr<ZSTD_CDict, ContextFree> packing;
+    std::unique_ptr<ZSTD_DDict, ContextFree> unpacking;
+};
+
+/// The dictionaries a thread used last: records of two fleet replies (the one shown and the
+/// one read after it) are read side by side. Found by their words, never by where they lie,
+/// since a freed dictionary's room may hold the next one.
+class Dictionaries
+{
+public:
+    Digested& of(std::string_view words)
+    {
+        for (std::size_t i = 0; i < m_kept.size(); ++i) {
+            Digested& kept = m_kept[i];
+            if (kept.words.size() == words.size() && std::memcmp(kept.words.data(), words.data(), words.size()) == 0) {
+                if (i != 0)
+                    std::swap(m_kept[0], m_kept[i]);
+                return m_kept[0];
+            }
+        }
+        std::rotate(m_kept.rbegin(), m_kept.rbegin() + 1, m_kept.rend());
+        m_kept[0] = Digested{std::string(words), nullptr, nullptr};
+        return m_kept[0];
+    }
+
+private:
+    std::array<Digested, 4> m_kept;
+};
+
+struct Packer
+{
+    std::unique_ptr<ZSTD_CCtx, ContextFree> context{ZSTD_createCCtx()};
+    Dictionaries dictionaries;
+};
+
+struct Unpacker
+{
+    std::unique_ptr<ZSTD_DCtx, ContextFree> context{ZSTD_createDCtx()};
+    Dictionaries dictionaries;
     std::string out;
-
-    Inflater() { ready = inflateInit2(&stream, windowBits) == Z_OK; }
-    ~Inflater()
-    {
-        if (ready)
-            inflateEnd(&stream);
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
 };
-
-bool fitsZlib(std::size_t size)
-{
-    return size <= std::numeric_limits<uInt>::max();
-}
-
-Bytef* bytes(std::string_view text)
-{
-    // zlib's input pointers are not const; it never writes through them.
-    return reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-}
 
 } // namespace
 
 QByteArray pack(std::string_view text, std::string_view dictionary)
 {
-    thread_local Deflater deflater;
-    z_stream& s = deflater.stream;
-    if (!deflater.ready || !fitsZlib(text.size()) || !fitsZlib(dictionary.size()) || deflateReset(&s) != Z_OK)
+    thread_local Packer packer;
+    ZSTD_CCtx* context = packer.context.get();
+    if (!context)
         throw std::runtime_error("the text could not be packed");
-    if (!dictionary.empty()
-        && deflateSetDictionary(&s, bytes(dictionary), uInt(dictionary.size())) != Z_OK)
+    // A checksum of the text, so that unpacking against any other dictionary is refused.
+    ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters);
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level))
+        || ZSTD_isError(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1)))
         throw std::runtime_error("the text could not be packed");
-    QByteArray packed(qsizetype(deflateBound(&s, uLong(text.size()))), Qt::Uninitialized);
-    s.next_in = bytes(text);
-    s.avail_in = uInt(text.size());
-    s.next_out = reinterpret_cast<Bytef*>(packed.data());
-    s.avail_out = uInt(packed.size());
-    if (deflate(&s, Z_FINISH) != Z_STREAM_END)
+    if (!dictionary.empty()) {
+        Digested& digested = packer.dictionaries.of(dictionary);
+        if (!digested.packing)
+            digested.packing.reset(ZSTD_createCDict(digested.words.data(), digested.words.size(), level));
+        if (!digested.packing || ZSTD_isError(ZSTD_CCtx_refCDict(context, digested.packing.get())))
+            throw std::runtime_error("the text could not be packed");
+    }
+    QByteArray packed(qsizetype(ZSTD_compressBound(text.size())), Qt::Uninitialized);
+    const std::size_t size = ZSTD_compress2(context, packed.data(), std::size_t(packed.size()), text.data(), text.size());
+    if (ZSTD_isError(size))
         throw std::runtime_error("the text could not be packed");
-    packed.truncate(qsizetype(s.total_out));
+    packed.truncate(qsizetype(size));
     packed.squeeze();
     return packed;
 }
 
 std::optional<std::string_view> unpack(const QByteArray& packed, std::size_t size, std::string_view dictionary)
 {
-    thread_local Inflater inflater;
-    z_stream& s = inflater.stream;
-    if (!inflater.ready || !fitsZlib(std::size_t(packed.size())) || !fitsZlib(size) || !fitsZlib(dictionary.size())
-        || inflateReset(&s) != Z_OK)
+    thread_local Unpacker unpacker;
+    ZSTD_DCtx* context = unpacker.context.get();
+    if (!context)
         return std::nullopt;
-    // A raw stream takes its dictionary before any input.
-    if (!dictionary.empty() && inflateSetDictionary(&s, bytes(dictionary), uInt(dictionary.size())) != Z_OK)
-        return std::nullopt;
+    const ZSTD_DDict* words = nullptr;
+    if (!dictionary.empty()) {
+        Digested& digested = unpacker.dictionaries.of(dictionary);
+        if (!digested.unpacking)
+            digested.unpacking.reset(ZSTD_createDDict(digested.words.data(), digested.words.size()));
+        if (!digested.unpacking)
+            return std::nullopt;
+        words = digested.unpacking.get();
+    }
     // One byte more than the text, so that a longer one shows as not ending in time.
-    inflater.out.resize(size + 1);
-    s.next_in = bytes(std::string_view(packed.constData(), std::size_t(packed.size())));
-    s.avail_in = uInt(packed.size());
-    s.next_out = reinterpret_cast<Bytef*>(inflater.out.data());
-    s.avail_out = uInt(inflater.out.size());
-    if (inflate(&s, Z_FINISH) != Z_STREAM_END || s.total_out != size || s.avail_in != 0)
+    unpacker.out.resize(size + 1);
+    const std::size_t made = words
+        ? ZSTD_decompress_usingDDict(context, unpacker.out.data(), unpacker.out.size(), packed.constData(),
+                                     std::size_t(packed.size()), words)
+        : ZSTD_decompressDCtx(context, unpacker.out.data(), unpacker.out.size(), packed.constData(),
+                              std::size_t(packed.size()));
+    if (ZSTD_isError(made) || made != size)
         return std::nullopt;
-    return std::string_view(inflater.out.data(), size);
+    return std::string_view(unpacker.out.data(), size);
 }
 
 } // namespace vantorel::packed_text

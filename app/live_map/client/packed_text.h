@@ -8,12 +8,13 @@
 
 namespace vantorel {
 
-/// Text kept deflated against a dictionary: a fleet's records share most of their keys and
+/// Text kept packed against a dictionary: a fleet's records share most of their keys and
 /// values, so one record's text as the dictionary packs the others to a tenth of their size.
-/// Each thread keeps its own streams; any thread may pack or unpack.
+/// Each thread keeps its own contexts and the dictionaries it used last; any thread may pack
+/// or unpack.
 namespace packed_text {
 
-/// `text` deflated against `dictionary` (of which only the last 4 KiB count).
+/// `text` packed against `dictionary`, with a checksum of the text.
 QByteArray pack(std::string_view text, std::string_view dictionary);
 
 /// The text that pack() gave `packed` from, when it is `size` bytes long, in a buffer of the
