@@ -229,6 +229,7 @@ FleetCandidateOrder::Key FleetCandidateOrder::keyOf(const LiveMapAsset& asset, M
         key.text = siteName ? siteName(asset).value_or(QString()) : QString();
         break;
     }
+    key.textPrefix = textOrderPrefix(key.text);
     return key;
 }
 
@@ -238,6 +239,8 @@ bool FleetCandidateOrder::less(qsizetype a, qsizetype b) const
     const Key& y = m_keys[std::size_t(b)];
     if (m_sort == MapAssetSort::updated && x.number != y.number)
         return x.number > y.number;
+    if (x.textPrefix != y.textPrefix)
+        return x.textPrefix < y.textPrefix;
     if (const int byText = x.text.compare(y.text); byText != 0)
         return byText < 0;
     return m_ids[a].compare(m_ids[b]) < 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/text_order.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/release_off_thread.h"
 #include "live_map/fleet/map_asset_sort.h"
@@ -153,6 +154,7 @@ private:
     {
         QString text;
         qint64 number = 0;
+        TextOrderPrefix textPrefix = 0; // of text
         bool operator==(const Key&) const = default;
     };
     Key keyOf(const LiveMapAsset& asset, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs) const;

@@ -1,5 +1,7 @@
 #include "live_map/screen/live_map_marker_inputs.h"
 
+#include "core/text_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -144,14 +146,25 @@ void LiveMapMarkerInputs::rebuild(const QList<LiveMapAsset>& shown)
     m_lastRebuilt = true;
     m_shown = shown;
     m_slots.assign(std::size_t(shown.size()), -1);
-    std::vector<qsizetype> positioned;
-    positioned.reserve(std::size_t(shown.size()));
+    // Markers draw in the order of their ids: sorted by the ids' first units, held together,
+    // and by the whole ids only where those tie.
+    struct Placed
+    {
+        TextOrderPrefix idPrefix;
+        qsizetype n;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(shown.size()));
     for (qsizetype n = 0; n < shown.size(); ++n)
         if (clustered(shown[n]))
-            positioned.push_back(n);
-    // Markers draw in the order of their ids.
-    std::sort(positioned.begin(), positioned.end(),
-              [&](qsizetype a, qsizetype b) { return shown[a].assetId() < shown[b].assetId(); });
+            placed.push_back({textOrderPrefix(shown[n].assetId()), n});
+    std::sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
+        return a.idPrefix != b.idPrefix ? a.idPrefix < b.idPrefix : shown[a.n].assetId() < shown[b.n].assetId();
+    });
+    std::vector<qsizetype> positioned;
+    positioned.reserve(placed.size());
+    for (const Placed& p : placed)
+        positioned.push_back(p.n);
     const std::size_t count = positioned.size();
     // The map shares the assets it was handed: a new set is written apart from them.
     if (m_assets.use_count() > 1)
