@@ -154,7 +154,7 @@ private:
     {
         QString text;
         qint64 number = 0;
-        TextOrderPrefix textPrefix = 0; // of text
+        TextOrderPrefix textPrefix; // of text
         bool operator==(const Key&) const = default;
     };
     Key keyOf(const LiveMapAsset& asset, MapAssetSort sort, const MapFleetAssetText& siteName, qint64 nowMs) const;
