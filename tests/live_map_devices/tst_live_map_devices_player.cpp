@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <link.h>
+
 
 namespace vantorel {
 
@@ -128,11 +130,23 @@ class DashcamPlayerTest : public QObject
         return path;
     }
 
+    // Asked of the loader, not read from /proc/self/maps: a read of that file in pieces while
+    // the media thread maps and unmaps its libraries can skip a line.
     static bool backendLoaded()
     {
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        return maps.open(QIODevice::ReadOnly) &&
-               maps.readAll().contains("/lib" + qgetenv("QT_MEDIA_BACKEND") + "mediaplugin.so");
+        struct Search
+        {
+            QByteArray suffix;
+            bool found = false;
+        } search{"/lib" + qgetenv("QT_MEDIA_BACKEND") + "mediaplugin.so"};
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                auto* s = static_cast<Search*>(data);
+                s->found = info->dlpi_name && QByteArrayView(info->dlpi_name).endsWith(s->suffix);
+                return s->found ? 1 : 0;
+            },
+            &search);
+        return search.found;
     }
 
     // Lets the media thread do everything sent to it so far, then takes here what it sent back.
