@@ -32,7 +32,10 @@ void signIn(WalkDriver& d, const QString& username, const QString& password)
                     if (QObject* view = WalkDriver::objectProperty(window, "view"))
                         QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script));
             QObject* boot = d.bootState();
-            return boot && boot->property("signedIn").toBool() && boot->property("homeShowing").toBool();
+            // A saved Live Map tab may come back over the home the moment it shows: that is
+            // the home reached too (openLiveMap then has nothing to open).
+            return boot && boot->property("signedIn").toBool()
+                && (boot->property("homeShowing").toBool() || d.shown(QStringLiteral("liveMapPanelLayer")));
         },
         QStringLiteral("the sign-in as %1 did not reach the home").arg(username), 15000);
 }
