@@ -13,6 +13,16 @@
 
 namespace vantorel::walks::app {
 
+namespace {
+
+// The live map's screen, whether or not this width shows its fleet list.
+bool liveMapShown(const WalkDriver& d)
+{
+    return d.shown(QStringLiteral("liveMapPanelLayer")) != nullptr;
+}
+
+} // namespace
+
 QString demoPassword(const QString& username)
 {
     return QStringLiteral("demo-%1-pass").arg(username);
@@ -35,7 +45,7 @@ void signIn(WalkDriver& d, const QString& username, const QString& password)
             // A saved Live Map tab may come back over the home the moment it shows: that is
             // the home reached too (openLiveMap then has nothing to open).
             return boot && boot->property("signedIn").toBool()
-                && (boot->property("homeShowing").toBool() || d.shown(QStringLiteral("liveMapPanelLayer")));
+                && (boot->property("homeShowing").toBool() || liveMapShown(d));
         },
         QStringLiteral("the sign-in as %1 did not reach the home").arg(username), 15000);
 }
@@ -44,18 +54,16 @@ void openLiveMap(WalkDriver& d)
 {
     // After a restart the saved Live Map tab may come back by itself, over the home, a moment
     // after the home shows: then there is nothing to open.
-    // The live map's screen, whether or not this width shows its fleet list.
-    const auto mapShown = [&] { return d.shown(QStringLiteral("liveMapPanelLayer")) != nullptr; };
     for (int attempt = 0;; ++attempt) {
-        d.waitFor([&] { return mapShown() || d.shown(QStringLiteral("launcher-option-live-map")); },
+        d.waitFor([&] { return liveMapShown(d) || d.shown(QStringLiteral("launcher-option-live-map")); },
                   QStringLiteral("neither the home's Live Map nor the live map is on screen"), 15000);
-        if (mapShown())
+        if (liveMapShown(d))
             break;
         try {
             d.click(QStringLiteral("launcher-option-live-map"));
             break;
         } catch (const WalkFailure&) {
-            if (attempt >= 2 || !mapShown())
+            if (attempt >= 2 || !liveMapShown(d))
                 throw;
         }
     }

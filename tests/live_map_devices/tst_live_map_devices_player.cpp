@@ -18,7 +18,6 @@
 
 #include <link.h>
 
-
 namespace vantorel {
 
 namespace {
