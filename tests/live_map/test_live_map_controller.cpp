@@ -643,6 +643,30 @@ private slots:
         QVERIFY(after.isSameRecord(*h.controller->assetById("2")));
     }
 
+    // The first merge that keeps a drawn update takes the handle the frame's reader made for it;
+    // the same message merged again must still keep the whole update.
+    void aMessageMergedTwiceStillKeepsItsUpdate()
+    {
+        Harness h;
+        const qint64 startMs = h.clock.nowMs();
+        h.startLive({"1", "2"});
+        FakeLiveSocket* socket = h.client.lastSocket();
+        h.clock.advance(1s);
+        const LiveFleetMessage message = LiveFleetMessage::read(
+            withTimes(Json::parse(R"({"2": {"status": "idle", "location": {"latitude": -27.5, "longitude": 153.1, "heading": 5, "record_time": 1, "record_time_device": 1, "receive_time": 1}}})"),
+                      startMs),
+            socket->fleetIndex());
+        QVERIFY(message.entries().front().drawn);
+        emit socket->fleetMessageReceived(message);
+        emit socket->fleetMessageReceived(message);
+        QCOMPARE(h.controller->snapshot()->at(1).latitude, -27.5);
+        const LiveMapAsset after = *h.controller->assetById("2");
+        QCOMPARE(*after.latitude(), -27.5);
+        QCOMPARE(*after.heading(), 5.0);
+        QCOMPARE(after.statusCode(), QStringLiteral("idle"));
+        QCOMPARE(snapshotMismatch(*h.controller), QString());
+    }
+
     void snapshotPerRevisionHoldsWhatTheRecordsRead()
     {
         Harness h;

@@ -1468,50 +1468,41 @@ live_map_detail::RecordMergeFacts LiveMapAsset::mergeFacts() const
 std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
                                                            const LiveMapUpdate* deferred) const
 {
+    const std::optional<AssetHotValues> drawn = update.drawnAlone();
     if (!deferred)
-        return hotValuesAfter(mergeFacts(), update, nowMs);
+        return hotValuesAfter(mergeFacts(), update.mergeFacts(), drawn, nowMs);
     const live_map_detail::RecordMergeFacts below = deferred->mergeFacts();
-    return hotValuesAfter(mergeFacts(), update, nowMs, &below);
+    return hotValuesAfter(mergeFacts(), update.mergeFacts(), drawn, nowMs, &below);
 }
 
 std::optional<AssetHotValues> LiveMapAsset::hotValuesAfter(const live_map_detail::RecordMergeFacts& record,
-                                                           const LiveMapUpdate& update, qint64 nowMs,
+                                                           const live_map_detail::RecordMergeFacts& update,
+                                                           const std::optional<AssetHotValues>& drawn, qint64 nowMs,
                                                            const live_map_detail::RecordMergeFacts* deferred)
 {
     using namespace live_map_detail;
-    const LiveFix* fix = update.m_fix.get();
-    // What the update alone draws was worked out when its frame was read.
-    if (!fix || !fix->drawnAlone || update.m_others || !replacesWhole(record.shape, *fix))
+    if (!drawn || !replacesWhole(record.shape, update.shape))
         return std::nullopt;
-    if (update.isOlderThan(record.recordTimeMs(), record.receiveTimeMs()))
+    if (isOlder(update, record.recordTimeMs(), record.receiveTimeMs()))
         return std::nullopt;
     if (deferred) {
         // Merging `update` alone must give what merging both would: it covers the deferred
         // layer and every activity time that one set.
         const FixShape& below = deferred->shape;
         const auto lost = [&](LocationKey key) {
-            return below.hasLocation && (below.locationKeys & (1u << key)) != 0 && !fix->has(key);
+            const std::uint32_t bit = 1u << key;
+            return below.hasLocation && (below.locationKeys & bit) != 0 && (update.shape.locationKeys & bit) == 0;
         };
-        if (!below.present || !replacesWhole(below, *fix)
-            || update.isOlderThan(deferred->recordTimeMs(), deferred->receiveTimeMs()) || lost(ignitionKey)
+        if (!below.present || !replacesWhole(below, update.shape)
+            || isOlder(update, deferred->recordTimeMs(), deferred->receiveTimeMs()) || lost(ignitionKey)
             || lost(movementKey))
             return std::nullopt;
     }
     // A stale update would be demoted: left to the merge. (An asset without a position of its
     // own may be drawn at a tag's: such an update is not drawn alone.)
-    const std::optional<qint64> lastUpdated = fix->lastUpdatedMs();
-    if (lastUpdated && nowMs - *lastUpdated >= staleAfterMs)
+    if (drawn->lastUpdatedMs && nowMs - *drawn->lastUpdatedMs >= staleAfterMs)
         return std::nullopt;
-    AssetHotValues values;
-    values.latitude = *fix->latitude;
-    values.longitude = *fix->longitude;
-    values.heading = fix->heading.value_or(AssetHotValues::none);
-    const QPointF square = squareOf(fix, GeoPoint{values.latitude, values.longitude});
-    values.squareX = square.x();
-    values.squareY = square.y();
-    values.lastUpdatedMs = lastUpdated;
-    values.status = fix->knownStatus;
-    return values;
+    return drawn;
 }
 
 LiveMapStatus LiveMapAsset::effectiveStatus(qint64 nowMs) const

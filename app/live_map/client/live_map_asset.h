@@ -156,10 +156,12 @@ public:
     /// gives what merging both would. None otherwise: the update is to be merged.
     std::optional<AssetHotValues> hotValuesAfter(const LiveMapUpdate& update, qint64 nowMs,
                                                  const LiveMapUpdate* deferred = nullptr) const;
-    /// The same from what it reads of the record, kept apart so that a stream's merge reads no
-    /// record of the updates it only draws.
+    /// The same from what it reads of the record and of the update (its mergeFacts() and
+    /// drawnAlone()), kept apart so that a stream's merge reads neither the records nor the
+    /// fixes of the updates it only draws.
     static std::optional<AssetHotValues> hotValuesAfter(const live_map_detail::RecordMergeFacts& record,
-                                                        const LiveMapUpdate& update, qint64 nowMs,
+                                                        const live_map_detail::RecordMergeFacts& update,
+                                                        const std::optional<AssetHotValues>& drawn, qint64 nowMs,
                                                         const live_map_detail::RecordMergeFacts* deferred = nullptr);
     live_map_detail::RecordMergeFacts mergeFacts() const;
     /// This record when its status is still the effective one at `nowMs`, else a record whose

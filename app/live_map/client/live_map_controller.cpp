@@ -965,15 +965,15 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         const auto it = m_index.constFind(entry.assetId());
         return it == m_index.cend() ? qsizetype(-1) : *it;
     };
-    // The updates and the places they write lie all over memory: each is asked for some entries
-    // ahead, so that their loads overlap instead of waiting one after another; the deferred
-    // entry, found through its place, half as far ahead.
+    // The places the updates write lie all over memory: each is asked for some entries ahead,
+    // so that their loads overlap instead of waiting one after another; the deferred entry,
+    // found through its place, half as far ahead. (What is read of the updates themselves lies
+    // in the entries, in order.)
     constexpr std::size_t ahead = 6;
     auto prefetch = [&](std::size_t i) {
         if (!placed || i >= entries.size())
             return;
         const LiveFleetMessage::Entry& entry = entries[i];
-        entry.update.prefetch();
         if (entry.place >= 0 && entry.place < m_assets.size()) {
             __builtin_prefetch(&m_mergeFacts[std::size_t(entry.place)]);
             __builtin_prefetch(&m_deferredAt[std::size_t(entry.place)]);
@@ -1010,17 +1010,17 @@ void LiveMapController::mergeMessage(const LiveFleetMessage& message, Token toke
         Deferred* earlier = deferredAt >= 0 ? &m_deferred[std::size_t(deferredAt)] : nullptr;
         PlaceFacts& facts = m_mergeFacts[std::size_t(place)];
         if (const std::optional<AssetHotValues> hot = LiveMapAsset::hotValuesAfter(
-                facts.record, entry.update, now, earlier ? &facts.deferred : nullptr)) {
-            facts.deferred = entry.update.mergeFacts();
+                facts.record, entry.facts, entry.drawn, now, earlier ? &facts.deferred : nullptr)) {
+            facts.deferred = entry.facts;
             if (earlier) {
-                overtaken.push_back(std::exchange(earlier->update, entry.update));
+                overtaken.push_back(std::exchange(earlier->update, entry.keptUpdate()));
                 earlier->nowMs = now;
             } else {
                 // Nothing here points into the list while it is compacted: this place has no entry.
                 if (m_deferred.size() == m_deferred.capacity())
                     compactDeferred(true);
                 deferredAt = std::int32_t(m_deferred.size());
-                m_deferred.push_back({place, entry.update, now});
+                m_deferred.push_back({place, entry.keptUpdate(), now});
             }
             m_hotValues.set(std::size_t(place), *hot);
             drawn.push_back(place);

@@ -460,7 +460,7 @@ FixShape FixShape::of(const LiveFix* fix)
             .objectKeys = fix->objectKeys};
 }
 
-bool replacesWhole(const FixShape& older, const LiveFix& newer)
+bool replacesWhole(const FixShape& older, const FixShape& newer)
 {
     if (!older.present)
         return true;

@@ -192,7 +192,25 @@ static_assert(sizeof(RecordMergeFacts) == 32);
 
 /// True when `newer` laid over a fix of shape `older` is `newer` itself: the older adds
 /// nothing the newer lacks.
-bool replacesWhole(const FixShape& older, const LiveFix& newer);
+bool replacesWhole(const FixShape& older, const FixShape& newer);
+inline bool replacesWhole(const FixShape& older, const LiveFix& newer)
+{
+    return replacesWhole(older, FixShape::of(&newer));
+}
+
+/// True when an update of `newer` (its location's times; none without a location object) is
+/// older than a location of `recordMs` and `receiveMs`, which a merge then keeps.
+inline bool isOlder(const RecordMergeFacts& newer, const std::optional<qint64>& recordMs,
+                    const std::optional<qint64>& receiveMs)
+{
+    if (!newer.shape.hasLocation)
+        return false;
+    const std::optional<qint64> ownRecordMs = newer.recordTimeMs();
+    const std::optional<qint64> ownReceiveMs = newer.receiveTimeMs();
+    const bool recordsKnown = ownRecordMs && recordMs;
+    return (recordsKnown && *ownRecordMs < *recordMs)
+        || ((!recordsKnown || *ownRecordMs == *recordMs) && ownReceiveMs && receiveMs && *ownReceiveMs < *receiveMs);
+}
 
 /// Builds a fix from the members of an update as they are read, so that no value read where it
 /// lies is copied first (a frame reads ten thousand updates).

@@ -70,15 +70,20 @@ ActivityTimes LiveMapUpdate::activity() const
     return times;
 }
 
-bool LiveMapUpdate::isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const
+std::optional<AssetHotValues> LiveMapUpdate::drawnAlone() const
 {
-    if (!hasLocationObject())
-        return false;
-    const std::optional<qint64> ownRecordMs = m_fix->recordMs();
-    const std::optional<qint64>& ownReceiveMs = m_fix->receiveTimeMs;
-    const bool recordsKnown = ownRecordMs && recordMs;
-    return (recordsKnown && *ownRecordMs < *recordMs)
-        || ((!recordsKnown || *ownRecordMs == *recordMs) && ownReceiveMs && receiveMs && *ownReceiveMs < *receiveMs);
+    const LiveFix* fix = m_fix.get();
+    if (!fix || !fix->drawnAlone || m_others || !fix->square)
+        return std::nullopt;
+    AssetHotValues values;
+    values.latitude = *fix->latitude;
+    values.longitude = *fix->longitude;
+    values.heading = fix->heading.value_or(AssetHotValues::none);
+    values.squareX = fix->square->at.x();
+    values.squareY = fix->square->at.y();
+    values.lastUpdatedMs = fix->lastUpdatedMs();
+    values.status = fix->knownStatus;
+    return values;
 }
 
 Json LiveMapUpdate::toJson() const
@@ -180,10 +185,23 @@ void LiveFleetMessage::add(Entries& entries, std::string_view assetId, const Wir
     }
     entries.ids.append(assetId);
     // Only the id's size for now: the views are set once the text of ids stops growing.
-    Entry entry{std::string_view(entries.ids.data(), assetId.size()), LiveMapUpdate::read(value, 1)};
+    Entry entry;
+    entry.id = std::string_view(entries.ids.data(), assetId.size());
+    entry.update = LiveMapUpdate::read(value, 1);
     if (index)
         entry.place = index->placeOf(assetId);
+    entry.facts = entry.update.mergeFacts();
+    entry.drawn = entry.update.drawnAlone();
+    if (entry.drawn)
+        entry.m_drawnFix = entry.update.m_fix;
     entries.list.push_back(std::move(entry));
+}
+
+LiveMapUpdate LiveFleetMessage::Entry::keptUpdate() const
+{
+    if (m_drawnFix)
+        return LiveMapUpdate(std::move(m_drawnFix));
+    return update;
 }
 
 LiveFleetMessage LiveFleetMessage::made(std::shared_ptr<Entries> entries, const LiveFleetIndex* index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "live_map/client/fleet_snapshot.h"
 #include "live_map/client/live_map_fix.h"
 
 #include <QByteArrayView>
@@ -26,28 +27,23 @@ namespace vantorel {
 class LiveMapUpdate
 {
 public:
+    LiveMapUpdate() = default;
     /// Reads `update`, which must be an object (else std::invalid_argument). A location
     /// without a device record time takes its record time as that, as merging expects.
     static LiveMapUpdate read(Json update);
 
     /// The update as merging sees it.
     Json toJson() const;
-    /// Asks the processor to start loading what a merge reads of the update.
-    void prefetch() const
-    {
-        const auto* fix = reinterpret_cast<const char*>(m_fix.get());
-        if (!fix)
-            return;
-        __builtin_prefetch(fix);
-        __builtin_prefetch(fix + 64);
-        __builtin_prefetch(fix + 128);
-    }
 
     /// What deciding whether a later update follows from this one alone reads of it.
     live_map_detail::RecordMergeFacts mergeFacts() const
     {
         return {live_map_detail::FixShape::of(m_fix.get()), recordMs(), receiveMs()};
     }
+    /// What the views draw of any record this update is merged into, when its fix alone decides
+    /// that: the location carries the drawn position, heading and times, the status is there and
+    /// nothing else comes with them. None otherwise.
+    std::optional<AssetHotValues> drawnAlone() const;
 
 private:
     friend class LiveMapAsset;
@@ -58,7 +54,10 @@ private:
     static LiveMapUpdate read(const WireValue& update, int depth);
     /// True when this update is older than a location of `recordMs` and `receiveMs`, which a
     /// merge then keeps.
-    bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const;
+    bool isOlderThan(const std::optional<qint64>& recordMs, const std::optional<qint64>& receiveMs) const
+    {
+        return live_map_detail::isOlder(mergeFacts(), recordMs, receiveMs);
+    }
     /// True when the location is an object (its fix then has it).
     bool hasLocationObject() const { return m_fix && m_fix->hasLocation; }
     /// The update's own location's record and receive times.
@@ -66,6 +65,10 @@ private:
     std::optional<qint64> receiveMs() const { return hasLocationObject() ? m_fix->receiveTimeMs : std::nullopt; }
     /// The activity keys the location has, at its record time.
     live_map_detail::ActivityTimes activity() const;
+
+    explicit LiveMapUpdate(live_map_detail::LiveFixPtr fix)
+        : m_fix(std::move(fix))
+    { }
 
     // Kept small: a frame holds one per asset it updates, and a deferred merge another.
     live_map_detail::LiveFixPtr m_fix; // the location (when an object) and the status
@@ -118,8 +121,20 @@ public:
         LiveMapUpdate update;
         /// The asset's place in the index the message was read against; -1 when it has none.
         qsizetype place = -1;
+        /// update.mergeFacts() and update.drawnAlone(), worked out as the frame is read: a merge
+        /// that only draws the update then reads them in message order, not the scattered fix.
+        live_map_detail::RecordMergeFacts facts;
+        std::optional<AssetHotValues> drawn;
 
         QString assetId() const { return jsonQString(id); }
+        /// The update, for a merge that keeps it: a drawn update's second handle, made as the
+        /// frame was read, is taken the first time, so the UI thread counts no handle on a fix
+        /// another thread made; a copy of `update` after that.
+        LiveMapUpdate keptUpdate() const;
+
+    private:
+        friend class LiveFleetMessage;
+        mutable live_map_detail::LiveFixPtr m_drawnFix;
     };
 
     LiveFleetMessage() = default;
