@@ -153,6 +153,8 @@ QCoro::Task<SavedTabsAccount> PlatformSavedTabsAccountService::resolveWith(std::
     // One time-out for the whole check: the body has what the head left.
     request.headTimeout = timeout;
     request.bodyTimeout = std::nullopt;
+    // The account's few fields.
+    request.maxBodyBytes = qint64(1) << 20;
     TransportReply reply;
     try {
         auto sent = state->transport->send(RequestContext{}, std::move(request));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "transport/reply_abort.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 #include <algorithm>
@@ -94,7 +95,23 @@ void HttpExchange::onHead()
     }
     m_headReady = true;
     m_timer->stop();
+    if (m_maxBodyBytes && m_reply->operation() != QNetworkAccessManager::HeadOperation) {
+        bool declared = false;
+        const qint64 length = header("content-length").toLongLong(&declared);
+        if (declared && length > *m_maxBodyBytes)
+            refuseOversize();
+    }
     m_change.set();
+}
+
+void HttpExchange::refuseOversize()
+{
+    if (m_finished || m_failure != Failure::none)
+        return;
+    m_failure = Failure::tooLarge;
+    m_pending.clear();
+    m_timer->stop();
+    QMetaObject::invokeMethod(this, [this] { abort(Failure::tooLarge); }, Qt::QueuedConnection);
 }
 
 void HttpExchange::onReadyRead()
@@ -112,17 +129,26 @@ void HttpExchange::onReadyRead()
     }
 }
 
-void HttpExchange::takeAvailable()
+bool HttpExchange::takeAvailable()
 {
+    if (m_failure == Failure::tooLarge)
+        return false;
     // Read straight into the end of what is kept: a whole body whose room was set aside from its
     // declared length is then never copied as it grows.
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
-        return;
+        return true;
+    // What would pass the bound is left unread: the reply ends without it.
+    if (m_maxBodyBytes && available > *m_maxBodyBytes - m_bodyBytesRead) {
+        refuseOversize();
+        return false;
+    }
     const qsizetype kept = m_pending.size();
     m_pending.resize(kept + available);
     const qint64 read = m_reply->read(m_pending.data() + kept, available);
     m_pending.resize(kept + std::max<qint64>(read, 0));
+    m_bodyBytesRead += std::max<qint64>(read, 0);
+    return true;
 }
 
 void HttpExchange::onFinished()
@@ -182,8 +208,8 @@ QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
     constexpr qint64 mostSetAside = qint64(1) << 30;
     bool declared = false;
     const qint64 length = header("content-length").toLongLong(&declared);
-    if (declared && length > m_pending.size())
-        m_pending.reserve(qsizetype(std::min(length, mostSetAside)));
+    if (declared && length > m_pending.size() && m_failure == Failure::none)
+        m_pending.reserve(qsizetype(std::min({length, mostSetAside, m_maxBodyBytes.value_or(mostSetAside)})));
     startTimer(timeout);
     while (!m_finished) {
         OneShot<> change = nextChange();

@@ -34,12 +34,20 @@ public:
         socket,   ///< the connection could not be made or broke
         aborted,  ///< the abort trigger fired
         other,    ///< any other failure of the HTTP stack (TLS, proxy, a closed client)
+        tooLarge, ///< the body declared or grew beyond setMaxBodyBytes()
     };
 
     /// Starts the head time-out at once.
     HttpExchange(QNetworkReply* reply, Clock& clock, std::optional<AbortTrigger> trigger,
                  std::chrono::milliseconds headTimeout, QObject* parent = nullptr);
     ~HttpExchange() override;
+
+    /// Bounds the body: a declared length beyond `bytes` ends the exchange at its head, and a body
+    /// that grows past it ends once it does, with no more than `bytes` of it read. Set it before
+    /// the event loop runs again; none by default.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    /// The body's bytes taken from the reply so far.
+    qint64 bodyBytesRead() const { return m_bodyBytesRead; }
 
     /// True once the status and headers arrived (even if the exchange failed right after);
     /// false when it failed before them.
@@ -65,7 +73,11 @@ private:
     void onHead();
     void onReadyRead();
     void onFinished();
-    void takeAvailable();
+    /// False once the body has passed its bound; the exchange is then failing as tooLarge.
+    bool takeAvailable();
+    /// Fails as tooLarge; the reply ends once control is back in the event loop, since this may
+    /// run inside one of its signals.
+    void refuseOversize();
     void startTimer(std::chrono::milliseconds timeout);
 
     QPointer<QNetworkReply> m_reply;
@@ -76,6 +88,8 @@ private:
     bool m_finished = false;
     bool m_gapTimer = false;
     Failure m_failure = Failure::none;
+    std::optional<qint64> m_maxBodyBytes;
+    qint64 m_bodyBytesRead = 0;
     QHash<QByteArray, QByteArray> m_headers;
     QByteArray m_body;
     QByteArray m_pending;

@@ -38,6 +38,8 @@ Kind kindOf(HttpExchange::Failure failure)
         return Kind::noConnection;
     case HttpExchange::Failure::aborted:
         return Kind::cancelled;
+    case HttpExchange::Failure::tooLarge:
+        return Kind::tooLarge;
     case HttpExchange::Failure::none:
     case HttpExchange::Failure::other:
         break;
@@ -162,6 +164,7 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
     const auto life = m_life;
     HttpExchange::Failure failure = HttpExchange::Failure::none;
     TransportReply result;
+    const qint64 maxBodyBytes = options.maxBodyBytes.value_or(defaultMaxBodyBytes);
     if (options.sendOnce) {
         // Qt's HTTP stack sends a request again when its connection drops while it waits for
         // the reply; a command goes on a connection of its own that never does.
@@ -169,6 +172,7 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         for (const QByteArray& name : request.rawHeaderList())
             headers.append({name, request.rawHeader(name)});
         SingleShotRequest single(*m_clock, context.abortTrigger());
+        single.setMaxBodyBytes(maxBodyBytes);
         QObject::connect(this, &PlatformTransport::closing, &single,
                          [&single] { single.abort(HttpExchange::Failure::other); });
         auto sent =
@@ -188,6 +192,7 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         else
             reply = m_network->sendCustomRequest(request, options.method, options.body);
         HttpExchange exchange(reply, *m_clock, context.abortTrigger(), options.headTimeout);
+        exchange.setMaxBodyBytes(maxBodyBytes);
         QObject::connect(this, &PlatformTransport::closing, &exchange,
                          [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         const qint64 startedMs = m_clock->monotonicMs();
@@ -196,14 +201,9 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         // A transport destroyed during the wait has taken its clock with it.
         ensureAlive(life, Stage::exchange);
         QByteArray bounded;
-        bool tooLarge = false;
-        if (ok && options.maxBodyBytes) {
-            auto body = readBoundedBody(exchange, options, bounded, tooLarge);
+        if (ok && options.piecewise) {
+            auto body = readBoundedBody(exchange, options, bounded);
             ok = co_await body;
-            ensureAlive(life, Stage::exchange);
-            if (tooLarge)
-                throw TransportFailure(Kind::tooLarge, Stage::exchange,
-                                       TransportReply{exchange.statusCode(), exchange.headers(), {}});
         } else if (ok) {
             // Without a time-out of its own the body has what the head left.
             const std::chrono::milliseconds bodyTimeout = options.bodyTimeout.value_or(std::chrono::milliseconds(
@@ -215,9 +215,16 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
             : exchange.failure() == HttpExchange::Failure::none ? HttpExchange::Failure::other
                                                                 : exchange.failure();
         result = TransportReply{exchange.statusCode(), exchange.headers(),
-                                options.maxBodyBytes ? std::move(bounded) : exchange.body()};
+                                options.piecewise ? std::move(bounded) : exchange.body()};
     }
     ensureAlive(life, Stage::exchange);
+    if (failure == HttpExchange::Failure::tooLarge) {
+        result.body.clear();
+        // A status the request does not read decides by itself; its body was never wanted.
+        if (readsBodyOf(options, result.statusCode, result.headers))
+            throw TransportFailure(Kind::tooLarge, Stage::exchange, std::move(result));
+        failure = HttpExchange::Failure::none;
+    }
     if (failure != HttpExchange::Failure::none) {
         const Kind kind = kindOf(failure);
         if (kind == Kind::couldNotConnect && context.isCancelled())
@@ -244,36 +251,25 @@ QCoro::Task<TransportReply> PlatformTransport::fetch(RequestContext context, Req
     co_return co_await transferred;
 }
 
-QCoro::Task<bool> PlatformTransport::readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body,
-                                                     bool& tooLarge)
+bool PlatformTransport::readsBodyOf(const Request& options, int status, const QHash<QByteArray, QByteArray>& headers)
 {
-    const qint64 limit = *options.maxBodyBytes;
-    const int status = exchange.statusCode();
-    const bool wanted = (status >= 200 && status <= 299)
-        || (options.accepts && options.accepts(TransportReply{status, exchange.headers(), {}}));
-    if (!wanted) {
+    return (status >= 200 && status <= 299) || (options.accepts && options.accepts(TransportReply{status, headers, {}}));
+}
+
+QCoro::Task<bool> PlatformTransport::readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body)
+{
+    if (!readsBodyOf(options, exchange.statusCode(), exchange.headers())) {
         // Only the status matters: the connection goes now instead of after a body nobody reads.
         exchange.abort(HttpExchange::Failure::other);
         co_return true;
     }
-    bool declaredOk = true;
-    const qint64 declared = exchange.header("content-length").toLongLong(&declaredOk);
-    if (declaredOk && declared > limit) {
-        exchange.abort(HttpExchange::Failure::other);
-        tooLarge = true;
-        co_return false;
-    }
+    // The exchange holds the body to its bound.
     const std::chrono::milliseconds gap = options.bodyTimeout.value_or(options.headTimeout);
     for (;;) {
         auto next = exchange.nextChunk(gap);
         const std::optional<QByteArray> chunk = co_await next;
         if (!chunk)
             co_return exchange.failure() == HttpExchange::Failure::none;
-        if (body.size() + chunk->size() > limit) {
-            exchange.abort(HttpExchange::Failure::other);
-            tooLarge = true;
-            co_return false;
-        }
         body.append(*chunk);
     }
 }

@@ -72,12 +72,18 @@ public:
         std::optional<std::chrono::milliseconds> bodyTimeout = std::chrono::milliseconds(30000);
         /// Statuses beside 2xx that the caller reads itself; checked after the sign-in rule.
         std::function<bool(const TransportReply&)> accepts;
-        /// A bounded read: only a reply of a 2xx status or one `accepts` takes has its body read,
-        /// piece by piece, each within bodyTimeout of the one before; the transfer ends at once
-        /// when the declared length or what arrived goes beyond this (tooLarge), and a reply of
-        /// any other status is ended after its head, so a slow body keeps nothing busy.
+        /// The most the body may hold: a reply that declares more, or sends more, ends at once
+        /// with no more than this read, as tooLarge when its status is 2xx or one `accepts`
+        /// takes, else as that status without a body. None: defaultMaxBodyBytes.
         std::optional<qint64> maxBodyBytes;
+        /// Reads the body piece by piece, each within bodyTimeout of the one before, and ends a
+        /// reply of any status but 2xx or one `accepts` takes after its head, so a slow body
+        /// keeps nothing busy.
+        bool piecewise = false;
     };
+
+    /// The bound of a request that gives none: more than any small reply carries.
+    static constexpr qint64 defaultMaxBodyBytes = qint64(16) << 20;
 
     /// `network` is not owned and must outlive the transport; none gives the transport one of
     /// its own (a client made outside the running app).
@@ -133,10 +139,11 @@ private:
     /// Sends `request` as `options` say and waits for the whole reply; exchange failures only.
     QCoro::Task<TransportReply> transfer(const RequestContext& context, const Request& options,
                                          QNetworkRequest request);
-    /// The body of a bounded read (see Request::maxBodyBytes) once the head is there; false on a
-    /// failure of the exchange, and tooLarge once the limit is passed.
-    static QCoro::Task<bool> readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body,
-                                             bool& tooLarge);
+    /// The body of a piecewise read (see Request::piecewise) once the head is there; false on a
+    /// failure of the exchange.
+    static QCoro::Task<bool> readBoundedBody(HttpExchange& exchange, const Request& options, QByteArray& body);
+    /// Whether a reply of this head has its body read: 2xx, or a status `accepts` takes.
+    static bool readsBodyOf(const Request& options, int status, const QHash<QByteArray, QByteArray>& headers);
 
     QUrl m_origin;
     SessionReader m_reader;

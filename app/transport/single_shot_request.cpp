@@ -5,6 +5,8 @@
 
 #include <QSslSocket>
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -55,6 +57,9 @@ void SingleShotRequest::finish(HttpExchange::Failure failure)
         return;
     m_done = true;
     m_result.failure = failure;
+    // A failure leaves no part of a body behind: it is incomplete either way.
+    if (failure != HttpExchange::Failure::none)
+        m_result.body.clear();
     m_timer->stop();
     if (m_socket) {
         m_socket->disconnect(this);
@@ -68,12 +73,27 @@ void SingleShotRequest::abort(HttpExchange::Failure reason)
     finish(reason);
 }
 
+bool SingleShotRequest::readHead()
+{
+    constexpr qsizetype mostHeadBytes = 64 * 1024;
+    while (m_socket->canReadLine()) {
+        const QByteArray line = m_socket->readLine(mostHeadBytes + 1);
+        m_buffer += line;
+        if (m_buffer.size() > mostHeadBytes) {
+            finish(HttpExchange::Failure::other);
+            return false;
+        }
+        if (line == "\r\n" || line == "\n")
+            return parseHead();
+    }
+    if (m_buffer.size() + m_socket->bytesAvailable() > mostHeadBytes)
+        finish(HttpExchange::Failure::other);
+    return false;
+}
+
 bool SingleShotRequest::parseHead()
 {
-    const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return false;
-    const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+    const QList<QByteArray> lines = m_buffer.trimmed().split('\n');
     const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
     bool ok = false;
     m_result.statusCode = status.value(1).toInt(&ok);
@@ -106,51 +126,100 @@ bool SingleShotRequest::parseHead()
     if (m_result.statusCode == 204 || m_result.statusCode == 304
         || (m_result.statusCode >= 100 && m_result.statusCode < 200))
         m_contentLength = 0;
-    m_buffer.remove(0, end + 4);
+    if (!m_streaming && m_maxBodyBytes && m_contentLength && *m_contentLength > *m_maxBodyBytes) {
+        finish(HttpExchange::Failure::tooLarge);
+        return false;
+    }
+    m_buffer.clear();
     m_headRead = true;
     return true;
 }
 
-bool SingleShotRequest::bodyComplete()
+void SingleShotRequest::readBody()
 {
-    if (m_contentLength) {
-        if (m_buffer.size() < *m_contentLength)
-            return false;
-        m_result.body = m_buffer.left(*m_contentLength);
-        return true;
-    }
-    if (!m_chunked)
-        return false; // delimited by the end of the connection
-    QByteArray body;
-    qsizetype at = 0;
-    for (;;) {
-        const qsizetype lineEnd = m_buffer.indexOf("\r\n", at);
-        if (lineEnd < 0)
-            return false;
-        bool ok = false;
-        const qint64 size = m_buffer.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0) {
-            finish(HttpExchange::Failure::other);
-            return false;
-        }
-        at = lineEnd + 2;
-        if (size == 0) {
-            // The last chunk: skip any trailer lines up to the empty one.
-            for (;;) {
-                const qsizetype trailerEnd = m_buffer.indexOf("\r\n", at);
-                if (trailerEnd < 0)
-                    return false;
-                if (trailerEnd == at)
-                    break;
-                at = trailerEnd + 2;
+    constexpr qint64 mostChunkLine = 1024;
+    QByteArray& body = m_result.body;
+    const auto room = [this, &body] { return m_maxBodyBytes ? *m_maxBodyBytes - body.size() : qint64(1) << 62; };
+    const auto take = [this, &body](const QByteArray& piece) {
+        body += piece;
+        m_bodyBytesRead += piece.size();
+    };
+    while (!m_done) {
+        if (m_contentLength) {
+            if (body.size() >= *m_contentLength) {
+                finish(HttpExchange::Failure::none);
+                return;
             }
-            m_result.body = body;
-            return true;
+            // Never more than is there: a read sets aside room for all it may take.
+            const QByteArray piece =
+                m_socket->read(std::min(*m_contentLength - body.size(), m_socket->bytesAvailable()));
+            if (piece.isEmpty())
+                return;
+            take(piece);
+            continue;
         }
-        if (m_buffer.size() < at + size + 2)
-            return false;
-        body += m_buffer.mid(at, size);
-        at += size + 2;
+        if (!m_chunked) {
+            // Delimited by the end of the connection: what would pass the bound is left unread.
+            const qint64 available = m_socket->bytesAvailable();
+            if (available <= 0)
+                return;
+            if (available > room()) {
+                finish(HttpExchange::Failure::tooLarge);
+                return;
+            }
+            take(m_socket->read(available));
+            continue;
+        }
+        switch (m_chunkPart) {
+        case ChunkPart::size:
+        case ChunkPart::trailer: {
+            if (!m_socket->canReadLine()) {
+                if (m_socket->bytesAvailable() > mostChunkLine)
+                    finish(HttpExchange::Failure::other);
+                return;
+            }
+            const QByteArray line = m_socket->readLine(mostChunkLine + 1);
+            if (m_chunkPart == ChunkPart::trailer) {
+                // The last chunk's trailer lines run up to an empty one.
+                if (line.trimmed().isEmpty())
+                    finish(HttpExchange::Failure::none);
+                continue;
+            }
+            bool ok = false;
+            const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                finish(HttpExchange::Failure::other);
+                return;
+            }
+            if (size > room()) {
+                finish(HttpExchange::Failure::tooLarge);
+                return;
+            }
+            m_chunkLeft = size;
+            m_chunkPart = size == 0 ? ChunkPart::trailer : ChunkPart::data;
+            break;
+        }
+        case ChunkPart::data: {
+            const QByteArray piece = m_socket->read(std::min(m_chunkLeft, m_socket->bytesAvailable()));
+            if (piece.isEmpty())
+                return;
+            take(piece);
+            m_chunkLeft -= piece.size();
+            if (m_chunkLeft == 0)
+                m_chunkPart = ChunkPart::dataEnd;
+            break;
+        }
+        case ChunkPart::dataEnd: {
+            if (m_socket->bytesAvailable() < 2)
+                return;
+            if (m_socket->read(2) != "\r\n") {
+                finish(HttpExchange::Failure::other);
+                return;
+            }
+            m_chunkPart = ChunkPart::size;
+            break;
+        }
+        }
     }
 }
 
@@ -158,19 +227,19 @@ void SingleShotRequest::onReadable()
 {
     if (m_done || !m_socket)
         return;
-    m_buffer += m_socket->readAll();
     if (!m_headRead) {
-        if (!parseHead())
+        if (!readHead())
             return;
         if (m_streaming) {
             // The body's reader sets its own time-out for each piece.
             m_timer->stop();
             m_change.set();
-            return;
+        } else {
+            m_timer->start(m_bodyTimeout);
         }
-        m_timer->start(m_bodyTimeout);
     }
     if (m_streaming) {
+        m_buffer += m_socket->readAll();
         if (!m_buffer.isEmpty()) {
             if (m_gapTimer)
                 m_timer->stop();
@@ -178,8 +247,7 @@ void SingleShotRequest::onReadable()
         }
         return;
     }
-    if (bodyComplete())
-        finish(HttpExchange::Failure::none);
+    readBody();
 }
 
 void SingleShotRequest::connectAndSend(QByteArray method, const QUrl& url,
@@ -222,8 +290,6 @@ void SingleShotRequest::connectAndSend(QByteArray method, const QUrl& url,
         // A streamed body, or one without length or chunks, ends with the connection; anything
         // else broke off.
         if (m_headRead && (m_streaming || (!m_contentLength && !m_chunked))) {
-            if (!m_streaming)
-                m_result.body = m_buffer;
             finish(HttpExchange::Failure::none);
         } else {
             finish(HttpExchange::Failure::socket);

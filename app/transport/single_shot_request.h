@@ -47,6 +47,13 @@ public:
     SingleShotRequest(Clock& clock, std::optional<AbortTrigger> trigger, QObject* parent = nullptr);
     ~SingleShotRequest() override;
 
+    /// Bounds the body send() reads: a declared length or chunk beyond `bytes` ends the request
+    /// as tooLarge before it is read, and so does a body that runs past it to the end of the
+    /// connection. None by default; an opened body is not bounded.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    /// The body's bytes send() has taken from the connection so far.
+    qint64 bodyBytesRead() const { return m_bodyBytesRead; }
+
     /// Sends `method` to `url` with `headers` (Host and Connection are added) and reads the
     /// whole reply: at most `headTimeout` for its head, then `bodyTimeout` for the rest.
     QCoro::Task<Result> send(QByteArray method, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
@@ -78,8 +85,11 @@ private:
                         const QByteArray& body, const QSslConfiguration& ssl, std::chrono::milliseconds headTimeout);
     void finish(HttpExchange::Failure failure);
     void onReadable();
+    /// Takes the head line by line, so no byte of the body is read with it.
+    bool readHead();
     bool parseHead();
-    bool bodyComplete();
+    /// Takes what send()'s body has available, up to its end or its bound.
+    void readBody();
 
     Timer* m_timer;
     std::optional<AbortTrigger> m_trigger;
@@ -92,6 +102,11 @@ private:
     bool m_gapTimer = false;
     std::chrono::milliseconds m_bodyTimeout{0};
     std::optional<qint64> m_contentLength;
+    std::optional<qint64> m_maxBodyBytes;
+    enum class ChunkPart { size, data, dataEnd, trailer };
+    ChunkPart m_chunkPart = ChunkPart::size;
+    qint64 m_chunkLeft = 0;
+    qint64 m_bodyBytesRead = 0;
     Result m_result;
     /// What the running wait waits for: a change while nobody waits is dropped, and several in
     /// one pass resume the waiter once, from the event loop, so it may destroy this object and

@@ -17,5 +17,6 @@ std::unique_ptr<QObject> makeApiTest();
 std::unique_ptr<QObject> makeEndpointTest();
 std::unique_ptr<QObject> makePanelLoadTest();
 std::unique_ptr<QObject> makePackedTextTest();
+std::unique_ptr<QObject> makeReplyBoundsTest();
 
 } // namespace vantorel

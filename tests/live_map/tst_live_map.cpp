@@ -19,6 +19,7 @@ int main(int argc, char** argv)
             vantorel::makeEndpointTest,
             vantorel::makePanelLoadTest,
             vantorel::makePackedTextTest,
+            vantorel::makeReplyBoundsTest,
         },
         argc, argv);
 }

@@ -242,8 +242,9 @@ void LiveMapApi::raise(const TransportFailure& failure)
     case Kind::noConnection:
         throw connectionFailure(live_map_text::noConnection);
     case Kind::couldNotConnect:
-    case Kind::tooLarge: // the map client sets no body limit
         throw connectionFailure(live_map_text::couldNotConnect);
+    case Kind::tooLarge:
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
     case Kind::noSession:
         throw LiveMapException(live_map_text::signInToOpenLiveMap.toString(), {.needsSignIn = true});
     case Kind::invalidSession:
@@ -379,6 +380,7 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         request.body = encodeFields(*options.form);
     }
     request.sendOnce = options.sendOnce;
+    request.maxBodyBytes = options.maxBodyBytes;
     request.headTimeout = headTimeout;
     request.bodyTimeout = bodyTimeout;
     const bool dashcamConflict =
@@ -401,6 +403,8 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
         auto sent = m_transport->send(std::move(context), std::move(request));
         result = co_await sent;
     } catch (const TransportFailure& failure) {
+        if (failure.kind() == TransportFailure::Kind::tooLarge && !options.tooLargeText.isEmpty())
+            throw LiveMapException(options.tooLargeText.toString());
         raise(failure);
     }
     if (result.statusCode >= 200 && result.statusCode <= 299 && allClientsHeader

@@ -85,7 +85,25 @@ struct LiveMapRequestOptions
     /// stack sends a request again when its connection drops before the reply), with
     /// "Cache-Control: no-store".
     bool sendOnce = false;
+    /// The most the reply's body may hold; none: the transport's bound for a reply that names none.
+    std::optional<qint64> maxBodyBytes;
+    /// What a reply beyond maxBodyBytes says; "The platform returned unexpected map data." when empty.
+    QStringView tooLargeText;
 };
+
+/// The bounds of the map client's replies, from what each carries.
+namespace live_map_reply_bounds {
+/// The whole fleet: about 116 MB at 100,000 assets.
+inline constexpr qint64 fleet = qint64(256) << 20;
+/// A history window: about 292 MB for 92 days of records.
+inline constexpr qint64 history = qint64(512) << 20;
+/// A history's analysis and its exported report.
+inline constexpr qint64 report = qint64(64) << 20;
+/// The map page and its script.
+inline constexpr qint64 page = qint64(8) << 20;
+/// One asset's record, a profile page, a client selection, the category names, a statistic.
+inline constexpr qint64 small = qint64(2) << 20;
+} // namespace live_map_reply_bounds
 
 /// The client of the web platform for every native area: one instance per workspace, bound
 /// to the platform origin and the workspace's session reader, closed by its owner.

@@ -214,6 +214,8 @@ QCoro::Task<QList<LiveMapAsset>> LiveMapApi::fetchAssets(RequestContext context)
     RequestOptions options;
     options.body = fleetBody(QStringLiteral("0"));
     options.csrf = current.csrf;
+    options.maxBodyBytes = live_map_reply_bounds::fleet;
+    options.tooLargeText = live_map_text::invalidFleetData;
     auto sent = request(context, "POST", QStringLiteral("/map-view/last-location/"), std::move(options));
     const Reply reply = co_await sent;
     // A large fleet takes longer to decode than many frames of the UI last.
@@ -465,6 +467,7 @@ QCoro::Task<Json> LiveMapApi::fetchCategoryCatalog(RequestContext context)
     const RequestContext unscoped = withMapClient(context, std::nullopt);
     RequestOptions options;
     options.session = session;
+    options.maxBodyBytes = live_map_reply_bounds::small;
     auto sent = requestOutcome(unscoped, "GET", QStringLiteral("/map-view/all-other-data/"), std::move(options));
     const RequestOutcome outcome = co_await sent;
     const std::optional<LiveMapException>& failure = outcome.failure;
@@ -500,6 +503,8 @@ QCoro::Task<qint64> LiveMapApi::fetchOwnProfileId(RequestContext context)
 {
     RequestOptions options;
     options.html = true;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::cannotVerifyPreferences;
     auto sent = request(std::move(context), "GET", QStringLiteral("/profile/"), std::move(options));
     const Reply reply = co_await sent;
     const HtmlDocument page = page_text::parsePage(

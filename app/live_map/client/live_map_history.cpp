@@ -73,9 +73,9 @@ QString sharedStatsIdsText(const QStringList& ids)
 
 QCoro::Task<Json> LiveMapApi::fetchHistoryJson(RequestContext context, QString assetId, AssetHistoryWindow window)
 {
-    checkAssetId(assetId);
-    auto fetch = getJson(std::move(context), QStringLiteral("/map-view/trips/"), windowQuery(assetId, window));
-    co_return co_await fetch;
+    auto fetch = fetchHistoryBytes(std::move(context), std::move(assetId), window);
+    const QByteArray body = co_await fetch;
+    co_return decodeJson(Reply{200, {}, body});
 }
 
 QCoro::Task<QByteArray> LiveMapApi::fetchHistoryBytes(RequestContext context, QString assetId,
@@ -84,6 +84,8 @@ QCoro::Task<QByteArray> LiveMapApi::fetchHistoryBytes(RequestContext context, QS
     checkAssetId(assetId);
     RequestOptions options;
     options.query = windowQuery(assetId, window);
+    options.maxBodyBytes = live_map_reply_bounds::history;
+    options.tooLargeText = live_map_text::unexpectedHistoryData;
     auto sent = request(std::move(context), "GET", QStringLiteral("/map-view/trips/"), std::move(options));
     const Reply reply = co_await sent;
     co_return reply.body;
@@ -109,8 +111,13 @@ QCoro::Task<Json> LiveMapApi::fetchMapAnalysis(RequestContext context, QString a
     if (speedLimit)
         query.append({QStringLiteral("speed_limit"), QString::number(static_cast<int>(*speedLimit))});
     query.append({QStringLiteral("sections"), sections.join(u',')});
-    auto fetch = getJson(std::move(context), QStringLiteral("/map-view/native-analysis/"), std::move(query));
-    co_return co_await fetch;
+    RequestOptions options;
+    options.query = std::move(query);
+    options.maxBodyBytes = live_map_reply_bounds::report;
+    options.tooLargeText = live_map_text::unexpectedHistoryData;
+    auto sent = request(std::move(context), "GET", QStringLiteral("/map-view/native-analysis/"), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeJson(reply);
 }
 
 QCoro::Task<QByteArray> LiveMapApi::exportHistoryReport(RequestContext context, Json body)
@@ -120,6 +127,7 @@ QCoro::Task<QByteArray> LiveMapApi::exportHistoryReport(RequestContext context, 
     RequestOptions options;
     options.body = std::move(body);
     options.csrf = current.csrf;
+    options.maxBodyBytes = live_map_reply_bounds::report;
     auto sent = request(std::move(context), "POST", QStringLiteral("/map-view/trips-export/"), std::move(options));
     const Reply reply = co_await sent;
     co_return reply.body;
@@ -138,6 +146,8 @@ QCoro::Task<Json> LiveMapApi::fetchNativeMapStatsTile(RequestContext context, QS
     if (refresh)
         options.query = QueryItems{{QStringLiteral("refresh"), QStringLiteral("1")}};
     options.csrf = current.csrf;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::couldNotLoadStatistic;
     auto sent = request(std::move(context), "POST", QStringLiteral("/map-view/native-stats/"), std::move(options));
     const Reply reply = co_await sent;
     co_return decodeJson(reply);
@@ -160,6 +170,8 @@ QCoro::Task<Json> LiveMapApi::fetchWebMapStatsTile(RequestContext context, QStri
         options.query->append({QStringLiteral("refresh"), QStringLiteral("1")});
     options.form = QueryItems{{QStringLiteral("ids"), idsText}};
     options.csrf = current.csrf;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::couldNotLoadStatistic;
     auto sent = request(std::move(context), "POST", QStringLiteral("/map-view/stats/tile/"), std::move(options));
     const Reply reply = co_await sent;
     try {

@@ -113,6 +113,8 @@ QCoro::Task<std::optional<LiveMapImmobilisation>> LiveMapApi::fetchImmobilisatio
     RequestOptions options;
     options.html = true;
     options.allowImmobilisationDenial = true;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::unexpectedImmobilisationData;
     options.query = QueryItems{{QStringLiteral("asset_id"), assetId}};
     auto sent = request(std::move(context), "GET", QStringLiteral("/asset_immobilisation/"), std::move(options));
     const Reply reply = co_await sent;
@@ -164,6 +166,8 @@ QCoro::Task<LiveMapImmobilisation> LiveMapApi::sendImmobilisationCommand(Request
     RequestOptions options;
     options.html = true;
     options.allowImmobilisationDenial = true;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::unexpectedImmobilisationData;
     options.sendOnce = true;
     options.query =
         QueryItems{{QStringLiteral("asset_id"), assetId}, {QStringLiteral("action"), immobilisationActionName(action)}};

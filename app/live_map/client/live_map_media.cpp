@@ -307,6 +307,8 @@ QCoro::Task<QByteArray> LiveMapApi::nativePrestartMedia(RequestContext context, 
     options.accept = QByteArray("image/*, application/octet-stream");
     options.session = std::move(session);
     options.query = QueryItems{items.first()};
+    options.maxBodyBytes = maxPrestartImageBytes;
+    options.tooLargeText = live_map_text::prestartImageUnreadable;
     auto sent = request(std::move(context), "GET", reference.path(), std::move(options));
     const Reply reply = co_await sent;
     const QByteArray type = page_text::mediaType(reply.header("content-type").value_or(QByteArray()));

@@ -68,6 +68,8 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
     RequestOptions pageOptions;
     pageOptions.html = true;
     pageOptions.session = session;
+    pageOptions.maxBodyBytes = live_map_reply_bounds::page;
+    pageOptions.tooLargeText = live_map_text::noMapConfiguration;
     auto pageRequest = request(context, "GET", QStringLiteral("/map/"), pageOptions);
     const Reply page = co_await pageRequest;
     ensureAlive(life);
@@ -97,6 +99,8 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
             RequestOptions scriptOptions;
             scriptOptions.html = true;
             scriptOptions.session = session;
+            scriptOptions.maxBodyBytes = live_map_reply_bounds::page;
+            scriptOptions.tooLargeText = live_map_text::noMapConfiguration;
             auto scriptRequest = request(context, "GET", resolved.toString(QUrl::FullyEncoded), scriptOptions);
             const Reply script = co_await scriptRequest;
             ensureAlive(life);
@@ -165,6 +169,8 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::selectClientStep(RequestContext contex
     options.csrf = current.csrf;
     options.session = reference;
     options.allowClientSelectionRedirect = true;
+    options.maxBodyBytes = live_map_reply_bounds::small;
+    options.tooLargeText = live_map_text::selectionNotConfirmed;
     auto post = request(context, "POST", QStringLiteral("/telematics/set-client/"), options);
     const Reply reply = co_await post;
     ensureAlive(life);

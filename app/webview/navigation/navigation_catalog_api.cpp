@@ -82,6 +82,7 @@ QCoro::Task<std::pair<QString, QByteArray>> NavigationCatalogApi::get(PlatformTr
     request.headTimeout = timeout;
     request.bodyTimeout = timeout;
     request.maxBodyBytes = maxBytes;
+    request.piecewise = true;
     TransportReply reply;
     try {
         auto sending = transport.send(RequestContext(), std::move(request));
