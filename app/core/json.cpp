@@ -6,10 +6,14 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <set>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vantorel {
@@ -22,6 +26,52 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An ordered object of up to this many members looks for a repeated name member by member.
+constexpr std::size_t strictScannedMembers = 32;
+
+// The names of a large object's members, to find a repeat at once: open addressing over the
+// members' places (a slot holds the place plus one, zero when empty), each name hashed once.
+class MemberNameIndex
+{
+public:
+    // Adds the name of members[at], whose earlier members are all added; false when one of them
+    // has the same name.
+    template <typename Members>
+    bool add(const Members& members, std::size_t at)
+    {
+        if ((at + 1) * 2 > m_slots.size())
+            grow();
+        const std::size_t hash = std::hash<std::string_view>{}(members[at].first);
+        m_hashes.push_back(hash);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = m_slots[slot];
+            if (held == 0) {
+                m_slots[slot] = std::uint32_t(at + 1);
+                return true;
+            }
+            if (m_hashes[held - 1] == hash && members[held - 1].first == members[at].first)
+                return false;
+        }
+    }
+
+private:
+    void grow()
+    {
+        m_slots.assign(std::max<std::size_t>(128, 2 * m_slots.size()), 0);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = 0; at < m_hashes.size(); ++at) {
+            std::size_t slot = m_hashes[at] & mask;
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = std::uint32_t(at + 1);
+        }
+    }
+
+    std::vector<std::uint32_t> m_slots;
+    std::vector<std::size_t> m_hashes;
+};
+
 template <typename J>
 J decodeStrict(QByteArrayView bytes)
 {
@@ -32,60 +82,142 @@ J decodeStrict(QByteArrayView bytes)
     if (bytes.contains('\0'))
         throw JsonDecodeError("JSON text holds a NUL byte");
 
-    // nlohmann keeps the last of repeated names; refusing them means tracking the names of
-    // every open object. A SAX handler over nlohmann's plain tree builder does it: the
-    // callback parser would do too, but it scans a parent's members after each nested value
-    // closes, which makes an object of many objects (a fleet, a stream frame) quadratic.
-    class StrictBuilder : public nlohmann::detail::json_sax_dom_parser<J>
+    // nlohmann keeps the last of repeated names; refusing them means checking each name against
+    // the names of its object. Its own tree builder cannot be used: its callback form scans a
+    // parent's members after each nested value closes, and its plain form inserts each member
+    // through the object's lookup, which for an ordered object searches every member before it.
+    // Both make a large object quadratic. This builder appends each member as it stands: a
+    // sorted object finds a repeat as it inserts, an ordered one by looking through its few
+    // members, or past those through an index of their names. An ordered object's members are
+    // gathered in a list of their own and moved into it whole when it closes: its list keeps
+    // names const, so growing it would copy every member and all they hold.
+    class StrictJsonBuilder
     {
     public:
-        using Base = nlohmann::detail::json_sax_dom_parser<J>;
-        using Base::Base;
+        using string_t = typename J::string_t;
 
-        bool start_object(std::size_t length)
+        explicit StrictJsonBuilder(J& root)
+            : m_root(root)
+        { }
+
+        bool null() { return place(J(nullptr)); }
+        bool boolean(bool value) { return place(J(value)); }
+        bool number_integer(typename J::number_integer_t value) { return place(J(value)); }
+        bool number_unsigned(typename J::number_unsigned_t value) { return place(J(value)); }
+        bool number_float(typename J::number_float_t value, const string_t&) { return place(J(value)); }
+        bool string(string_t& value) { return place(J(std::move(value))); }
+        bool binary(typename J::binary_t& value) { return place(J(std::move(value))); }
+
+        bool start_object(std::size_t)
         {
             enter();
-            openObjects.emplace_back();
-            return Base::start_object(length);
+            m_open.push_back({placed(J(J::value_t::object))});
+            return true;
+        }
+        bool key(string_t& name)
+        {
+            Open& open = m_open.back();
+            if constexpr (std::is_same_v<J, OrderedJson>) {
+                auto& gathered = open.members;
+                const std::size_t at = gathered.size();
+                gathered.emplace_back(std::move(name), J());
+                if (!open.names && at >= strictScannedMembers) {
+                    open.names = std::make_unique<MemberNameIndex>();
+                    for (std::size_t earlier = 0; earlier < at; ++earlier)
+                        open.names->add(gathered, earlier);
+                }
+                const std::string& added = gathered.back().first;
+                const bool repeated = open.names
+                    ? !open.names->add(gathered, at)
+                    : std::any_of(gathered.begin(), gathered.end() - 1,
+                                  [&added](const auto& member) { return member.first == added; });
+                if (repeated)
+                    throw DuplicateMember("JSON object repeats a member name");
+                m_member = &gathered.back().second;
+            } else {
+                auto& members = open.value->template get_ref<typename J::object_t&>();
+                const auto [at, inserted] = members.emplace(std::move(name), J());
+                if (!inserted)
+                    throw DuplicateMember("JSON object repeats a member name");
+                m_member = &at->second;
+            }
+            return true;
         }
         bool end_object()
         {
-            openObjects.pop_back();
-            --depth;
-            return Base::end_object();
+            if constexpr (std::is_same_v<J, OrderedJson>) {
+                Open& open = m_open.back();
+                auto& inOrder = static_cast<typename J::object_t::Container&>(
+                    open.value->template get_ref<typename J::object_t&>());
+                inOrder.reserve(open.members.size());
+                for (auto& [name, value] : open.members)
+                    inOrder.emplace_back(std::move(name), std::move(value));
+            }
+            m_open.pop_back();
+            return true;
         }
-        bool start_array(std::size_t length)
+        bool start_array(std::size_t)
         {
             enter();
-            return Base::start_array(length);
+            m_open.push_back({placed(J(J::value_t::array))});
+            return true;
         }
         bool end_array()
         {
-            --depth;
-            return Base::end_array();
+            m_open.pop_back();
+            return true;
         }
-        bool key(typename J::string_t& name)
+        bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
         {
-            if (!openObjects.back().insert(name).second)
-                throw DuplicateMember("JSON object repeats a member name");
-            return Base::key(name);
+            throw JsonDecodeError(error.what());
         }
 
     private:
+        struct Open
+        {
+            J* value;
+            std::unique_ptr<MemberNameIndex> names = {};
+            std::vector<std::pair<std::string, J>> members = {};
+        };
+
         void enter()
         {
-            if (depth >= maxJsonDepth)
+            if (std::ssize(m_open) >= maxJsonDepth)
                 throw JsonDecodeError("JSON nesting is too deep");
-            ++depth;
         }
 
-        int depth = 0;
-        std::vector<std::set<std::string>> openObjects;
+        bool place(J&& value)
+        {
+            placed(std::move(value));
+            return true;
+        }
+        // Where the value now lives: the root, the end of the open list, or the member whose
+        // name came last. Pointers into an open container stay good: nothing is added to it
+        // while its last value is still being built.
+        J* placed(J&& value)
+        {
+            if (m_open.empty()) {
+                m_root = std::move(value);
+                return &m_root;
+            }
+            J& parent = *m_open.back().value;
+            if (parent.is_array()) {
+                auto& items = parent.template get_ref<typename J::array_t&>();
+                items.push_back(std::move(value));
+                return &items.back();
+            }
+            *m_member = std::move(value);
+            return m_member;
+        }
+
+        J& m_root;
+        std::vector<Open> m_open;
+        J* m_member = nullptr;
     };
 
     try {
         J result;
-        StrictBuilder builder(result, true);
+        StrictJsonBuilder builder(result);
         const char* begin = bytes.data();
         J::sax_parse(begin, begin + bytes.size(), &builder, nlohmann::detail::input_format_t::json, true, false);
         return result;

@@ -234,6 +234,56 @@ private slots:
         QCOMPARE(encodeJson(decodeJson(text)), QByteArray(R"({"a":{"b":[3],"y":2.0},"m":"x","z":1})"));
     }
 
+    // An object far larger than any window a repeat could hide behind: member i is named by a
+    // permutation of 0..count-1 (so the text order is not the sorted one) and holds i; at
+    // `repeatAt` the name of member `repeated` comes again.
+    void aLargeObjectKeepsItsRules_data()
+    {
+        QTest::addColumn<int>("repeatAt");
+        QTest::addColumn<int>("repeated");
+        constexpr int count = 100000;
+        QTest::newRow("every name once") << -1 << -1;
+        QTest::newRow("the first name again at the start") << 1 << 0;
+        QTest::newRow("the first name again after a few dozen") << 32 << 0;
+        QTest::newRow("a name again after a few dozen") << 33 << 31;
+        QTest::newRow("a name again in the middle") << count / 2 << count / 2 - 1;
+        QTest::newRow("the first name again at the end") << count << 0;
+        QTest::newRow("the middle name again at the end") << count << count / 2;
+    }
+
+    void aLargeObjectKeepsItsRules()
+    {
+        QFETCH(int, repeatAt);
+        QFETCH(int, repeated);
+        constexpr int count = 100000;
+        const auto nameOf = [](int member) { return QByteArray::number(qint64(member) * 7919 % count); };
+        QByteArray text = "{";
+        for (int i = 0; i <= count; ++i) {
+            if (i == repeatAt)
+                text += "\"" + nameOf(repeated) + "\":-1,";
+            if (i < count)
+                text += "\"" + nameOf(i) + "\":" + QByteArray::number(i) + ",";
+        }
+        text.back() = '}';
+        if (repeatAt >= 0) {
+            QCOMPARE(decodeErrorOf([&] { decodeOrderedJson(text); }),
+                     QStringLiteral("JSON object repeats a member name"));
+            QCOMPARE(decodeErrorOf([&] { decodeJson(text); }), QStringLiteral("JSON object repeats a member name"));
+            return;
+        }
+        const OrderedJson ordered = decodeOrderedJson(text);
+        QCOMPARE(int(ordered.size()), count);
+        int at = 0;
+        for (auto it = ordered.begin(); it != ordered.end(); ++it, ++at) {
+            if (QByteArray::fromStdString(it.key()) != nameOf(at) || it.value() != at)
+                QFAIL(qPrintable(QStringLiteral("member %1 is %2").arg(at).arg(QString::fromUtf8(it.key().c_str()))));
+        }
+        QCOMPARE(encodeJson(ordered), text);
+        const Json sorted = decodeJson(text);
+        QCOMPARE(int(sorted.size()), count);
+        QVERIFY(sorted.at(nameOf(count - 1).toStdString()) == Json(count - 1));
+    }
+
     void wireRecordsRefuseLooseJson_data()
     {
         refusesLooseJson_data();
