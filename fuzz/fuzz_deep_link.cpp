@@ -1,5 +1,7 @@
 // Launch links and single-instance hand-overs: any text is read or refused without a crash,
 // and the links read survive being handed over once more unchanged.
+#include "fuzz/fuzz_target.h"
+
 #include "platform/hand_over_message.h"
 
 #include <cstdint>
@@ -18,7 +20,7 @@ void expectHandedOverUnchanged(const QList<QUrl>& links)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+VANTOREL_FUZZ_TARGET(deep_link)(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 

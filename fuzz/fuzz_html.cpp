@@ -1,12 +1,14 @@
 // The HTML layer: any page parses in bounded time and memory or is refused, and the queries the
 // page readers make answer without fault.
+#include "fuzz/fuzz_target.h"
+
 #include "core/html/html_document.h"
 
 #include <cstdint>
 
 using namespace vantorel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+VANTOREL_FUZZ_TARGET(html)(const std::uint8_t* data, std::size_t size)
 {
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     try {

@@ -1,5 +1,7 @@
 // Strict JSON: the text decoder and the wire decoder agree on every input (the same value or
 // both a refusal), and what either accepts survives encode then decode unchanged.
+#include "fuzz/fuzz_target.h"
+
 #include "core/json.h"
 #include "core/wire_json.h"
 
@@ -12,7 +14,7 @@ using namespace vantorel;
 namespace {
 
 template <typename Decode>
-auto attempt(Decode decode) -> std::optional<decltype(decode())>
+auto attemptJson(Decode decode) -> std::optional<decltype(decode())>
 {
     try {
         return decode();
@@ -23,14 +25,14 @@ auto attempt(Decode decode) -> std::optional<decltype(decode())>
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+VANTOREL_FUZZ_TARGET(json)(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const std::optional<Json> text = attempt([&] { return decodeJson(bytes); });
-    const std::optional<Json> wire = attempt([&] { return decodeWireJson(bytes); });
+    const std::optional<Json> text = attemptJson([&] { return decodeJson(bytes); });
+    const std::optional<Json> wire = attemptJson([&] { return decodeWireJson(bytes); });
     if (text.has_value() != wire.has_value() || (text && *text != *wire))
         std::abort();
-    const std::optional<OrderedJson> ordered = attempt([&] { return decodeOrderedJson(bytes); });
+    const std::optional<OrderedJson> ordered = attemptJson([&] { return decodeOrderedJson(bytes); });
     if (ordered.has_value() != text.has_value())
         std::abort();
     if (!text)

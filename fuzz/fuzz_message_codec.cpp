@@ -1,5 +1,7 @@
 // The standard message codec: a hostile message is refused with MessageCodecException, never
 // read past its end; what it accepts encodes to bytes that decode to the same encoding.
+#include "fuzz/fuzz_target.h"
+
 #include "engine/channel_exceptions.h"
 #include "engine/standard_message_codec.h"
 
@@ -8,7 +10,7 @@
 
 using namespace vantorel::engine;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+VANTOREL_FUZZ_TARGET(message_codec)(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView message(reinterpret_cast<const char*>(data), qsizetype(size));
     EncodableValue value;

@@ -1,5 +1,7 @@
 // Platform map links: any address text either gives no native map request or a request that
 // survives its own JSON form unchanged.
+#include "fuzz/fuzz_target.h"
+
 #include "desktop/native_tab_requests.h"
 #include "desktop/workspace_format_exception.h"
 #include "webview/native_map_link.h"
@@ -9,7 +11,7 @@
 
 using namespace vantorel;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+VANTOREL_FUZZ_TARGET(platform_link)(const std::uint8_t* data, std::size_t size)
 {
     static const QUrl origin(QStringLiteral("https://fleet.example.test"));
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
