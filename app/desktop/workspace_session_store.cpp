@@ -97,7 +97,11 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
             builtIn = true;
         }
     if (!builtIn) {
-        const NativeArea& area = requireArea(areas, kind);
+        // A kind the file names but no area registers is the file's fault, not the caller's.
+        const NativeArea* known = areas.find(kind);
+        if (!known)
+            failSessionFile("Unknown workspace tab kind.");
+        const NativeArea& area = *known;
         tab.kind = WorkspaceTabKind::NativeArea;
         const Json& request = requireObject(jsonMember(object, area.member().toStdString()));
         tab.area = NativeAreaTab{kind, area.readRequest(request)};
