@@ -1,5 +1,9 @@
 #include "platform/cookie_rules.h"
 
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+
 #include <algorithm>
 
 namespace vantorel::cookie_rules {
@@ -37,6 +41,44 @@ QString bareDomain(const QString& domain)
 bool hostIsUnder(const QString& host, const QString& domain)
 {
     return host == domain || host.endsWith(QLatin1Char('.') + domain);
+}
+
+// Qt's cookie jar knows the public suffixes ("com.au", "github.io"); its check is only
+// reachable from a subclass.
+class PublicSuffixCheck : public QNetworkCookieJar
+{
+public:
+    bool allowsDomainCookie(const QString& domain, const QString& host) const
+    {
+        QNetworkCookie probe(QByteArrayLiteral("n"), QByteArrayLiteral("v"));
+        probe.setDomain(QLatin1Char('.') + domain);
+        QUrl address;
+        address.setScheme(QStringLiteral("https"));
+        address.setHost(host);
+        address.setPath(QStringLiteral("/"));
+        return validateCookie(probe, address);
+    }
+};
+
+// A cookie for a whole domain needs a registrable domain above a named host: never a single
+// label ("test"), a public suffix or part of an IP address.
+bool mayCoverDomain(const QString& domain, const QString& host)
+{
+    if (!domain.contains(QLatin1Char('.')) || !QHostAddress(host).isNull())
+        return false;
+    const PublicSuffixCheck suffixes;
+    return suffixes.allowsDomainCookie(domain, host);
+}
+
+// Names that carry their own rules: "__Secure-" only on a secure cookie, "__Host-" also only
+// host-only and for the whole host.
+bool keepsPrefixRules(const CookieWrite& write)
+{
+    if (write.name.startsWith(QLatin1String("__Secure-")))
+        return write.secure;
+    if (write.name.startsWith(QLatin1String("__Host-")))
+        return write.secure && write.domain.isEmpty() && write.path == QLatin1String("/");
+    return true;
 }
 
 } // namespace
@@ -99,7 +141,7 @@ std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& addr
     if (!isHttp(address) || !isValidName(write.name) || !isValidValue(write.value))
         return std::nullopt;
     const bool https = address.scheme() == QLatin1String("https");
-    if (write.secure && !https)
+    if ((write.secure && !https) || !keepsPrefixRules(write))
         return std::nullopt;
 
     const QString host = address.host().toLower();
@@ -111,7 +153,7 @@ std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& addr
         cookie.domain = host;
     } else {
         const QString domain = bareDomain(requested);
-        if (domain.isEmpty() || !hostIsUnder(host, domain))
+        if (domain.isEmpty() || !hostIsUnder(host, domain) || !mayCoverDomain(domain, host))
             return std::nullopt;
         cookie.domain = QLatin1Char('.') + domain;
     }
@@ -125,6 +167,33 @@ std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& addr
     cookie.secure = write.secure;
     cookie.httpOnly = write.httpOnly;
     return cookie;
+}
+
+void keepInStore(QList<WebCookie>& cookies, const WebCookie& cookie)
+{
+    const auto held =
+        std::find_if(cookies.begin(), cookies.end(), [&](const WebCookie& other) { return sameSlot(other, cookie); });
+    if (held != cookies.end() && held->value == cookie.value) {
+        *held = cookie;
+        return;
+    }
+    if (held != cookies.end())
+        cookies.erase(held);
+    cookies.append(cookie);
+}
+
+void applyWrite(QList<WebCookie>& cookies, const CookieWrite& write, const QUrl& address, qint64 nowMs)
+{
+    CookieWrite lasting = write;
+    lasting.expiresMs.reset();
+    lasting.maxAgeSeconds.reset();
+    const std::optional<WebCookie> slot = storedCookie(lasting, address, nowMs);
+    if (!slot)
+        return;
+    if (const std::optional<WebCookie> kept = storedCookie(write, address, nowMs))
+        keepInStore(cookies, *kept);
+    else
+        cookies.removeIf([&](const WebCookie& held) { return sameSlot(held, *slot); });
 }
 
 bool isNamedByRemoval(const WebCookie& cookie, const QString& domain, const QString& name, const QString& path,

@@ -29,9 +29,21 @@ QList<WebCookie> sentTo(const QList<WebCookie>& cookies, const QUrl& address, qi
 
 /// The cookie the store keeps for `write` set from `address` at `nowMs`, or none when a
 /// browser refuses it: an address that is not http(s) with a host, a malformed name or
-/// value, a domain that does not contain the host, a secure cookie from plain http, or an
+/// value, a domain that does not contain the host, a domain that is a single label or a public
+/// suffix (other than the host itself), a secure cookie from plain http, a "__Secure-" name
+/// without Secure or a "__Host-" name without Secure, Path "/" and an empty domain, or an
 /// expiry that has already passed.
 std::optional<WebCookie> storedCookie(const CookieWrite& write, const QUrl& address, qint64 nowMs);
+
+/// Puts `cookie` into `cookies`, a store's cookies in the order they were made, as the web
+/// engine orders them: set again with its value, the cookie of the same slot keeps its creation
+/// time and so its place among those a request sends; with a new value, or new, it goes last.
+void keepInStore(QList<WebCookie>& cookies, const WebCookie& cookie);
+
+/// What `write` from `address` at `nowMs` does to `cookies` as a browser's store: a refused
+/// write changes nothing, an expired one deletes the cookie of its slot, any other is kept by
+/// keepInStore.
+void applyWrite(QList<WebCookie>& cookies, const CookieWrite& write, const QUrl& address, qint64 nowMs);
 
 /// Whether a deletion of (`domain`, `name`, `path`) for `address` names `cookie`. An empty
 /// domain stands for the address's host; a domain with a leading "." names that domain

@@ -8,6 +8,8 @@
 #include <QTimeZone>
 #include <QWebEngineCookieStore>
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -88,6 +90,7 @@ bool WebEngineCookieStore::isSyncMarker(const QNetworkCookie& cookie) const
 
 void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
 {
+    const std::optional<RemovedPlace> removed = std::exchange(m_lastRemoved, std::nullopt);
     if (isSyncMarker(native)) {
         if (m_store)
             m_store->deleteCookie(QNetworkCookie(syncMarkerName), syncMarkerAddress);
@@ -95,8 +98,21 @@ void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
         return;
     }
     const WebCookie cookie = fromNative(native);
-    m_entries.removeIf([&](const Entry& entry) { return cookie_rules::sameSlot(entry.cookie, cookie); });
-    m_entries.append(Entry{cookie, native});
+    // Set again with its value, a cookie keeps its creation time and so its place in what a
+    // request sends; with a new value it is the youngest. The engine reports the change as the
+    // old cookie's removal directly followed by the addition.
+    const auto held = std::find_if(m_entries.begin(), m_entries.end(),
+                                   [&](const Entry& entry) { return cookie_rules::sameSlot(entry.cookie, cookie); });
+    if (held != m_entries.end() && held->cookie.value == cookie.value) {
+        *held = Entry{cookie, native};
+    } else if (held != m_entries.end()) {
+        m_entries.erase(held);
+        m_entries.append(Entry{cookie, native});
+    } else if (removed && cookie_rules::sameSlot(removed->cookie, cookie) && removed->cookie.value == cookie.value) {
+        m_entries.insert(std::min(removed->index, m_entries.size()), Entry{cookie, native});
+    } else {
+        m_entries.append(Entry{cookie, native});
+    }
     for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (!expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie)
             && expectation.cookie.value == cookie.value)
@@ -106,12 +122,21 @@ void WebEngineCookieStore::onAdded(const QNetworkCookie& native)
 
 void WebEngineCookieStore::onRemoved(const QNetworkCookie& native)
 {
+    m_lastRemoved.reset();
     if (isSyncMarker(native))
         return;
     const WebCookie cookie = fromNative(native);
-    m_entries.removeIf([&](const Entry& entry) {
+    const auto held = std::find_if(m_entries.cbegin(), m_entries.cend(), [&](const Entry& entry) {
         return cookie_rules::sameSlot(entry.cookie, cookie) && entry.cookie.value == cookie.value;
     });
+    if (held != m_entries.cend()) {
+        const qsizetype index = held - m_entries.cbegin();
+        m_entries.removeAt(index);
+        const bool deletionOfOurs = std::any_of(m_expectations.cbegin(), m_expectations.cend(),
+                                                [](const Expectation& expectation) { return expectation.removal; });
+        if (!deletionOfOurs)
+            m_lastRemoved = RemovedPlace{cookie, index};
+    }
     for (const Expectation& expectation : std::as_const(m_expectations)) {
         if (expectation.removal && cookie_rules::sameSlot(expectation.cookie, cookie))
             expectation.seen.set(true);
@@ -142,6 +167,7 @@ QCoro::Task<bool> WebEngineCookieStore::expect(bool removal, const WebCookie& co
     OneShot<bool> event(this);
     event.expireAfter(m_clock, m_timeouts.change, false);
     m_expectations.append(Expectation{removal, cookie, event});
+    m_lastRemoved.reset();
     change();
     const bool seen = co_await event;
     m_expectations.removeIf([&](const Expectation& expectation) { return expectation.seen == event; });

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebEngineCookieStore;
 
@@ -56,6 +57,12 @@ private:
         WebCookie cookie;
         QNetworkCookie native;
     };
+    /// A cookie the store just reported gone and where it stood.
+    struct RemovedPlace
+    {
+        WebCookie cookie;
+        qsizetype index;
+    };
     struct Expectation
     {
         bool removal;
@@ -74,7 +81,11 @@ private:
     QPointer<QWebEngineCookieStore> m_store;
     Clock& m_clock;
     Timeouts m_timeouts;
+    /// In the order the cookies were made, which is the order among those of one path length
+    /// that a request sends.
     QList<Entry> m_entries;
+    /// Set by a removal no deletion of ours asked for, until the next event.
+    std::optional<RemovedPlace> m_lastRemoved;
     QList<Expectation> m_expectations;
     /// true once the store answered, false when it did not in time.
     OneShot<bool> m_firstAnswer;

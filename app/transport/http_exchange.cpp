@@ -84,14 +84,13 @@ void HttpExchange::onHead()
     m_statusCode = status.toInt();
     for (const auto& [name, value] : m_reply->rawHeaderPairs()) {
         const QByteArray key = name.toLower();
-        QByteArray normalised = value;
-        // Qt joins repeated Set-Cookie lines with line feeds; readers expect commas.
-        if (key == "set-cookie")
-            normalised.replace('\n', ", ");
+        // Qt joins repeated Set-Cookie lines with line feeds, which keep them apart: a comma may
+        // stand inside one (an Expires date, a value).
+        const QByteArray separator = key == "set-cookie" ? QByteArrayLiteral("\n") : QByteArrayLiteral(", ");
         if (m_headers.contains(key))
-            m_headers[key] += ", " + normalised;
+            m_headers[key] += separator + value;
         else
-            m_headers.insert(key, normalised);
+            m_headers.insert(key, value);
     }
     m_headReady = true;
     m_timer->stop();

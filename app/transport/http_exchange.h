@@ -58,7 +58,8 @@ public:
     QCoro::Task<std::optional<QByteArray>> nextChunk(std::chrono::milliseconds gap);
 
     int statusCode() const { return m_statusCode; }
-    /// Reply headers with lower-case names; repeated Set-Cookie lines joined by ", ".
+    /// Reply headers with lower-case names; repeated Set-Cookie lines joined by line feeds, other
+    /// repeated headers by ", ".
     const QHash<QByteArray, QByteArray>& headers() const { return m_headers; }
     QByteArray header(const QByteArray& lowerName) const { return m_headers.value(lowerName); }
     const QByteArray& body() const { return m_body; }

@@ -109,7 +109,8 @@ bool SingleShotRequest::parseHead()
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (m_result.headers.contains(name))
-            m_result.headers[name] += ", " + value;
+            m_result.headers[name] += (name == "set-cookie" ? QByteArrayLiteral("\n") : QByteArrayLiteral(", "))
+                + value;
         else
             m_result.headers.insert(name, value);
     }

@@ -11,6 +11,8 @@ namespace vantorel {
 namespace {
 
 const QUrl origin(QStringLiteral("https://fleet.example.test"));
+const QUrl mapPage(QStringLiteral("https://fleet.example.test/map/"));
+constexpr qint64 now = 1'800'000'000'000;
 
 QString page(const QString& superuser, const QString& body)
 {
@@ -160,9 +162,11 @@ private slots:
         const QString form =
             QStringLiteral("<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"FormToken123\">");
         QTest::newRow("cookie wins over the form")
-            << QByteArray("sessionid=abc; HttpOnly, csrftoken=CookieToken9; Path=/") << form << "CookieToken9";
-        QTest::newRow("first of several cookies")
-            << QByteArray("csrftoken=First1; Path=/, csrftoken=Second2") << form << "First1";
+            << QByteArray("sessionid=abc; HttpOnly\ncsrftoken=CookieToken9; Path=/") << form << "CookieToken9";
+        QTest::newRow("a later cookie replaces an earlier one")
+            << QByteArray("csrftoken=First1; Path=/\ncsrftoken=Second2; Path=/") << form << "Second2";
+        QTest::newRow("a cookie the store would not keep leaves the form")
+            << QByteArray("csrftoken=Gone1; Max-Age=0; Path=/") << form << "FormToken123";
         QTest::newRow("a similar cookie name is not it") << QByteArray("xcsrftoken=Nope") << form << "FormToken123";
         QTest::newRow("form without cookie") << QByteArray() << form << "FormToken123";
         QTest::newRow("form field in capitals, single quotes")
@@ -182,10 +186,69 @@ private slots:
         QFETCH(QByteArray, setCookie);
         QFETCH(QString, html);
         QFETCH(QString, expected);
-        std::optional<QString> token = map_page::csrfFromSetCookie(setCookie);
+        std::optional<QString> token = map_page::csrfFromSetCookie(setCookie, mapPage, now);
         if (!token)
             token = map_page::csrfFromForm(html);
         QCOMPARE(token.value_or(QString()), expected);
+    }
+
+    void csrfCookies_data()
+    {
+        QTest::addColumn<QByteArray>("setCookie");
+        QTest::addColumn<QString>("expected"); // empty: no token
+
+        // Lines as a reply to the map page sets them, one a line.
+        QTest::newRow("a plain token") << QByteArray("csrftoken=Abc123; Path=/") << "Abc123";
+        QTest::newRow("without attributes") << QByteArray("csrftoken=Abc123") << "Abc123";
+        QTest::newRow("among other cookies")
+            << QByteArray("sessionid=abc; HttpOnly; Path=/\ncsrftoken=Tok9; SameSite=Lax; Path=/\nmessages=x")
+            << "Tok9";
+        QTest::newRow("a dash is part of the token") << QByteArray("csrftoken=ab-cd; Path=/") << "ab-cd";
+        QTest::newRow("every plain cookie character")
+            << QByteArray("csrftoken=a!#$%&'()*+-./:<=>?@[]^_`{|}~z; Path=/") << "a!#$%&'()*+-./:<=>?@[]^_`{|}~z";
+        QTest::newRow("secure over https") << QByteArray("csrftoken=Sec1; Secure; Path=/") << "Sec1";
+        QTest::newRow("for the platform's parent domain")
+            << QByteArray("csrftoken=Dom1; Domain=.example.test; Path=/") << "Dom1";
+        QTest::newRow("on the page's own path") << QByteArray("csrftoken=Map1; Path=/map") << "Map1";
+        QTest::newRow("an expiry to come, with its comma")
+            << QByteArray("csrftoken=Live1; Expires=Tue, 01 Jan 2070 00:00:00 GMT; Path=/") << "Live1";
+        QTest::newRow("max-age counts over a passed expiry")
+            << QByteArray("csrftoken=Live2; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=3600; Path=/") << "Live2";
+        QTest::newRow("a later line of the slot wins")
+            << QByteArray("csrftoken=First1; Path=/\ncsrftoken=Second2; Path=/") << "Second2";
+        QTest::newRow("the page's path before the root")
+            << QByteArray("csrftoken=Root1; Path=/\ncsrftoken=Map2; Path=/map/") << "Map2";
+
+        QTest::newRow("inside another cookie's quoted value, after a comma")
+            << QByteArray("other=\"x,csrftoken=Evil1\"; Path=/") << "";
+        QTest::newRow("inside another cookie's quoted value, after a semicolon")
+            << QByteArray("other=\"x; csrftoken=Evil1\"; Path=/") << "";
+        QTest::newRow("as an attribute") << QByteArray("sessionid=abc; csrftoken=Evil2; Path=/") << "";
+        QTest::newRow("inside a comment") << QByteArray("sessionid=abc; Comment=see, csrftoken=Evil3; Path=/") << "";
+        QTest::newRow("for another domain") << QByteArray("csrftoken=Evil4; Domain=other.test; Path=/") << "";
+        QTest::newRow("for a top-level domain") << QByteArray("csrftoken=Evil4; Domain=test; Path=/") << "";
+        QTest::newRow("deleted by max-age") << QByteArray("csrftoken=Gone1; Max-Age=0; Path=/") << "";
+        QTest::newRow("deleted by a negative max-age") << QByteArray("csrftoken=Gone2; Max-Age=-1; Path=/") << "";
+        QTest::newRow("expired") << QByteArray("csrftoken=Gone3; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Path=/") << "";
+        QTest::newRow("deleted by a later line")
+            << QByteArray("csrftoken=Gone4; Path=/\ncsrftoken=; Max-Age=0; Path=/") << "";
+        QTest::newRow("for another path") << QByteArray("csrftoken=Evil5; Path=/admin") << "";
+        QTest::newRow("for a path that only shares a prefix") << QByteArray("csrftoken=Evil6; Path=/ma") << "";
+        QTest::newRow("a quoted value") << QByteArray("csrftoken=\"Quoted1\"; Path=/") << "";
+        QTest::newRow("a space inside the value") << QByteArray("csrftoken=ab cd; Path=/") << "";
+        QTest::newRow("a backslash inside the value") << QByteArray("csrftoken=ab\\cd; Path=/") << "";
+        QTest::newRow("an empty value") << QByteArray("csrftoken=; Path=/") << "";
+        QTest::newRow("a similar name") << QByteArray("xcsrftoken=Nope1; Path=/") << "";
+        QTest::newRow("the name in capitals is another cookie") << QByteArray("CSRFTOKEN=Nope2; Path=/") << "";
+        QTest::newRow("no = before the attributes") << QByteArray("csrftoken; Path=/") << "";
+        QTest::newRow("nothing") << QByteArray() << "";
+    }
+
+    void csrfCookies()
+    {
+        QFETCH(QByteArray, setCookie);
+        QFETCH(QString, expected);
+        QCOMPARE(map_page::csrfFromSetCookie(setCookie, mapPage, now).value_or(QString()), expected);
     }
 
     void mapboxTokens_data()

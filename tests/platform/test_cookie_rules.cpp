@@ -105,6 +105,45 @@ private slots:
         QCOMPARE(names, QStringList({QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("d")}));
     }
 
+    void aCookieSetAgainKeepsItsPlace()
+    {
+        // Host-only and domain cookies on the root path and one on a deeper path, set again in
+        // turn: the deeper one goes first, then the root path's in the order the engine made them.
+        const QUrl page(QStringLiteral("https://app.example.com/app/x"));
+        QList<WebCookie> store;
+        const auto write = [&](const QString& value, const QString& domain, const QString& path,
+                               std::optional<qint64> maxAge = std::nullopt) {
+            CookieWrite made;
+            made.name = QStringLiteral("sessionid");
+            made.value = value;
+            made.domain = domain;
+            made.path = path;
+            made.maxAgeSeconds = maxAge;
+            cookie_rules::applyWrite(store, made, page, now);
+            QStringList sent;
+            for (const WebCookie& cookie : cookie_rules::sentTo(store, page, now))
+                sent << cookie.value;
+            return sent;
+        };
+        const QString root = QStringLiteral("example.com");
+        const QString slash = QStringLiteral("/");
+        const QString app = QStringLiteral("/app");
+        write(QStringLiteral("h1"), QString(), slash);
+        write(QStringLiteral("r1"), root, slash);
+        QCOMPARE(write(QStringLiteral("d1"), QString(), app), QStringList({"d1", "h1", "r1"}));
+        // Set again with its value, a cookie keeps its place.
+        QCOMPARE(write(QStringLiteral("h1"), QString(), slash), QStringList({"d1", "h1", "r1"}));
+        QCOMPARE(write(QStringLiteral("d1"), QString(), app), QStringList({"d1", "h1", "r1"}));
+        // With a new value it is the youngest of its path.
+        QCOMPARE(write(QStringLiteral("h2"), QString(), slash), QStringList({"d1", "r1", "h2"}));
+        QCOMPARE(write(QStringLiteral("d2"), QString(), app), QStringList({"d2", "r1", "h2"}));
+        // Deleted, then made again: the youngest too.
+        QCOMPARE(write(QStringLiteral("r1"), root, slash, 0), QStringList({"d2", "h2"}));
+        QCOMPARE(write(QStringLiteral("r1"), root, slash), QStringList({"d2", "h2", "r1"}));
+        // A write the store refuses changes nothing.
+        QCOMPARE(write(QStringLiteral("x"), QStringLiteral("other.com"), slash), QStringList({"d2", "h2", "r1"}));
+    }
+
     void whatAStoreKeeps_data()
     {
         QTest::addColumn<QString>("address");
@@ -207,6 +246,104 @@ private slots:
                                            << ""
                                            << "/" << false << false << ""
                                            << "";
+        // A domain cookie needs a registrable domain: never a top-level name or a public suffix.
+        QTest::newRow("a single-label domain") << "https://app.test/"
+                                               << "n"
+                                               << "v"
+                                               << "test"
+                                               << "/" << false << false << ""
+                                               << "";
+        QTest::newRow("a dotted single-label domain") << "https://app.test/"
+                                                      << "n"
+                                                      << "v"
+                                                      << ".test"
+                                                      << "/" << false << false << ""
+                                                      << "";
+        QTest::newRow("a single-label host names itself") << "https://intranet/"
+                                                          << "n"
+                                                          << "v"
+                                                          << "intranet"
+                                                          << "/" << false << true << "intranet"
+                                                          << "/";
+        QTest::newRow("a public suffix") << "https://app.fleet.com.au/"
+                                         << "n"
+                                         << "v"
+                                         << "com.au"
+                                         << "/" << false << false << ""
+                                         << "";
+        QTest::newRow("the registrable domain under a public suffix") << "https://app.fleet.com.au/"
+                                                                      << "n"
+                                                                      << "v"
+                                                                      << "fleet.com.au"
+                                                                      << "/" << false << true << ".fleet.com.au"
+                                                                      << "/";
+        QTest::newRow("part of an address") << "https://10.1.2.3/"
+                                            << "n"
+                                            << "v"
+                                            << "1.2.3"
+                                            << "/" << false << false << ""
+                                            << "";
+        QTest::newRow("an address names itself") << "https://10.1.2.3/"
+                                                 << "n"
+                                                 << "v"
+                                                 << "10.1.2.3"
+                                                 << "/" << false << true << "10.1.2.3"
+                                                 << "/";
+        // Names whose prefix carries rules of its own.
+        QTest::newRow("__Secure- with Secure") << "https://app.example.com/"
+                                               << "__Secure-id"
+                                               << "v"
+                                               << "example.com"
+                                               << "/x" << true << true << ".example.com"
+                                               << "/x";
+        QTest::newRow("__Secure- without Secure") << "https://app.example.com/"
+                                                  << "__Secure-id"
+                                                  << "v"
+                                                  << ""
+                                                  << "/" << false << false << ""
+                                                  << "";
+        QTest::newRow("__Host- for the whole host") << "https://app.example.com/a/page"
+                                                    << "__Host-id"
+                                                    << "v"
+                                                    << ""
+                                                    << "/" << true << true << "app.example.com"
+                                                    << "/";
+        QTest::newRow("__Host- without Secure") << "https://app.example.com/"
+                                                << "__Host-id"
+                                                << "v"
+                                                << ""
+                                                << "/" << false << false << ""
+                                                << "";
+        QTest::newRow("__Host- with a domain") << "https://app.example.com/"
+                                               << "__Host-id"
+                                               << "v"
+                                               << "example.com"
+                                               << "/" << true << false << ""
+                                               << "";
+        QTest::newRow("__Host- naming its own host") << "https://app.example.com/"
+                                                     << "__Host-id"
+                                                     << "v"
+                                                     << "app.example.com"
+                                                     << "/" << true << false << ""
+                                                     << "";
+        QTest::newRow("__Host- on a deeper path") << "https://app.example.com/"
+                                                  << "__Host-id"
+                                                  << "v"
+                                                  << ""
+                                                  << "/a" << true << false << ""
+                                                  << "";
+        QTest::newRow("__Host- without a path") << "https://app.example.com/"
+                                                << "__Host-id"
+                                                << "v"
+                                                << ""
+                                                << "" << true << false << ""
+                                                << "";
+        QTest::newRow("a prefix in other case is a plain name") << "https://app.example.com/"
+                                                                << "__host-id"
+                                                                << "v"
+                                                                << "example.com"
+                                                                << "/a" << false << true << ".example.com"
+                                                                << "/a";
     }
 
     void whatAStoreKeeps()

@@ -1,5 +1,6 @@
 #include "platform_tests.h"
 
+#include "platform/cookie_lines.h"
 #include "platform/platform_exception.h"
 #include "platform/web_engine_cookie_store.h"
 #include "platform/web_engine_session.h"
@@ -9,7 +10,12 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
 #include <QNetworkCookie>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
 #include <QTest>
 #include <QWebEngineCookieStore>
@@ -211,6 +217,145 @@ private slots:
         QVERIFY(complete(realStore().set(platform, sessionCookie(QStringLiteral("second")))));
         QCOMPARE(describe(complete(realStore().list(platform))),
                  QStringList{QStringLiteral("sessionid=second@app.fleet.test/")});
+    }
+
+    void cookiesKeepTheEnginesOrder_data()
+    {
+        QTest::addColumn<bool>("webEngine");
+        QTest::newRow("the web engine's store") << true;
+        QTest::newRow("the store of tests") << false;
+    }
+
+    void cookiesKeepTheEnginesOrder()
+    {
+        // Three sessionid cookies a request to a deep page carries: the one of the deeper path
+        // first, then the root path's in the order the engine made them, which is how the web
+        // view sends them; the sign-in gate reads the last.
+        QFETCH(bool, webEngine);
+        FakeClock clock(m_clock->nowMs());
+        MemoryCookieStore memory(clock);
+        WebViewCookieStore& store = webEngine ? static_cast<WebViewCookieStore&>(realStore()) : memory;
+        const QUrl deepAddress(QStringLiteral("https://app.fleet.test/app/page"));
+        const auto set = [&](const QString& value, const QString& domain = QString(),
+                             const QString& path = QStringLiteral("/")) {
+            CookieWrite write = sessionCookie(value, domain);
+            write.path = path;
+            return complete(store.set(platform, write));
+        };
+        const auto sent = [&] {
+            QStringList values;
+            for (const WebCookie& cookie : complete(store.list(deepAddress)))
+                values << cookie.value;
+            return values;
+        };
+        const QString root = QStringLiteral("fleet.test");
+        const QString app = QStringLiteral("/app");
+
+        QVERIFY(set(QStringLiteral("host1")));
+        QVERIFY(set(QStringLiteral("root1"), root));
+        QVERIFY(set(QStringLiteral("deep1"), QString(), app));
+        QCOMPARE(sent(), QStringList({"deep1", "host1", "root1"}));
+        // Set again with their values (the sign-in gate puts a saved session back so), the
+        // cookies keep their places.
+        QVERIFY(set(QStringLiteral("host1")));
+        QCOMPARE(sent(), QStringList({"deep1", "host1", "root1"}));
+        QVERIFY(set(QStringLiteral("deep1"), QString(), app));
+        QVERIFY(set(QStringLiteral("root1"), root));
+        QCOMPARE(sent(), QStringList({"deep1", "host1", "root1"}));
+        // A new value makes the youngest of its path.
+        QVERIFY(set(QStringLiteral("host2")));
+        QCOMPARE(sent(), QStringList({"deep1", "root1", "host2"}));
+        QVERIFY(set(QStringLiteral("deep2"), QString(), app));
+        QCOMPARE(sent(), QStringList({"deep2", "root1", "host2"}));
+        // Deleted and made again, a cookie is the youngest.
+        QVERIFY(complete(
+            store.remove(QStringLiteral(".fleet.test"), QStringLiteral("sessionid"), QStringLiteral("/"), platform)));
+        QVERIFY(set(QStringLiteral("root1"), root));
+        QCOMPARE(sent(), QStringList({"deep2", "host2", "root1"}));
+    }
+
+    void theWebViewSendsThemAsListed()
+    {
+        // The engine's own Cookie line for a page, against what the mirror lists for it. Names
+        // under "localhost" reach this loopback server without a name lookup.
+        QHttpServer server;
+        QByteArray sentLine;
+        bool served = false;
+        server.route(QStringLiteral("/app/page"), [&](const QHttpServerRequest& request) {
+            sentLine = request.value("cookie");
+            served = true;
+            return QHttpServerResponse(QByteArrayLiteral("text/html"), QByteArrayLiteral("<p>page</p>"));
+        });
+        const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port != 0);
+        const QUrl site(QStringLiteral("http://app.fleet.localhost:%1/").arg(port));
+        const QUrl page = site.resolved(QUrl(QStringLiteral("/app/page")));
+
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtWebEngine\nWebEngineView { }\n", QUrl());
+        std::unique_ptr<QObject> view(component.beginCreate(engine.rootContext()));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setProperty("profile", QVariant::fromValue(m_session->profile()));
+        component.completeCreate();
+        int loads = 0;
+        const auto engineSends = [&]() -> QStringList {
+            served = false;
+            QUrl load = page;
+            load.setQuery(QStringLiteral("load=%1").arg(++loads));
+            view->setProperty("url", load);
+            if (!QTest::qWaitFor([&] { return served; }, 30000))
+                return {QStringLiteral("no request")};
+            QStringList pairs;
+            for (const cookie_lines::CookiePair& pair : cookie_lines::parseCookie(QString::fromLatin1(sentLine)))
+                pairs << pair.name + QLatin1Char('=') + pair.value;
+            return pairs;
+        };
+        const auto mirrorLists = [&] {
+            QStringList pairs;
+            for (const WebCookie& cookie : complete(realStore().list(page)))
+                pairs << cookie.name + QLatin1Char('=') + cookie.value;
+            return pairs;
+        };
+        const auto set = [&](const QString& value, const QString& domain, const QString& path) {
+            CookieWrite write;
+            write.name = QStringLiteral("sessionid");
+            write.value = value;
+            write.domain = domain;
+            write.path = path;
+            return complete(realStore().set(site, write));
+        };
+        const QString root = QStringLiteral("fleet.localhost");
+
+        const auto order = [](std::initializer_list<const char*> values) {
+            QStringList pairs;
+            for (const char* value : values)
+                pairs << QStringLiteral("sessionid=") + QLatin1String(value);
+            return pairs;
+        };
+        QVERIFY(set(QStringLiteral("host1"), QString(), QStringLiteral("/")));
+        QVERIFY(set(QStringLiteral("root1"), root, QStringLiteral("/")));
+        QVERIFY(set(QStringLiteral("deep1"), QString(), QStringLiteral("/app")));
+        QCOMPARE(engineSends(), order({"deep1", "host1", "root1"}));
+        QCOMPARE(mirrorLists(), order({"deep1", "host1", "root1"}));
+
+        // Set again with its value, a cookie keeps its place.
+        QVERIFY(set(QStringLiteral("host1"), QString(), QStringLiteral("/")));
+        QCOMPARE(engineSends(), order({"deep1", "host1", "root1"}));
+        QCOMPARE(mirrorLists(), order({"deep1", "host1", "root1"}));
+
+        // With a new value it is a new cookie, the youngest of its path.
+        QVERIFY(set(QStringLiteral("host2"), QString(), QStringLiteral("/")));
+        QCOMPARE(engineSends(), order({"deep1", "root1", "host2"}));
+        QCOMPARE(mirrorLists(), order({"deep1", "root1", "host2"}));
+        QVERIFY(set(QStringLiteral("root1"), root, QStringLiteral("/")));
+        QVERIFY(set(QStringLiteral("deep2"), QString(), QStringLiteral("/app")));
+        QCOMPARE(engineSends(), order({"deep2", "root1", "host2"}));
+        QCOMPARE(mirrorLists(), order({"deep2", "root1", "host2"}));
+
+        view.reset();
+        for (const WebCookie& cookie : complete(realStore().list(page)))
+            QVERIFY(complete(realStore().remove(cookie.domain, cookie.name, cookie.path, page)));
     }
 
     void mirrorRefusesWhatABrowserRefusesAtOnce()

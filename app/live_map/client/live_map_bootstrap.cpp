@@ -4,6 +4,8 @@
 #include "core/origin.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
+#include "platform/cookie_lines.h"
+#include "platform/cookie_rules.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -106,13 +108,23 @@ MapScope readMapScope(const HtmlDocument& page, const QUrl& origin)
     return scope;
 }
 
-std::optional<QString> csrfFromSetCookie(QByteArrayView setCookie)
+std::optional<QString> csrfFromSetCookie(QByteArrayView setCookie, const QUrl& page, qint64 nowMs)
 {
-    static const QRegularExpression pattern(QStringLiteral("(?:^|[,;]\\s*)csrftoken=([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(setCookie));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
+    // The lines go through a store as the web view's would: a later line replaces or deletes an
+    // earlier one of its slot, and a cookie the browser refuses or would not send is not there.
+    QList<WebCookie> store;
+    for (const QByteArray& line : QByteArray(setCookie.data(), setCookie.size()).split('\n')) {
+        if (const std::optional<CookieWrite> write = cookie_lines::parseSetCookie(QString::fromLatin1(line)))
+            cookie_rules::applyWrite(store, *write, page, nowMs);
+    }
+    for (const WebCookie& cookie : cookie_rules::sentTo(store, page, nowMs)) {
+        if (cookie.name != u"csrftoken")
+            continue;
+        if (cookie.value.isEmpty() || !cookie_lines::isCookieOctets(cookie.value))
+            return std::nullopt;
+        return cookie.value;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> csrfFromForm(QStringView html)

@@ -59,8 +59,10 @@ struct MapScope
 /// The superuser flag and the client selector of the page (throws LiveMapException).
 MapScope readMapScope(const HtmlDocument& page, const QUrl& origin);
 
-/// The first "csrftoken" of the reply's Set-Cookie lines (joined by commas).
-std::optional<QString> csrfFromSetCookie(QByteArrayView setCookie);
+/// The "csrftoken" that the Set-Cookie lines (one a line) of the reply to `page` leave live in a
+/// browser's store at `nowMs` and that a request to `page` carries first; none when there is
+/// none or its value is not plain cookie text.
+std::optional<QString> csrfFromSetCookie(QByteArrayView setCookie, const QUrl& page, qint64 nowMs);
 /// The masked token of the first csrfmiddlewaretoken input of the page's source.
 std::optional<QString> csrfFromForm(QStringView html);
 /// The first accessToken assignment whose quoted value is a public map-service token.

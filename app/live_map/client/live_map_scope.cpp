@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/html/html_document.h"
 #include "core/serial_chain.h"
 #include "core/validation.h"
@@ -78,7 +79,9 @@ QCoro::Task<LiveMapBootstrap> LiveMapApi::loadBootstrap(RequestContext context, 
     const map_page::MapScope scope = map_page::readMapScope(document, m_origin);
     const WebMapStatsDescriptors stats = webMapStatsDescriptors(document);
 
-    std::optional<QString> csrf = map_page::csrfFromSetCookie(page.header("set-cookie").value_or(QByteArray()));
+    std::optional<QString> csrf =
+        map_page::csrfFromSetCookie(page.header("set-cookie").value_or(QByteArray()),
+                                    m_origin.resolved(QUrl(QStringLiteral("/map/"))), m_clock->nowMs());
     if (!csrf)
         csrf = map_page::csrfFromForm(html);
     if (!csrf || csrf->isEmpty())

@@ -13,8 +13,7 @@ MemoryCookieStore::MemoryCookieStore(Clock& clock, QObject* parent)
 
 void MemoryCookieStore::insert(const WebCookie& cookie)
 {
-    m_cookies.removeIf([&](const WebCookie& held) { return cookie_rules::sameSlot(held, cookie); });
-    m_cookies.append(cookie);
+    cookie_rules::keepInStore(m_cookies, cookie);
 }
 
 QCoro::Task<QList<WebCookie>> MemoryCookieStore::list(QUrl address)
