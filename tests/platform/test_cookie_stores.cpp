@@ -353,6 +353,13 @@ private slots:
         QCOMPARE(engineSends(), order({"deep2", "root1", "host2"}));
         QCOMPARE(mirrorLists(), order({"deep2", "root1", "host2"}));
 
+        // Deleting the host's copy takes the domain's along in the engine, and the mirror puts
+        // it back; a new host copy is then the youngest.
+        QVERIFY(complete(realStore().remove(QString(), QStringLiteral("sessionid"), QStringLiteral("/"), site)));
+        QVERIFY(set(QStringLiteral("host3"), QString(), QStringLiteral("/")));
+        QCOMPARE(engineSends(), order({"deep2", "root1", "host3"}));
+        QCOMPARE(mirrorLists(), order({"deep2", "root1", "host3"}));
+
         view.reset();
         for (const WebCookie& cookie : complete(realStore().list(page)))
             QVERIFY(complete(realStore().remove(cookie.domain, cookie.name, cookie.path, page)));
