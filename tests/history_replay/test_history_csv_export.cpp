@@ -28,6 +28,7 @@ private slots:
         QTest::newRow("largest in decimal") << 1.5e20 << "150000000000000000000.0";
         QTest::newRow("above the decimal range") << 1e21 << "1e+21";
         QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "-0.0";
     }
 
     void numberText()
@@ -125,6 +126,11 @@ private slots:
         QTest::newRow("negative whole number") << QByteArray("-7") << QByteArray(R"("'-7")");
         QTest::newRow("negative decimal") << QByteArray("-33.5") << QByteArray(R"("'-33.5")");
         QTest::newRow("negative exponent form") << QByteArray("-1E5") << QByteArray(R"("'-100000.0")");
+        // Plain literals: moc takes the apostrophe in a raw string for the start of a character.
+        QTest::newRow("negative zero decimal") << QByteArray("-0.0") << QByteArray("\"'-0.0\"");
+        QTest::newRow("negative zero in exponent form") << QByteArray("-0e0") << QByteArray("\"'-0.0\"");
+        QTest::newRow("an integer zero has no sign") << QByteArray("-0") << QByteArray("\"0\"");
+        QTest::newRow("zero decimal") << QByteArray("0.0") << QByteArray("\"0.0\"");
         QTest::newRow("trailing zeros") << QByteArray("2.50") << QByteArray(R"("2.5")");
         QTest::newRow("exponent form") << QByteArray("1E5") << QByteArray(R"("100000.0")");
         QTest::newRow("below the decimal range") << QByteArray("0.0000001") << QByteArray(R"("1e-7")");
@@ -153,6 +159,19 @@ private slots:
                  "\xEF\xBB\xBF\"Time\",\"Event\",\"Latitude\",\"Longitude\",\"record_time\",\"v\"\r\n"
                  "\"2024-05-01T10:00:00.000\",\"\",\"'-33.875\",\"151.25\",\"2024-05-01T00:00:00Z\","
                      + cell);
+    }
+
+    // A position on the prime meridian and the equator sent as negative zeros, beside a reading
+    // of -0.0: each cell keeps the sign and its formula guard.
+    void aNegativeZeroRowKeepsItsSigns()
+    {
+        const QByteArray reply =
+            R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[{"type":"Feature",)"
+            R"("geometry":{"type":"Point","coordinates":[-0.0,-0.0]},"properties":{"temperature":-0.0,)"
+            R"("record_time":"2024-05-01T00:00:00Z"}}]}}})";
+        const QByteArray bytes = history_csv::csv(AssetHistory::fromBytes(reply), QTimeZone(10 * 3600));
+        QCOMPARE(bytes.mid(bytes.indexOf("\r\n") + 2),
+                 QByteArray("\"2024-05-01T10:00:00.000\",\"\",\"'-0.0\",\"'-0.0\",\"2024-05-01T00:00:00Z\",\"'-0.0\""));
     }
 
     // Keys the reply escapes sort one way as written and another way as texts: each value still

@@ -125,8 +125,9 @@ constexpr qsizetype numberRoom = 40;
 
 char* putNumberText(char* at, double value)
 {
+    // -0.0 keeps its sign: the file shows the value the device sent.
     if (value == 0)
-        return put(at, "0.0");
+        return put(at, std::signbit(value) ? "-0.0" : "0.0");
     if (!std::isfinite(value))
         return put(at, std::isnan(value) ? "NaN" : (value > 0 ? "Infinity" : "-Infinity"));
     char buffer[40];
@@ -470,7 +471,7 @@ QByteArray csv(const AssetHistory& history, const QTimeZone& zone)
             at = sink.room(2 * numberRoom + 8);
             for (const std::optional<double>& coordinate : {record.latitude, record.longitude}) {
                 at = put(at, ",\"");
-                if (coordinate && *coordinate < 0)
+                if (coordinate && std::signbit(*coordinate))
                     *at++ = '\'';
                 if (coordinate)
                     at = putNumberText(at, *coordinate);

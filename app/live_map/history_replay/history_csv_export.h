@@ -10,7 +10,8 @@
 namespace vantorel::history_csv {
 
 /// The shortest digits that read back as the same double: decimal from 1e-6 up to below 1e21
-/// with at least one digit after the point (151.0), exponent form otherwise (1e-7, 1e+21).
+/// with at least one digit after the point (151.0), exponent form otherwise (1e-7, 1e+21);
+/// a negative zero keeps its sign (-0.0).
 QString numberText(double value);
 /// numberText() appended as bytes.
 void appendNumberText(QByteArray& out, double value);
