@@ -1,5 +1,6 @@
 #include "asset_control/asset_control_tab_request.h"
 
+#include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/workspace_format_exception.h"
 
@@ -15,7 +16,7 @@ NativeAssetControlTabRequest NativeAssetControlTabRequest::fromJson(const Json& 
     static const QSet<QString> keys{QStringLiteral("scope_type"), QStringLiteral("scope_id"),
                                     QStringLiteral("asset_id")};
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (!keys.contains(QString::fromStdString(it.key())))
+        if (!keys.contains(jsonQString(it.key())))
             throw WorkspaceFormatException("Invalid Asset Control metadata.");
     static const QStringList scopes{QStringLiteral("all"), QStringLiteral("client"), QStringLiteral("customer"),
                                     QStringLiteral("site")};

@@ -1,6 +1,7 @@
 #include "desktop/native_tab_requests.h"
 
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "core/validation.h"
 #include "desktop/workspace_format_exception.h"
 
@@ -107,7 +108,7 @@ NativeMapTabRequest NativeMapTabRequest::fromJson(const Json& json)
                                     QStringLiteral("client_id"),   QStringLiteral("site_id"),
                                     QStringLiteral("asset_label"), QStringLiteral("view")};
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (!keys.contains(QString::fromStdString(it.key())))
+        if (!keys.contains(jsonQString(it.key())))
             fail("Invalid map tab.");
 
     NativeMapTabRequest request;
@@ -423,7 +424,7 @@ NativePrestartTabRequest NativePrestartTabRequest::fromJson(const Json& json)
     static const QSet<QString> keys{QStringLiteral("prestart_id"), QStringLiteral("asset_id"),
                                     QStringLiteral("client_id"), QStringLiteral("asset_label")};
     for (auto it = json.begin(); it != json.end(); ++it)
-        if (!keys.contains(QString::fromStdString(it.key())))
+        if (!keys.contains(jsonQString(it.key())))
             fail("Invalid pre-start tab metadata.");
     const Json* prestart = jsonMember(json, "prestart_id");
     const Json* asset = jsonMember(json, "asset_id");

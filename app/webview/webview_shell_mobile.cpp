@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "core/clock.h"
+#include "core/json.h"
 #include "webview/mobile_bottom_navigation_preference.h"
 
 namespace vantorel {
@@ -22,10 +23,10 @@ std::optional<std::pair<QString, QString>> pageOf(const Json& page)
         return std::nullopt;
     QString title;
     if (page.contains("title") && page["title"].is_string())
-        title = QString::fromStdString(page["title"].get<std::string>());
+        title = jsonQString(page["title"].get<std::string>());
     else if (page.contains("name") && page["name"].is_string())
-        title = QString::fromStdString(page["name"].get<std::string>());
-    return std::pair{title, QString::fromStdString(page["url"].get<std::string>())};
+        title = jsonQString(page["name"].get<std::string>());
+    return std::pair{title, jsonQString(page["url"].get<std::string>())};
 }
 
 } // namespace

@@ -168,8 +168,7 @@ void WebviewShellState::desktopSidebarQuickAction(int windowId, const QString& a
         if (const auto catalogue = navigationCatalog(profile.identifier()))
             if (const Json* all = jsonMember(*catalogue, "allApps"); all && all->is_object()) {
                 if (const Json* url = jsonMember(*all, "url"); url && url->is_string()) {
-                    openDesktopSidebarPage(windowId, QUrl(QString::fromStdString(url->get<std::string>())),
-                                           viewportWidth);
+                    openDesktopSidebarPage(windowId, QUrl(jsonQString(url->get<std::string>())), viewportWidth);
                     return;
                 }
             }

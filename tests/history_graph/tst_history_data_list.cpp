@@ -202,6 +202,10 @@ private slots:
         QTest::newRow("columns not a list") << QByteArray(R"({"columns":"speed","widths":{}})") << false
                                             << HistoryDataPreferences();
         QTest::newRow("widths missing") << QByteArray(R"({"columns":["speed"]})") << false << HistoryDataPreferences();
+        QTest::newRow("ids that start with U+FEFF kept")
+            << QByteArray(R"({"columns":["\ufeffspeed","speed"],"widths":{"\ufeffspeed":120,"speed":90}})") << true
+            << HistoryDataPreferences({QStringLiteral("\uFEFFspeed"), "speed"},
+                                      {{QStringLiteral("\uFEFFspeed"), 120}, {"speed", 90}});
     }
 
     void fromJson()
@@ -230,15 +234,19 @@ private slots:
         QTemporaryDir base;
         const HistoryDataPreferencesStore store([&] { return base.path(); });
         QVERIFY(!run(store.load(account)));
-        const HistoryDataPreferences saved({"speed", "speed", historyDataRawColumnId({"can", "rpm"})}, {{"speed", 20}});
+        // An id that starts with U+FEFF is another column than the one without.
+        const QString marked = QStringLiteral("\uFEFFspeed");
+        const HistoryDataPreferences saved({"speed", "speed", historyDataRawColumnId({"can", "rpm"}), marked},
+                                           {{"speed", 20}, {marked, 90}});
         run(store.save(account, saved));
         QCOMPARE(store.filePath(account), documentPath(base.path(), account));
         QCOMPARE(run(store.load(account)), std::optional(saved.normalized({})));
         QFile file(documentPath(base.path(), account));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes, document(OrderedJson{{"columns", {"speed", historyDataRawColumnId({"can", "rpm"}).toStdString()}},
-                                             {"widths", {{"speed", 80.0}}}}));
+        QCOMPARE(bytes, document(OrderedJson{{"columns", {"speed", historyDataRawColumnId({"can", "rpm"}).toStdString(),
+                                                          "\xEF\xBB\xBF" "speed"}},
+                                             {"widths", {{"speed", 80.0}, {"\xEF\xBB\xBF" "speed", 90.0}}}}));
         // Nothing left beside it.
         QCOMPARE(QDir(base.path() + "/history_data_preferences").entryList(QDir::Files).size(), 1);
     }

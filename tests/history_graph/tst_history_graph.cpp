@@ -432,6 +432,11 @@ private slots:
             << QList<Json>{Json{{"a", {{"b", 1}}}}, Json{{"a", 1}, {"b", 1}}};
         QTest::newRow("the same keys under another parent")
             << QList<Json>{Json{{"a", {{"k", 1}}}, {"b", 1}}, Json{{"a", 1}, {"b", {{"k", 1}}}}};
+        // U+FEFF first makes another key, read from the text as it is or through its escapes.
+        QTest::newRow("a key and the same key after U+FEFF")
+            << QList<Json>{Json{{"a", {{"k", 1}}}, {"\xEF\xBB\xBF" "a", {{"k", 1}}}}};
+        QTest::newRow("a key with an escape and the same key after U+FEFF")
+            << QList<Json>{Json{{"a\"", 1}, {"\xEF\xBB\xBF" "a\"", 2}}};
     }
 
     void rawColumnsOfChangingShapes()
@@ -442,7 +447,7 @@ private slots:
         const auto walk = [&](const auto& self, const Json& object, QStringList path) -> void {
             for (auto it = object.begin(); it != object.end(); ++it) {
                 QStringList keys = path;
-                keys.append(QString::fromStdString(it.key()));
+                keys.append(jsonQString(it.key()));
                 expected.append(historyDataRawColumnId(keys));
                 if (it->is_object())
                     self(self, *it, keys);
@@ -453,8 +458,11 @@ private slots:
         expected.removeDuplicates();
         expected.sort();
         QStringList ids;
-        for (const HistoryDataColumn& column : historyDataColumns(history).mid(historyDataBuiltInColumns().size()))
+        for (const HistoryDataColumn& column : historyDataColumns(history).mid(historyDataBuiltInColumns().size())) {
             ids.append(column.id);
+            // A kept column id names its column again.
+            QCOMPARE(historyDataColumnFromId(column.id), std::optional<HistoryDataColumn>(column));
+        }
         const qsizetype count = ids.size();
         ids.removeDuplicates();
         QCOMPARE(ids.size(), count);

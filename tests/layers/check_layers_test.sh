@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/check-layers on the tree (silent, 0), on a scratch tree that breaks each rule once
 # (exactly those lines, 1), on a copy of the tree with one upward include planted (exactly that
-# line, 1) and on a document without the table (1).
+# line, 1), on that copy with QString::fromStdString planted in core/ and outside it (the outside
+# line alone, 1) and on a document without the table (1).
 set -euo pipefail
 repo=$(cd "$1" && pwd)
 check="$repo/scripts/check-layers"
@@ -75,6 +76,14 @@ cp "$repo/docs/architecture.md" "$planted/docs/"
 cp -r "$repo/app" "$planted/app"
 printf '#pragma once\n\n#include "live_map/client/live_map_api.h"\n' > "$planted/app/core/planted.h"
 expect "a planted upward include" 1 "app/core/planted.h:3: core -> live_map/client" "$planted"
+
+# The converter that drops a leading U+FEFF: core/ may hold it, no other folder.
+rm "$planted/app/core/planted.h"
+convert='QString planted(const std::string& s) { return QString::fromStdString(s); }'
+printf '#include <QString>\n\n%s\n' "$convert" > "$planted/app/core/planted.cpp"
+printf '#include <QString>\n\n%s\n' "$convert" > "$planted/app/webview/planted.cpp"
+expect "fromStdString planted outside core/" 1 \
+  "app/webview/planted.cpp:3: QString::fromStdString outside core/ (jsonQString keeps a leading U+FEFF)" "$planted"
 
 # A document without the table checks nothing and says so.
 printf '# Architecture\n' > "$tree/docs/architecture.md"

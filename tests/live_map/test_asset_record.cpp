@@ -570,6 +570,9 @@ private slots:
         QCOMPARE(decoded.categoryIds(), plain.categoryIds());
         QCOMPARE(decoded.bluetoothBeacons().size(), plain.bluetoothBeacons().size());
         QCOMPARE(decoded.fieldNames(), plain.fieldNames());
+        // Every name given reads its member again, one that starts with U+FEFF too.
+        for (const QString& name : decoded.fieldNames())
+            QVERIFY2(decoded.field(name.toStdString()), qPrintable(name));
         QCOMPARE_JSON(decoded.data(), json);
     }
 

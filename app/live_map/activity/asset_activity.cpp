@@ -1,6 +1,7 @@
 #include "live_map/activity/asset_activity.h"
 
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "live_map/history_data/history_refuel_index.h"
 #include "live_map/history_data/history_trip_metrics.h"
 #include "live_map/history_data/history_trip_stop_timeline.h"
@@ -85,7 +86,7 @@ std::optional<double> coordinate(const Json& value)
         read = value.get<double>();
     } else if (value.is_string()) {
         bool ok = false;
-        read = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        read = jsonQString(value.get<std::string>()).trimmed().toDouble(&ok);
         if (!ok)
             return std::nullopt;
     } else {
@@ -143,8 +144,8 @@ AssetActivityItem serverTrip(const Json& summary, const HistoryTripStopTimelineE
         refuse();
     const HistoryTripMetrics metrics = HistoryTripMetrics::fromServer(summary);
     AssetActivityItem item;
-    item.id = QStringLiteral("trip:") + QString::fromStdString(type.get<std::string>()) + u':' + assetActivityIso(start)
-              + u':' + assetActivityIso(end) + u':' + QString::number(entry.index);
+    item.id = QStringLiteral("trip:") + jsonQString(type.get<std::string>()) + u':' + assetActivityIso(start) + u':'
+        + assetActivityIso(end) + u':' + QString::number(entry.index);
     item.title = QStringLiteral("Trip ") + QString::number(entry.tripNumber);
     item.subtitle = tripSubtitle(metrics);
     item.kind = AssetActivityKind::trip;

@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "core/clock.h"
+#include "core/json.h"
 #include "core/one_shot.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/map_service/map_service_client.h"
@@ -132,8 +133,8 @@ std::optional<AssetActivityStation> asset_activity_locations::stationFromReply(c
             continue;
         const Json* status = jsonMember(*properties, "operational_status");
         if (status && !status->is_null()) {
-            const QString text = status->is_string() ? jsonQString(status->get_ref<const std::string&>())
-                                                     : QString::fromStdString(status->dump());
+            const QString text =
+                status->is_string() ? jsonQString(status->get_ref<const std::string&>()) : jsonQString(status->dump());
             if (text.toLower().contains(QStringLiteral("closed")))
                 continue;
         }

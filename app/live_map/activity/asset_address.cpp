@@ -118,7 +118,7 @@ QCoro::Task<> AssetAddressState::run(quint64 generation, QString assetId, QPoint
         if (features != reply->end() && features->is_array() && !features->empty() && features->front().is_object()) {
             const auto name = features->front().find("place_name");
             if (name != features->front().end() && name->is_string()) {
-                const QString text = QString::fromStdString(name->get<std::string>()).trimmed();
+                const QString text = jsonQString(name->get<std::string>()).trimmed();
                 if (!text.isEmpty())
                     found = text;
             }

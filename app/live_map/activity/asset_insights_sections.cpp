@@ -1,5 +1,6 @@
 #include "live_map/activity/asset_insights_sections.h"
 
+#include "core/json.h"
 #include "live_map/activity/asset_insights_format.h"
 
 #include <QRegularExpression>
@@ -25,7 +26,7 @@ std::optional<QString> replyNumber(const Json& definition, const char* key)
     const auto found = definition.find(key);
     if (found == definition.end() || !found->is_number())
         return std::nullopt;
-    return QString::fromStdString(found->dump());
+    return jsonQString(found->dump());
 }
 
 std::optional<QString> replyText(const Json& definition, const char* key)
@@ -33,7 +34,7 @@ std::optional<QString> replyText(const Json& definition, const char* key)
     const auto found = definition.find(key);
     if (found == definition.end() || !found->is_string())
         return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
+    return jsonQString(found->get<std::string>());
 }
 
 QString fuelUnit(const AssetFuelInsights& fuel)

@@ -1,5 +1,6 @@
 #include "live_map/activity/native_asset_activity_api.h"
 
+#include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QRegularExpression>
@@ -65,7 +66,7 @@ QString textOf(const Json* value)
         return {};
     if (value->is_string())
         return jsonQString(value->get_ref<const std::string&>());
-    return QString::fromStdString(value->dump());
+    return jsonQString(value->dump());
 }
 
 } // namespace

@@ -125,7 +125,7 @@ QString googleMapCameraState(const MapCamera& camera, bool darkMode, bool satell
     state["height"] = size.height() - inset;
     state["satellite"] = satellite;
     state["darkMode"] = darkMode;
-    return QString::fromStdString(state.dump());
+    return jsonQString(state.dump());
 }
 
 QUrl googleMapScriptUrl(const QUrl& scriptOrigin, const QString& apiKey)

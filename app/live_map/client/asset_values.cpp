@@ -1,5 +1,6 @@
 #include "live_map/client/asset_values.h"
 
+#include "core/json.h"
 #include "core/validation.h"
 
 #include <algorithm>
@@ -79,13 +80,13 @@ QString text(const Json* value)
     if (!value || value->is_null())
         return {};
     if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>());
+        return jsonQString(value->get_ref<const std::string&>());
     // nlohmann writes the shortest text that reads back, keeping ".0" on whole decimals.
     if (value->is_number())
-        return QString::fromStdString(value->dump());
+        return jsonQString(value->dump());
     if (value->is_boolean())
         return value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    return QString::fromStdString(value->dump());
+    return jsonQString(value->dump());
 }
 
 std::optional<double> number(const Json* value)
@@ -354,7 +355,7 @@ std::optional<QString> string(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    return QString::fromStdString(value->get_ref<const std::string&>());
+    return jsonQString(value->get_ref<const std::string&>());
 }
 
 bool truth(const Json* value)
@@ -374,9 +375,9 @@ std::optional<QString> smallId(const Json* value)
         return std::nullopt;
     QString text;
     if (value->is_string())
-        text = QString::fromStdString(value->get_ref<const std::string&>());
+        text = jsonQString(value->get_ref<const std::string&>());
     else if (value->is_number_integer())
-        text = QString::fromStdString(value->dump());
+        text = jsonQString(value->dump());
     else
         return std::nullopt;
     if (!validation::isEntityId(text, 2147483647))

@@ -1,5 +1,6 @@
 #include "live_map/client/live_map_api.h"
 
+#include "core/json.h"
 #include "live_map/client/live_map_api_private.h"
 
 #include "config.h"
@@ -281,7 +282,7 @@ std::optional<QString> LiveMapApi::serverError(const Reply& reply)
     const Json* error = jsonMember(root, "error");
     if (!error || !error->is_string())
         return std::nullopt;
-    const QString text = QString::fromStdString(error->get_ref<const std::string&>());
+    const QString text = jsonQString(error->get_ref<const std::string&>());
     if (text.size() > 300)
         return std::nullopt;
     static const QRegularExpression runs(QStringLiteral("[\\s\\x{0}-\\x{1f}\\x{7f}-\\x{9f}]+"),

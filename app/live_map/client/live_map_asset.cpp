@@ -1,6 +1,7 @@
 #include "live_map/client/live_map_asset.h"
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "core/pool_chunks.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
@@ -803,8 +804,7 @@ const Json& LiveMapAsset::data() const
 QStringList LiveMapAsset::fieldNames() const
 {
     QStringList names;
-    m_record->forEachMember(
-        [&names](const std::string& key, const Json&) { names.append(QString::fromStdString(key)); });
+    m_record->forEachMember([&names](const std::string& key, const Json&) { names.append(jsonQString(key)); });
     return names;
 }
 
@@ -1236,7 +1236,7 @@ QString LiveMapAsset::statusCode() const
         const std::string_view code = m_record->fix->statusCode();
         return QString::fromUtf8(code.data(), qsizetype(code.size()));
     }
-    return QString::fromStdString(live_map_detail::statusCodeOf(field("status")));
+    return jsonQString(live_map_detail::statusCodeOf(field("status")));
 }
 
 LiveMapStatus LiveMapAsset::status() const

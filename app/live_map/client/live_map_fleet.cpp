@@ -1,5 +1,6 @@
 #include "core/freed_memory.h"
 #include "core/html/html_document.h"
+#include "core/json.h"
 #include "core/pool_task.h"
 #include "core/validation.h"
 #include "core/wire_json.h"
@@ -491,7 +492,7 @@ QCoro::Task<Json> LiveMapApi::fetchCategoryCatalog(RequestContext context)
         const auto name = value.is_object() ? value.find("name") : value.end();
         if (!id || !value.is_object() || name == value.end() || !name->is_string())
             continue;
-        const QString trimmed = QString::fromStdString(name->get<std::string>()).trimmed();
+        const QString trimmed = jsonQString(name->get<std::string>()).trimmed();
         if (trimmed.isEmpty() || trimmed.size() > 200 || validation::hasControlCharacter(trimmed))
             continue;
         catalog[id->toStdString()] = {{"name", trimmed.toStdString()}};

@@ -1,5 +1,6 @@
 #include "live_map/details/asset_details_controller.h"
 
+#include "core/json.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 
 #include "core/clock.h"
@@ -45,7 +46,7 @@ std::optional<QString> recordTimeText(const LiveMapAsset& asset)
 {
     if (const Json* location = asset.location())
         if (const Json* time = jsonMember(*location, "record_time"); time && time->is_string())
-            return QString::fromStdString(time->get<std::string>());
+            return jsonQString(time->get<std::string>());
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "live_map/devices/asset_tracker_api.h"
 
+#include "core/json.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/page_text.h"
@@ -132,7 +133,7 @@ QString imeiOf(const Json& reply)
         throw unexpected();
     if (values->empty())
         return QString();
-    const QString imei = NativeAssetTrackerApi::pageText(QString::fromStdString(values->at(0).get<std::string>()));
+    const QString imei = NativeAssetTrackerApi::pageText(jsonQString(values->at(0).get<std::string>()));
     if (imei.isEmpty())
         throw unexpected();
     return imei;

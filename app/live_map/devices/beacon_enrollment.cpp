@@ -1,5 +1,6 @@
 #include "live_map/devices/beacon_enrollment.h"
 
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 
 #include <QLoggingCategory>
@@ -99,7 +100,7 @@ QString beaconAssetLabel(const Json& asset)
         const Json* value = asset.is_object() ? jsonMember(asset, key) : nullptr;
         if (!value || !value->is_string())
             continue;
-        const QString text = QString::fromStdString(value->get_ref<const std::string&>());
+        const QString text = jsonQString(value->get_ref<const std::string&>());
         if (!text.isEmpty() && !parts.contains(text))
             parts.append(text);
     }
@@ -435,7 +436,7 @@ QCoro::Task<> BeaconEnrollmentState::runSave(Json body)
     if (rows && rows->size() == m_count) {
         QVariantList list;
         for (const Json& row : *rows)
-            list.append(QVariant::fromValue(QString::fromStdString(row.dump())));
+            list.append(QVariant::fromValue(jsonQString(row.dump())));
         emit changed();
         emit completed(list);
         co_return;
@@ -531,7 +532,7 @@ void BeaconAssetChooserState::choose(int index)
 {
     if (index < 0 || index >= m_rows.size())
         return;
-    emit chosen(m_siteId, QString::fromStdString(m_rows[index].dump()));
+    emit chosen(m_siteId, jsonQString(m_rows[index].dump()));
 }
 
 // ---- discoveries ------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "live_map/devices/beacon_observations.h"
 
 #include "core/decimal_digits.h"
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -211,7 +212,7 @@ BeaconHistoryRecord readBeaconHistoryReply(const Json& reply)
     if (const Json* expected = jsonMember(tag, "expected_readers"); expected && expected->is_array()) {
         for (const Json& entry : *expected)
             if (const Json* name = entry.is_object() ? jsonMember(entry, "name") : nullptr; name && name->is_string())
-                record.expected.append(QString::fromStdString(name->get_ref<const std::string&>()));
+                record.expected.append(jsonQString(name->get_ref<const std::string&>()));
     }
     return record;
 }

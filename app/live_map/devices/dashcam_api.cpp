@@ -1,6 +1,7 @@
 #include "live_map/devices/dashcam_api.h"
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ AssetPair assetPair(const LiveMapAsset& asset)
 bool sameIdentity(const Json& reply, const char* key, const QString& expected)
 {
     const auto found = reply.find(key);
-    return found != reply.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
+    return found != reply.end() && found->is_string() && jsonQString(found->get<std::string>()) == expected;
 }
 
 bool versionOne(const Json& reply)

@@ -1,5 +1,6 @@
 #include "live_map/devices/dashcam_models.h"
 
+#include "core/json.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -36,7 +37,7 @@ const Json* member(const Json& object, const char* key)
 QString text(const Json* value, qsizetype limit, bool allowEmpty = false)
 {
     require(value && value->is_string());
-    const QString result = QString::fromStdString(value->get<std::string>());
+    const QString result = jsonQString(value->get<std::string>());
     const qsizetype length = result.toUcs4().size();
     require((allowEmpty || length > 0) && length <= limit);
     require(!validation::hasControlCharacter(result, validation::TextLines::Multi));
@@ -96,7 +97,7 @@ template <typename Enum>
 Enum matchValue(const Json* value, std::initializer_list<Enum> values, QString (*wire)(Enum))
 {
     require(value && value->is_string());
-    const QString given = QString::fromStdString(value->get<std::string>());
+    const QString given = jsonQString(value->get<std::string>());
     for (Enum candidate : values) {
         if (wire(candidate) == given)
             return candidate;
@@ -203,7 +204,7 @@ std::optional<DashcamTime> dashcamTimestamp(const QString& value)
 DashcamTime dashcamTimestamp(const Json& value)
 {
     require(value.is_string());
-    const auto time = dashcamTimestamp(QString::fromStdString(value.get<std::string>()));
+    const auto time = dashcamTimestamp(jsonQString(value.get<std::string>()));
     require(time.has_value());
     return *time;
 }
@@ -229,7 +230,7 @@ bool dashcamMediaPathAllowed(const Json& path, const QString& assetId, const std
 {
     if (!path.is_string())
         return false;
-    const QString given = QString::fromStdString(path.get<std::string>());
+    const QString given = jsonQString(path.get<std::string>());
     // The one form allowed is spelt out whole, so no scheme, authority, fragment, extra or
     // repeated parameter or other order can pass.
     QString expected = QStringLiteral("/map-view/native-dashcam/media/") + mediaId + QStringLiteral("/?asset_id=") + assetId;
@@ -242,7 +243,7 @@ QString dashcamIdentifier(const Json& value, bool large)
 {
     static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[1-9][0-9]*"));
     require(value.is_string());
-    const QString result = QString::fromStdString(value.get<std::string>());
+    const QString result = jsonQString(value.get<std::string>());
     require(pattern.match(result).hasMatch());
     // Compared as text, so no number is ever parsed beyond its limit.
     const QString limit = large ? QStringLiteral("9223372036854775807") : QStringLiteral("2147483647");
@@ -307,7 +308,7 @@ DashcamMedia DashcamMedia::fromJson(const Json& json, const QString& assetId, co
     require((trigger == nullptr) == (label == nullptr));
     if (trigger) {
         require(trigger->is_string());
-        require(triggerPattern.match(QString::fromStdString(trigger->get<std::string>())).hasMatch());
+        require(triggerPattern.match(jsonQString(trigger->get<std::string>())).hasMatch());
         result.triggerLabel = text(label, 600);
     }
 
@@ -317,7 +318,7 @@ DashcamMedia DashcamMedia::fromJson(const Json& json, const QString& assetId, co
 
     if (const Json* path = member(object, "media_path")) {
         require(result.status == DashcamStatus::received && dashcamMediaPathAllowed(*path, assetId, clientId, result.id));
-        result.mediaPath = QString::fromStdString(path->get<std::string>());
+        result.mediaPath = jsonQString(path->get<std::string>());
     }
     const Json* requested = member(object, "requested_at");
     require(requested != nullptr);

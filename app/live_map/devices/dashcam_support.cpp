@@ -1,5 +1,6 @@
 #include "live_map/devices/dashcam_support.h"
 
+#include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/devices/dashcam_api.h"
 
@@ -25,7 +26,7 @@ bool sameDevice(const LiveMapAsset& a, const LiveMapAsset& b)
 bool matches(const Json& reply, const char* key, const QString& expected)
 {
     const auto found = reply.find(key);
-    return found != reply.end() && found->is_string() && QString::fromStdString(found->get<std::string>()) == expected;
+    return found != reply.end() && found->is_string() && jsonQString(found->get<std::string>()) == expected;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The account search in the fleet panel: what the results are given on each redraw, and the
 // chip of the hit the map was narrowed to.
 
+#include "core/json.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller.h"
@@ -23,7 +24,7 @@ QStringList knownClientIds(const LiveMapController& data, const Json* metadata)
         const auto clients = metadata->find("clients");
         if (clients != metadata->end() && clients->is_object())
             for (auto it = clients->begin(); it != clients->end(); ++it)
-                ids.append(QString::fromStdString(it.key()));
+                ids.append(jsonQString(it.key()));
     }
     return ids;
 }

@@ -1,5 +1,6 @@
 #include "live_map/gauges/gauge_can_history.h"
 
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/gauges/gauge_definitions.h"
 
@@ -16,10 +17,10 @@ QString gaugeIdText(const Json* value)
     if (!value || value->is_null())
         return {};
     if (value->is_string())
-        return QString::fromStdString(value->get<std::string>());
+        return jsonQString(value->get<std::string>());
     if (value->is_number_integer())
         return QString::number(value->get<qint64>());
-    return QString::fromStdString(value->dump());
+    return jsonQString(value->dump());
 }
 
 Json GaugeCanHistory::Record::asGaugePayload() const
@@ -45,7 +46,7 @@ GaugeCanHistory GaugeCanHistory::fromJson(const Json& reply)
     };
     if (records->is_object()) {
         for (auto it = records->begin(); it != records->end(); ++it)
-            take(QString::fromStdString(it.key()), it.value());
+            take(jsonQString(it.key()), it.value());
     } else if (records->is_array()) {
         for (std::size_t i = 0; i < records->size(); ++i)
             take(QString::number(i), (*records)[i]);

@@ -229,7 +229,7 @@ QVariant HistoryCanLogsPanelState::data(const QModelIndex& index, int role) cons
         const Json all = record.fields();
         for (auto it = all.begin(); it != all.end(); ++it) {
             const Json entry = it.value().is_object() ? it.value() : Json::object();
-            fields.append(QVariantMap{{"name", QString::fromStdString(it.key())},
+            fields.append(QVariantMap{{"name", jsonQString(it.key())},
                                       {"text", history_fields::canFieldText(entry)},
                                       {"fault", history_fields::canFieldFault(entry)}});
         }

@@ -1,5 +1,6 @@
 #include "live_map/history/history_record_fields.h"
 
+#include "core/json.h"
 #include "live_map/history_data/history_panels.h"
 #include "live_map/history_data/history_trip_metrics.h"
 
@@ -53,7 +54,7 @@ HistoryFieldRows flatten(const Json& object, const QString& prefix)
     if (!object.is_object())
         return rows;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
+        const QString key = jsonQString(it.key());
         const QString label = prefix.isEmpty() ? key : prefix + QStringLiteral(" / ") + key;
         const Json& value = it.value();
         if (value.is_object()) {

@@ -1,5 +1,6 @@
 #include "live_map/history/history_report_panel.h"
 
+#include "core/json.h"
 #include "live_map/history_data/history_panels.h"
 #include "live_map/history_data/history_trip_metrics.h"
 
@@ -22,7 +23,7 @@ QString bandColour(const Json* value)
 {
     static const QRegularExpression hex(QRegularExpression::anchoredPattern(QStringLiteral("#?[0-9a-fA-F]{6}")));
     if (value && value->is_string()) {
-        const QString colour = QString::fromStdString(value->get<std::string>()).trimmed();
+        const QString colour = jsonQString(value->get<std::string>()).trimmed();
         if (hex.match(colour).hasMatch())
             return colour.startsWith(u'#') ? colour.toLower() : u'#' + colour.toLower();
     }
@@ -37,8 +38,8 @@ QStringList speedingBands(const Json& section)
         if (!name.is_string())
             return;
         const std::string raw = name.get<std::string>();
-        if (!QString::fromStdString(raw).trimmed().isEmpty() && colours.contains(raw))
-            names.append(QString::fromStdString(raw));
+        if (!jsonQString(raw).trimmed().isEmpty() && colours.contains(raw))
+            names.append(jsonQString(raw));
     };
     const auto order = section.is_object() ? section.find("band_order") : section.end();
     if (section.is_object() && order != section.end() && order->is_array()) {
@@ -86,7 +87,7 @@ bool present(const Json& object, const char* name)
 QString stateOf(const Json& section)
 {
     const Json* state = field(section, "state");
-    return state && state->is_string() ? QString::fromStdString(state->get<std::string>()) : QString();
+    return state && state->is_string() ? jsonQString(state->get<std::string>()) : QString();
 }
 
 QString heading(HistoryReportType type)

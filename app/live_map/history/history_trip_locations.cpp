@@ -1,5 +1,6 @@
 #include "live_map/history/history_trip_locations.h"
 
+#include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history_data/history_panels.h"
 
@@ -23,7 +24,7 @@ std::optional<QString> recordedAddress(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    return recordedAddress(QString::fromStdString(value->get<std::string>()));
+    return recordedAddress(jsonQString(value->get<std::string>()));
 }
 
 bool sameCoordinate(double a, double b)

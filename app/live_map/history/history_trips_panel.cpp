@@ -1,5 +1,6 @@
 #include "live_map/history/history_trips_panel.h"
 
+#include "core/json.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trip_locations.h"
 #include "live_map/history/history_trips_stops_report.h"
@@ -83,7 +84,7 @@ namespace {
 QString stateOfTripsPanel(const Json& section)
 {
     const Json* state = jsonMember(section, "state");
-    return state && state->is_string() ? QString::fromStdString(state->get<std::string>()) : QString();
+    return state && state->is_string() ? jsonQString(state->get<std::string>()) : QString();
 }
 
 bool isTrue(const Json* value)

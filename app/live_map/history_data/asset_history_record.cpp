@@ -1,5 +1,6 @@
 #include "live_map/history_data/asset_history_record.h"
 
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -27,11 +28,6 @@ const QString& invalidTimestamp()
 {
     static const QString text = QStringLiteral("Invalid asset history timestamp.");
     return text;
-}
-
-QString utf8Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 /// A text as the decoded tree's compact text writes it: only quotes, backslashes and control
@@ -120,7 +116,7 @@ std::optional<QString> codeText(const WireValue& value)
     case WireValue::Kind::null:
         return std::nullopt;
     case WireValue::Kind::text:
-        return utf8Text(value.text());
+        return jsonQString(value.text());
     case WireValue::Kind::boolean:
         return value.boolean() ? QStringLiteral("true") : QStringLiteral("false");
     case WireValue::Kind::integer:
@@ -129,11 +125,11 @@ std::optional<QString> codeText(const WireValue& value)
         break;
     case WireValue::Kind::array:
     case WireValue::Kind::object:
-        return QString::fromStdString(value.toJson().dump());
+        return jsonQString(value.toJson().dump());
     }
     std::string text;
     appendJsonValue(text, value);
-    return QString::fromStdString(text);
+    return jsonQString(text);
 }
 
 /// codeText() of an event code, one text shared by every record with that code: a long history
@@ -152,7 +148,7 @@ std::optional<QString> eventCodeText(const WireValue& value)
     for (const auto& [code, text] : known)
         if (code == key)
             return text;
-    QString text = utf8Text(key);
+    QString text = jsonQString(key);
     if (known.size() < 64)
         known.emplace_back(std::string(key), text);
     return text;

@@ -1,6 +1,7 @@
 #include "live_map/history_data/history_panels.h"
 
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "live_map/gauges/gauge_keys.h"
 
 #include <QRegularExpression>
@@ -15,8 +16,8 @@ QString text(const Json* value)
     if (!value || value->is_null())
         return QString();
     if (value->is_string())
-        return QString::fromStdString(value->get<std::string>()).trimmed();
-    return QString::fromStdString(value->dump()).trimmed();
+        return jsonQString(value->get<std::string>()).trimmed();
+    return jsonQString(value->dump()).trimmed();
 }
 
 QString number(const Json* value)
@@ -59,7 +60,7 @@ std::optional<HistoryTimeUs> parseTime(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    return parseTime(QString::fromStdString(value->get<std::string>()));
+    return parseTime(jsonQString(value->get<std::string>()));
 }
 
 QList<Json> maps(const Json* value)

@@ -1,5 +1,7 @@
 #include "live_map/history_data/history_refuel_index.h"
 
+#include "core/json.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,8 +61,7 @@ std::optional<double> fieldValue(const AssetHistoryCanRecord& record, const char
     if (value->is_number()) {
         read = value->get<double>();
     } else {
-        const QString text = value->is_string() ? QString::fromStdString(value->get<std::string>())
-                                                : QString::fromStdString(value->dump());
+        const QString text = value->is_string() ? jsonQString(value->get<std::string>()) : jsonQString(value->dump());
         qsizetype start = 0;
         while (start < text.size() && text.at(start).isSpace())
             ++start;

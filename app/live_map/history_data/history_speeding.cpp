@@ -2,6 +2,7 @@
 
 #include "core/en_au_format.h"
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "live_map/history_data/history_panels.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ std::optional<QString> text(const Json* value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
-    const QString trimmed = QString::fromStdString(value->get<std::string>()).trimmed();
+    const QString trimmed = jsonQString(value->get<std::string>()).trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
@@ -37,7 +38,7 @@ std::optional<QString> identifier(const Json* value)
     if (!value)
         return std::nullopt;
     if (value->is_number_integer() || value->is_number_unsigned())
-        return QString::fromStdString(value->dump());
+        return jsonQString(value->dump());
     if (value->is_number_float()) {
         const double d = value->get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
@@ -56,7 +57,7 @@ std::optional<double> numberHistorySpeeding(const Json* value)
         d = value->get<double>();
     } else if (value->is_string()) {
         bool ok = false;
-        d = QString::fromStdString(value->get<std::string>()).trimmed().toDouble(&ok);
+        d = jsonQString(value->get<std::string>()).trimmed().toDouble(&ok);
         if (!ok)
             return std::nullopt;
     } else {
@@ -119,7 +120,7 @@ bool usable(const AssetHistoryRecord& record)
     const Json* fix = memberHistorySpeeding(properties, "fix_status");
     if (!fix || !fix->is_string())
         return true;
-    const QString status = QString::fromStdString(fix->get<std::string>()).trimmed();
+    const QString status = jsonQString(fix->get<std::string>()).trimmed();
     return status != QLatin1String("0") && status != QLatin1String("1") && status != QLatin1String("5");
 }
 
@@ -222,7 +223,7 @@ QColor colour(const Json* value)
     const QColor fallback(0xDC, 0x35, 0x45);
     if (!value || !value->is_string())
         return fallback;
-    const QString raw = QString::fromStdString(value->get<std::string>());
+    const QString raw = jsonQString(value->get<std::string>());
     if (!hex.match(raw).hasMatch())
         return fallback;
     QString digits = raw.mid(1);
@@ -278,8 +279,7 @@ bool forLimit(const Json& section, std::optional<double> limitKmh)
         return false;
     // Taken as text, so 80 and "80.0" both read as 80.
     bool ok = false;
-    const QString text = limit->is_string() ? QString::fromStdString(limit->get<std::string>())
-                                            : QString::fromStdString(limit->dump());
+    const QString text = limit->is_string() ? jsonQString(limit->get<std::string>()) : jsonQString(limit->dump());
     const double value = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(value) && value == *limitKmh;
 }
@@ -300,7 +300,7 @@ QString durationText(const Json* seconds)
             total = std::llround(d);
     } else if (seconds && seconds->is_string()) {
         bool ok = false;
-        const qint64 n = QString::fromStdString(seconds->get<std::string>()).trimmed().toLongLong(&ok);
+        const qint64 n = jsonQString(seconds->get<std::string>()).trimmed().toLongLong(&ok);
         if (ok)
             total = n;
     }
@@ -335,10 +335,10 @@ QStringList detailLines(const HistorySpeedingStretch& stretch, const QTimeZone& 
         lines.append(QStringLiteral("Duration: ") + durationText(duration));
     const Json* distance = memberHistorySpeeding(stretch.stretch, "distance_km");
     if (distance && !distance->is_null())
-        lines.append(QStringLiteral("Distance: ")
-                     + (distance->is_string() ? QString::fromStdString(distance->get<std::string>())
-                                              : QString::fromStdString(distance->dump()))
-                     + QStringLiteral(" km"));
+        lines.append(
+            QStringLiteral("Distance: ")
+            + (distance->is_string() ? jsonQString(distance->get<std::string>()) : jsonQString(distance->dump()))
+            + QStringLiteral(" km"));
     if (stretch.driver && !stretch.driver->isEmpty())
         lines.append(*stretch.driver
                      + (stretch.driverSource && !stretch.driverSource->isEmpty()

@@ -1,6 +1,7 @@
 #include "live_map/history_data/history_trip_metrics.h"
 
 #include "core/en_au_format.h"
+#include "core/json.h"
 #include "live_map/gauges/gauge_keys.h"
 
 #include <cmath>
@@ -22,8 +23,7 @@ std::optional<QString> address(const Json& object, const char* key)
     if (!object.is_object() || !object.contains(key) || object[key].is_null())
         return std::nullopt;
     const Json& value = object[key];
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()).trimmed()
-                             : QString::fromStdString(value.dump()).trimmed();
+    return value.is_string() ? jsonQString(value.get<std::string>()).trimmed() : jsonQString(value.dump()).trimmed();
 }
 
 } // namespace

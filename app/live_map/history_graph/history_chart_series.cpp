@@ -1,5 +1,6 @@
 #include "live_map/history_graph/history_chart_series.h"
 
+#include "core/json.h"
 #include "core/pool_chunks.h"
 #include "live_map/gauges/gauge_definitions.h"
 #include "live_map/gauges/gauge_keys.h"
@@ -92,8 +93,8 @@ QString trimmedText(const Json* value)
     if (!value || value->is_null())
         return {};
     if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>()).trimmed();
-    return QString::fromStdString(value->dump()).trimmed();
+        return jsonQString(value->get_ref<const std::string&>()).trimmed();
+    return jsonQString(value->dump()).trimmed();
 }
 
 } // namespace
@@ -212,7 +213,7 @@ HistoryChartSeriesList history_chart::canSeries(const QList<AssetHistoryCanRecor
         const QMutexLocker lock(&infoLock);
         auto [found, added] = infos.try_emplace(name);
         if (added) {
-            found->second.name = QString::fromStdString(name);
+            found->second.name = jsonQString(name);
             found->second.key = canonicalGaugeKey(found->second.name);
             found->second.definition = gaugeDefinition(found->second.key);
         }

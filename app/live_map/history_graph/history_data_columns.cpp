@@ -1,6 +1,7 @@
 #include "live_map/history_graph/history_data_columns.h"
 
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "core/validation.h"
 #include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_properties_scan.h"
@@ -72,7 +73,7 @@ HistoryDataColumn rawColumn(const QStringList& path)
 {
     QString label = QStringLiteral("Raw: ");
     for (const QString& key : path)
-        label += u'[' + QString::fromStdString(Json(key.toStdString()).dump()) + u']';
+        label += u'[' + jsonQString(Json(key.toStdString()).dump()) + u']';
     return {historyDataRawColumnId(path), label, 180, 100, path};
 }
 
@@ -95,7 +96,7 @@ HistoryDataSortValue deviceTime(const Json& properties)
     const auto found = properties.find("record_time_device");
     if (found == properties.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
         return none();
-    QString value = QString::fromStdString(found->get<std::string>());
+    QString value = jsonQString(found->get<std::string>());
     static const QRegularExpression zone = validation::wholeStringPattern(
         QStringLiteral(".*(Z|[+-]\\d\\d:?\\d\\d)"), QRegularExpression::DotMatchesEverythingOption);
     if (!zone.match(value).hasMatch())
@@ -143,7 +144,7 @@ HistoryDataSortValue sortable(const Json* value)
     if (value->is_boolean())
         return flag(value->get<bool>());
     if (value->is_string()) {
-        const QString s = QString::fromStdString(value->get<std::string>());
+        const QString s = jsonQString(value->get<std::string>());
         static const QRegularExpression numeric =
             validation::wholeStringPattern(QStringLiteral("\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*"));
         if (numeric.match(s).hasMatch()) {
@@ -153,7 +154,7 @@ HistoryDataSortValue sortable(const Json* value)
         }
         return text(s);
     }
-    return text(QString::fromStdString(value->dump()));
+    return text(jsonQString(value->dump()));
 }
 
 const Json* rawValue(const Json& properties, const QStringList& path)
@@ -217,7 +218,7 @@ std::optional<HistoryDataColumn> historyDataColumnFromId(const QString& id)
     for (const Json& key : keys) {
         if (!key.is_string())
             return std::nullopt;
-        path.append(QString::fromStdString(key.get<std::string>()));
+        path.append(jsonQString(key.get<std::string>()));
     }
     // Only the canonical form names a column.
     if (historyDataRawColumnId(path) != id)
@@ -301,11 +302,13 @@ QList<HistoryDataColumn> historyDataColumns(const AssetHistory& history)
             QStringList keys;
             for (const QByteArray& key : path.split('\0')) {
                 if (!key.contains('\\')) {
-                    keys.append(QString::fromUtf8(key));
+                    keys.append(jsonQString(std::string_view(key.constData(), std::size_t(key.size()))));
                     continue;
                 }
                 const Json decoded = Json::parse('"' + key.toStdString() + '"', nullptr, false);
-                keys.append(decoded.is_string() ? QString::fromStdString(decoded.get<std::string>()) : QString::fromUtf8(key));
+                keys.append(decoded.is_string()
+                                ? jsonQString(decoded.get<std::string>())
+                                : jsonQString(std::string_view(key.constData(), std::size_t(key.size()))));
             }
             raw.append(rawColumn(keys));
         }

@@ -1,6 +1,7 @@
 #include "live_map/history_graph/history_data_list.h"
 
 #include "core/debug_log.h"
+#include "core/json.h"
 #include "core/pool_chunks.h"
 #include "live_map/history_replay/history_csv_export.h"
 
@@ -88,8 +89,8 @@ QString cellText(const HistoryDataColumn& column, const AssetHistoryRecord& reco
         if (!value)
             return dash;
         if (value->is_string())
-            return QString::fromStdString(value->get<std::string>());
-        return QString::fromStdString(value->dump());
+            return jsonQString(value->get<std::string>());
+        return jsonQString(value->dump());
     }
     const QString& id = column.id;
     const bool fix = record.hasPosition();
@@ -150,7 +151,7 @@ std::string recordJsonText(const AssetHistoryRecord& record)
 
 QString recordJson(const AssetHistoryRecord& record)
 {
-    return QString::fromStdString(recordJsonText(record));
+    return jsonQString(recordJsonText(record));
 }
 
 std::size_t findText(std::string_view text, std::string_view needle)

@@ -1,5 +1,6 @@
 #include "live_map/history_graph/history_data_preferences.h"
 
+#include "core/json.h"
 #include "core/serial_chain.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -143,11 +144,11 @@ HistoryDataPreferences HistoryDataPreferences::fromJson(const OrderedJson& value
     QStringList ids;
     for (const OrderedJson& item : *columns)
         if (item.is_string())
-            ids.append(QString::fromStdString(item.get<std::string>()));
+            ids.append(jsonQString(item.get<std::string>()));
     Widths sizes;
     for (auto it = widths->begin(); it != widths->end(); ++it)
         if (it.value().is_number())
-            sizes.append({QString::fromStdString(it.key()), it.value().get<double>()});
+            sizes.append({jsonQString(it.key()), it.value().get<double>()});
     return HistoryDataPreferences(ids, sizes).normalized({});
 }
 

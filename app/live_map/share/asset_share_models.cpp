@@ -1,6 +1,7 @@
 #include "live_map/share/asset_share_models.h"
 
 #include "core/iso_date_time.h"
+#include "core/json.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -18,7 +19,7 @@ QString textOf(const Json& value, QStringView sentence)
 {
     if (!value.is_string())
         refuse(sentence);
-    return QString::fromStdString(value.get<std::string>());
+    return jsonQString(value.get<std::string>());
 }
 
 const Json& member(const Json& map, const char* key)
@@ -111,7 +112,7 @@ AssetShareLink AssetShareLink::fromJson(const Json& map, const QUrl& origin)
     if (!label.is_string() || !revoked.is_boolean() || !valid.is_boolean()
         || !(views.is_number_integer() && (views.is_number_unsigned() || views.get<qint64>() >= 0)))
         refuse(share_text::invalidDetails);
-    link.label = QString::fromStdString(label.get<std::string>());
+    link.label = jsonQString(label.get<std::string>());
     link.revoked = revoked.get<bool>();
     link.valid = valid.get<bool>();
     if (codePoints(link.label) > 120 || (link.revoked && link.valid))

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/account_document.h"
 #include "core/debug_log.h"
+#include "core/json.h"
 #include "core/one_shot.h"
 #include "core/pool_task.h"
 #include "core/serial_chain.h"
@@ -554,7 +555,7 @@ struct NativePreferencesSync::Core
         for (const NativePreferencesPending& pending : document.outbox) {
             if (textOf(pending.operation(), "kind") != kindText)
                 continue;
-            const QString key = QString::fromStdString(textOf(pending.operation(), "key"));
+            const QString key = jsonQString(textOf(pending.operation(), "key"));
             if (!overlay.contains(key))
                 queuedKeys.append(key);
             overlay.insert(key, &pending);
@@ -563,7 +564,7 @@ struct NativePreferencesSync::Core
             NativePreferenceEntry entry;
             entry.kind = kind;
             entry.key = key;
-            entry.revision = QString::fromStdString(textOf(pending.operation(), "base_revision"));
+            entry.revision = jsonQString(textOf(pending.operation(), "base_revision"));
             entry.deleted = pending.operation()["deleted"].get<bool>();
             if (!entry.deleted)
                 entry.value = pending.operation()["value"];

@@ -1,5 +1,6 @@
 #include "live_map/tools/map_geofence_dialogs.h"
 
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/tools/native_map_tools.h"
 
@@ -42,7 +43,7 @@ QList<std::pair<QString, QString>> mapToolChoices(const Json* value)
     if (!value || !value->is_object())
         return choices;
     for (auto entry = value->begin(); entry != value->end(); ++entry) {
-        const QString id = QString::fromStdString(entry.key());
+        const QString id = jsonQString(entry.key());
         if (entry->is_object()) {
             const Json* name = jsonMember(*entry, "name");
             choices.append({id, name && !name->is_null() ? asset_values::text(name) : id});

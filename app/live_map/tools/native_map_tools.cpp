@@ -1,6 +1,7 @@
 #include "live_map/tools/native_map_tools.h"
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller_client.h"
@@ -64,7 +65,7 @@ const QString notConfirmed = QStringLiteral("The change was not confirmed.");
 
 bool isText(const Json* value, const QString& text)
 {
-    return value && value->is_string() && QString::fromStdString(value->get<std::string>()) == text;
+    return value && value->is_string() && jsonQString(value->get<std::string>()) == text;
 }
 
 QString textOf(const Json* value)

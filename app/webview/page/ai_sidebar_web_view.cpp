@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/json.h"
 #include "core/uuid.h"
 #include "webview/page/ai_sidebar_script.h"
 #include "webview/page/page_scripts.h"
@@ -41,7 +42,7 @@ std::optional<QString> textMember(const Json& object, const char* name)
     const Json* value = jsonMember(object, name);
     if (!value || !value->is_string())
         return std::nullopt;
-    return QString::fromStdString(value->get<std::string>());
+    return jsonQString(value->get<std::string>());
 }
 
 bool flag(const Json& object, const char* name)

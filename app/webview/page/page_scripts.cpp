@@ -1,5 +1,6 @@
 #include "webview/page/page_scripts.h"
 
+#include "core/json.h"
 #include "core/validation.h"
 #include <QFile>
 #include <QRegularExpression>
@@ -117,7 +118,7 @@ QString asyncEvaluationScript(const QString& nonce, const QString& body, const J
     QStringList names;
     QStringList values;
     for (const auto& [key, value] : arguments.items()) {
-        const QString name = QString::fromStdString(key);
+        const QString name = jsonQString(key);
         if (!isIdentifier(name))
             throw std::invalid_argument("An argument of an asynchronous script is not a plain identifier.");
         names.append(name);
