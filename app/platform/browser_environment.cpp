@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/private_files.h"
 #include "platform/auth_callback_scheme.h"
 #include "platform/environment_storage.h"
 #include "platform/web_engine_cookie_store.h"
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QQuickWebEngineProfile>
 #include <QSet>
 #include <QWebEngineCertificateError>
 
@@ -33,6 +36,22 @@ WebEngineSession& initialized()
     return *holder();
 }
 
+// The engine writes its files with the process's default mode: what it wrote is narrowed to
+// the owner at a start, before it opens any of it again, and when it is let go of. Links are
+// not followed.
+void narrowEngineStorage(const QString& storage)
+{
+    QDirIterator entries(storage, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (entries.fileInfo().isDir())
+            private_files::restrictFolder(path);
+        else
+            private_files::restrictFile(path);
+    }
+}
+
 } // namespace
 
 QCoro::Task<> BrowserEnvironment::initialize()
@@ -50,6 +69,11 @@ QCoro::Task<> BrowserEnvironment::initialize()
     if (holder())
         co_return;
     const QString storage = QDir(support).filePath(QString::fromLatin1(dataFolderName));
+    // The folder holds the user's pages, history and site storage: its owner's alone before the
+    // engine starts, so nothing it writes inside is reachable by other users, whatever its mode.
+    if (!private_files::ensureFolder(storage))
+        vnLog(logtag::web, u"the web-view data folder could not be made private");
+    narrowEngineStorage(storage);
     holder() = WebEngineSession::persistent(storage, Clock::system());
 }
 
@@ -75,7 +99,12 @@ WebEngineSession& BrowserEnvironment::session()
 
 void BrowserEnvironment::shutdown()
 {
+    if (!holder())
+        return;
+    const QString storage = holder()->profile()->persistentStoragePath();
     holder().reset();
+    // What the engine wrote in this run, as far as it has written it by now.
+    narrowEngineStorage(storage);
 }
 
 bool BrowserEnvironment::isTrustedCertificateChain(const QList<QSslCertificate>& chain,

@@ -1,6 +1,7 @@
 #include "prestart/wallpaper_cache.h"
 
 #include "config.h"
+#include "core/private_files.h"
 #include "core/serial_chain.h"
 #include "transport/http_exchange.h"
 
@@ -35,13 +36,34 @@ bool isReadableImage(const QString& path)
     return !reader.read().isNull();
 }
 
+// The cache tells which wallpaper and theme this user's platform shows: its owner's alone.
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFile))
         return false;
     file.write(bytes);
     return file.commit();
+}
+
+// Earlier versions left the folder and its files open to other users.
+void narrowKeptFiles(const QString& dir)
+{
+    private_files::restrictFolder(dir);
+    for (const char* name : {WallpaperCache::wallpaperFile, WallpaperCache::sourceFile, WallpaperCache::themeFile})
+        private_files::restrictFile(QDir(dir).filePath(QString::fromLatin1(name)));
+}
+
+bool makeCacheFolder(const QString& dir)
+{
+    // The documents folder is the user's own to share: only the cache's folder is narrowed.
+    QDir().mkpath(QFileInfo(dir).path());
+    if (!private_files::ensureFolder(dir))
+        return false;
+    narrowKeptFiles(dir);
+    return true;
 }
 
 } // namespace
@@ -62,7 +84,9 @@ QCoro::Task<QString> WallpaperCache::folder()
 QCoro::Task<std::optional<QString>> WallpaperCache::cached()
 {
     try {
-        const QString path = QDir(co_await folder()).filePath(QString::fromLatin1(wallpaperFile));
+        const QString dir = co_await folder();
+        narrowKeptFiles(dir);
+        const QString path = QDir(dir).filePath(QString::fromLatin1(wallpaperFile));
         if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0)
             co_return path;
     } catch (...) {
@@ -73,8 +97,9 @@ QCoro::Task<std::optional<QString>> WallpaperCache::cached()
 QCoro::Task<std::optional<VNTheme>> WallpaperCache::cachedTheme()
 {
     try {
-        const std::optional<QByteArray> name =
-            readSmallFile(QDir(co_await folder()).filePath(QString::fromLatin1(themeFile)));
+        const QString dir = co_await folder();
+        narrowKeptFiles(dir);
+        const std::optional<QByteArray> name = readSmallFile(QDir(dir).filePath(QString::fromLatin1(themeFile)));
         if (!name)
             co_return std::nullopt;
         const QString text = QString::fromUtf8(*name).trimmed();
@@ -91,7 +116,8 @@ QCoro::Task<std::optional<VNTheme>> WallpaperCache::cachedTheme()
 QCoro::Task<> WallpaperCache::rememberTheme(VNTheme theme)
 {
     const QString dir = co_await folder();
-    QDir().mkpath(dir);
+    if (!makeCacheFolder(dir))
+        co_return;
     writeAtomically(QDir(dir).filePath(QString::fromLatin1(themeFile)), vnThemeName(theme).toUtf8());
 }
 
@@ -125,7 +151,8 @@ QCoro::Task<std::optional<QString>> WallpaperCache::download(QUrl address, QStri
         co_return previous();
     const QString source = address.toString(QUrl::FullyEncoded);
     try {
-        QDir().mkpath(dir);
+        if (!makeCacheFolder(dir))
+            co_return previous();
         const std::optional<QByteArray> kept = readSmallFile(marker);
         if (kept && QString::fromUtf8(*kept) == source && previous())
             co_return previous();
@@ -159,7 +186,7 @@ QCoro::Task<std::optional<QString>> WallpaperCache::download(QUrl address, QStri
             QFile::remove(part);
             return previous();
         };
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnlyFile))
             co_return abandon();
         qint64 written = 0;
         for (;;) {

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -58,6 +61,14 @@ QByteArray answer(const QByteArray& body, int status = 200, bool length = true, 
     if (length)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return head + extraHeaders + "\r\n" + body;
+}
+
+// The permission bits of a file or folder, or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 QByteArray readAll(const QString& path)
@@ -238,6 +249,49 @@ private slots:
         QCOMPARE(requests(), before + 2);
         QCOMPARE(readAll(target()), second);
         QCOMPARE(readAll(file(WallpaperCache::sourceFile)), two.toString(QUrl::FullyEncoded).toUtf8());
+    }
+
+    // What the cache keeps tells which platform and look the user has: after a start and a
+    // fetch, none of it is open to other users, whether it is new or an earlier version's.
+    void theCacheIsTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("earlierCache");
+        QTest::addColumn<bool>("fetch");
+        QTest::newRow("a first fetch") << false << true;
+        QTest::newRow("an earlier version's cache fetched again") << true << true;
+        QTest::newRow("an earlier version's cache only read at start") << true << false;
+    }
+
+    void theCacheIsTheOwnersAlone()
+    {
+        QFETCH(bool, earlierCache);
+        QFETCH(bool, fetch);
+        // The mode files get unless they ask for less.
+        const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const QString folder = QFileInfo(target()).path();
+        if (earlierCache) {
+            keepOldWallpaper();
+            QFile theme(file(WallpaperCache::themeFile));
+            QVERIFY(theme.open(QIODevice::WriteOnly) && theme.write("dark") == 4);
+            theme.close();
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            for (const char* name :
+                 {WallpaperCache::wallpaperFile, WallpaperCache::sourceFile, WallpaperCache::themeFile})
+                QVERIFY(::chmod(QFile::encodeName(file(name)).constData(), 0644) == 0);
+        }
+        // As a start does: the theme, then the wallpaper the sign-in page shows.
+        finish(m_cache->cachedTheme());
+        if (fetch) {
+            QCOMPARE(finish(m_cache->ensure(m_sim->url(wallpaperPath))), std::optional<QString>(target()));
+            finish(m_cache->rememberTheme(VNTheme::glass));
+            QCOMPARE(readAll(file(WallpaperCache::themeFile)), QByteArray("glass"));
+        } else {
+            QCOMPARE(finish(m_cache->cached()), std::optional<QString>(target()));
+        }
+        QCOMPARE(modeOf(folder), 0700);
+        for (const char* name : {WallpaperCache::wallpaperFile, WallpaperCache::sourceFile, WallpaperCache::themeFile})
+            QCOMPARE(modeOf(file(name)), 0600);
     }
 
 private:

@@ -8,12 +8,19 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineUrlScheme>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using namespace vantorel;
 
@@ -54,6 +61,36 @@ QTemporaryDir& environmentRoot()
 {
     static QTemporaryDir root;
     return root;
+}
+
+// The permission bits of a file or folder, or -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Whether the group or any other user could read `path`: the entry lets that class read and
+// every folder from `root` down to it lets the same class through.
+bool openToOthers(const QString& root, const QString& path)
+{
+    for (const auto& [read, search] : {std::pair{040, 010}, std::pair{004, 001}}) {
+        bool open = (modeOf(path) & read) != 0;
+        for (QString folder = QFileInfo(path).path(); open; folder = QFileInfo(folder).path()) {
+            open = (modeOf(folder) & search) != 0;
+            if (folder == root || folder.size() <= root.size())
+                break;
+        }
+        if (open)
+            return true;
+    }
+    return false;
+}
+
+QString engineFolder()
+{
+    return QDir(StandardDirectories::applicationSupport()).filePath(QStringLiteral("WebView2"));
 }
 
 QSslCertificate load(const QByteArray& pem)
@@ -124,6 +161,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, BrowserEnvironment::cookies());
     }
 
+    // The engine's folder holds the user's pages, history and site storage. An earlier version
+    // left it and its files open to others: the first start narrows them before the engine opens
+    // any of it.
+    void anEarlierEngineFolderIsNarrowedBeforeTheEngineStarts()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const QString folder = engineFolder();
+        const QString storage = QDir(folder).filePath(QStringLiteral("Local Storage"));
+        const QString visited = QDir(folder).filePath(QStringLiteral("Visited Links"));
+        const QString stored = QDir(storage).filePath(QStringLiteral("000003.log"));
+        QVERIFY(QDir().mkpath(storage));
+        for (const QString& path : {visited, stored}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        }
+        for (const auto& [path, mode] :
+             {std::pair{folder, 0755}, std::pair{storage, 0755}, std::pair{visited, 0644}, std::pair{stored, 0644}})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+
+        complete(BrowserEnvironment::initialize());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(storage), 0700);
+        QCOMPARE(modeOf(visited), 0600);
+        QCOMPARE(modeOf(stored), 0600);
+    }
+
     void initializeMakesOnePersistentProfileUnderSupport()
     {
         complete(BrowserEnvironment::initialize());
@@ -150,6 +214,48 @@ private slots:
         const QList<WebCookie> cookies = complete(BrowserEnvironment::cookies().list(address));
         QCOMPARE(cookies.size(), 1);
         QCOMPARE(cookies.first().value, QStringLiteral("abc"));
+    }
+
+    // A page visited in a web view of the profile: what the engine writes for it is out of
+    // other users' reach, the folder being its owner's alone.
+    void whatTheEngineWritesIsOutOfOthersReach()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        complete(BrowserEnvironment::initialize());
+        const QString page = QDir(environmentRoot().path()).filePath(QStringLiteral("visited.html"));
+        {
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "<html><body><a href=\"visited.html\">again</a><script>localStorage.x = 1</script></body></html>");
+        }
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtWebEngine\nWebEngineView { }\n", QUrl());
+        std::unique_ptr<QObject> view(component.beginCreate(engine.rootContext()));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        view->setProperty("profile", QVariant::fromValue(BrowserEnvironment::profile()));
+        component.completeCreate();
+        view->setProperty("url", QUrl::fromLocalFile(page));
+        QTRY_VERIFY_WITH_TIMEOUT(view->property("loadProgress").toInt() == 100 && !view->property("loading").toBool(),
+                                 30000);
+        view.reset();
+
+        const QString folder = engineFolder();
+        QCOMPARE(modeOf(folder), 0700);
+        QStringList written;
+        QStringList open;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            written << QDir(folder).relativeFilePath(path);
+            if (openToOthers(folder, path))
+                open << QDir(folder).relativeFilePath(path);
+        }
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(u", ")));
+        QVERIFY2(written.size() > 3, qPrintable(written.join(u", ")));
     }
 };
 
