@@ -92,6 +92,9 @@ void renameOver(const QString& from, const QString& to)
     std::filesystem::rename(nativePath(from), nativePath(to), failure);
     if (failure)
         throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "document could not replace the old file");
+    // Until the folder is on disk, a power cut can bring the old file back under the name.
+    if (!private_files::syncFolder(QFileInfo(to).absolutePath()))
+        throw Error(Error::Kind::WriteFailed, Error::Reason::FileSystem, "document folder could not be synced to disk");
 }
 
 } // namespace

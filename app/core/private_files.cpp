@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <atomic>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -13,6 +15,23 @@
 #endif
 
 namespace vantorel::private_files {
+
+namespace {
+
+std::atomic<FolderSync> folderSyncStep{nullptr};
+
+} // namespace
+
+bool syncFolder(const QString& folder)
+{
+    const FolderSync step = folderSyncStep.load();
+    return step ? step(folder) : syncFolderOnDisk(folder);
+}
+
+void setFolderSyncForTesting(FolderSync sync)
+{
+    folderSyncStep.store(sync);
+}
 
 #ifdef Q_OS_UNIX
 
@@ -69,6 +88,19 @@ bool restrictFile(const QString& path)
     return narrow(name, 0600);
 }
 
+bool syncFolderOnDisk(const QString& folder)
+{
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int synced = ::fsync(descriptor);
+    // Some file systems have no folder sync to give (EINVAL); there is nothing more to do there.
+    if (synced != 0 && errno == EINVAL)
+        synced = 0;
+    ::close(descriptor);
+    return synced == 0;
+}
+
 bool ensureFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -81,6 +113,12 @@ bool ensureFile(const QString& path)
 }
 
 #else
+
+bool syncFolderOnDisk(const QString&)
+{
+    // Windows gives no handle to sync a folder through.
+    return true;
+}
 
 bool ensureFolder(const QString& folder)
 {

@@ -20,4 +20,15 @@ bool restrictFile(const QString& path);
 /// existing one as restrictFile() does. False when neither worked.
 bool ensureFile(const QString& path);
 
+/// Writes the entries of `folder` to disk, so that a file just renamed into it is still the
+/// renamed one after a power cut. Runs on the calling thread; false when the sync failed. A file
+/// system that cannot sync a folder counts as synced.
+bool syncFolder(const QString& folder);
+
+/// The step syncFolder() takes on the file system. Tests put a counting or failing one in its
+/// place (null puts the real one back); the real one stays callable as syncFolderOnDisk.
+using FolderSync = bool (*)(const QString& folder);
+bool syncFolderOnDisk(const QString& folder);
+void setFolderSyncForTesting(FolderSync sync);
+
 } // namespace vantorel::private_files

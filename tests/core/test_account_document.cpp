@@ -3,16 +3,19 @@
 
 #include "core/account_document.h"
 #include "core/digest.h"
+#include "core/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QTest>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace vantorel {
@@ -91,6 +94,61 @@ struct DocumentFixture
             document["items"].push_back(item);
             return std::optional(document);
         });
+    }
+};
+
+// Folder syncs asked of the file system, through its seam: each with its thread and what the
+// watched file held at that moment.
+struct FolderSyncLog
+{
+    struct Sync
+    {
+        QString folder;
+        QThread* thread = nullptr;
+        QByteArray watchedBytes;
+    };
+
+    std::mutex lock;
+    QString watched;
+    bool fail = false;
+    QList<Sync> syncs;
+
+    static FolderSyncLog& instance()
+    {
+        static FolderSyncLog log;
+        return log;
+    }
+
+    static bool record(const QString& folder)
+    {
+        FolderSyncLog& log = instance();
+        const std::lock_guard guard(log.lock);
+        QFile file(log.watched);
+        log.syncs.append(
+            {folder, QThread::currentThread(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()});
+        return !log.fail && private_files::syncFolderOnDisk(folder);
+    }
+};
+
+// Counts folder syncs while it lives; `watched` is the file whose bytes each sync notes.
+struct CountedFolderSyncs
+{
+    CountedFolderSyncs(const QString& watched, bool fail)
+    {
+        FolderSyncLog& log = FolderSyncLog::instance();
+        const std::lock_guard guard(log.lock);
+        log.watched = watched;
+        log.fail = fail;
+        log.syncs.clear();
+        private_files::setFolderSyncForTesting(&FolderSyncLog::record);
+    }
+    ~CountedFolderSyncs() { private_files::setFolderSyncForTesting(nullptr); }
+
+    QList<FolderSyncLog::Sync> syncs() const
+    {
+        FolderSyncLog& log = FolderSyncLog::instance();
+        const std::lock_guard guard(log.lock);
+        return log.syncs;
     }
 };
 
@@ -554,6 +612,49 @@ private slots:
         QCOMPARE(modeOf(f.path()), 0600);
         QCOMPARE(modeOf(f.folder()), 0700);
         QCOMPARE(modeOf(f.base.path()), 0700);
+    }
+
+    // A power cut after the rename must not bring the old document back: the folder is synced
+    // once the new file holds the name, on the thread that wrote it. A sync that fails fails the
+    // write as any other step of it does.
+    void aReplacingWriteSyncsItsFolder_data()
+    {
+        QTest::addColumn<AccountDocumentKind>("kind");
+        QTest::addColumn<bool>("syncFails");
+        QTest::newRow("a document") << AccountDocumentKind::mapViews() << false;
+        QTest::newRow("the sync engine's state file") << AccountDocumentKind::nativeMapSync() << false;
+        QTest::newRow("a fixed temporary name") << AccountDocumentKind::workspaces() << false;
+        QTest::newRow("a folder that cannot be synced") << AccountDocumentKind::mapViews() << true;
+    }
+
+    void aReplacingWriteSyncsItsFolder()
+    {
+        QFETCH(AccountDocumentKind, kind);
+        QFETCH(bool, syncFails);
+        DocumentFixture f(kind);
+        QVERIFY(!settle(f.store.write(f.account, OrderedJson{{"items", {"old"}}})).error);
+        const QByteArray old = f.fileBytes();
+
+        const CountedFolderSyncs counted(f.path(), syncFails);
+        QThread* writer = nullptr;
+        const auto written =
+            settle(f.store.write(f.account, OrderedJson{{"items", {"new"}}}, [&writer](DocumentWriteStage stage) {
+                if (stage == DocumentWriteStage::BeforeRename)
+                    writer = QThread::currentThread();
+            }));
+        const QList<FolderSyncLog::Sync> syncs = counted.syncs();
+        QCOMPARE(syncs.size(), 1);
+        QCOMPARE(syncs.first().folder, f.folder());
+        QVERIFY(writer);
+        QCOMPARE(syncs.first().thread, writer);
+        // Asked after the rename: the name already held the new document.
+        QVERIFY(syncs.first().watchedBytes != old);
+        QCOMPARE(syncs.first().watchedBytes, f.fileBytes());
+        if (syncFails)
+            verifyDocumentError(written, Kind::WriteFailed, Reason::FileSystem);
+        else
+            QVERIFY(written.finished && !written.error);
+        QVERIFY(f.temporaryFiles().isEmpty());
     }
 
     void failureBeforeTheRenameKeepsTheOldFile_data()
