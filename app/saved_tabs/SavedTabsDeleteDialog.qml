@@ -24,7 +24,7 @@ VNThemeHost {
                 spacing: 14
                 Text {
                     Layout.fillWidth: true
-                    text: "Delete \u201c" + host.setName + "\u201d?"
+                    text: "Delete \u201c" + VN.isolated(host.setName) + "\u201d?"
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: box.VN.ink

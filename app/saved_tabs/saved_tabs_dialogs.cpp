@@ -1,5 +1,6 @@
 #include "saved_tabs/saved_tabs_dialogs.h"
 
+#include "core/isolated_text.h"
 #include "core/uuid.h"
 
 #include <QColor>
@@ -72,9 +73,9 @@ QVariantList SaveTabsDialogState::rows() const
             {QStringLiteral("tabId"), tab.id},
             {QStringLiteral("title"), tab.title},
             {QStringLiteral("detail"),
-             savedTabUserLabel(tab) + QStringLiteral(" · ") + tab.url.toString(QUrl::FullyEncoded)},
+             isolatedText(savedTabUserLabel(tab)) + QStringLiteral(" · ") + tab.url.toString(QUrl::FullyEncoded)},
             {QStringLiteral("colour"), savedTabColour(tab)},
-            {QStringLiteral("editTooltip"), QStringLiteral("Edit ") + tab.title},
+            {QStringLiteral("editTooltip"), QStringLiteral("Edit ") + isolatedText(tab.title)},
         });
     return rows;
 }
@@ -212,7 +213,7 @@ void SavedTabEditorState::setAddress(const QString& address)
 
 QString SavedTabEditorState::opensAs() const
 {
-    return QStringLiteral("Opens as ") + savedTabUserLabel(m_tab);
+    return QStringLiteral("Opens as ") + isolatedText(savedTabUserLabel(m_tab));
 }
 
 void SavedTabEditorState::save()

@@ -1,5 +1,6 @@
 #include "saved_tabs/saved_tabs_screen_state.h"
 
+#include "core/isolated_text.h"
 #include "core/uuid.h"
 #include "saved_tabs/saved_tabs_dialogs.h"
 #include "saved_tabs/saved_tabs_store.h"
@@ -64,7 +65,7 @@ QVariantMap SavedTabsScreenState::tabEntry(const SavedTabSet& set, qsizetype ind
         {QStringLiteral("userLabel"), savedTabUserLabel(tab)},
         {QStringLiteral("address"), tab.url.toString(QUrl::FullyEncoded)},
         {QStringLiteral("colour"), savedTabColour(tab)},
-        {QStringLiteral("openTooltip"), QStringLiteral("Open ") + tab.title},
+        {QStringLiteral("openTooltip"), QStringLiteral("Open ") + isolatedText(tab.title)},
         {QStringLiteral("first"), index == 0},
         {QStringLiteral("last"), index == set.tabs.size() - 1},
     };

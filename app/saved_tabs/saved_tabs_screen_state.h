@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/isolated_text.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
 #include "saved_tabs/saved_tabs_page_rows.h"
@@ -61,7 +62,7 @@ public:
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     QString loadError() const { return m_loadError; }
-    QString accountLine() const { return QStringLiteral("Saved for ") + m_inputs.account.name; }
+    QString accountLine() const { return QStringLiteral("Saved for ") + isolatedText(m_inputs.account.name); }
     QVariantList sets() const;
     QAbstractItemModel* setRows() const { return m_setRows; }
     QObject* syncIndicator() const { return m_inputs.syncIndicator; }

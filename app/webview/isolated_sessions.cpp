@@ -1,6 +1,7 @@
 #include "webview/isolated_sessions.h"
 
 #include "config.h"
+#include "core/isolated_text.h"
 
 #include <QColor>
 #include <QUrlQuery>
@@ -86,7 +87,7 @@ QString isolatedSessionLabel(const std::optional<QString>& label)
 QString isolatedSessionQuestion(const QString& label, qint64 websiteUserId)
 {
     const QString who = label.isEmpty() ? QStringLiteral("website user #%1").arg(websiteUserId)
-                                        : label + QStringLiteral(" (website user #%1)").arg(websiteUserId);
+                                        : isolatedText(label) + QStringLiteral(" (website user #%1)").arg(websiteUserId);
     return QStringLiteral("Open ") + who
         + QStringLiteral(" in a separate web session? Your existing sessions will stay signed in. This user will only "
                          "use web tabs.");

@@ -1,5 +1,6 @@
 #include "webview/mobile_workspace_tabs.h"
 
+#include "core/isolated_text.h"
 #include "navigation/frame_source.h"
 #include "prestart/ui/prestart_theme.h"
 
@@ -125,7 +126,7 @@ QVariantList MobileWorkspaceTabsState::cards() const
             {QStringLiteral("id"), tab.id},
             {QStringLiteral("title"), tab.title},
             {QStringLiteral("subtitle"),
-             email.isEmpty() ? tab.sessionLabel : tab.sessionLabel + QStringLiteral(" · ") + email},
+             email.isEmpty() ? tab.sessionLabel : isolatedText(tab.sessionLabel) + QStringLiteral(" · ") + email},
             {QStringLiteral("icon"), tab.icon.isEmpty() ? QStringLiteral("language") : tab.icon},
             {QStringLiteral("colour"), QColor::fromRgba(tab.sessionColour)},
             {QStringLiteral("selected"), tab.id == m_switcher.selectedId},

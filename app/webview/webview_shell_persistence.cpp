@@ -1,5 +1,6 @@
 // Web workspace: the recovery copy (when it is written, what it holds) and restoring it.
 
+#include "core/isolated_text.h"
 #include "webview/webview_shell_state.h"
 
 #include "config.h"
@@ -384,7 +385,7 @@ SavedTabsRestoreResult WebviewShellState::restoreWorkspaceTabs(const QList<Works
             || (s.area && offeredArea(s.area->kind))
             || (s.kind == WorkspaceTabKind::Prestart && m_config.builders.prestart);
         if (!available) {
-            result.failures.append(s.title + QStringLiteral(": this native view is unavailable."));
+            result.failures.append(isolatedText(s.title) + QStringLiteral(": this native view is unavailable."));
             continue;
         }
         if (s.kind == WorkspaceTabKind::Map) {
@@ -437,14 +438,14 @@ SavedTabsRestoreResult WebviewShellState::restoreSavedTabEntries(const QList<Sav
         if (!current())
             break;
         if (!savedTabUrlIsAllowed(entry.url, origin)) {
-            result.failures.append(entry.title + QStringLiteral(": this page address cannot be reopened."));
+            result.failures.append(isolatedText(entry.title) + QStringLiteral(": this page address cannot be reopened."));
             continue;
         }
         if (entry.targetWebsiteUserId) {
             const qint64 user = *entry.targetWebsiteUserId;
             if (user >= 1 && !refusedUsers.contains(user)) {
                 refusedUsers.insert(user);
-                result.failures.append(entry.title
+                result.failures.append(isolatedText(entry.title)
                                        + QStringLiteral(": isolated user sessions are unavailable on this device."));
             }
             continue;
@@ -482,7 +483,7 @@ SavedTabsRestoreResult WebviewShellState::restoreSavedTabEntries(const QList<Sav
             resolutionOrder.append(entry.id);
             duplicates.insert(key, reuse->id);
         } catch (const std::exception& error) {
-            result.failures.append(entry.userName.value_or(entry.title) + QStringLiteral(": ")
+            result.failures.append(isolatedText(entry.userName.value_or(entry.title)) + QStringLiteral(": ")
                                    + withoutBadState(QString::fromUtf8(error.what())));
         }
     }

@@ -1,5 +1,6 @@
 #include "asset_activity_tests.h"
 
+#include "core/isolated_text.h"
 #include "support/core/fake_clock.h"
 #include "live_map/activity/asset_activity_locations.h"
 #include "live_map/activity/native_asset_activity_panel.h"
@@ -7,6 +8,7 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 #include "sim/platform_simulator.h"
+#include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
 #include <QSignalSpy>
@@ -591,18 +593,44 @@ private slots:
 
     void stationLine_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<double>("metres");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("149.5 rounds up") << 149.5 << "Nearby service station: Depot Fuel · 150 m away";
-        QTest::newRow("149.49 rounds down") << 149.49 << "Nearby service station: Depot Fuel · 149 m away";
-        QTest::newRow("half a metre") << 0.5 << "Nearby service station: Depot Fuel · 1 m away";
-        QTest::newRow("at the place") << 0.0 << "Nearby service station: Depot Fuel · 0 m away";
+        QTest::addColumn<QString>("distance");
+        QTest::newRow("149.5 rounds up") << "Depot Fuel" << 149.5 << "150";
+        QTest::newRow("149.49 rounds down") << "Depot Fuel" << 149.49 << "149";
+        QTest::newRow("half a metre") << "Depot Fuel" << 0.5 << "1";
+        QTest::newRow("at the place") << "Depot Fuel" << 0.0 << "0";
+        QTest::newRow("a name that looks like a placeholder") << "Bay %1" << 12.0 << "12";
     }
 
+    // The station's name is the platform's, set apart from the line's own words.
     void stationLine()
     {
+        QFETCH(QString, name);
         QFETCH(double, metres);
-        QTEST(assetActivityStationLine({QStringLiteral("Depot Fuel"), metres}), "line");
+        QFETCH(QString, distance);
+        QCOMPARE(assetActivityStationLine({name, metres}),
+                 QStringLiteral("Nearby service station: ") + isolatedText(name) + QStringLiteral(" · ") + distance
+                     + QStringLiteral(" m away"));
+    }
+
+    // Direction controls in a station's name turn the name alone; the distance after it reads in order.
+    void aStationNameTurnsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an override, an isolate and a mark") << QString::fromUtf16(u"\u202EBP\u2066 Depot\u200F");
+        QTest::newRow("a right-to-left name") << QString::fromUtf16(u"\u05D3\u05DC\u05E7 \u05E6\u05E4\u05D5\u05DF");
+    }
+
+    void aStationNameTurnsOnlyItself()
+    {
+        QFETCH(QString, name);
+        const QString line = assetActivityStationLine({name, 150.0});
+        const QString lead = QStringLiteral("Nearby service station: ");
+        const QString tail = QStringLiteral(" · 150 m away");
+        QVERIFY(line.startsWith(lead) && line.endsWith(tail));
+        const QString problem = testing::textRunProblem(line, lead.size(), line.size() - lead.size() - tail.size());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     // The compact toolbar's texts follow the window and the kind filter without a load.

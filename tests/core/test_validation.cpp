@@ -36,6 +36,9 @@ private slots:
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0664\u0662") << false << false;
         QTest::newRow("superscript two") << QString::fromUtf8("\u00b2") << false << false;
         QTest::newRow("fullwidth digit") << QString::fromUtf8("\uff11") << false << false;
+        QTest::newRow("a direction override inside") << QString::fromUtf16(u"4\u202E2") << false << false;
+        QTest::newRow("isolated digits") << QString::fromUtf16(u"\u206842\u2069") << false << false;
+        QTest::newRow("a right-to-left mark after") << QString::fromUtf16(u"42\u200F") << false << false;
     }
 
     void entityIds()

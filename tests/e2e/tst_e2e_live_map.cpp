@@ -3,6 +3,7 @@
 
 #include "asset_control/native_asset_control_api.h"
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_controller.h"
@@ -246,7 +247,7 @@ private slots:
         }
         at = to;
         QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 5000);
-        QCOMPARE(overlay->childItems().first()->property("text").toString(), QStringLiteral("Add to ") + title);
+        QCOMPARE(overlay->childItems().first()->property("text").toString(), QStringLiteral("Add to ") + isolatedText(title));
         m_harness->saveScreenshot(QStringLiteral("e2e-fleet-category-drop"));
         QTest::mouseRelease(m_harness->window(), Qt::LeftButton, {}, at);
         QTRY_COMPARE_WITH_TIMEOUT(categoriesOf(id), before + QList<int>{category}, 10000);

@@ -1,5 +1,7 @@
 #include "e2e_walks/walk_driver.h"
 
+#include "support/qml/text_runs.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +45,7 @@ void collect(QQuickItem* item, QList<QQuickItem*>& out)
 QString textOf(QQuickItem* item, const char* property)
 {
     const QVariant value = item->property(property);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    return value.typeId() == QMetaType::QString ? testing::readableText(value.toString()) : QString();
 }
 
 QString accessibleName(QQuickItem* item)

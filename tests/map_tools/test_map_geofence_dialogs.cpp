@@ -4,6 +4,7 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/native_map_tools.h"
@@ -217,7 +218,8 @@ private slots:
                 id = zone.id;
         QVERIFY(!id.isEmpty());
         QCOMPARE(list.deleteMessage(id),
-                 QStringLiteral("Delete “Scratch”? This removes the circle from the map and geofence reports."));
+                 QStringLiteral("Delete “") + isolatedText(u"Scratch")
+                     + QStringLiteral("”? This removes the circle from the map and geofence reports."));
         list.confirmDelete(id);
         t.idle();
         QCOMPARE(list.rows().size(), all);
@@ -227,20 +229,30 @@ private slots:
     {
         QTest::addColumn<int>("linked");
         QTest::addColumn<bool>("owned");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("watched by two") << 2 << false
-                                        << "Delete “North yard”? 2 linked alerts will stop watching this circle.";
-        QTest::newRow("owned") << 0 << true << "Delete “North yard”? Its alert will no longer watch this circle.";
-        QTest::newRow("standalone") << 0 << false
-                                    << "Delete “North yard”? This removes the circle from the map and geofence reports.";
+        const QString yard = QStringLiteral("North yard");
+        const QString asked = QStringLiteral("Delete “") + isolatedText(yard) + QStringLiteral("”? ");
+        QTest::newRow("watched by two") << 2 << false << yard
+                                        << asked + "2 linked alerts will stop watching this circle.";
+        QTest::newRow("owned") << 0 << true << yard << asked + "Its alert will no longer watch this circle.";
+        QTest::newRow("standalone") << 0 << false << yard
+                                    << asked + "This removes the circle from the map and geofence reports.";
+        // The platform's name is set apart: its override ends inside the quotes.
+        const QString turning = QString::fromUtf16(u"yard\u202E 7\u2066\u200F");
+        QTest::newRow("a name that turns text around")
+            << 0 << false << turning
+            << QStringLiteral("Delete “") + isolatedText(turning)
+                   + QStringLiteral("”? This removes the circle from the map and geofence reports.");
     }
 
     void deleteMessages()
     {
         QFETCH(int, linked);
         QFETCH(bool, owned);
+        QFETCH(QString, name);
         MapGeofence zone;
-        zone.name = QStringLiteral("North yard");
+        zone.name = name;
         zone.linkedCount = linked;
         if (owned)
             zone.notificationId = QStringLiteral("4");

@@ -2,6 +2,7 @@
 
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_themes.h"
+#include "support/qml/text_runs.h"
 
 #include "map_tools/sim_tools.h"
 #include "live_map/task_runner.h"
@@ -244,7 +245,7 @@ private slots:
         QString message;
         QVERIFY(QMetaObject::invokeMethod(list.get(), "deleteMessage", Q_RETURN_ARG(QString, message), Q_ARG(QString, id)));
         QVERIFY(!message.isEmpty());
-        QCOMPARE(QmlHarness::shownTexts(confirm).mid(0, 2), (QStringList{title, message}));
+        QCOMPARE(QmlHarness::shownTexts(confirm).mid(0, 2), (QStringList{title, readableText(message)}));
         QVERIFY(harness.tap(prefix + QStringLiteral("delete-cancel")));
         QVERIFY(waitUntil([&] { return !confirm->property("visible").toBool(); }));
         QCOMPARE(list->property("rows").toList().size(), rows);

@@ -1,6 +1,7 @@
 #include "saved_tabs_tests.h"
 
 #include "auth/test_support.h"
+#include "core/isolated_text.h"
 #include "core/one_shot.h"
 #include "saved_tabs/saved_tabs_dialogs.h"
 #include "saved_tabs/saved_tabs_screen_state.h"
@@ -224,7 +225,20 @@ private slots:
         answer.set(edited);
         QVERIFY(waitUntil([&] { return dialog.tabs().at(1).title == edited.title; }, 5000));
         QCOMPARE(dialog.tabs().at(0), offered.at(0));
-        QCOMPARE(dialog.rows().at(1).toMap().value("editTooltip").toString(), QStringLiteral("Edit Jobs today"));
+        QCOMPARE(dialog.rows().at(1).toMap().value("editTooltip").toString(),
+                 QStringLiteral("Edit ") + isolatedText(QStringLiteral("Jobs today")));
+    }
+
+    // A row names the tab's user before its address: a user name that turns text around turns
+    // only itself, never the address after it.
+    void aRowSetsTheUserNameApartFromTheAddress()
+    {
+        SavedTabEntry tab = pageTabsScreen("1", "/fleet/");
+        tab.targetWebsiteUserId = 42;
+        tab.userName = QString::fromUtf16(u"pic\u202Egnp\u2066\u200F");
+        SaveTabsDialogState dialog(std::nullopt, true, {tab}, {});
+        QCOMPARE(dialog.rows().at(0).toMap().value("detail").toString(),
+                 isolatedText(*tab.userName) + QStringLiteral(" · ") + tab.url.toString(QUrl::FullyEncoded));
     }
 
     void theEditorAcceptsOnlyReusablePages_data()
@@ -247,7 +261,7 @@ private slots:
         SavedTabEditorState editor(std::nullopt, originTabsScreen);
         QCOMPARE(editor.title(), QStringLiteral("Add saved tab"));
         QCOMPARE(editor.address(), QStringLiteral("https://p.example/"));
-        QCOMPARE(editor.opensAs(), QStringLiteral("Opens as You"));
+        QCOMPARE(editor.opensAs(), QStringLiteral("Opens as ") + isolatedText(QStringLiteral("You")));
         editor.setName(QStringLiteral(" Fleet "));
         editor.setAddress(address);
         editor.save();
@@ -266,10 +280,10 @@ private slots:
     {
         QTest::addColumn<QString>("userName");
         QTest::addColumn<QString>("opensAs");
-        QTest::newRow("with a user name") << " Alex "
-                                          << "Opens as Alex";
-        QTest::newRow("with a blank user name") << "  "
-                                                << "Opens as User 42";
+        QTest::newRow("with a user name") << " Alex " << QStringLiteral("Opens as ") + isolatedText(u"Alex");
+        QTest::newRow("with a blank user name") << "  " << QStringLiteral("Opens as ") + isolatedText(u"User 42");
+        QTest::newRow("with a user name that turns text around")
+            << QString::fromUtf16(u"\u202EAlex") << QStringLiteral("Opens as ") + isolatedText(u"\u202EAlex");
     }
 
     void editingAnIsolatedTabKeepsItsSession()
@@ -296,7 +310,7 @@ private slots:
     void cardsShowTheirSets()
     {
         Page p(twoSets());
-        QCOMPARE(p.state->accountLine(), QStringLiteral("Saved for Sam"));
+        QCOMPARE(p.state->accountLine(), QStringLiteral("Saved for ") + isolatedText(u"Sam"));
         QVERIFY(!p.state->empty());
         QCOMPARE(p.set(0).value("summary").toString(), QStringLiteral("3 tabs · Opens at startup"));
         QCOMPARE(p.set(0).value("startupTooltip").toString(), QStringLiteral("Do not open at startup"));
@@ -307,7 +321,7 @@ private slots:
         const QVariantMap tab = p.set(0).value("tabs").toList().at(0).toMap();
         QCOMPARE(tab.value("userLabel").toString(), QStringLiteral("You"));
         QCOMPARE(tab.value("colour").toString(), QStringLiteral("#ff1976d2"));
-        QCOMPARE(tab.value("openTooltip").toString(), QStringLiteral("Open Page 1"));
+        QCOMPARE(tab.value("openTooltip").toString(), QStringLiteral("Open ") + isolatedText(u"Page 1"));
     }
 
     void aNewSetIsAppendedAndSavedAtOnce()

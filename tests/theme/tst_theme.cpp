@@ -12,6 +12,7 @@
 #include "support/qml/popup_tap_probe.h"
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
+#include "support/qml/text_runs.h"
 
 #include <QFont>
 #include <QImage>
@@ -152,6 +153,8 @@ private slots:
     void iconsAreDrawnFromTheFont_data();
     void iconsAreDrawnFromTheFont();
     void anIconTheFontLacksFailsTheView();
+    void aNameTurnsOnlyItsOwnText_data();
+    void aNameTurnsOnlyItsOwnText();
 
 private:
     QTemporaryDir m_dir;
@@ -1286,6 +1289,51 @@ Navigator {
                                      : VNTheme::glass);
     QVERIFY(harness.waitForFrame());
     harness.saveScreenshot(QStringLiteral("theme-") + setting + QStringLiteral("-dialog"));
+}
+
+// A view that puts a platform name into its own words isolates it: the name's direction
+// controls reorder the name alone, and the words after it still read left to right.
+void TestTheme::aNameTurnsOnlyItsOwnText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an override left open") << QString::fromUtf16(u"pic\u202Egnp.etis");
+    QTest::newRow("override, isolate and mark together") << QString::fromUtf16(u"\u202Eab\u2066cd\u200Fef");
+    QTest::newRow("a right-to-left isolate left open") << QString::fromUtf16(u"x\u2067");
+    QTest::newRow("a right-to-left embedding left open") << QString::fromUtf16(u"x\u202B");
+    QTest::newRow("a stray isolate end before an override") << QString::fromUtf16(u"a\u2069\u202Eb");
+    QTest::newRow("a right-to-left name and mark before a number")
+        << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD\u200F");
+}
+
+void TestTheme::aNameTurnsOnlyItsOwnText()
+{
+    QFETCH(QString, name);
+    const QString before = QStringLiteral("A ");
+    const QString after = QStringLiteral(" 42 km away");
+    // The fixture is hostile: put in as it is, the name disturbs the words around it.
+    QVERIFY(!testing::textRunProblem(before + name + after, before.size(), name.size()).isEmpty());
+
+    testing::QmlHarness harness;
+    QVERIFY(harness.loadInline(R"(
+import QtQuick
+import Vantorel.Theme
+Item {
+    property string name
+    Text {
+        objectName: "line"
+        text: "A " + VN.isolated(parent.name) + " 42 km away"
+        textFormat: Text.PlainText
+    }
+}
+)",
+                               {{QStringLiteral("name"), name}}));
+    QObject* line = harness.find(QStringLiteral("line"));
+    QVERIFY(line);
+    const QString shown = line->property("text").toString();
+    QVERIFY(shown.startsWith(before) && shown.endsWith(after));
+    const QString problem = testing::textRunProblem(shown, before.size(), shown.size() - before.size() - after.size(),
+                                                    line->property("font").value<QFont>());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(TestTheme)

@@ -1,6 +1,7 @@
 #include "webview_test_registry.h"
 
 #include "config.h"
+#include "core/isolated_text.h"
 #include "webview/isolated_sessions.h"
 #include "webview/native_map_link.h"
 
@@ -182,7 +183,7 @@ private slots:
                  QStringLiteral("Open website user #9 in a separate web session? Your existing sessions will stay "
                                 "signed in. This user will only use web tabs."));
         QVERIFY(isolatedSessionQuestion(QStringLiteral("Ann"), 9)
-                    .startsWith(QStringLiteral("Open Ann (website user #9) in")));
+                    .startsWith(QStringLiteral("Open ") + isolatedText(u"Ann") + QStringLiteral(" (website user #9) in")));
     }
 };
 

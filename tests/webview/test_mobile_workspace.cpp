@@ -1,5 +1,6 @@
 #include "webview_test_registry.h"
 
+#include "core/isolated_text.h"
 #include "navigation/frame_source.h"
 #include "support/qml/qml_harness.h"
 #include "support/wait_until.h"
@@ -169,7 +170,8 @@ private slots:
         Switcher s;
         MobileWorkspaceTabsState state(s.make(Switcher::three()), s.commands(), &s.callbacks);
         const QVariantList cards = state.cards();
-        QCOMPARE(valuesOf(cards, "subtitle"), (QStringList{"Primary", "Primary · Ops@example.com", "Primary"}));
+        QCOMPARE(valuesOf(cards, "subtitle"),
+                 (QStringList{"Primary", isolatedText(u"Primary") + QStringLiteral(" · Ops@example.com"), "Primary"}));
         QCOMPARE(valuesOf(cards, "selected"), (QStringList{"false", "true", "false"}));
         QCOMPARE(valuesOf(cards, "icon"), (QStringList{"language", "language", "language"}));
     }

@@ -2,6 +2,7 @@
 
 #include "shell_fixture.h"
 
+#include "core/isolated_text.h"
 #include "desktop/workspace_format_exception.h"
 #include "saved_tabs/saved_tabs_account.h"
 
@@ -343,8 +344,9 @@ private slots:
             waitTask(f.shell->restoreSavedTabs({unsafe, isolated, isolatedAgain}, std::nullopt));
         QCOMPARE(result.opened, 0);
         QCOMPARE(result.failures,
-                 (QStringList{QStringLiteral("Login: this page address cannot be reopened."),
-                              QStringLiteral("Other: isolated user sessions are unavailable on this device.")}));
+                 (QStringList{isolatedText(u"Login") + QStringLiteral(": this page address cannot be reopened."),
+                              isolatedText(u"Other")
+                                  + QStringLiteral(": isolated user sessions are unavailable on this device.")}));
     }
 
     void restoreReusesOpenReopenableTab()
@@ -405,7 +407,8 @@ private slots:
                                   Json::array({maintenance})));
         f.start();
         const SavedTabsRestoreResult result = waitTask(f.shell->restoreWorkspace(testAccount));
-        QCOMPARE(result.failures, QStringList{QStringLiteral("Maintenance · Parts: this native view is unavailable.")});
+        QCOMPARE(result.failures, QStringList{isolatedText(u"Maintenance · Parts")
+                                              + QStringLiteral(": this native view is unavailable.")});
         QVERIFY(f.shell->recentlyClosed().isEmpty());
         // Nothing was opened, so the start-up home tab stays.
         QCOMPARE(f.shell->openTabCount(), 1);

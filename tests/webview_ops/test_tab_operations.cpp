@@ -3,6 +3,7 @@
 
 #include "boot/host/webview_workspace.h"
 #include "core/debug_log.h"
+#include "core/isolated_text.h"
 #include "desktop/task_wait.h"
 #include "maintenance/maintenance_tab_request.h"
 
@@ -277,7 +278,7 @@ private slots:
         f.shell->rememberClosedTab(gone);
         testing::waitTask(f.shell->reopenClosedTab());
         QCOMPARE(f.shell->recentlyClosed().size(), 1);
-        QCOMPARE(f.messages.text(), QStringLiteral("Workshop: this native view is unavailable."));
+        QCOMPARE(f.messages.text(), isolatedText(u"Workshop") + QStringLiteral(": this native view is unavailable."));
     }
 
     void captureKeepsSettledPagesOfLiveSessions()

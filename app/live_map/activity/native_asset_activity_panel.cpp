@@ -1,6 +1,7 @@
 #include "live_map/activity/native_asset_activity_panel.h"
 
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
@@ -94,8 +95,7 @@ QString assetActivityStationLine(const AssetActivityStation& station)
 {
     // std::round takes halves away from zero.
     return QStringLiteral("Nearby service station: %1 · %2 m away")
-        .arg(station.name)
-        .arg(qint64(std::round(station.distanceMetres)));
+        .arg(isolatedText(station.name), QString::number(qint64(std::round(station.distanceMetres))));
 }
 
 NativeAssetActivityPanelState::NativeAssetActivityPanelState(Clock& clock, NativeAssetActivityPanelCallbacks callbacks,

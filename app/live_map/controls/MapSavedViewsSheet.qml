@@ -192,7 +192,7 @@ Column {
         width: 360
         contentItem: Text {
             wrapMode: Text.Wrap
-            text: "Delete “" + deleteDialog.viewName + "”?"
+            text: "Delete “" + VN.isolated(deleteDialog.viewName) + "”?"
             textFormat: Text.PlainText
         }
         footer: DialogButtonBox {

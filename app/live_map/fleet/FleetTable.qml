@@ -93,7 +93,7 @@ Item {
             HoverHandler { id: reorderHover; cursorShape: Qt.OpenHandCursor }
             FleetPlainToolTip {
                 visible: reorderHover.hovered && !reorderDrag.active
-                plainText: "Drag to reorder " + header.label
+                plainText: "Drag to reorder " + VN.isolated(header.label)
             }
             DragHandler {
                 id: reorderDrag
@@ -159,7 +159,7 @@ Item {
             // Drawn in the table's ink: the button's own label takes the filled button's colour.
             contentItem: VNIcon { name: "more_horiz"; size: 18; color: table.VN.ink }
             onClicked: columnMenu.openFor(header.columnId, options)
-            FleetPlainToolTip { visible: options.hovered; plainText: header.label + " column options" }
+            FleetPlainToolTip { visible: options.hovered; plainText: VN.isolated(header.label) + " column options" }
         }
 
         Item {
@@ -170,7 +170,7 @@ Item {
             HoverHandler { id: resizeHover; cursorShape: Qt.SizeHorCursor }
             FleetPlainToolTip {
                 visible: resizeHover.hovered && !resizeDrag.active
-                plainText: "Drag to resize " + header.label + "; double-click to reset"
+                plainText: "Drag to resize " + VN.isolated(header.label) + "; double-click to reset"
             }
             DragHandler {
                 id: resizeDrag
@@ -235,7 +235,7 @@ Item {
                 onClicked: table.tableState.copyCell(cell.assetId(), cell.columnId())
                 FleetPlainToolTip {
                     visible: copyControl.hovered
-                    plainText: "Copy " + table.tableState.columnLabel(copyControl.columnId)
+                    plainText: "Copy " + VN.isolated(table.tableState.columnLabel(copyControl.columnId))
                 }
             }
         }

@@ -768,7 +768,7 @@ Rectangle {
                         }
 
                         Text {
-                            text: chip.modelData.label + " " + chip.modelData.count
+                            text: VN.isolated(chip.modelData.label) + " " + chip.modelData.count
                             textFormat: Text.PlainText
                             color: panel.VN.ink
                             font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
@@ -994,7 +994,7 @@ Rectangle {
 
                         Text {
                             anchors { fill: parent; margins: 6 }
-                            text: "Add to " + (row.kind === "header" ? row.title : "")
+                            text: "Add to " + (row.kind === "header" ? VN.isolated(row.title) : "")
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -1018,7 +1018,7 @@ Rectangle {
                 Text {
                     anchors { left: chevron.right; right: headerButtons.left; leftMargin: 6
                               verticalCenter: parent.verticalCenter }
-                    text: row.kind === "header" ? row.title + " · " + row.count : ""
+                    text: row.kind === "header" ? VN.isolated(row.title) + " · " + row.count : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 2
@@ -1053,7 +1053,7 @@ Rectangle {
                         width: 32
                         height: 32
                         enabled: row.canFit === true
-                        ToolTip.text: "Fit " + row.title + " on map"
+                        ToolTip.text: "Fit " + VN.isolated(row.title) + " on map"
                         ToolTip.visible: hovered
                         onClicked: fleetState.fitGroup(row.key)
 

@@ -67,7 +67,7 @@ Item {
                 Text {
                     objectName: "gauge-editor-dialog-title"
                     Layout.fillWidth: true
-                    text: "Customise gauges · " + host.editor.title
+                    text: "Customise gauges · " + VN.isolated(host.editor.title)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: host.VN.heading.pixelSize

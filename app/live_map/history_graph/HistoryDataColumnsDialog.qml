@@ -72,7 +72,7 @@ Popup {
                     visible: option.modelData.checked
                     enabled: option.modelData.canMoveLeft
                     text: "↑"
-                    ToolTip.text: "Move " + option.modelData.label + " left"
+                    ToolTip.text: "Move " + VN.isolated(option.modelData.label) + " left"
                     onClicked: dialog.dialogState.move(option.modelData.position, option.modelData.position - 1)
                 }
                 ToolButton {
@@ -80,7 +80,7 @@ Popup {
                     visible: option.modelData.checked
                     enabled: option.modelData.canMoveRight
                     text: "↓"
-                    ToolTip.text: "Move " + option.modelData.label + " right"
+                    ToolTip.text: "Move " + VN.isolated(option.modelData.label) + " right"
                     onClicked: dialog.dialogState.move(option.modelData.position, option.modelData.position + 1)
                 }
             }

@@ -132,7 +132,7 @@ Item {
                                 }
                                 HoverHandler { id: handleHover; cursorShape: Qt.OpenHandCursor }
                                 ToolTip.visible: handleHover.hovered && !mover.active
-                                ToolTip.text: "Drag to reorder " + headerCell.modelData.label
+                                ToolTip.text: "Drag to reorder " + VN.isolated(headerCell.modelData.label)
                                 DragHandler {
                                     id: mover
                                     target: carried

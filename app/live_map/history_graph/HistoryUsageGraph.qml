@@ -135,7 +135,7 @@ Item {
                 width: parent.width
                 spacing: 2
                 Text {
-                    text: "Overview · " + (usage.graphState.selectedSeries[0] ?? "")
+                    text: "Overview · " + VN.isolated(usage.graphState.selectedSeries[0] ?? "")
                     textFormat: Text.PlainText
                     color: usage.muted
                     font.pixelSize: 11

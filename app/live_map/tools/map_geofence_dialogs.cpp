@@ -1,5 +1,6 @@
 #include "live_map/tools/map_geofence_dialogs.h"
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/tools/native_map_tools.h"
@@ -78,7 +79,7 @@ bool takeMapToolEdit(QString& field, const QString& text, bool editable)
 
 QString geofenceDeleteMessage(const MapGeofence& zone)
 {
-    QString message = QStringLiteral("Delete “") + zone.name + QStringLiteral("”? ");
+    QString message = QStringLiteral("Delete “") + isolatedText(zone.name) + QStringLiteral("”? ");
     if (zone.linkedCount >= 1)
         return message + QString::number(zone.linkedCount)
             + QStringLiteral(" linked alerts will stop watching this circle.");

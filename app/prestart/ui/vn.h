@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/isolated_text.h"
 #include "navigation/ancestor_tracker.h"
 #include "navigation/route.h"
 #include "prestart/ui/prestart_theme.h"
@@ -143,6 +144,9 @@ public:
     Q_INVOKABLE vantorel::Route* showVNSheet(QQmlComponent* content, QQmlComponent* actions);
     /// Opens a modal dialog on the navigator that shows this item (see showVNDialog).
     Q_INVOKABLE vantorel::Route* showVNDialog(QQmlComponent* content);
+    /// Platform, page or file text set apart from the app's words around it (isolatedText), for a
+    /// binding that puts the two in one text.
+    Q_INVOKABLE QString isolated(const QString& text) const { return isolatedText(text); }
 
 signals:
     void changed();

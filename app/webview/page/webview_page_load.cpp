@@ -2,6 +2,7 @@
 // errors and load errors, with the sentences the page or its owner shows. Only the main
 // document's HTTP status is known to the engine, so every rule about statuses applies to the
 // main document.
+#include "core/isolated_text.h"
 #include "webview/page/webview_page.h"
 
 #include "config.h"
@@ -200,7 +201,7 @@ void WebviewPage::onHttpError(const QUrl& url, int status)
         m_isolatedFailed = true;
         m_authExpired = true;
         if (m_options.callbacks.onSessionError) {
-            const QString label = m_options.profile.label();
+            const QString label = isolatedText(m_options.profile.label());
             m_options.callbacks.onSessionError(
                 status < 500
                     ? QStringLiteral("The sign-in link for %1 expired or was rejected. Close these tabs and open "

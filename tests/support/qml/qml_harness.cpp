@@ -1,6 +1,7 @@
 #include "support/qml/qml_harness.h"
 
 #include "core/debug_log.h"
+#include "support/qml/text_runs.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -312,14 +313,14 @@ QStringList QmlHarness::shownTexts(QObject* popup)
 {
     QStringList texts;
     for (QQuickItem* item : shownTextItems(popup))
-        texts.append(item->property("text").toString());
+        texts.append(readableText(item->property("text").toString()));
     return texts;
 }
 
 QQuickItem* QmlHarness::shownTextItem(QObject* popup, const QString& text)
 {
     for (QQuickItem* item : shownTextItems(popup))
-        if (item->property("text").toString() == text)
+        if (readableText(item->property("text").toString()) == text)
             return item;
     return nullptr;
 }
