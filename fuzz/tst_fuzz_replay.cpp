@@ -53,7 +53,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(QDir(corpusFolder()).exists(), "VANTOREL_FUZZ_CORPUS names no corpus folder"); }
+    void initTestCase()
+    {
+        QVERIFY2(!corpusFolder().isEmpty() && QDir(corpusFolder()).exists(),
+                 "VANTOREL_FUZZ_CORPUS names no corpus folder");
+    }
 
     // A corpus without its harness is a harness left out of the build; a harness without a
     // corpus is never replayed.

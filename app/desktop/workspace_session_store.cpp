@@ -116,7 +116,12 @@ WorkspaceTabSnapshot WorkspaceTabSnapshot::fromJson(const Json& json, const QUrl
         break;
     }
     case WorkspaceTabKind::History:
-        tab.history = NativeHistoryTabRequest::fromJson(requireObject(jsonMember(object, "history")));
+        try {
+            tab.history = NativeHistoryTabRequest::fromJson(requireObject(jsonMember(object, "history")));
+        } catch (const std::invalid_argument& refused) {
+            // The request refuses its values as a caller's fault; here they are the file's.
+            failSessionFile(refused.what());
+        }
         break;
     case WorkspaceTabKind::Prestart:
         tab.prestart = NativePrestartTabRequest::fromJson(requireObject(jsonMember(object, "prestart")));
