@@ -8,6 +8,8 @@
 #include "live_map/canvas/map_view.h"
 #include "live_map/devices/bluetooth_map_layers.h"
 
+#include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -283,6 +285,38 @@ private slots:
         };
         QCOMPARE(shownIndexes(), (QList<int>{1, 3, 4, 5}));
         QCOMPARE(idsOf(cards.shown().at(0)), QStringList{"b"});
+        // The rows the view draws from are the shown cards, in their order.
+        QAbstractItemModel* rows = cards.rows();
+        QAbstractItemModelTester rowsTester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto rowsAreShown = [&] {
+            if (rows->rowCount() != cards.shown().size())
+                return false;
+            for (int row = 0; row < rows->rowCount(); ++row)
+                if (rows->data(rows->index(row, 0), rows->roleNames().key("tagCard")) != cards.shown().at(row))
+                    return false;
+            return true;
+        };
+        QVERIFY(rowsAreShown());
+
+        // The same cards handed in again in another order, one of them moved a little: the rows
+        // are moved and told of their change, none goes out and comes back.
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+        cards.setCards({card({700, 150}, "f", false, false), card({5000, 300}, "g", false, false),
+                        card({525, 415}, "e", true, false), card({520, 410}, "d", true, false),
+                        card({500, 400}, "c", false, false), card({262, 221}, "b", false, true),
+                        card({200, 200}, "a", false, false)});
+        QCOMPARE(shownIndexes(), (QList<int>{0, 2, 3, 5}));
+        QVERIFY(rowsAreShown());
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(removed.size(), 0);
+        QVERIFY(moved.size() > 0);
+        cards.setCards({card({200, 200}, "a", false, false), card({260, 220}, "b", false, true),
+                        card({500, 400}, "c", false, false), card({520, 410}, "d", true, false),
+                        card({525, 415}, "e", true, false), card({700, 150}, "f", false, false),
+                        card({5000, 300}, "g", false, false)});
+        QVERIFY(rowsAreShown());
 
         // The far card comes in once the camera is over it; what leaves the view goes.
         QSignalSpy changes(&cards, &MapTagCards::shownChanged);
@@ -291,6 +325,7 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QCOMPARE(shownIndexes(), (QList<int>{6}));
         QVERIFY(changes.size() >= 1);
+        QVERIFY(rowsAreShown());
         // A camera move that changes nothing shown tells the view nothing.
         const qsizetype told = changes.size();
         map->moveTo(far.value("latitude").toDouble(), far.value("longitude").toDouble() + 1e-7, 13);
@@ -381,6 +416,23 @@ private slots:
                           card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
         QCOMPARE(tagTaps.size(), 1);
         QCOMPARE(tagTaps.first().at(0).toStringList(), (QStringList{"11", "12"}));
+        // The fleet streams on while the card is pressed: the card is the same item, told the new
+        // time, and the press ends as a tap on it.
+        const QPointer<QQuickItem> pressed = tag;
+        const QPoint onCard = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, onCard);
+        tagCards->setAssets({tagged("11", "2024-03-05T08:40:00Z"), tagged("12", "2024-03-05T08:50:00Z")},
+                            std::nullopt, QDateTime::fromString("2024-03-05T09:01:00Z", Qt::ISODate).toMSecsSinceEpoch());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(pressed);
+        QCOMPARE(testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "tagMarker-11"), pressed.data());
+        QCOMPARE(testing::drawnItem(tag, "tagMarkerSecondLine")->property("text").toString(),
+                 QStringLiteral("Last seen 11m ago · Yard gate"));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, onCard);
+        QCOMPARE(tagTaps.size(), 2);
+        tagCards->setAssets({tagged("11", "2024-03-05T08:40:00Z"), tagged("12", "2024-03-05T08:50:00Z")},
+                            std::nullopt, QDateTime::fromString("2024-03-05T09:00:00Z", Qt::ISODate).toMSecsSinceEpoch());
+        QVERIFY(harness.waitForFrame());
         // Resting on the card shows its tooltip, one line each.
         QTest::mouseMove(harness.window(), card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint());
         QObject* tip = harness.find(QStringLiteral("tagMarkerTooltip"));

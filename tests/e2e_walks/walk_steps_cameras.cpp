@@ -113,32 +113,20 @@ const WalkStepRegistration steps{
              card = cards.isEmpty() ? nullptr : cards.first();
              return card != nullptr;
          }, QStringLiteral("no tool's card is on the map"), 10000);
-         // The card above the stem is what takes the press. The map makes its cards anew as the
-         // fleet moves: a card made again under the pointer is pressed again, as a person would.
+         // The card above the stem is what takes the press; the map keeps a card's item while
+         // the fleet moves, so one press is enough.
          const QString name = card->objectName();
          const QString title = WalkDriver::readingOf(card);
-         const auto selected = [&] {
-             QQuickItem* t = d.shown(QStringLiteral("asset-overview-name"));
-             return t && WalkDriver::readingOf(t) == title;
-         };
-         for (int attempt = 0;; ++attempt) {
-             QQuickItem* body = nullptr;
-             if (QQuickItem* now = d.shown(name))
-                 for (QQuickItem* child : now->childItems())
-                     if (child->objectName() == QLatin1String("tagMarkerCard"))
-                         body = child;
-             if (!body)
-                 d.fail(QStringLiteral("%1 has no card").arg(name));
-             try {
-                 d.click(body, title);
-                 // A card made anew between the press and the release takes neither.
-                 d.waitFor(selected, QStringLiteral("a tap on the card of %1 did not select it").arg(title), 2000);
-                 break;
-             } catch (const WalkFailure&) {
-                 if (attempt >= 3)
-                     throw;
-             }
-         }
+         QQuickItem* body = nullptr;
+         for (QQuickItem* child : card->childItems())
+             if (child->objectName() == QLatin1String("tagMarkerCard"))
+                 body = child;
+         if (!body)
+             d.fail(QStringLiteral("%1 has no card").arg(name));
+         d.click(body, title);
+         d.waitFor([&] { QQuickItem* t = d.shown(QStringLiteral("asset-overview-name"));
+                         return t && WalkDriver::readingOf(t) == title; },
+                   QStringLiteral("a tap on the card of %1 did not select it").arg(title));
          app::openDetailsTab(d, QStringLiteral("bluetooth"));
          d.click(QStringLiteral("beacon-sightings-show-all"));
          d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("map-beacon-sighting-pin-")).size() > 1; },

@@ -276,27 +276,27 @@ Item {
         cards: tagMarkers.cards
     }
     Repeater {
-        model: tagCards.shown
+        model: tagCards.rows
         // A card on a stem whose dot sits on the place; asset and reader names are plain text.
         delegate: Item {
             id: tag
-            required property var modelData
-            readonly property int index: modelData.index
+            required property var tagCard
+            readonly property int index: tagCard.index
             readonly property point at: map.cameraRevision < 0
-                ? Qt.point(0, 0) : map.project(modelData.latitude, modelData.longitude)
-            readonly property bool current: modelData.current
-            readonly property bool chosen: modelData.selected
+                ? Qt.point(0, 0) : map.project(tagCard.latitude, tagCard.longitude)
+            readonly property bool current: tagCard.current
+            readonly property bool chosen: tagCard.selected
             // A reader's marker (or its cluster) on the same place: the card stands on its top
             // edge, so the stem does not strike through the marker's count.
             readonly property real standsOn: map.markersRevision < 0 ? 0 : map.markerTopAbove(at)
-            objectName: "tagMarker-" + modelData.assetIds[0]
+            objectName: "tagMarker-" + tagCard.assetIds[0]
             width: 210
             height: 88
             x: at.x - width / 2
             y: at.y - height + 3.5 - standsOn
             z: chosen ? 1 : 0
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.title
+            Accessible.name: tagCard.title
             Accessible.onPressAction: tagMarkers.tap(tag.index)
 
             Rectangle {
@@ -347,7 +347,7 @@ Item {
                             objectName: "tagMarkerTitle"
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, tag.width - 48)
-                            text: tag.modelData.title
+                            text: tag.tagCard.title
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: "white"
@@ -364,24 +364,24 @@ Item {
                         }
                     }
                     Row {
-                        visible: tag.modelData.secondLine !== ""
+                        visible: tag.tagCard.secondLine !== ""
                         spacing: 6
                         Text {
                             objectName: "tagMarkerSecondLine"
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, tag.width - 40)
-                            text: tag.modelData.secondLine
+                            text: tag.tagCard.secondLine
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: "#CBD5E1"
                             font.pixelSize: 11
                         }
                         BeaconSignal {
-                            visible: tag.modelData.hasReader
+                            visible: tag.tagCard.hasReader
                             anchors.verticalCenter: parent.verticalCenter
-                            bars: tag.modelData.signalBars ?? 0
-                            activeColour: tag.modelData.signalColour ?? "#CBD5E1"
-                            label: tag.modelData.signalLabel ?? ""
+                            bars: tag.tagCard.signalBars ?? 0
+                            activeColour: tag.tagCard.signalColour ?? "#CBD5E1"
+                            label: tag.tagCard.signalLabel ?? ""
                         }
                     }
                 }
@@ -410,15 +410,15 @@ Item {
             }
         }
     }
-    // One tooltip for all tag cards, on the canvas: the cards are made again with every change
-    // of the screen, also under a resting pointer, and a card's own popup could outlive it.
+    // One tooltip for all tag cards, on the canvas: a card that leaves the view goes under a
+    // resting pointer, and a card's own popup could outlive it.
     property Item hoveredTag: null
     MapPlainToolTip {
         objectName: "tagMarkerTooltip"
         parent: canvas
         x: canvas.hoveredTag ? canvas.hoveredTag.x + (canvas.hoveredTag.width - width) / 2 : 0
         y: canvas.hoveredTag ? canvas.hoveredTag.y - height - 4 : 0
-        text: canvas.hoveredTag ? canvas.hoveredTag.modelData.tooltip : ""
+        text: canvas.hoveredTag ? canvas.hoveredTag.tagCard.tooltip : ""
         shown: canvas.hoveredTag !== null
     }
     BluetoothSightingsMapLayer {

@@ -73,9 +73,61 @@ private:
 
 } // namespace
 
+int MapTagCardRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant MapTagCardRows::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::UserRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return m_cards.at(index.row());
+}
+
+QHash<int, QByteArray> MapTagCardRows::roleNames() const
+{
+    return {{Qt::UserRole, QByteArrayLiteral("tagCard")}};
+}
+
+void MapTagCardRows::sync(const QVariantList& shown, const QStringList& keys)
+{
+    Q_ASSERT(shown.size() == keys.size());
+    // Row by row in the new order: a kept card is moved up to its place and told of its new
+    // value, a new one goes in there; whatever is left below went out of view.
+    for (qsizetype at = 0; at < keys.size(); ++at) {
+        const qsizetype was = m_keys.indexOf(keys.at(at), at);
+        if (was < 0) {
+            beginInsertRows({}, int(at), int(at));
+            m_keys.insert(at, keys.at(at));
+            m_cards.insert(at, shown.at(at));
+            endInsertRows();
+            continue;
+        }
+        if (was != at) {
+            beginMoveRows({}, int(was), int(was), {}, int(at));
+            m_keys.move(was, at);
+            m_cards.move(was, at);
+            endMoveRows();
+        }
+        if (m_cards.at(at) != shown.at(at)) {
+            m_cards[at] = shown.at(at);
+            const QModelIndex changed = index(int(at));
+            emit dataChanged(changed, changed, {Qt::UserRole});
+        }
+    }
+    if (m_keys.size() > keys.size()) {
+        beginRemoveRows({}, int(keys.size()), int(m_keys.size() - 1));
+        m_keys.resize(keys.size());
+        m_cards.resize(keys.size());
+        endRemoveRows();
+    }
+}
+
 MapTagCards::MapTagCards(QObject* parent)
     : QObject(parent)
 {
+    m_rows.setParent(this);
 }
 
 void MapTagCards::setMap(MapView* map)
@@ -173,9 +225,18 @@ void MapTagCards::update()
     m_shownIndexes = indexes;
     m_shown.clear();
     m_shown.reserve(indexes.size());
+    QStringList keys;
+    keys.reserve(indexes.size());
+    QHash<QString, int> seen;
     CardFields fields;
-    for (int index : std::as_const(indexes))
-        m_shown.append(fields.withIndex(m_cards.at(index), index));
+    for (int index : std::as_const(indexes)) {
+        const QVariant& card = m_cards.at(index);
+        m_shown.append(fields.withIndex(card, index));
+        // A card is who it stands for; an asset seen at two places has two, told apart by order.
+        const QString who = fields.value(card, "assetIds").toStringList().join(u'\n');
+        keys.append(who + u'#' + QString::number(seen[who]++));
+    }
+    m_rows.sync(m_shown, keys);
     emit shownChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -10,6 +11,28 @@
 namespace vantorel {
 
 class MapView;
+
+/// The shown cards as rows that keep their place while their card stays shown: a card that moves
+/// or changes is the same row told of its change, so the item drawn for it (and a press on it)
+/// lives on. Each row's one role, `tagCard`, is the shown entry.
+class MapTagCardRows : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    /// Takes `shown`, whose entry i stands for the card `keys[i]`.
+    void sync(const QVariantList& shown, const QStringList& keys);
+
+private:
+    QVariantList m_cards;
+    QStringList m_keys;
+};
 
 /// The tag cards the map draws: of the cards handed in, those whose box lies in the map's view
 /// (with a margin), and of cards whose boxes would overlap, the first in drawing order (the
@@ -26,6 +49,8 @@ class MapTagCards : public QObject
     /// A card's box, its bottom middle on the place.
     Q_PROPERTY(QSizeF cardSize READ cardSize WRITE setCardSize NOTIFY inputsChanged)
     Q_PROPERTY(QVariantList shown READ shown NOTIFY shownChanged)
+    /// The same cards as rows that stay while their card does: what the view draws from.
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
 
 public:
     explicit MapTagCards(QObject* parent = nullptr);
@@ -37,6 +62,7 @@ public:
     QSizeF cardSize() const { return m_cardSize; }
     void setCardSize(QSizeF size);
     const QVariantList& shown() const { return m_shown; }
+    QAbstractItemModel* rows() { return &m_rows; }
 
 signals:
     void inputsChanged();
@@ -51,6 +77,7 @@ private:
     QVariantList m_shown;
     /// The indexes shown, to tell the view only of a change in them.
     QList<int> m_shownIndexes;
+    MapTagCardRows m_rows;
     bool m_cardsChanged = false;
 };
 

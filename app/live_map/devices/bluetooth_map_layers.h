@@ -181,6 +181,8 @@ public:
     QColor signalColour{0xCB, 0xD5, 0xE1};
     QString signalLabel;
     int index = -1;
+
+    bool operator==(const BluetoothTagCard&) const = default;
 };
 
 /// The tag cards as the canvas draws them, from the assets the screen hands over: `cards` holds
