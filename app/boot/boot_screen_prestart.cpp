@@ -11,7 +11,8 @@
 #include "platform/secure_store.h"
 #include "prestart/current_prestart_session.h"
 #include "prestart/handset_identity.h"
-#include "prestart/offline_databases.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
 #include "ruptela/ruptela_session.h"
 

@@ -2,7 +2,8 @@
 
 #include "prestart/handset_identity.h"
 #include "prestart/offline_coordinator.h"
-#include "prestart/offline_databases.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 
 namespace vantorel::kiosk_handset {
 

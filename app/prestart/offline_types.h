@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "prestart/queue/upload_outcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,20 +10,11 @@
 
 namespace vantorel {
 
-/// How the platform answered one pre-start API call.
-enum class UploadOutcome {
-    accepted,
-    rejected,
-    retry,
-    needsEnrolment,
-    deviceRevoked,
-    offline
-};
 
 /// The result of one handset API call: its outcome, the JSON body and the error text.
 struct ApiResult
 {
-    UploadOutcome outcome = UploadOutcome::offline;
+    UploadOutcome outcome = UploadOutcome::retry;
     std::optional<int> statusCode;
     std::optional<Json> body;
     std::optional<QString> error;

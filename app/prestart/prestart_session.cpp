@@ -3,7 +3,8 @@
 #include "core/uuid.h"
 #include "prestart/handset_identity.h"
 #include "prestart/offline_coordinator.h"
-#include "prestart/offline_databases.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 
 #include <QPointer>
 

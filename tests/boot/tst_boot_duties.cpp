@@ -4,7 +4,8 @@
 #include "kiosk/kiosk_identity.h"
 #include "prestart/handset_identity.h"
 #include "prestart/offline_coordinator.h"
-#include "prestart/offline_databases.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
 
 #include <QSqlDatabase>

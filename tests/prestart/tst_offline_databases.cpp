@@ -1,4 +1,5 @@
-#include "prestart/offline_databases.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 
 #include <QDir>
 #include <QFile>
