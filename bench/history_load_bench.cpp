@@ -21,6 +21,7 @@
 #include "sim/sim_options.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,9 +29,11 @@
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -192,12 +195,51 @@ int runViews()
 }
 
 } // namespace
+/// The simulator's own part of a load: how long it takes to write the 92-day reply with every
+/// reading (median of 5), with a digest of the bytes so that a change of how it writes them can be
+/// shown to write the same reply.
+int runSimulatorReply()
+{
+    // A fixed moment, so that the reply (and its digest) is the same from run to run.
+    const qint64 nowMs = QDateTime::fromString(QStringLiteral("2024-06-11T02:00:00Z"), Qt::ISODate).toMSecsSinceEpoch();
+    QFile data(QStringLiteral(":/sim/data/fleet.json"));
+    if (!data.open(QIODevice::ReadOnly))
+        return 2;
+    const sim::SimOptions options;
+    const sim::Fleet fleet = sim::Fleet::generate(data.readAll(), options.assets, options.seed, nowMs);
+    const int assetId = sim::longHistoryAssetId(fleet);
+    const auto asset = std::find_if(fleet.assets().begin(), fleet.assets().end(),
+                                    [&](const sim::FleetAsset& a) { return a.id == assetId; });
+    if (asset == fleet.assets().end())
+        return 2;
+    const sim::RecordedHistory history = sim::RecordedHistory::generate(fleet.roads(), *asset, nowMs, 92);
+    const sim::RecordedReadings every{true, true, true};
+    std::vector<qint64> times;
+    QByteArray bytes;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        bytes = history.reply(assetId, nowMs - 92LL * 86400000, nowMs, QStringLiteral("Depot"), {}, every);
+        times.push_back(clock.elapsed());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("the simulator's 92-day reply with every reading: %.1f MB written in %lld ms (median of 5), "
+                "digest %s\n",
+                double(bytes.size()) / 1e6, qlonglong(times[2]),
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).constData());
+    return 0;
+}
+
 } // namespace vantorel
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "screen") == 0)
         return vantorel::runScreen(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "simulator") == 0) {
+        QCoreApplication app(argc, argv);
+        return vantorel::runSimulatorReply();
+    }
     if (argc > 1 && qstrcmp(argv[1], "views") == 0) {
         QCoreApplication app(argc, argv);
         return vantorel::runViews();
@@ -216,6 +258,7 @@ int main(int argc, char** argv)
     };
     for (int days : {1, 7, 31, 92})
         run(QString::number(days));
+    run(QStringLiteral("simulator"));
     run(QStringLiteral("views"));
     run(QStringLiteral("screen"));
     return failed;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,8 +41,30 @@ void writeIso(qint64 ms, char* out)
     const qint64 day = doy - (153 * mp + 2) / 5 + 1;
     const qint64 month = mp < 10 ? mp + 3 : mp - 9;
     year += month <= 2 ? 1 : 0;
-    std::snprintf(out, 32, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(year), int(month), int(day), int(rest / 3600),
-                  int(rest / 60 % 60), int(rest % 60));
+    // Written digit by digit: a long history writes two of these per record.
+    if (year < 0 || year > 9999) {
+        std::snprintf(out, 32, "%04d-%02d-%02dT%02d:%02d:%02dZ", int(year), int(month), int(day), int(rest / 3600),
+                      int(rest / 60 % 60), int(rest % 60));
+        return;
+    }
+    const auto two = [](char* at, qint64 value) {
+        at[0] = char('0' + value / 10);
+        at[1] = char('0' + value % 10);
+    };
+    two(out, year / 100);
+    two(out + 2, year % 100);
+    out[4] = '-';
+    two(out + 5, month);
+    out[7] = '-';
+    two(out + 8, day);
+    out[10] = 'T';
+    two(out + 11, rest / 3600);
+    out[13] = ':';
+    two(out + 14, rest / 60 % 60);
+    out[16] = ':';
+    two(out + 17, rest % 60);
+    out[19] = 'Z';
+    out[20] = '\0';
 }
 
 std::string iso(qint64 ms)
@@ -254,9 +277,32 @@ private:
 
 void appendNumber(QByteArray& out, double value, int decimals)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    out.append(text);
+    // As printf's "%.*f" writes it, without its cost: a long history writes millions.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc())
+        out.append(text, qsizetype(written.ptr - text));
+    else
+        out.append(QByteArray::number(value, 'f', decimals));
+}
+
+void appendInteger(QByteArray& out, qint64 value)
+{
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    out.append(text, qsizetype(written.ptr - text));
+}
+
+/// A double as the JSON library writes it: the shortest text that reads back the same, with
+/// ".0" on a whole number.
+void appendJsonDouble(QByteArray& out, double value)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    const qsizetype size = qsizetype(written.ptr - text);
+    out.append(text, size);
+    if (std::none_of(text, written.ptr, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }))
+        out.append(".0");
 }
 
 json operatorJson(const RecordedSignIn& signIn)
@@ -310,15 +356,15 @@ namespace {
 void appendTrackerFields(QByteArray& out, const RecordedPoint& p, int i)
 {
     out.append(R"(,"external_voltage":)");
-    out.append(QByteArray::number(p.ignition ? 13800 + i % 300 : 12500 - i % 200));
+    appendInteger(out, p.ignition ? 13800 + i % 300 : 12500 - i % 200);
     out.append(R"(,"battery_voltage":)");
     appendNumber(out, 4.1 - (i % 40) * 0.005, 3);
     out.append(R"(,"temperature":)");
     appendNumber(out, 20 + (i % 150) * 0.1, 1);
     out.append(R"(,"altitude":)");
-    out.append(QByteArray::number(12 + i % 90));
+    appendInteger(out, 12 + i % 90);
     out.append(R"(,"cellular_quality":)");
-    out.append(QByteArray::number(55 + i % 45));
+    appendInteger(out, 55 + i % 45);
     out.append(R"(,"io":{"din1":)");
     out.append(p.ignition ? "1" : "0");
     out.append(R"(,"dout":{"relay":)");
@@ -333,16 +379,6 @@ void appendTrackerFields(QByteArray& out, const RecordedPoint& p, int i)
         out.append(QByteArray(depth, '}'));
     }
     out.append('}');
-}
-
-/// Decoded fields beyond fuel and engine speed for CAN record `n`: the coolant temperature as
-/// text, now and then a no-data word or the -273 °C code instead, and a fault code.
-void addCanFields(json& fields, const RecordedCan& can, qint64 n)
-{
-    const double coolant = 70 + double(can.rpm % 300) / 10;
-    const std::string value = n % 13 == 5 ? "n/a" : n % 17 == 9 ? "-273" : QByteArray::number(coolant, 'f', 1).toStdString();
-    fields["Coolant Temperature"] = {{"value", value}, {"measure", "°C"}};
-    fields["Fault Code"] = {{"value", n % 29 == 0 ? "P0217" : "0"}, {"measure", ""}};
 }
 
 } // namespace
@@ -360,8 +396,11 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         const RecordedPoint& p = m_parts.points[std::size_t(i)];
         if (i != first)
             out.append(',');
+        // Sized once from the first records, so that a long reply is not copied as it grows.
+        if (i == first + 1000)
+            out.reserve(out.size() / 1000 * (last - first) * 11 / 10 + 4096);
         out.append(R"({"type":"Feature","id":)");
-        out.append(QByteArray::number(qint64(assetId) * 10'000'000 + i));
+        appendInteger(out, qint64(assetId) * 10'000'000 + i);
         if (p.positioned) {
             out.append(R"(,"geometry":{"type":"Point","coordinates":[)");
             appendNumber(out, p.longitude, 6);
@@ -380,21 +419,21 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         out.append(R"(","speed":)");
         appendNumber(out, p.speedKmh, 1);
         out.append(R"(,"heading":)");
-        out.append(QByteArray::number(int(p.heading) % 360));
+        appendInteger(out, int(p.heading) % 360);
         out.append(p.ignition ? R"(,"ignition_input_status":true)" : R"(,"ignition_input_status":false)");
         out.append(p.moving ? R"(,"movement_trip_status":true)" : R"(,"movement_trip_status":false)");
         if (p.event >= 0) {
             out.append(R"(,"event_reason":)");
-            out.append(QByteArray::number(p.event));
+            appendInteger(out, p.event);
         }
         out.append(R"(,"device_odo":)");
-        out.append(QByteArray::number(qint64(std::llround(p.odometerKm * 100))));
+        appendInteger(out, qint64(std::llround(p.odometerKm * 100)));
         out.append(R"(,"device_rh":)");
-        out.append(QByteArray::number(p.runSeconds));
+        appendInteger(out, p.runSeconds);
         out.append(p.fix ? R"(,"fix_status":3)" : R"(,"fix_status":1)");
         for (const AnalogueWire& wire : wires) {
             out.append(R"(,"analogue_input_)");
-            out.append(QByteArray::number(wire.input));
+            appendInteger(out, wire.input);
             out.append(R"(":)");
             appendNumber(out, AssetJson::analogueReading(assetId, wire, p.runSeconds / 60), 1);
         }
@@ -408,24 +447,72 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
     }
     out.append("]}");
 
-    json can = json::object();
+    // The CAN records by id, written as the JSON library would write the object (its members in
+    // name order: the ids have as many digits each, so that is their order here) without making
+    // one: a long history holds a hundred thousand.
+    QByteArray can;
+    QByteArray decoded;
+    can.append('{');
     const auto canFirst = std::lower_bound(m_parts.can.begin(), m_parts.can.end(), startMs,
                                            [](const RecordedCan& c, qint64 t) { return c.ms < t; });
     for (auto it = canFirst; it != m_parts.can.end() && it->ms <= endMs; ++it) {
-        const std::string id = std::to_string(qint64(assetId) * 10'000'000 + (it - m_parts.can.begin()));
-        json decoded = {{"description", "Engine and fuel"},
-                        {"fields",
-                         {{"Fuel Level", {{"value", std::round(it->fuelPct * 10) / 10}, {"measure", "%"}}},
-                          {"Engine Speed", {{"value", it->rpm}, {"measure", "rpm"}}}}}};
         const qint64 n = it - m_parts.can.begin();
-        if (readings.canFields)
-            addCanFields(decoded["fields"], *it, n);
-        if (readings.fuelLitres)
-            decoded["fields"]["Fuel Level (L)"] = {{"value", std::round(it->fuelPct * 40) / 10}, {"measure", "L"}};
-        can[id] = {{"id", id},
-                   {"record_time", iso(it->ms)},
-                   {"can_data_decoded", readings.canFields && n % 4 == 1 ? json(decoded.dump()) : decoded}};
+        const qint64 id = qint64(assetId) * 10'000'000 + n;
+        decoded.clear();
+        decoded.append(R"({"description":"Engine and fuel","fields":{)");
+        if (readings.canFields) {
+            const double coolant = 70 + double(it->rpm % 300) / 10;
+            decoded.append(R"("Coolant Temperature":{"measure":"°C","value":")");
+            if (n % 13 == 5)
+                decoded.append("n/a");
+            else if (n % 17 == 9)
+                decoded.append("-273");
+            else
+                appendNumber(decoded, coolant, 1);
+            decoded.append(R"("},)");
+        }
+        decoded.append(R"("Engine Speed":{"measure":"rpm","value":)");
+        appendInteger(decoded, it->rpm);
+        decoded.append("},");
+        if (readings.canFields) {
+            decoded.append(R"("Fault Code":{"measure":"","value":")");
+            decoded.append(n % 29 == 0 ? "P0217" : "0");
+            decoded.append(R"("},)");
+        }
+        decoded.append(R"("Fuel Level":{"measure":"%","value":)");
+        appendJsonDouble(decoded, std::round(it->fuelPct * 10) / 10);
+        decoded.append('}');
+        if (readings.fuelLitres) {
+            decoded.append(R"json(,"Fuel Level (L)":{"measure":"L","value":)json");
+            appendJsonDouble(decoded, std::round(it->fuelPct * 40) / 10);
+            decoded.append('}');
+        }
+        decoded.append("}}");
+        if (it != canFirst)
+            can.append(',');
+        can.append('"');
+        appendInteger(can, id);
+        can.append(R"(":{"can_data_decoded":)");
+        if (readings.canFields && n % 4 == 1) {
+            // The decoded fields as JSON text: only its quotes need escaping.
+            can.append('"');
+            for (const char c : std::as_const(decoded)) {
+                if (c == '"')
+                    can.append('\\');
+                can.append(c);
+            }
+            can.append('"');
+        } else {
+            can.append(decoded);
+        }
+        can.append(R"(,"id":")");
+        appendInteger(can, id);
+        can.append(R"(","record_time":")");
+        writeIso(it->ms, time);
+        can.append(time);
+        can.append(R"("})");
     }
+    can.append('}');
     json operators = json::array();
     json logbook = json::array();
     for (const RecordedSignIn& signIn : m_parts.signIns)
@@ -443,7 +530,7 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
                                {"needs_attention", trip.first % 7 == 0}});
     }
     out.append(R"(,"canbus_records":)");
-    out.append(QByteArray::fromStdString(can.dump()));
+    out.append(can);
     out.append(R"(,"operator_events":)");
     out.append(QByteArray::fromStdString(operators.dump()));
     out.append(R"(,"idle_settings":{"radius_m":50,"min_minutes":5},"logbook":)");
