@@ -4,6 +4,7 @@
 
 #include "boot/account_session.h"
 #include "core/debug_log.h"
+#include "core/isolated_text.h"
 #include "live_map/sync/native_preferences_sync_indicator.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route.h"
@@ -218,11 +219,10 @@ QCoro::Task<> BootScreenState::saveTabs(SavedTabsSnapshot snapshot)
                 auto save = savedTabsStore().save(account, document);
                 co_await save;
                 if (snapshot.skipped == 0)
-                    savedTabsMessage(QStringLiteral("Saved %1.").arg(set->name));
+                    savedTabsMessage(QStringLiteral("Saved %1.").arg(isolatedText(set->name)));
                 else
                     savedTabsMessage(QStringLiteral("Saved %1. %2 generated or unavailable tabs were skipped.")
-                                         .arg(set->name)
-                                         .arg(snapshot.skipped));
+                                         .arg(isolatedText(set->name), QString::number(snapshot.skipped)));
             }
         }
     } catch (const SavedTabsAccountException& error) {

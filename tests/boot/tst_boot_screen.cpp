@@ -3,6 +3,7 @@
 #include "asset_control/asset_control_access.h"
 #include "asset_control/native_asset_control_api.h"
 #include "boot/boot_exception.h"
+#include "core/isolated_text.h"
 #include "desktop/native_areas.h"
 #include "desktop/workspace_format_exception.h"
 #include "launcher/launcher_screen_state.h"
@@ -1153,7 +1154,8 @@ private slots:
             const SavedTabSet saved = finish(files.load(f.prepared.account)).sets.first();
             QCOMPARE(saved.name, QStringLiteral("Morning"));
             QCOMPARE(saved.selectedTabId, std::optional<QString>(QStringLiteral("2")));
-            QVERIFY(waitUntil([&] { return f.messages.text() == u"Saved Morning."; }, 5000));
+            QVERIFY(waitUntil(
+                [&] { return f.messages.text() == QStringLiteral("Saved ") + isolatedText(u"Morning") + u'.'; }, 5000));
             setId = saved.id;
 
             // Marked for start-up on the saved tabs page, which saves at once.
@@ -1200,6 +1202,50 @@ private slots:
             keptTabs > 0 ? QStringList{restoredWorkspace} : QStringList{restoredWorkspace, restoredSet};
         QCOMPARE(f.workspace->calls.filter(QStringLiteral("restore ")), expected);
         QVERIFY(waitUntil([&] { return boot.startupTabsSettled(); }, 5000));
+    }
+
+    // The set's name is the person's own text inside the app's sentence: it is set apart, so its
+    // direction controls turn only the name, and a name that looks like a placeholder stays as typed.
+    void theSavedMessageSetsTheNameApart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QString>("after");
+        const QString skippedTwo = QStringLiteral(". 2 generated or unavailable tabs were skipped.");
+        QTest::newRow("an override") << QString::fromUtf16(u"Morning\u202E shift") << 0 << ".";
+        QTest::newRow("an override, tabs skipped") << QString::fromUtf16(u"Morning\u202E shift") << 2 << skippedTwo;
+        QTest::newRow("an isolate and a mark, tabs skipped")
+            << QString::fromUtf16(u"\u2066Yard\u200F") << 2 << skippedTwo;
+        QTest::newRow("a placeholder, tabs skipped") << QStringLiteral("Bay %1") << 2 << skippedTwo;
+        QTest::newRow("two placeholders") << QStringLiteral("%2 and %1") << 0 << ".";
+    }
+
+    void theSavedMessageSetsTheNameApart()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, skipped);
+        QFETCH(QString, after);
+        QTemporaryDir support;
+        QVERIFY(support.isValid());
+        SavedTabsStore files([&support] { return support.path(); });
+        BootFixture f;
+        f.storeSignedIn();
+        f.make([&](BootScreenServices& s) {
+            s.supportDirectory = [&support] { return support.path(); };
+            s.makeSavedTabsDialogs = [] { return std::make_unique<testing::UnansweredSavedTabsDialogs>(); };
+            s.showSaveTabsDialog = [name](std::optional<QString> selected, bool single, QList<SavedTabEntry> entries) {
+                return nameAndSave(std::move(selected), single, std::move(entries), name);
+            };
+        });
+        f.frame();
+        QVERIFY(f.workspace);
+        f.workspace->config.onSaveTabSet(
+            SavedTabsSnapshot{{bootPage("1", "/fleet/"), bootPage("2", "/jobs/")}, QStringLiteral("1"), skipped});
+        QVERIFY(waitUntil([&] { return finish(files.load(f.prepared.account)).sets.size() == 1; }, 5000));
+        QCOMPARE(finish(files.load(f.prepared.account)).sets.first().name, name);
+        const QString expected = QStringLiteral("Saved ") + isolatedText(name) + after;
+        QVERIFY(waitUntil([&] { return !f.messages.text().isEmpty(); }, 5000));
+        QCOMPARE(f.messages.text(), expected);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/fleet/map_fleet_tree_view.h"
 
@@ -128,7 +129,8 @@ private slots:
         QCOMPARE(rowsOf(view).mid(3), QStringList({QString(18, u' ') + "1", QString(18, u' ') + "2"}));
         QCOMPARE(roleOf(view, site, MapFleetTreeView::CountTextRole).toString(), QStringLiteral("2"));
         QCOMPARE(roleOf(view, site, MapFleetTreeView::AccessibleNameRole).toString(), QStringLiteral("Yard, 2 assets"));
-        QCOMPARE(roleOf(view, site, MapFleetTreeView::ExpandTipRole).toString(), QStringLiteral("Collapse Yard"));
+        QCOMPARE(roleOf(view, site, MapFleetTreeView::ExpandTipRole).toString(),
+                 QStringLiteral("Collapse ") + isolatedText(u"Yard"));
     }
 
     void aSearchOpensEverythingAndEndsWhereBrowsingWas()
@@ -192,7 +194,8 @@ private slots:
         view.setInput(inputOf(yardTree({{QStringLiteral("8"), QStringLiteral("Other")}}), nullptr, true));
         const QString other = QStringLiteral("client:8");
         QCOMPARE(roleOf(view, other, MapFleetTreeView::CountTextRole).toString(), QStringLiteral("Load"));
-        QCOMPARE(roleOf(view, other, MapFleetTreeView::ExpandTipRole).toString(), QStringLiteral("Load Other"));
+        QCOMPARE(roleOf(view, other, MapFleetTreeView::ExpandTipRole).toString(),
+                 QStringLiteral("Load ") + isolatedText(u"Other"));
         QCOMPARE(roleOf(view, other, MapFleetTreeView::AccessibleNameRole).toString(),
                  QStringLiteral("Other, load client"));
         QSignalSpy loads(&view, &MapFleetTreeView::loadClientRequested);
@@ -222,6 +225,36 @@ private slots:
         view.setInput(
             inputOf(std::make_shared<const MapFleetTree>(QList<LiveMapAsset>{}, QList<LiveMapClient>{}), nullptr));
         QVERIFY(view.empty());
+    }
+
+    // A client's name goes into the row's tooltip set apart from the app's words, and into its
+    // spoken name as it is: a name holding a placeholder never takes the count.
+    void aNodeNameIsKeptApartFromTheRowsWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an override") << QString::fromUtf16(u"Acme\u202E Pty");
+        QTest::newRow("an isolate and a mark") << QString::fromUtf16(u"\u2066Acme\u200F");
+        QTest::newRow("a placeholder") << QStringLiteral("Acme %1");
+        QTest::newRow("placeholders out of order") << QStringLiteral("%3 Acme %2");
+    }
+
+    void aNodeNameIsKeptApartFromTheRowsWords()
+    {
+        QFETCH(QString, name);
+        Json fields = decodeJson(R"({"client_id": 3, "customer_id": 5, "customer_name": "Builders"})");
+        fields["client_name"] = name.toStdString();
+        const QList<LiveMapAsset> assets{LiveMapAsset::fromJson(QStringLiteral("1"), fields),
+                                         LiveMapAsset::fromJson(QStringLiteral("2"), fields)};
+        MapFleetTreeView view;
+        view.setInput(inputOf(std::make_shared<const MapFleetTree>(assets, QList<LiveMapClient>{}), nullptr));
+        QCOMPARE(roleOf(view, client, MapFleetTreeView::TitleRole).toString(), name);
+        QCOMPARE(roleOf(view, client, MapFleetTreeView::AccessibleNameRole).toString(),
+                 name + QStringLiteral(", 2 assets"));
+        QCOMPARE(roleOf(view, client, MapFleetTreeView::ExpandTipRole).toString(),
+                 QStringLiteral("Collapse ") + isolatedText(name));
+        view.pressExpand(client);
+        QCOMPARE(roleOf(view, client, MapFleetTreeView::ExpandTipRole).toString(),
+                 QStringLiteral("Expand ") + isolatedText(name));
     }
 
     void theSameRowsAreReadAgainWithoutAReset()

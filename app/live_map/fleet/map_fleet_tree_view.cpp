@@ -1,5 +1,6 @@
 #include "live_map/fleet/map_fleet_tree_view.h"
 
+#include "core/isolated_text.h"
 #include "live_map/fleet/map_fleet_flashing_rows.h"
 
 #include <QSet>
@@ -224,13 +225,15 @@ QVariant MapFleetTreeView::data(const QModelIndex& index, int role) const
     case AccessibleNameRole:
         if (needsLoad)
             return node.label() + QStringLiteral(", load client");
-        return QStringLiteral("%1, %2 %3").arg(node.label()).arg(count).arg(count == 1 ? "asset" : "assets");
+        return QStringLiteral("%1, %2 %3")
+            .arg(node.label(), QString::number(count), count == 1 ? QStringLiteral("asset") : QStringLiteral("assets"));
     case StatusColourRole:
         return QColor(Qt::transparent);
     case ExpandTipRole:
         if (needsLoad)
-            return QStringLiteral("Load ") + node.label();
-        return (isExpanded(node) ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + node.label();
+            return QStringLiteral("Load ") + isolatedText(node.label());
+        return (isExpanded(node) ? QStringLiteral("Collapse ") : QStringLiteral("Expand "))
+            + isolatedText(node.label());
     default:
         return {};
     }
