@@ -51,7 +51,7 @@ QCoro::Task<> BootScreenState::loadOfflineStatus()
         OfflineStatus status;
         status.cachedAssets = int(opened.cache->searchAssets(QString()).size());
         status.pending = opened.queue->pendingCount();
-        const QueueSummary summary = opened.queue->uiSummary();
+        const QueueUiSummary summary = opened.queue->uiSummary();
         status.waiting = summary.waiting;
         status.rejected = summary.rejected;
         status.awaitingConfirmation = summary.awaitingConfirmation;

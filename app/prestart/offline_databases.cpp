@@ -10,7 +10,7 @@
 
 namespace vantorel {
 
-QSqlQuery runOfflineStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+QSqlQuery runOfflineStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& failure)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -19,7 +19,9 @@ QSqlQuery runOfflineStatement(QSqlDatabase& db, const QString& sql, const QVaria
         query.addBindValue(value);
     ok = ok && query.exec();
     if (!ok)
-        throw OfflineStorageException(QStringLiteral("The offline data on this device could not be read."));
+        throw OfflineStorageException(failure.isEmpty()
+                                          ? QStringLiteral("The offline data on this device could not be read.")
+                                          : failure);
     return query;
 }
 

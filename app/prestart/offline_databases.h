@@ -41,8 +41,9 @@ private:
     QSqlDatabase m_db;
 };
 
-/// Runs one statement with `values` bound in order; throws OfflineStorageException with the
-/// sentence for a read that failed.
-QSqlQuery runOfflineStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+/// Runs one statement with `values` bound in order; throws OfflineStorageException with
+/// `failure`, or the sentence for a read that failed when none is given.
+QSqlQuery runOfflineStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
+                              const QString& failure = QString());
 
 } // namespace vantorel

@@ -426,9 +426,18 @@ private slots:
         {
             auto queueDb = QueueDatabase::open(f.documents.path());
             OutboundQueue queue(*queueDb);
-            queue.add(OutboundQueue::State::pending, 42, bootOrigin);
-            queue.add(OutboundQueue::State::pending, 42, bootOrigin);
-            queue.add(OutboundQueue::State::deadLettered, 42, bootOrigin);
+            for (const char* uuid : {"0d5e8c41-7a2b-4f93-8c16-5e9b3a7d2f01", "6b2f9e13-4c8a-4d75-9a31-0e7c5b8d4f62",
+                                     "9a4c7e25-1f6b-4e08-b3d9-7c2a5e1f8b93"}) {
+                SubmissionToStore completed;
+                completed.assetId = 3;
+                completed.clientUuid = QString::fromLatin1(uuid);
+                completed.completedAt = f.clock.now();
+                completed.ownerWebsiteUserId = 42;
+                completed.ownerOrigin = bootOrigin;
+                queue.enqueueSubmission(completed);
+            }
+            queue.deadLetterSubmission(QStringLiteral("9a4c7e25-1f6b-4e08-b3d9-7c2a5e1f8b93"),
+                                       QStringLiteral("The platform refused this pre-start."));
             auto cacheDb = CacheDatabase::open(f.documents.path());
             AssetCache cache(*cacheDb);
             cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},

@@ -125,7 +125,13 @@ private slots:
         const int before = openOfflineDatabases();
         auto session = std::make_unique<PrestartSession>(f.services());
         const PrestartSession::Stores stores = finish(session->stores());
-        stores.queue->add(OutboundQueue::State::pending, 42, QStringLiteral("https://platform.example"));
+        SubmissionToStore completed;
+        completed.assetId = 7;
+        completed.clientUuid = QStringLiteral("3f1c2a9e-5b7d-4c61-9e0a-2d8b6f4a1c35");
+        completed.completedAt = QDateTime::currentDateTimeUtc();
+        completed.ownerWebsiteUserId = 42;
+        completed.ownerOrigin = QStringLiteral("https://platform.example");
+        stores.queue->enqueueSubmission(completed);
         f.queue = stores.queue;
         QVERIFY(session->startCoordinator(f.network()));
         QCOMPARE(openOfflineDatabases() - before, 2);
