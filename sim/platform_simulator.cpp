@@ -62,7 +62,11 @@ protected:
     {
         SimRequest r;
         r.method = methodName(request.method());
-        r.path = request.url().path();
+        // Decoded, except that an encoded "/" stays "%2F": it belongs to its segment, as a
+        // sticker code with a slash does, and must not split the path.
+        const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
+        r.path = QString::fromUtf8(QByteArray::fromPercentEncoding(
+                                       QByteArray(encodedPath).replace("%2F", "%252F").replace("%2f", "%252F")));
         r.query = QUrlQuery(request.url().query(QUrl::FullyEncoded));
         for (const auto& [name, value] : request.headers()) {
             const QByteArray key = name.toLower();
@@ -152,6 +156,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addShareLinkRoutes(m_router);
     addTrackerDetailRoutes(m_router);
     addMapSearchRoutes(m_router);
+    addPrestartRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

@@ -8,6 +8,7 @@
 #include "sim/fleet_motion.h"
 #include "sim/gauge_layouts.h"
 #include "sim/map_tools_ledger.h"
+#include "sim/prestart_ledger.h"
 #include "sim/recorded_history.h"
 #include "sim/router.h"
 #include "sim/session_store.h"
@@ -70,6 +71,9 @@ public:
     GaugeLayoutStore& gaugeLayouts() { return m_gaugeLayouts; }
     MapToolsLedger& mapTools() { return m_mapTools; }
     ShareLinkLedger& shareLinks() { return m_shareLinks; }
+    /// The handset API's handsets, submissions and photos.
+    PrestartLedger& prestart() { return m_prestart; }
+    const PrestartLedger& prestart() const { return m_prestart; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -170,6 +174,7 @@ private:
     GaugeLayoutStore m_gaugeLayouts;
     MapToolsLedger m_mapTools;
     ShareLinkLedger m_shareLinks;
+    PrestartLedger m_prestart;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;
