@@ -10,7 +10,7 @@
 #include "kiosk/kiosk_session.h"
 #include "platform/secure_store.h"
 #include "prestart/current_prestart_session.h"
-#include "prestart/handset_identity.h"
+#include "prestart/api/handset_identity.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"

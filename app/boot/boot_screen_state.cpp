@@ -479,8 +479,8 @@ QCoro::Task<bool> BootScreenState::hasSignal()
     if (!network)
         co_return false;
     auto check = network->check(true);
-    const Reachable answer = co_await check;
-    co_return answer == Reachable::yes;
+    const ReachabilityResult answer = co_await check;
+    co_return answer.reachable == Reachable::yes;
 }
 
 // ---- lifecycle, network and links ----

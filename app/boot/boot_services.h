@@ -3,7 +3,7 @@
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/live_map_api.h"
 #include "prestart/offline_coordinator.h"
-#include "prestart/reachability.h"
+#include "prestart/api/reachability.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
 #include "saved_tabs/saved_tabs_sync.h"

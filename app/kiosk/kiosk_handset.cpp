@@ -1,6 +1,6 @@
 #include "kiosk/kiosk_handset.h"
 
-#include "prestart/handset_identity.h"
+#include "prestart/api/handset_identity.h"
 #include "prestart/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
@@ -30,7 +30,7 @@ QCoro::Task<bool> drainRetiringCredential(OfflineCoordinator& coordinator, QStri
         queue.abandonUnsent(sentence);
     if (queue.hasUnsentWork())
         co_return false;
-    co_await identity.forgetToken();
+    co_await identity.clearToken();
     co_return true;
 }
 

@@ -1,6 +1,6 @@
 #include "prestart/offline_coordinator.h"
 
-#include "prestart/reachability.h"
+#include "prestart/api/reachability.h"
 
 namespace vantorel {
 
@@ -13,7 +13,7 @@ OfflineCoordinator::OfflineCoordinator(Reachability& reachability, SyncService& 
 QCoro::Task<OfflineReport> OfflineCoordinator::run(bool force, bool drainOnly)
 {
     OfflineReport report;
-    report.reachability = co_await m_reachability.check(force);
+    report.reachability = (co_await m_reachability.check(force)).reachable;
     if (report.reachability != Reachable::yes)
         co_return report;
     if (drainOnly) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/json.h"
-#include "prestart/queue/upload_outcome.h"
+#include "prestart/api/api_client.h"
+#include "prestart/api/reachability.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,20 +9,6 @@
 #include <optional>
 
 namespace vantorel {
-
-
-/// The result of one handset API call: its outcome, the JSON body and the error text.
-struct ApiResult
-{
-    UploadOutcome outcome = UploadOutcome::retry;
-    std::optional<int> statusCode;
-    std::optional<Json> body;
-    std::optional<QString> error;
-
-    bool accepted() const { return outcome == UploadOutcome::accepted; }
-    /// The error text, else the body's "detail", else "HTTP " and the status or "no response".
-    QString describe() const;
-};
 
 /// How a sync of the offline data ended.
 enum class SyncStatus {
@@ -46,13 +32,6 @@ struct DrainReport
     int rejected = 0;
     int left = 0;
     bool needsEnrolment = false;
-};
-
-/// The answer of the reachability probe.
-enum class Reachable {
-    yes,
-    no,
-    captivePortal
 };
 
 /// What one run of the offline coordinator did.

@@ -1,7 +1,8 @@
 #include "prestart/prestart_session.h"
 
 #include "core/uuid.h"
-#include "prestart/handset_identity.h"
+#include "prestart/api/handset_identity.h"
+#include "prestart/api/server_capabilities.h"
 #include "prestart/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
@@ -32,7 +33,7 @@ QCoro::Task<bool> PrestartSession::openStores()
     m_outboundQueue = std::make_unique<OutboundQueue>(*m_queueDatabase);
     handsetIdentity();
     if (!m_capabilities && m_services.secureStore)
-        m_capabilities = std::make_unique<ServerCapabilities>(*m_services.secureStore);
+        m_capabilities = &ServerCapabilities::current(*m_services.secureStore);
     co_return true;
 }
 

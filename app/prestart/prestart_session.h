@@ -109,7 +109,7 @@ private:
     std::unique_ptr<AssetCache> m_assetCache;
     std::unique_ptr<OutboundQueue> m_outboundQueue;
     std::unique_ptr<HandsetIdentity> m_handsetIdentity;
-    std::unique_ptr<ServerCapabilities> m_capabilities;
+    ServerCapabilities* m_capabilities = nullptr;
     Generation m_currentPrestartGeneration;
     quint64 m_configurationCount = 0;
     std::optional<QString> m_configuredKey;

@@ -6,6 +6,7 @@
 #include "transport/http_exchange.h"
 #include "transport/single_shot_request.h"
 
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -165,6 +166,8 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
     HttpExchange::Failure failure = HttpExchange::Failure::none;
     TransportReply result;
     const qint64 maxBodyBytes = options.maxBodyBytes.value_or(defaultMaxBodyBytes);
+    if (options.sendOnce && options.multipart)
+        throw std::logic_error("A multipart upload does not go on a single-shot connection");
     if (options.sendOnce) {
         // Qt's HTTP stack sends a request again when its connection drops while it waits for
         // the reply; a command goes on a connection of its own that never does.
@@ -185,7 +188,9 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
         if (!m_network)
             throw TransportFailure(Kind::couldNotConnect, Stage::exchange);
         QNetworkReply* reply = nullptr;
-        if (options.method == "GET")
+        if (options.multipart)
+            reply = m_network->post(request, options.multipart.get());
+        else if (options.method == "GET")
             reply = m_network->get(request);
         else if (options.method == "POST")
             reply = m_network->post(request, options.body);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class QHttpMultiPart;
 class QNetworkRequest;
 
 namespace vantorel {
@@ -60,6 +61,10 @@ public:
         /// With a body.
         QByteArray contentType;
         QByteArray body;
+        /// Instead of `body`, a POST of these parts, read from their devices as the upload goes
+        /// (a file is never held in memory); Qt writes the Content-Type with its boundary. Not
+        /// with sendOnce.
+        std::shared_ptr<QHttpMultiPart> multipart;
         /// A state-changing request that must reach the platform at most once: sent on a
         /// connection of its own by a single-request HTTP/1.1 client that never resends (Qt's
         /// stack sends a request again when its connection drops before the reply), with

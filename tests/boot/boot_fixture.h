@@ -211,7 +211,9 @@ struct BootFixture
             logoutPrompts << pending;
             co_return logoutAnswer.value_or(false);
         };
-        s.reachabilityProbe = []() -> QCoro::Task<Reachable> { co_return Reachable::yes; };
+        s.reachabilityProbe = []() -> QCoro::Task<ReachabilityResult> {
+            co_return ReachabilityResult{Reachable::yes, {}};
+        };
         // Workspace clients never reach a network here: their session reads fail at once.
         s.makePlatformClient = [](LiveMapApi::SessionReader) {
             return std::make_unique<LiveMapApi>(QUrl(bootOrigin), []() -> QCoro::Task<std::optional<QString>> {

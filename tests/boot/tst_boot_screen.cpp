@@ -15,7 +15,7 @@
 #include "native_hub/native_hub_api.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
-#include "prestart/handset_identity.h"
+#include "prestart/api/handset_identity.h"
 #include "saved_tabs/saved_tabs_dialogs.h"
 #include "saved_tabs/saved_tabs_screen_state.h"
 #include "saved_tabs/saved_tabs_store.h"

@@ -2,7 +2,7 @@
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_mode_session.h"
 #include "platform/memory_secure_store.h"
-#include "prestart/handset_identity.h"
+#include "prestart/api/handset_identity.h"
 #include "prestart/prestart_session.h"
 
 #include <QTest>

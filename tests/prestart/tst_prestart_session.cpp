@@ -4,7 +4,7 @@
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_session.h"
-#include "prestart/reachability.h"
+#include "prestart/api/reachability.h"
 #include "support/core/fake_clock.h"
 
 #include <QDir>
@@ -81,7 +81,8 @@ struct SessionFixture
     QTemporaryDir documents;
     MemorySecureStore store;
     FakeClock clock;
-    Reachability reachability{[]() -> QCoro::Task<Reachable> { co_return Reachable::yes; }, clock};
+    Reachability reachability{
+        []() -> QCoro::Task<ReachabilityResult> { co_return ReachabilityResult{Reachable::yes, {}}; }, clock};
     /// The queue the next sync and drain are made over.
     OutboundQueue* queue = nullptr;
     int syncsMade = 0;
