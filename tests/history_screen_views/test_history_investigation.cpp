@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "live_map/history/history_bookmark_flow.h"
 #include "live_map/history/history_compare_flow.h"
 #include "live_map/history/history_export_menu.h"
@@ -229,15 +230,17 @@ private slots:
         const QString id = entry.value(u"id"_qs).toString();
         f.bookmarks.editBookmark(id);
         QVERIFY(f.bookmarks.editor());
-        f.bookmarks.editor()->setNote(u"North gate"_qs);
+        // The note is the person's text: set apart under the time, kept as typed.
+        const QString note = QString::fromUtf16(u"North\u202E gate\u2066");
+        f.bookmarks.editor()->setNote(note);
         QVERIFY(f.bookmarks.editor()->save());
         QVERIFY(waitUntil([&] {
             return f.bookmarks.entries().value(0).toMap().value(u"subtitle"_qs).toString()
-                == f.replay().formatDateTime(time) + u"\nNorth gate"_qs;
+                == f.replay().formatDateTime(time) + u'\n' + isolatedText(note);
         }));
         QVERIFY(f.bookmarks.listOpen());
         QCOMPARE(f.stored().size(), 1);
-        QCOMPARE(f.stored().first().note(), u"North gate"_qs);
+        QCOMPARE(f.stored().first().note(), note);
 
         f.bookmarks.deleteBookmark(id);
         QVERIFY(waitUntil([&] { return f.bookmarks.entries().isEmpty(); }));

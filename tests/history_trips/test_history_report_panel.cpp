@@ -255,7 +255,9 @@ private slots:
         QTest::newRow("unknown id falls back to the time")
             << QByteArray("{\"record_id\":\"999\",\"record_time\":\"2024-05-01T10:03:20\"}") << "01/05/2024 20:03:20" << "3";
         QTest::newRow("unreadable time shows the timestamp")
-            << QByteArray("{\"record_time\":\"soon\",\"timestamp\":\" Yesterday \",\"speed\":null}") << "Yesterday" << "";
+            << QByteArray("{\"record_time\":\"soon\",\"timestamp\":\" Yesterday \",\"speed\":null}")
+            << "\u2068Yesterday\u2069"
+            << "";
     }
 
     void driverEvents()

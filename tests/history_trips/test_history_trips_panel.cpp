@@ -1,9 +1,11 @@
 #include "history_trips_tests.h"
 
+#include "core/isolated_text.h"
 #include "live_map/history/history_operator_timeline.h"
 #include "live_map/history/history_trip_locations.h"
-#include "live_map/history/history_trips_stops_report.h"
 #include "live_map/history/history_trips_panel.h"
+#include "live_map/history/history_trips_stops_report.h"
+#include "support/qml/text_runs.h"
 
 #include <QTest>
 
@@ -317,8 +319,8 @@ private slots:
         QCOMPARE(card.value("title").toString(), QStringLiteral("Trip 1 · 20:02:00 – 20:06:00"));
         QCOMPARE(card.value("lines").toString().split(u'\n'),
                  (QStringList{"Ignition trip", "12.3 km · 4m 0s", "Average 30 km/h", "Maximum 61.3 km/h", "Fuel 2 L",
-                              "Operator not identified", "Logbook: Business", "Driver: Bo", "Logbook needs attention",
-                              "Logbook locked"}));
+                              "Operator not identified", "Logbook: \u2068Business\u2069", "Driver: \u2068Bo\u2069",
+                              "Logbook needs attention", "Logbook locked"}));
         QVERIFY(card.value("selected").toBool());
         panel.activate(card.value("replayIndex").toInt());
         QCOMPARE(replayed.size(), 1);
@@ -362,38 +364,49 @@ private slots:
         QTest::newRow("an id and an earlier copy without it fold into one")
             << Json{signIn(1, "Ann", prestart), signIn(1, "Ann", merged(prestart, {{"id", "prestart:12"}}))}
             << Json{summary(10, 20)}
-            << QStringList{"history-operator-[\"prestart\",\"2024-05-01T10:01:00.000Z\",\"Ann\",false,null]: Pre-start · Ann / 01/05/2024 20:01:00 | Completed | Applies to trip 1",
-                           "history-server-trip-1: Trip 1 · 20:10:00 – 20:20:00 / Ignition trip | — km · — | Operator: "
-                           "Ann (Pre-start) | Signed in 01/05/2024 20:01:00 | First trip in this range for this sign-in | "
-                           "No map locations in this trip interval"};
+            << QStringList{
+                   "history-operator-[\"prestart\",\"2024-05-01T10:01:00.000Z\",\"Ann\",false,null]: "
+                   "\u2068Pre-start\u2069 · \u2068Ann\u2069 / 01/05/2024 20:01:00 | Completed | Applies to trip 1",
+                   "history-server-trip-1: Trip 1 · 20:10:00 – 20:20:00 / Ignition trip | — km · — | Operator: "
+                   "\u2068Ann\u2069 (\u2068Pre-start\u2069) | Signed in 01/05/2024 20:01:00 | First trip in this range "
+                   "for this sign-in | "
+                   "No map locations in this trip interval"};
         QTest::newRow("carried into the range")
             << Json{signIn(-60, "Bo")} << Json{summary(10, 20)}
-            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T09:00:00.000Z\",\"Bo\",false,null]: Driver ID · Bo / "
+            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T09:00:00.000Z\",\"Bo\",false,null]: "
+                           "\u2068Driver ID\u2069 · \u2068Bo\u2069 / "
                            "01/05/2024 19:00:00 | Signed in before this range | Applies to trip 1",
                            "history-server-trip-1: Trip 1 · 20:10:00 – 20:20:00 / Ignition trip | — km · — | Operator: "
-                           "Bo (Driver ID) | Signed in 01/05/2024 19:00:00 | Sign-in carried into this range | No map "
+                           "\u2068Bo\u2069 (\u2068Driver ID\u2069) | Signed in 01/05/2024 19:00:00 | Sign-in carried "
+                           "into this range | No map "
                            "locations in this trip interval"};
         QTest::newRow("before the range with no trip, and after it")
             << Json{signIn(-60, "Bo"), signIn(61, "Cy")} << Json::array() << QStringList{};
         QTest::newRow("three trips, one sign-in at the first trip's start")
-            << Json{signIn(10, "Di", {{"source_label", "Card"}})} << Json{summary(10, 12), summary(14, 16), summary(18, 20)}
-            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T10:10:00.000Z\",\"Di\",false,null]: Card · Di / "
+            << Json{signIn(10, "Di", {{"source_label", "Card"}})}
+            << Json{summary(10, 12), summary(14, 16), summary(18, 20)}
+            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T10:10:00.000Z\",\"Di\",false,null]: "
+                           "\u2068Card\u2069 · \u2068Di\u2069 / "
                            "01/05/2024 20:10:00 | Applies to trips 1, 2, 3",
                            "history-server-trip-1: Trip 1 · 20:10:00 – 20:12:00 / Ignition trip | — km · — | Operator: "
-                           "Di (Card) | Signed in 01/05/2024 20:10:00 | First trip in this range for this sign-in | No "
+                           "\u2068Di\u2069 (\u2068Card\u2069) | Signed in 01/05/2024 20:10:00 | First trip in this "
+                           "range for this sign-in | No "
                            "map locations in this trip interval",
                            "history-server-trip-2: Trip 2 · 20:14:00 – 20:16:00 / Ignition trip | — km · — | Operator: "
-                           "Di (Card) | Signed in 01/05/2024 20:10:00 | Same sign-in as trip 1 | No map locations in "
+                           "\u2068Di\u2069 (\u2068Card\u2069) | Signed in 01/05/2024 20:10:00 | Same sign-in as trip 1 "
+                           "| No map locations in "
                            "this trip interval",
                            "history-server-trip-3: Trip 3 · 20:18:00 – 20:20:00 / Ignition trip | — km · — | Operator: "
-                           "Di (Card) | Signed in 01/05/2024 20:10:00 | Same sign-in as trip 1 | No map locations in "
+                           "\u2068Di\u2069 (\u2068Card\u2069) | Signed in 01/05/2024 20:10:00 | Same sign-in as trip 1 "
+                           "| No map locations in "
                            "this trip interval"};
         QTest::newRow("a summary's operator without time or id is never listed")
             << Json{signIn(1, "Ann")} << Json{summary(10, 20, {{"operator", {{"name", "Eve"}}}})}
-            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T10:01:00.000Z\",\"Ann\",false,null]: Driver ID · "
-                           "Ann / 01/05/2024 20:01:00 | No trips started under this sign-in in this range",
+            << QStringList{"history-operator-[\"driverid\",\"2024-05-01T10:01:00.000Z\",\"Ann\",false,null]: "
+                           "\u2068Driver ID\u2069 · "
+                           "\u2068Ann\u2069 / 01/05/2024 20:01:00 | No trips started under this sign-in in this range",
                            "history-server-trip-1: Trip 1 · 20:10:00 – 20:20:00 / Ignition trip | — km · — | Operator: "
-                           "Eve (Unknown) | No map locations in this trip interval"};
+                           "\u2068Eve\u2069 (\u2068Unknown\u2069) | No map locations in this trip interval"};
     }
 
     void signIns()
@@ -405,6 +418,56 @@ private slots:
         // Forty minutes in place at first, then moved off: one stop outside the trips above.
         panel.setInputs(inputs(parked(QStringLiteral("s"), events), Json{{"trips", section(items)}}));
         QCOMPARE(cards(panel), expected);
+    }
+
+    // An operator's name and source, a logbook's texts and an address are the platform's, put
+    // into the cards' own words and lines: each is set apart, so a direction control in one turns
+    // only that text and never the words or lines after it.
+    void platformTextsInTheCardsAreSetApart_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const auto& [row, name] : testing::turningNames(QStringLiteral("Ann Lee")))
+            QTest::newRow(row) << name;
+    }
+
+    void platformTextsInTheCardsAreSetApart()
+    {
+        QFETCH(QString, text);
+        const std::string raw = text.toStdString();
+        const Json events{signIn(1, raw.c_str(), {{"source_label", raw}})};
+        const Json trip = summary(10, 20, {{"logbook", {{"classification", raw}, {"purpose", raw}, {"driver", raw}}}});
+        HistoryTripsPanelState panel;
+        panel.setInputs(inputs(parked(QStringLiteral("s"), events), Json{{"trips", section(Json{trip})}}));
+        const QString shown = isolatedText(text);
+
+        QVariantMap signInCard;
+        QVariantMap tripCard;
+        for (const QVariant& entry : panel.items()) {
+            const QVariantMap m = entry.toMap();
+            if (m.value(QStringLiteral("kind")).toString() == u"signIn")
+                signInCard = m;
+            else if (m.value(QStringLiteral("kind")).toString() == u"trip")
+                tripCard = m;
+        }
+        QCOMPARE(signInCard.value("title").toString(), shown + QStringLiteral(" · ") + shown);
+        const QStringList lines = tripCard.value("lines").toString().split(u'\n');
+        for (const QString& line : {QStringLiteral("Operator: ") + shown + QStringLiteral(" (") + shown + u')',
+                                    QStringLiteral("Logbook: ") + shown, QStringLiteral("Purpose: ") + shown,
+                                    QStringLiteral("Driver: ") + shown})
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(QStringLiteral(" | "))));
+
+        // A recorded address among a stop's lines.
+        Json features = records(QString(31, u's'));
+        for (Json& feature : features) {
+            feature["properties"]["ignition_input_status"] = false;
+            feature["properties"]["address"] = raw;
+        }
+        HistoryTripsPanelState stops;
+        stops.setInputs(inputs(
+            AssetHistory::fromJson(
+                Json{{"data", {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", features}}}}}}),
+            Json()));
+        QCOMPARE(item(stops, QStringLiteral("history-stop-0")).value("lines").toString().split(u'\n').value(1), shown);
     }
 
     void aSummaryOperatorWithATimeStandsForItsGroup()
@@ -518,9 +581,9 @@ private slots:
             parked(QString(31, u's')).stops().first()));
         panel.setResolvedAddresses({{key, QStringLiteral("<b>9 Far Rd</b>")}});
         QVERIFY(panel.attributionShown());
-        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), QStringLiteral("<b>9 Far Rd</b>"));
+        QCOMPARE(item(panel, stop).value("lines").toString().split(u'\n').at(1), isolatedText(u"<b>9 Far Rd</b>"));
         QCOMPARE(item(panel, QStringLiteral("history-stop-0-part-1")).value("lines").toString().split(u'\n').at(1),
-                 QStringLiteral("<b>9 Far Rd</b>"));
+                 isolatedText(u"<b>9 Far Rd</b>"));
         panel.setLookups(true, 3);
         panel.itemShown(stop);
         QCOMPARE(asked, 3);

@@ -1,5 +1,6 @@
 #include "history_trips_tests.h"
 
+#include "core/isolated_text.h"
 #include "live_map/history/history_trips_stops_panel.h"
 
 #include <QTest>
@@ -130,16 +131,19 @@ private slots:
         panel.setAvailableWidth(1000);
         panel.setReport(twoTrips());
         QCOMPARE(rowItem(panel, 0).value("distance").toString(), QStringLiteral("10.00 km"));
-        QCOMPARE(rowItem(panel, 0).value("locations").toString(), QStringLiteral("Start: Depot\nFinish: Yard"));
+        QCOMPARE(rowItem(panel, 0).value("locations").toString(),
+                 QStringLiteral("Start: ") + isolatedText(u"Depot") + QStringLiteral("\nFinish: ")
+                     + isolatedText(u"Yard"));
         QCOMPARE(rowItem(panel, 1).value("label").toString(), QStringLiteral("Driving"));
         QCOMPARE(rowItem(panel, 1).value("locations").toString(), QStringLiteral("—"));
         QCOMPARE(rowItem(panel, 4).value("label").toString(), QStringLiteral("Parked (engine off)"));
-        QCOMPARE(rowItem(panel, 4).value("locations").toString(), QStringLiteral("Yard"));
+        QCOMPARE(rowItem(panel, 4).value("locations").toString(), isolatedText(u"Yard"));
         // The second trip's finish: coordinates until an address is looked up, then the address.
         const QString finish = rowItem(panel, 5).value("locations").toString();
-        QCOMPARE(finish.section(u'\n', 1), QStringLiteral("Finish: -27.40000, 153.20000"));
+        QCOMPARE(finish.section(u'\n', 1), QStringLiteral("Finish: ") + isolatedText(u"-27.40000, 153.20000"));
         panel.setResolvedAddresses({{QStringLiteral("-27.40000,153.20000"), QStringLiteral("9 Far Rd")}});
-        QCOMPARE(rowItem(panel, 5).value("locations").toString().section(u'\n', 1), QStringLiteral("Finish: 9 Far Rd"));
+        QCOMPARE(rowItem(panel, 5).value("locations").toString().section(u'\n', 1),
+                 QStringLiteral("Finish: ") + isolatedText(u"9 Far Rd"));
         panel.setUseKilometres(false);
         QCOMPARE(rowItem(panel, 0).value("distance").toString(), QStringLiteral("6.21 mi"));
     }

@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "live_map/history/history_can_logs_panel.h"
 #include "live_map/history/history_gauges_panel.h"
 #include "live_map/history/history_report_panel.h"
@@ -7,10 +8,11 @@
 #include "prestart/ui/prestart_theme.h"
 #include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
-#include "support/qml/screen_themes.h"
 #include "support/qml/image_probe.h"
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
+#include "support/qml/text_runs.h"
 #include "support/sim/simulator_fixture.h"
 #include "support/wait_until.h"
 
@@ -447,7 +449,7 @@ private slots:
         QStringList titles;
         const std::function<void(QQuickItem*)> titled = [&](QQuickItem* item) {
             const QString text = item->property("text").toString();
-            if (text.endsWith(QStringLiteral(" · ") + decodedName)) {
+            if (text.endsWith(QStringLiteral(" · ") + isolatedText(decodedName))) {
                 QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
                 titles.append(text);
             }
@@ -458,6 +460,60 @@ private slots:
         QCOMPARE(titles.size(), 1);
         QVERIFY(harness.tap(card + "-answers"));
         QCOMPARE(opened, QStringList{QStringLiteral("12")});
+    }
+
+    // An operator's name or a logbook's driver that turns text around turns only itself: the
+    // card's words after it on its line still read in order as drawn.
+    void aNameInATripCardTurnsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto& [row, name] : turningNames(QStringLiteral("Sam Lee")))
+            QTest::newRow(row) << name;
+    }
+
+    void aNameInATripCardTurnsOnlyItself()
+    {
+        QFETCH(QString, name);
+        const std::string raw = name.toStdString();
+        const Json events{{{"time", at(0)}, {"name", raw}, {"source", "driverid"}, {"source_label", raw}}};
+        HistoryTripsPanelState state;
+        HistoryTripsPanelState::Inputs inputs;
+        inputs.history = AssetHistory::fromJson(
+            Json{{"data",
+                  {{"device_records_geojson", {{"type", "FeatureCollection"}, {"features", sixMovingRecords()}}},
+                   {"operator_events", events}}}});
+        inputs.window = AssetHistoryWindow::range(base, base.addSecs(3600));
+        inputs.analysis = Json{{"trips",
+                                {{"state", "ready"},
+                                 {"items",
+                                  {{{"id", 1},
+                                    {"type", "ignition"},
+                                    {"start", at(0)},
+                                    {"end", at(5)},
+                                    {"logbook", {{"driver", raw}}}}}}}}};
+        state.setInputs(inputs);
+        QmlHarness harness(QSize(460, 760));
+        QVERIFY(
+            harness.loadInline(hosted("HistoryTripsPanel"), {{"panelState", QVariant::fromValue<QObject*>(&state)}}));
+        QVERIFY(harness.waitForFrame());
+
+        // Each drawn text that holds the name, every occurrence apart from the rest; each is
+        // set apart, so the marks around it are what keeps the rest in order.
+        qsizetype checked = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            const QString text = item->property("text").toString();
+            qsizetype found = 0;
+            const QString problem = nameRunProblem(text, name, item->property("font").value<QFont>(), &found);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            QCOMPARE(text.count(isolatedText(name)), found);
+            checked += found;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(harness.window()->contentItem());
+        // The sign-in card's title (source and name), and the trip card's operator line (name and
+        // source) and driver line.
+        QCOMPARE(checked, 5);
     }
 
     void aLookedUpTripAddressShowsAsPlainText()
@@ -500,7 +556,7 @@ private slots:
         QVERIFY(start);
         bool shownLiterally = false;
         const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->property("text").toString() == address)
+            if (item->property("text").toString() == isolatedText(address))
                 shownLiterally = item->property("textFormat").toInt() == 0 /* Text.PlainText */;
             for (QQuickItem* child : item->childItems())
                 walk(child);

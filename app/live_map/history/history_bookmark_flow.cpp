@@ -1,5 +1,6 @@
 #include "live_map/history/history_bookmark_flow.h"
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/history/asset_history_screen.h"
@@ -42,8 +43,10 @@ QVariantList HistoryBookmarkFlow::entries() const
     HistoryScreenReplay* r = replay();
     for (const HistoryBookmark& bookmark : m_bookmarks) {
         QString subtitle = r ? r->formatDateTime(bookmark.time()) : historyDateTime(bookmark.time()).toString(Qt::ISODate);
+        // The note is the person's own text under the app's time; set apart, a right-to-left note
+        // neither turns the time's line nor takes the paragraph's direction from it.
         if (!bookmark.note().isEmpty())
-            subtitle += u'\n' + bookmark.note();
+            subtitle += u'\n' + isolatedText(bookmark.note());
         list.append(QVariantMap{{QStringLiteral("id"), bookmark.id()},
                                 {QStringLiteral("title"), bookmark.title()},
                                 {QStringLiteral("subtitle"), subtitle}});

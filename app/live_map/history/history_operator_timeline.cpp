@@ -1,6 +1,7 @@
 #include "live_map/history/history_operator_timeline.h"
 
 #include "core/iso_date_time.h"
+#include "core/isolated_text.h"
 #include "live_map/history_data/history_panels.h"
 #include "live_map/history_data/history_trip_metrics.h"
 
@@ -150,7 +151,8 @@ QStringList operatorDetails(const std::optional<AssetHistoryOperatorEvent>& even
 {
     if (!event)
         return {QStringLiteral("Operator not identified")};
-    QStringList lines{QStringLiteral("Operator: %1 (%2)").arg(event->name, operatorSourceLabel(*event))};
+    QStringList lines{
+        QStringLiteral("Operator: %1 (%2)").arg(isolatedText(event->name), isolatedText(operatorSourceLabel(*event)))};
     if (event->time)
         lines.append(QStringLiteral("Signed in ") + dateTime(*event->time, zone));
     if (relation)

@@ -1,5 +1,6 @@
 #include "live_map/history/history_report_panel.h"
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/history_data/history_panels.h"
 #include "live_map/history_data/history_trip_metrics.h"
@@ -14,7 +15,8 @@ QString range(const Json* start, const Json* end, const QTimeZone& zone)
 {
     const auto side = [&zone](const Json* value) {
         const std::optional<HistoryTimeUs> time = parseTime(value);
-        return time ? clock(*time, zone) : text(value);
+        // A time the platform wrote in another form is shown as it came, apart from the dash.
+        return time ? clock(*time, zone) : isolatedText(text(value));
     };
     return side(start) + QStringLiteral(" – ") + side(end);
 }
@@ -338,7 +340,8 @@ void HistoryReportPanelState::driverReport(const Json& section)
     for (qsizetype i = 0; i < events.size(); ++i) {
         const Json& event = events[i];
         const std::optional<HistoryTimeUs> time = hp::parseTime(field(event, "record_time"));
-        QString subtitle = time ? hp::dateTime(*time, m_inputs.zone) : hp::text(field(event, "timestamp"));
+        QString subtitle =
+            time ? hp::dateTime(*time, m_inputs.zone) : isolatedText(hp::text(field(event, "timestamp")));
         if (present(event, "speed"))
             subtitle += " · " + hp::number(field(event, "speed")) + " km/h";
         eventTile("history-driver-event:" + QString::number(i), field(event, "record_id"), field(event, "record_time"),

@@ -1,5 +1,6 @@
 #include "live_map/history/history_trips_panel.h"
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/history/history_report_panel.h"
 #include "live_map/history/history_trip_locations.h"
@@ -172,12 +173,13 @@ void HistoryTripsPanelState::itemShown(const QString& key)
 
 QString HistoryTripsPanelState::addressLine(const QString& owner, const AssetActivityLocation& place)
 {
+    // An address is the tracker's or the map service's text, shown among a row's own lines.
     if (const std::optional<QString> recorded = history_trip_locations::recordedAddress(place.address))
-        return *recorded;
+        return isolatedText(*recorded);
     m_places[owner].append(place);
     if (place.hasPosition()) {
         if (const QString key = historyTripsStopsLocationKey(place); m_addresses.contains(key))
-            return m_addresses.value(key);
+            return isolatedText(m_addresses.value(key));
         else if (m_requests.active() && !m_unresolved.contains(key))
             return QStringLiteral("Loading address…");
     }
@@ -404,7 +406,7 @@ void HistoryTripsPanelState::tripCard(const HistoryTripStopTimelineEntry& entry)
                                            std::pair{"driver", "Driver: "}}) {
             const Json* value = jsonMember(logbook, field);
             if (!hp::text(value).isEmpty())
-                lines.append(QString::fromLatin1(label) + hp::text(value));
+                lines.append(QString::fromLatin1(label) + isolatedText(hp::text(value)));
         }
         if (isTrue(jsonMember(logbook, "needs_attention")))
             lines.append(QStringLiteral("Logbook needs attention"));
@@ -435,9 +437,9 @@ void HistoryTripsPanelState::tripCard(const HistoryTripStopTimelineEntry& entry)
         lines.append(hp::operatorDetails(event, m_operators->relationFor(number), zone));
         if (const AssetHistoryLogbookTrip* logbook = history.logbook().forTrip(*trip)) {
             if (const std::optional<QString> classification = logbook->classification())
-                lines.append(QStringLiteral("Logbook: ") + *classification);
+                lines.append(QStringLiteral("Logbook: ") + isolatedText(*classification));
             if (const std::optional<QString> purpose = logbook->purpose(); purpose && !purpose->isEmpty())
-                lines.append(QStringLiteral("Purpose: ") + *purpose);
+                lines.append(QStringLiteral("Purpose: ") + isolatedText(*purpose));
             if (logbook->needsAttention())
                 lines.append(QStringLiteral("Logbook needs attention"));
         }
@@ -496,10 +498,13 @@ void HistoryTripsPanelState::signInCard(const HistoryOperatorSignIn& signIn)
     if (signIn.carriedIn)
         lines.append(QStringLiteral("Signed in before this range"));
     lines.append(signIn.appliesTo());
-    QVariantMap card{{"kind", "signIn"}, {"key", QStringLiteral("history-operator-") + event.identity()},
-                     {"icon", QString::fromLatin1(prestart ? "checklist" : "person_outline")},
-                     {"title", hp::operatorSourceLabel(event) + QStringLiteral(" · ") + event.name},
-                     {"lines", lines.join(u'\n')}, {"index", -1}};
+    QVariantMap card{
+        {"kind", "signIn"},
+        {"key", QStringLiteral("history-operator-") + event.identity()},
+        {"icon", QString::fromLatin1(prestart ? "checklist" : "person_outline")},
+        {"title", isolatedText(hp::operatorSourceLabel(event)) + QStringLiteral(" · ") + isolatedText(event.name)},
+        {"lines", lines.join(u'\n')},
+        {"index", -1}};
     if (event.prestartId)
         card[QStringLiteral("index")] = action([this, id = *event.prestartId] {
             if (m_callbacks.openPrestartAnswers)

@@ -1,5 +1,7 @@
 #include "live_map/history/history_trips_stops_panel.h"
 
+#include "core/isolated_text.h"
+
 #include <QLocale>
 
 namespace vantorel {
@@ -230,7 +232,8 @@ QString HistoryTripsStopsPanelState::locationsText(const HistoryTripsStopsRow& r
         return row.kind == HistoryTripsStopsKind::drive ? QStringLiteral("—") : QStringLiteral("Location unavailable");
     QStringList lines;
     for (const AssetActivityLocation& place : row.locations) {
-        QString text = historyTripsStopsAddressText(place, m_addresses);
+        // An address is the tracker's or the map service's text beside the row's own words.
+        QString text = isolatedText(historyTripsStopsAddressText(place, m_addresses));
         if (text.isEmpty())
             text = QStringLiteral("Location unavailable");
         lines.append(row.locations.size() >= 2 ? place.label + QStringLiteral(": ") + text : text);

@@ -7,6 +7,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantorel::testing {
 
@@ -77,6 +78,48 @@ inline QString textRunProblem(const QString& line, qsizetype from, qsizetype len
         return QStringLiteral("before the name: ") + problem;
     if (QString problem = readsInOrder(end, line.size(), nameRight, 1e9); !problem.isEmpty())
         return QStringLiteral("after the name: ") + problem;
+    return {};
+}
+
+/// Names made from `word` that turn text around, as a test table lists them with their rows'
+/// names: an override left open inside it, an isolate left open before it, a right-to-left mark
+/// after it.
+inline QList<std::pair<const char*, QString>> turningNames(const QString& word)
+{
+    const qsizetype space = std::max<qsizetype>(word.indexOf(u' '), 0);
+    return {{"an override", word.left(space) + QChar(0x202E) + word.mid(space)},
+            {"an isolate left open", QChar(0x2066) + word},
+            {"a right-to-left mark", word + QChar(0x200F)}};
+}
+
+/// What is out of place when `text`, a view's text of one or more lines, is drawn with `name`
+/// shown in it (each occurrence in turn, the others made plain): its lines are laid out as the
+/// one paragraph Qt Quick makes of them, so a direction control left open in one line shows
+/// in the next. Empty when every occurrence reads apart from the rest; `occurrences`, when
+/// given, is how many there were.
+inline QString nameRunProblem(const QString& text, const QString& name, const QFont& font = QFont(),
+                              qsizetype* occurrences = nullptr)
+{
+    // One line of a layout is measured, so the lines are joined by a mark that keeps them one
+    // paragraph, as the line separator Qt Quick puts for a line feed does.
+    const QString paragraph = QString(text).replace(u'\n', QStringLiteral(" | "));
+    const qsizetype count = name.isEmpty() ? 0 : paragraph.count(name);
+    if (occurrences)
+        *occurrences = count;
+    for (qsizetype k = 0; k < count; ++k) {
+        QString line = paragraph;
+        qsizetype from = -1;
+        qsizetype seen = 0;
+        for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1), ++seen) {
+            if (seen == k) {
+                from = at;
+                continue;
+            }
+            line.replace(at, name.size(), QStringLiteral("Name"));
+        }
+        if (QString problem = textRunProblem(line, from, name.size(), font); !problem.isEmpty())
+            return line + QStringLiteral(": ") + problem;
+    }
     return {};
 }
 
