@@ -848,6 +848,33 @@ private slots:
         QCOMPARE(f.queue.answerIdFor(f.photo(QStringLiteral("photo"))), answerId);
     }
 
+    void storedAnswerIdsAreReadBack_data()
+    {
+        QTest::addColumn<QString>("map");
+        QTest::addColumn<QList<qint64>>("keysAndIds");
+        QTest::newRow("question ids and complements") << QStringLiteral("{\"7\":70,\"-3\":30}") << QList<qint64>{-3, 30, 7, 70};
+        QTest::newRow("a key that is not a number") << QStringLiteral("{\"seven\":70,\"8\":80}") << QList<qint64>{8, 80};
+        QTest::newRow("a key with a sign and a fraction") << QStringLiteral("{\"+7\":70,\"7.0\":71}") << QList<qint64>{};
+        QTest::newRow("an id that is not an integer") << QStringLiteral("{\"7\":\"70\",\"8\":8.5,\"9\":90}")
+                                                      << QList<qint64>{9, 90};
+        QTest::newRow("not an object") << QStringLiteral("[70]") << QList<qint64>{};
+        QTest::newRow("not JSON") << QStringLiteral("{\"7\":") << QList<qint64>{};
+        QTest::newRow("none stored") << QString() << QList<qint64>{};
+    }
+
+    void storedAnswerIdsAreReadBack()
+    {
+        QFETCH(QString, map);
+        QFETCH(QList<qint64>, keysAndIds);
+        QueuedSubmission row;
+        if (!map.isNull())
+            row.answerIdMapJson = map;
+        QList<qint64> read;
+        for (const auto& [key, answerId] : OutboundQueue::storedAnswerIds(row))
+            read << key << answerId;
+        QCOMPARE(read, keysAndIds);
+    }
+
     void anUnreadableBodyGivesAPhotoNoAnswerId()
     {
         Fixture f;

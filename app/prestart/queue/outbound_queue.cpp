@@ -1,5 +1,6 @@
 #include "prestart/queue/outbound_queue.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -221,6 +222,27 @@ std::optional<OrderedJson> OutboundQueue::readPayload(const QueuedSubmission& su
     } catch (const JsonDecodeError&) {
     }
     return std::nullopt;
+}
+
+std::map<qint64, qint64> OutboundQueue::storedAnswerIds(const QueuedSubmission& submission)
+{
+    std::map<qint64, qint64> out;
+    if (!submission.answerIdMapJson)
+        return out;
+    try {
+        const Json map = decodeJson(submission.answerIdMapJson->toUtf8());
+        if (!map.is_object())
+            return out;
+        static const QRegularExpression decimalKey(QStringLiteral("\\A-?[0-9]{1,18}\\z"));
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            const std::optional<qint64> answerId = jsonInt64(it.value());
+            if (answerId && decimalKey.match(key).hasMatch())
+                out[key.toLongLong()] = *answerId;
+        }
+    } catch (const JsonDecodeError&) {
+    }
+    return out;
 }
 
 std::optional<qint64> OutboundQueue::answerIdFor(const QueuedPhoto& photo)

@@ -120,6 +120,9 @@ public:
     std::optional<qint64> answerIdFor(const QueuedPhoto& photo);
     /// The stored body as the object it must be, or none.
     static std::optional<OrderedJson> readPayload(const QueuedSubmission& submission);
+    /// The answer ids stored on acceptance, by question key: keys that are not integers and
+    /// values that are not integers are left out; a map that cannot be read gives none.
+    static std::map<qint64, qint64> storedAnswerIds(const QueuedSubmission& submission);
 
     // ---- recording results (`now` is the drain run's time) ----
     void markSubmissionInFlight(const QString& clientUuid);
