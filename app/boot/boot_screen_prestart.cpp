@@ -47,9 +47,16 @@ QCoro::Task<> BootScreenState::loadOfflineStatus()
         const OfflineStores opened = co_await stores;
         if (!alive(self))
             co_return;
-        const std::optional<CacheSyncMeta> meta = opened.cache->meta();
+        auto metaRead = opened.cache->meta();
+        const std::optional<SyncMetaRow> meta = co_await metaRead;
+        if (!alive(self))
+            co_return;
+        auto assetsRead = opened.cache->searchAssets(QString());
+        const QList<CachedAsset> assets = co_await assetsRead;
+        if (!alive(self))
+            co_return;
         OfflineStatus status;
-        status.cachedAssets = int(opened.cache->searchAssets(QString()).size());
+        status.cachedAssets = int(assets.size());
         status.pending = opened.queue->pendingCount();
         const QueueUiSummary summary = opened.queue->uiSummary();
         status.waiting = summary.waiting;
@@ -388,7 +395,8 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
         ++m_resetCounter;
         auto stores = offlineStores();
         const OfflineStores opened = co_await stores;
-        opened.cache->clear();
+        auto wipe = opened.cache->clear();
+        co_await wipe;
     } catch (const std::exception& error) {
         vnLog(logtag::boot,
               QStringLiteral("could not retire the previous sign-in: ") + QString::fromUtf8(error.what()));
@@ -418,7 +426,8 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
             if (co_await kioskRead && self) {
                 auto stores = offlineStores();
                 const OfflineStores opened = co_await stores;
-                opened.cache->clear();
+                auto wipe = opened.cache->clear();
+                co_await wipe;
             }
         }
     } catch (const std::exception& error) {
@@ -451,7 +460,8 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
     try {
         auto stores = offlineStores();
         const OfflineStores opened = co_await stores;
-        opened.cache->clear();
+        auto wipe = opened.cache->clear();
+        co_await wipe;
     } catch (const std::exception& error) {
         vnLog(logtag::kiosk,
               QStringLiteral("could not clear the offline snapshot: ") + QString::fromUtf8(error.what()));

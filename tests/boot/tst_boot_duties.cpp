@@ -11,6 +11,19 @@
 #include <QSqlDatabase>
 #include <QTest>
 
+namespace {
+
+vantorel::SnapshotAsset cachedForBoot(qint64 id, const QString& reference, const QString& name)
+{
+    vantorel::SnapshotAsset asset;
+    asset.id = id;
+    asset.reference = reference;
+    asset.name = name;
+    return asset;
+}
+
+} // namespace
+
 using namespace vantorel;
 using namespace vantorel::testing;
 
@@ -24,7 +37,8 @@ int offlineConnections()
     int count = 0;
     for (const QString& name : QSqlDatabase::connectionNames())
         count += name.startsWith(QLatin1String("vantorel-offline-")) ? 1 : 0;
-    return count;
+    // The cache holds its own SQLite connection on its worker, outside Qt's list.
+    return count + CacheDatabase::openCount();
 }
 
 /// The offline databases open now; each opening has a name of its own.
@@ -180,6 +194,7 @@ private slots:
         QCOMPARE(a.cache, b.cache);
         QCOMPARE(a.queue, b.queue);
         QCOMPARE(offlineConnections() - before, 2); // the cache and the queue, once each
+        finish(a.cache->meta()); // the cache opens its file at its first statement
         QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_cache.db"))));
         QVERIFY(QFile::exists(QDir(f.documents.path()).filePath(QStringLiteral("vantorel_queue.db"))));
     }
@@ -376,17 +391,17 @@ private slots:
         f.frame();
         // Something is cached before the new person signs in.
         BootScreenState::OfflineStores stores = finish(boot.offlineStores());
-        stores.cache->upsertAsset(
-            CachedAsset{7, QStringLiteral("EX7"), QStringLiteral("Excavator"), std::nullopt, false, true}, {});
+        finish(stores.cache->upsertAsset(cachedForBoot(7, QStringLiteral("EX7"), QStringLiteral("Excavator")), {}));
         const quint64 generation = boot.deviceGeneration();
         boot.activateCard();
         f.frame();
-        QVERIFY(boot.signedIn());
+        // The retirement wipes the cache, which answers from its own thread.
+        QTRY_VERIFY(boot.signedIn());
         QCOMPARE(boot.personalCredentialRetired(), retired);
         QCOMPARE(f.store.values().value(HandsetIdentity::retiringKey) == QLatin1String("1"), retired);
         QCOMPARE(boot.deviceGeneration() > generation, retired);
         if (retired) // a kiosk screen's snapshot goes at every start anyway
-            QVERIFY(stores.cache->searchAssets(QString()).isEmpty());
+            QVERIFY(finish(stores.cache->searchAssets(QString())).isEmpty());
     }
 
     void kioskLeftoversAreClearedAtEveryStart_data()
@@ -408,15 +423,14 @@ private slots:
         {
             auto cacheDb = CacheDatabase::open(f.documents.path());
             AssetCache cache(*cacheDb);
-            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
-                              {});
+            finish(cache.upsertAsset(cachedForBoot(3, QStringLiteral("T3"), QStringLiteral("Truck")), {}));
         }
         BootScreenState& boot = f.make();
         f.frame();
         QVERIFY(!f.store.values().contains(PinVault::key));
         QVERIFY(!f.store.values().contains(OnlineOperatorStore::key));
         const BootScreenState::OfflineStores stores = finish(boot.offlineStores());
-        QCOMPARE(stores.cache->searchAssets(QString()).isEmpty(), kiosk);
+        QCOMPARE(finish(stores.cache->searchAssets(QString())).isEmpty(), kiosk);
     }
 
     void theOfflineStatusFollowsTheStores()
@@ -440,14 +454,17 @@ private slots:
                                        QStringLiteral("The platform refused this pre-start."));
             auto cacheDb = CacheDatabase::open(f.documents.path());
             AssetCache cache(*cacheDb);
-            cache.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
-                              {});
-            cache.setMeta(CacheSyncMeta{f.clock.now().addSecs(-3600), 42, false, std::nullopt});
+            SyncSnapshot snapshot;
+            snapshot.serverTime = QStringLiteral("2024-05-01T10:00:00Z");
+            snapshot.websiteUserId = 42;
+            snapshot.assets = {cachedForBoot(3, QStringLiteral("T3"), QStringLiteral("Truck"))};
+            QVERIFY(finish(cache.applySnapshot(snapshot, std::nullopt, [] { return true; }, f.clock.now().addSecs(-3600))));
         }
         BootScreenState& boot = f.make();
         f.frame();
+        // The cache answers from its own thread: wait for the status to arrive.
+        QTRY_COMPARE(boot.offlineStatus().cachedAssets, 1);
         const OfflineStatus status = boot.offlineStatus();
-        QCOMPARE(status.cachedAssets, 1);
         QCOMPARE(status.pending, 3);
         QCOMPARE(status.waiting, 2);
         QCOMPARE(status.rejected, 1);

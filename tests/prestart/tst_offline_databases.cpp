@@ -1,3 +1,4 @@
+#include "auth/test_support.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 using namespace vantorel;
+using namespace vantorel::testing;
 
 namespace {
 
@@ -41,7 +43,9 @@ private slots:
         const QString queuePath = QDir(documents.path()).filePath(QString::fromLatin1(QueueDatabase::fileName));
         if (existing) {
             {
-                CacheDatabase::open(documents.path());
+                const auto made = CacheDatabase::open(documents.path());
+                AssetCache madeCache(*made);
+                finish(madeCache.meta());
             }
             {
                 QueueDatabase::open(documents.path());
@@ -51,12 +55,15 @@ private slots:
         }
         const auto cache = CacheDatabase::open(documents.path());
         AssetCache assets(*cache);
-        assets.upsertAsset(CachedAsset{3, QStringLiteral("T3"), QStringLiteral("Truck"), std::nullopt, false, true},
-                           {});
+        SnapshotAsset truck;
+        truck.id = 3;
+        truck.reference = QStringLiteral("T3");
+        truck.name = QStringLiteral("Truck");
+        finish(assets.upsertAsset(truck, {}));
         const auto queue = QueueDatabase::open(documents.path());
         QCOMPARE(modeOf(cachePath), 0600);
         QCOMPARE(modeOf(queuePath), 0600);
-        QCOMPARE(assets.searchAssets(QString()).size(), 1);
+        QCOMPARE(finish(assets.searchAssets(QString())).size(), 1);
     }
 };
 

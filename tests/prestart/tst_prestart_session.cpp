@@ -23,7 +23,8 @@ int openOfflineDatabases()
     int count = 0;
     for (const QString& name : QSqlDatabase::connectionNames())
         count += name.startsWith(QLatin1String("vantorel-offline-")) ? 1 : 0;
-    return count;
+    // The cache holds its own SQLite connection on its worker, outside Qt's list.
+    return count + CacheDatabase::openCount();
 }
 
 /// What a sync or a drain saw of the stores as it went.
@@ -167,6 +168,7 @@ private slots:
         documents = f.documents.path();
         const PrestartSession::Stores stores = finish(session.stores());
         QVERIFY(stores.cache && stores.queue);
+        finish(stores.cache->meta()); // the cache opens its file at its first statement
         QVERIFY(QFile::exists(QDir(documents).filePath(QString::fromLatin1(CacheDatabase::fileName))));
         QVERIFY(QFile::exists(QDir(documents).filePath(QString::fromLatin1(QueueDatabase::fileName))));
     }

@@ -1,139 +1,701 @@
 #include "prestart/cache/asset_cache.h"
 
-#include <QSqlQuery>
-#include <QVariant>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <memory>
 
 namespace vantorel {
 
-namespace {
+namespace asset_cache_work {
 
-CachedAsset assetFrom(const QSqlQuery& row)
+// Children before the rows they point to; sync_meta is not among them.
+constexpr const char* snapshotTables[] = {
+    "DELETE FROM \"cached_serials\"",           "DELETE FROM \"cached_tracker_serials\"",
+    "DELETE FROM \"cached_asset_guides\"",      "DELETE FROM \"cached_asset_qualifications\"",
+    "DELETE FROM \"cached_questions\"",         "DELETE FROM \"cached_documents\"",
+    "DELETE FROM \"cached_sub_qualifications\"", "DELETE FROM \"cached_held_qualifications\"",
+    "DELETE FROM \"cached_induction_requirements\"", "DELETE FROM \"cached_assets\"",
+    "DELETE FROM \"cached_guides\"",            "DELETE FROM \"cached_qualifications\"",
+    "DELETE FROM \"cached_inductions\"",        "DELETE FROM \"cached_observers\"",
+};
+
+// A macro so that each SELECT is one literal, joined by the compiler.
+#define VN_CACHED_ASSET_COLUMNS \
+    "\"id\", \"reference\", \"name\", \"image_url\", \"site\", \"customer\", \"client\", " \
+    "\"include_linked_qualifications\", \"offline_eligible\", \"pre_start_status\", \"hour_meter\", \"meters\", " \
+    "\"site_id\", \"customer_id\", \"client_id\""
+
+CachedAsset assetFrom(const CacheStatement& row)
 {
     CachedAsset asset;
-    asset.id = row.value(0).toLongLong();
-    asset.reference = row.value(1).toString();
-    asset.name = row.value(2).toString();
-    if (!row.value(3).isNull())
-        asset.serial = row.value(3).toString();
-    asset.linkedQualifications = row.value(4).toBool();
-    asset.offlineEligible = row.value(5).toBool();
+    asset.id = row.integer(0);
+    asset.reference = row.text(1);
+    asset.name = row.text(2);
+    asset.imageUrl = row.optionalText(3);
+    asset.site = row.optionalText(4);
+    asset.customer = row.optionalText(5);
+    asset.client = row.optionalText(6);
+    asset.includeLinkedQualifications = row.flag(7);
+    asset.offlineEligible = row.flag(8);
+    asset.preStartStatus = row.optionalText(9);
+    asset.hourMeter = row.optionalReal(10);
+    asset.meters = row.optionalInteger(11);
+    asset.siteId = row.optionalInteger(12);
+    asset.customerId = row.optionalInteger(13);
+    asset.clientId = row.optionalInteger(14);
     return asset;
 }
 
-const QString assetColumns = QStringLiteral("id, reference, name, serial, linked_qualifications, offline_eligible");
-
-} // namespace
-
-AssetCache::AssetCache(CacheDatabase& database)
-    : m_db(database)
-{ }
-
-std::optional<CacheSyncMeta> AssetCache::meta()
+std::optional<CachedAsset> readAsset(CacheConnection& db, qint64 id)
 {
-    QSqlQuery row = runOfflineStatement(m_db.connection(),
-                           QStringLiteral("SELECT last_sync_at, website_user_id, "
-                                          "names_kiosk_asset, kiosk_asset_id FROM sync_meta"));
+    CacheStatement row = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS " FROM \"cached_assets\" WHERE \"id\" = ?1");
+    row.bind(1, id);
     if (!row.next())
         return std::nullopt;
-    CacheSyncMeta meta;
-    if (!row.value(0).isNull())
-        meta.lastSyncAt = QDateTime::fromMSecsSinceEpoch(row.value(0).toLongLong(), Qt::UTC);
-    if (!row.value(1).isNull())
-        meta.websiteUserId = row.value(1).toLongLong();
-    meta.namesKioskAsset = row.value(2).toBool();
-    if (!row.value(3).isNull())
-        meta.kioskAssetId = row.value(3).toLongLong();
+    return assetFrom(row);
+}
+
+/// Ids as one bound JSON list, read back by json_each: no SQL is ever built from values.
+QString idList(const QSet<qint64>& ids)
+{
+    QStringList texts;
+    texts.reserve(ids.size());
+    for (const qint64 id : ids)
+        texts.append(QString::number(id));
+    return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+void writeAsset(CacheConnection& db, const SnapshotAsset& asset)
+{
+    db.statement("INSERT OR REPLACE INTO \"cached_assets\" (\"id\", \"reference\", \"name\", \"image_url\", \"site\", "
+                 "\"customer\", \"client\", \"include_linked_qualifications\", \"offline_eligible\", "
+                 "\"pre_start_status\", \"hour_meter\", \"meters\", \"site_id\", \"customer_id\", \"client_id\") "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)")
+        .bind(1, asset.id)
+        .bind(2, asset.reference)
+        .bind(3, asset.name)
+        .bind(4, asset.imageUrl)
+        .bind(5, asset.siteName)
+        .bind(6, asset.customerName)
+        .bind(7, asset.client)
+        .bind(8, asset.includeLinkedQualifications)
+        .bind(9, asset.offlineEligible)
+        .bind(10, asset.preStartStatus)
+        .bind(11, asset.hourMeter)
+        .bind(12, asset.meters)
+        .bind(13, asset.siteId)
+        .bind(14, asset.customerId)
+        .bind(15, asset.clientId)
+        .run();
+    for (const QString& serial : asset.serials) {
+        db.statement("INSERT OR REPLACE INTO \"cached_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)")
+            .bind(1, AssetCache::normaliseSerial(serial))
+            .bind(2, asset.id)
+            .run();
+    }
+    for (const QString& serial : asset.trackerSerials) {
+        db.statement("INSERT OR REPLACE INTO \"cached_tracker_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)")
+            .bind(1, AssetCache::normaliseSerial(serial))
+            .bind(2, asset.id)
+            .run();
+    }
+    for (const qint64 guide : asset.guideIds) {
+        db.statement("INSERT OR IGNORE INTO \"cached_asset_guides\" (\"asset_id\", \"guide_id\") VALUES (?1, ?2)")
+            .bind(1, asset.id)
+            .bind(2, guide)
+            .run();
+    }
+    for (const qint64 qualification : asset.qualificationIds) {
+        db.statement("INSERT OR IGNORE INTO \"cached_asset_qualifications\" (\"asset_id\", \"qualification_id\") "
+                     "VALUES (?1, ?2)")
+            .bind(1, asset.id)
+            .bind(2, qualification)
+            .run();
+    }
+}
+
+void writeGuide(CacheConnection& db, const SnapshotGuide& guide)
+{
+    db.statement("INSERT OR REPLACE INTO \"cached_guides\" (\"id\", \"name\", \"signature_required\", "
+                 "\"nominate_observer\", \"randomise_questions\", \"allow_hours_update\", \"require_hours_update\", "
+                 "\"require_kilometers_update\", \"meter_type_to_update_kms\", \"is_on_hire_checklist\") "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+        .bind(1, guide.id)
+        .bind(2, guide.title)
+        .bind(3, guide.signatureRequired)
+        .bind(4, guide.nominateObserver)
+        .bind(5, guide.randomiseQuestions)
+        .bind(6, guide.allowHoursUpdate)
+        .bind(7, guide.requireHoursUpdate)
+        .bind(8, guide.requireKilometersUpdate)
+        .bind(9, guide.meterTypeToUpdateKms)
+        .bind(10, guide.isOnHireChecklist)
+        .run();
+    for (const SnapshotQuestion& question : guide.questions) {
+        db.statement("INSERT OR REPLACE INTO \"cached_questions\" (\"id\", \"guide_id\", \"order\", \"title\", "
+                     "\"context\", \"image_url\", \"required_to_be_yes\", \"no_still_operates\", "
+                     "\"image_required_for_yes_response\", \"generate_work_order_on_failure\", \"updated_at\") "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+            .bind(1, question.id)
+            .bind(2, guide.id)
+            .bind(3, question.order)
+            .bind(4, question.title)
+            .bind(5, question.context)
+            .bind(6, question.imageUrl)
+            .bind(7, question.requiredToBeYes)
+            .bind(8, question.noStillOperates)
+            .bind(9, question.imageRequiredForYesResponse)
+            .bind(10, question.generateWorkOrderOnFailure)
+            .bind(11, question.updatedAt)
+            .run();
+    }
+    for (const SnapshotDocument& document : guide.documents) {
+        db.statement("INSERT OR REPLACE INTO \"cached_documents\" (\"id\", \"guide_id\", \"title\", \"context\", "
+                     "\"url\", \"required_to_be_yes\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+            .bind(1, document.id)
+            .bind(2, guide.id)
+            .bind(3, document.title)
+            .bind(4, document.context)
+            .bind(5, document.url)
+            .bind(6, document.requiredToBeYes)
+            .run();
+    }
+}
+
+/// One entry per operator and qualification. A ticket without expiry never runs out, so it
+/// wins over any dated one; between dated ones the later expiry wins.
+QList<SnapshotHeldQualification> reduceHeld(const QList<SnapshotHeldQualification>& held)
+{
+    QList<SnapshotHeldQualification> kept;
+    QHash<QPair<qint64, qint64>, qsizetype> index;
+    for (const SnapshotHeldQualification& entry : held) {
+        const QPair<qint64, qint64> pair(entry.websiteUserId, entry.qualificationId);
+        const auto found = index.constFind(pair);
+        if (found == index.constEnd()) {
+            index.insert(pair, kept.size());
+            kept.append(entry);
+            continue;
+        }
+        SnapshotHeldQualification& current = kept[*found];
+        if (current.expiry && (!entry.expiry || *entry.expiry > *current.expiry))
+            current = entry;
+    }
+    return kept;
+}
+
+void writeSnapshot(CacheConnection& db, const SyncSnapshot& snapshot, const std::optional<QString>& etag,
+                   const QDateTime& syncedAt)
+{
+    for (const char* sql : snapshotTables)
+        db.statement(sql).run();
+    for (const SnapshotAsset& asset : snapshot.assets)
+        writeAsset(db, asset);
+    for (const SnapshotGuide& guide : snapshot.guides)
+        writeGuide(db, guide);
+    for (const SnapshotQualification& qualification : snapshot.qualifications) {
+        db.statement("INSERT INTO \"cached_qualifications\" (\"id\", \"name\") VALUES (?1, ?2)")
+            .bind(1, qualification.id)
+            .bind(2, qualification.name)
+            .run();
+        QList<qint64> subs;
+        QSet<qint64> seen;
+        for (const qint64 id : qualification.subQualificationIds) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                subs.append(id);
+            }
+        }
+        QSet<qint64> direct;
+        if (qualification.directSubQualificationIds) {
+            for (const qint64 id : *qualification.directSubQualificationIds) {
+                direct.insert(id);
+                if (!seen.contains(id)) {
+                    seen.insert(id);
+                    subs.append(id);
+                }
+            }
+        }
+        for (const qint64 id : subs) {
+            CacheStatement row = db.statement("INSERT OR IGNORE INTO \"cached_sub_qualifications\" "
+                                              "(\"qualification_id\", \"sub_qualification_id\", \"direct\") "
+                                              "VALUES (?1, ?2, ?3)");
+            row.bind(1, qualification.id).bind(2, id);
+            if (qualification.directSubQualificationIds)
+                row.bind(3, direct.contains(id));
+            else
+                row.bindNull(3);
+            row.run();
+        }
+    }
+    for (const SnapshotHeldQualification& held : reduceHeld(snapshot.heldQualifications)) {
+        db.statement("INSERT OR REPLACE INTO \"cached_held_qualifications\" (\"website_user_id\", "
+                     "\"qualification_id\", \"expiry\") VALUES (?1, ?2, ?3)")
+            .bind(1, held.websiteUserId)
+            .bind(2, held.qualificationId)
+            .bind(3, held.expiry)
+            .run();
+    }
+    for (const SnapshotObserver& observer : snapshot.observers) {
+        db.statement("INSERT INTO \"cached_observers\" (\"id\", \"name\") VALUES (?1, ?2)")
+            .bind(1, observer.id)
+            .bind(2, observer.fullName)
+            .run();
+    }
+    for (const SnapshotInduction& induction : snapshot.inductions) {
+        db.statement("INSERT OR REPLACE INTO \"cached_inductions\" (\"id\", \"name\") VALUES (?1, ?2)")
+            .bind(1, induction.id)
+            .bind(2, induction.name)
+            .run();
+    }
+    for (const SnapshotInductionRequirement& requirement : snapshot.inductionRequirements) {
+        const std::pair<InductionLevel, const QList<qint64>*> levels[] = {
+            {InductionLevel::asset, &requirement.assetIds},
+            {InductionLevel::site, &requirement.siteIds},
+            {InductionLevel::customer, &requirement.customerIds},
+            {InductionLevel::client, &requirement.clientIds},
+        };
+        for (const auto& [level, places] : levels) {
+            const QString name = inductionLevelName(level);
+            for (const qint64 place : *places) {
+                db.statement("INSERT OR REPLACE INTO \"cached_induction_requirements\" (\"website_user_id\", "
+                             "\"induction_id\", \"level\", \"place_id\", \"next_due\") VALUES (?1, ?2, ?3, ?4, ?5)")
+                    .bind(1, requirement.websiteUserId)
+                    .bind(2, requirement.inductionId)
+                    .bind(3, name)
+                    .bind(4, place)
+                    .bind(5, requirement.nextDue)
+                    .run();
+            }
+        }
+    }
+    db.statement("INSERT INTO \"sync_meta\" (\"id\", \"server_time\", \"etag\", \"last_sync_at\", "
+                 "\"stale_sync_warning_days\", \"website_user_id\", \"kiosk_asset_named\", \"kiosk_asset_id\") "
+                 "VALUES (0, ?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT (\"id\") DO UPDATE SET "
+                 "\"server_time\" = \"excluded\".\"server_time\", \"etag\" = \"excluded\".\"etag\", "
+                 "\"last_sync_at\" = \"excluded\".\"last_sync_at\", "
+                 "\"stale_sync_warning_days\" = \"excluded\".\"stale_sync_warning_days\", "
+                 "\"website_user_id\" = \"excluded\".\"website_user_id\", "
+                 "\"kiosk_asset_named\" = \"excluded\".\"kiosk_asset_named\", "
+                 "\"kiosk_asset_id\" = \"excluded\".\"kiosk_asset_id\"")
+        .bind(1, snapshot.serverTime)
+        .bind(2, etag)
+        .bind(3, syncedAt)
+        .bind(4, snapshot.staleSyncWarningDays)
+        .bind(5, snapshot.websiteUserId)
+        .bind(6, snapshot.kioskAssetNamed)
+        .bind(7, snapshot.kioskAssetId)
+        .run();
+}
+
+std::optional<SyncMetaRow> readMeta(CacheConnection& db)
+{
+    CacheStatement row = db.statement(
+        "SELECT \"id\", \"server_time\", \"etag\", \"last_sync_at\", \"stale_sync_warning_days\", "
+        "\"website_user_id\", \"kiosk_asset_named\", \"kiosk_asset_id\" FROM \"sync_meta\" WHERE \"id\" = 0");
+    if (!row.next())
+        return std::nullopt;
+    SyncMetaRow meta;
+    meta.id = row.integer(0);
+    meta.serverTime = row.optionalText(1);
+    meta.etag = row.optionalText(2);
+    meta.lastSyncAt = row.optionalTime(3);
+    meta.staleSyncWarningDays = row.integer(4);
+    meta.websiteUserId = row.optionalInteger(5);
+    meta.kioskAssetNamed = row.flag(6);
+    meta.kioskAssetId = row.optionalInteger(7);
     return meta;
 }
 
-void AssetCache::setMeta(const CacheSyncMeta& meta)
+QualificationContext readQualificationContext(CacheConnection& db, qint64 assetId,
+                                              std::optional<qint64> websiteUserId)
 {
-    runOfflineStatement(m_db.connection(),
-         QStringLiteral("INSERT OR REPLACE INTO sync_meta (id, last_sync_at, website_user_id, names_kiosk_asset, "
-                        "kiosk_asset_id) VALUES (1, ?, ?, ?, ?)"),
-         {meta.lastSyncAt ? QVariant(meta.lastSyncAt->toMSecsSinceEpoch()) : QVariant(),
-          meta.websiteUserId ? QVariant(*meta.websiteUserId) : QVariant(), meta.namesKioskAsset ? 1 : 0,
-          meta.kioskAssetId ? QVariant(*meta.kioskAssetId) : QVariant()});
-}
-
-QList<CachedAsset> AssetCache::searchAssets(const QString& text)
-{
-    QList<CachedAsset> assets;
-    const QString needle = QStringLiteral("%") + text.trimmed() + QStringLiteral("%");
-    QSqlQuery rows = runOfflineStatement(m_db.connection(),
-                            QStringLiteral("SELECT ") + assetColumns
-                                + QStringLiteral(" FROM assets WHERE reference LIKE ? OR name LIKE ? OR "
-                                                 "IFNULL(serial, '') LIKE ? ORDER BY reference, id"),
-                            {needle, needle, needle});
-    while (rows.next())
-        assets.append(assetFrom(rows));
-    return assets;
-}
-
-std::optional<CachedAsset> AssetCache::assetById(qint64 id)
-{
-    QSqlQuery row =
-        runOfflineStatement(m_db.connection(),
-               QStringLiteral("SELECT ") + assetColumns + QStringLiteral(" FROM assets WHERE id = ?"), {id});
-    if (!row.next())
-        return std::nullopt;
-    return assetFrom(row);
-}
-
-std::optional<CachedAsset> AssetCache::assetBySerial(const QString& stickerCode)
-{
-    QSqlQuery row = runOfflineStatement(m_db.connection(),
-                           QStringLiteral("SELECT ") + assetColumns + QStringLiteral(" FROM assets WHERE serial = ?"),
-                           {stickerCode});
-    if (!row.next())
-        return std::nullopt;
-    return assetFrom(row);
-}
-
-QList<qint64> AssetCache::guideIdsFor(qint64 assetId)
-{
-    QList<qint64> ids;
-    QSqlQuery rows =
-        runOfflineStatement(m_db.connection(),
-               QStringLiteral("SELECT guide_id FROM asset_guides WHERE asset_id = ? ORDER BY guide_id"), {assetId});
-    while (rows.next())
-        ids.append(rows.value(0).toLongLong());
-    return ids;
-}
-
-bool AssetCache::requiresQualifications(qint64 assetId)
-{
-    const std::optional<CachedAsset> asset = assetById(assetId);
-    return asset && asset->linkedQualifications;
-}
-
-void AssetCache::upsertAsset(const CachedAsset& asset, const QList<qint64>& guideIds)
-{
-    QSqlDatabase& db = m_db.connection();
-    db.transaction();
-    try {
-        runOfflineStatement(db,
-             QStringLiteral("INSERT OR REPLACE INTO assets (") + assetColumns
-                 + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?)"),
-             {asset.id, asset.reference, asset.name, asset.serial ? QVariant(*asset.serial) : QVariant(),
-              asset.linkedQualifications ? 1 : 0, asset.offlineEligible ? 1 : 0});
-        runOfflineStatement(db, QStringLiteral("DELETE FROM asset_guides WHERE asset_id = ?"), {asset.id});
-        for (const qint64 guide : guideIds)
-            runOfflineStatement(db, QStringLiteral("INSERT OR IGNORE INTO asset_guides (asset_id, guide_id) VALUES (?, ?)"),
-                 {asset.id, guide});
-    } catch (...) {
-        db.rollback();
-        throw;
+    QualificationContext context;
+    const std::optional<CachedAsset> asset = readAsset(db, assetId);
+    CacheStatement required = db.statement(
+        "SELECT \"qualification_id\" FROM \"cached_asset_qualifications\" WHERE \"asset_id\" = ?1");
+    required.bind(1, assetId);
+    while (required.next())
+        context.requiredQualificationIds.append(required.integer(0));
+    QSet<qint64> undecided;
+    CacheStatement subs = db.statement(
+        "SELECT \"qualification_id\", \"sub_qualification_id\", \"direct\" FROM \"cached_sub_qualifications\"");
+    while (subs.next()) {
+        const qint64 qualification = subs.integer(0);
+        const qint64 sub = subs.integer(1);
+        const std::optional<bool> direct = subs.optionalFlag(2);
+        context.subQualifications[qualification].append(sub);
+        QList<qint64>& directs = context.directSubQualifications[qualification];
+        if (direct == true)
+            directs.append(sub);
+        if (!direct)
+            undecided.insert(qualification);
     }
-    db.commit();
+    for (const qint64 qualification : undecided)
+        context.directSubQualifications.remove(qualification);
+    if (websiteUserId) {
+        QList<HeldQualification> held;
+        CacheStatement rows = db.statement("SELECT \"qualification_id\", \"expiry\" FROM "
+                                           "\"cached_held_qualifications\" WHERE \"website_user_id\" = ?1");
+        rows.bind(1, *websiteUserId);
+        while (rows.next())
+            held.append(HeldQualification{rows.integer(0), rows.optionalTime(1)});
+        context.held = std::move(held);
+    }
+    context.includeLinkedQualifications = asset && asset->includeLinkedQualifications;
+    return context;
 }
 
-void AssetCache::clear()
+QHash<qint64, std::optional<QString>> readNames(CacheConnection& db, const char* sql)
 {
-    QSqlDatabase& db = m_db.connection();
-    runOfflineStatement(db, QStringLiteral("DELETE FROM asset_guides"));
-    runOfflineStatement(db, QStringLiteral("DELETE FROM assets"));
-    runOfflineStatement(db, QStringLiteral("DELETE FROM sync_meta"));
+    QHash<qint64, std::optional<QString>> names;
+    CacheStatement rows = db.statement(sql);
+    while (rows.next())
+        names.insert(rows.integer(0), rows.optionalText(1));
+    return names;
 }
+
+} // namespace asset_cache_work
+
+AssetCache::AssetCache(CacheDatabase& database, const Clock& clock)
+    : m_db(database)
+    , m_clock(clock)
+{ }
+
+QString AssetCache::normaliseSerial(const QString& serial)
+{
+    QString normal;
+    const QString upper = serial.trimmed().toUpper();
+    normal.reserve(upper.size());
+    for (const QChar c : upper) {
+        if (!c.isSpace())
+            normal.append(c);
+    }
+    return normal;
+}
+
+// ---- writing ----
+
+QCoro::Task<bool> AssetCache::applySnapshot(SyncSnapshot snapshot, std::optional<QString> etag,
+                                            std::function<bool()> stillCurrent, QDateTime syncedAt)
+{
+    auto shared = std::make_shared<const SyncSnapshot>(std::move(snapshot));
+    auto job = m_db.run<bool>([shared, etag, stillCurrent, syncedAt](CacheConnection& db) {
+        return db.transaction([&] {
+            // Asked once the transaction has the file to itself: a run that stopped being
+            // current before this writes nothing.
+            if (!stillCurrent || !stillCurrent())
+                return false;
+            asset_cache_work::writeSnapshot(db, *shared, etag, syncedAt);
+            return true;
+        });
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<> AssetCache::upsertAsset(SnapshotAsset asset, QList<SnapshotGuide> guides)
+{
+    auto job = m_db.run<bool>([asset, guides](CacheConnection& db) {
+        db.transaction([&] {
+            for (const char* sql :
+                 {"DELETE FROM \"cached_serials\" WHERE \"asset_id\" = ?1",
+                  "DELETE FROM \"cached_tracker_serials\" WHERE \"asset_id\" = ?1",
+                  "DELETE FROM \"cached_asset_guides\" WHERE \"asset_id\" = ?1",
+                  "DELETE FROM \"cached_asset_qualifications\" WHERE \"asset_id\" = ?1"})
+                db.statement(sql).bind(1, asset.id).run();
+            for (const SnapshotGuide& guide : guides) {
+                db.statement("DELETE FROM \"cached_questions\" WHERE \"guide_id\" = ?1").bind(1, guide.id).run();
+                db.statement("DELETE FROM \"cached_documents\" WHERE \"guide_id\" = ?1").bind(1, guide.id).run();
+            }
+            asset_cache_work::writeAsset(db, asset);
+            for (const SnapshotGuide& guide : guides)
+                asset_cache_work::writeGuide(db, guide);
+        });
+        return true;
+    });
+    co_await job;
+}
+
+QCoro::Task<std::optional<SyncMetaRow>> AssetCache::meta()
+{
+    auto job = m_db.run<std::optional<SyncMetaRow>>([](CacheConnection& db) { return asset_cache_work::readMeta(db); });
+    co_return co_await job;
+}
+
+QCoro::Task<> AssetCache::recordUnchangedSync(QDateTime syncedAt)
+{
+    auto job = m_db.run<bool>([syncedAt](CacheConnection& db) {
+        db.statement("UPDATE \"sync_meta\" SET \"last_sync_at\" = ?1 WHERE \"id\" = 0").bind(1, syncedAt).run();
+        return true;
+    });
+    co_await job;
+}
+
+QCoro::Task<bool> AssetCache::isSyncStale()
+{
+    const QDateTime now = m_clock.now().toLocalTime();
+    auto read = meta();
+    const std::optional<SyncMetaRow> row = co_await read;
+    if (!row || !row->lastSyncAt)
+        co_return true;
+    const qint64 elapsedMs = row->lastSyncAt->msecsTo(now);
+    // Whole days, any fraction dropped.
+    const qint64 days = elapsedMs / 86'400'000;
+    co_return days >= row->staleSyncWarningDays;
+}
+
+QCoro::Task<> AssetCache::clear()
+{
+    auto job = m_db.run<bool>([](CacheConnection& db) {
+        db.transaction([&] {
+            for (const char* sql : asset_cache_work::snapshotTables)
+                db.statement(sql).run();
+            db.statement("DELETE FROM \"sync_meta\"").run();
+        });
+        return true;
+    });
+    co_await job;
+}
+
+// ---- reading ----
+
+QCoro::Task<QList<CachedAsset>> AssetCache::searchAssets(QString text)
+{
+    const QString needle = text.trimmed().toLower();
+    auto job = m_db.run<QList<CachedAsset>>([needle](CacheConnection& db) {
+        QList<CachedAsset> assets;
+        if (needle.isEmpty()) {
+            CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
+                                               " FROM \"cached_assets\" ORDER BY \"reference\", \"id\"");
+            while (rows.next())
+                assets.append(asset_cache_work::assetFrom(rows));
+            return assets;
+        }
+        QString squeezed;
+        for (const QChar c : needle) {
+            if (!c.isSpace())
+                squeezed.append(c);
+        }
+        const QString pattern = QLatin1Char('%') + needle + QLatin1Char('%');
+        const QString serialPattern = QLatin1Char('%') + squeezed + QLatin1Char('%');
+        // Each matching row reduces to its asset's id; the ids are one set.
+        QSet<qint64> ids;
+        CacheStatement named = db.statement(
+            "SELECT \"id\" FROM \"cached_assets\" WHERE LOWER(\"name\") LIKE ?1 OR LOWER(\"reference\") LIKE ?1");
+        named.bind(1, pattern);
+        while (named.next())
+            ids.insert(named.integer(0));
+        CacheStatement serials =
+            db.statement("SELECT \"asset_id\" FROM \"cached_serials\" WHERE LOWER(\"serial\") LIKE ?1");
+        serials.bind(1, serialPattern);
+        while (serials.next())
+            ids.insert(serials.integer(0));
+        CacheStatement trackers =
+            db.statement("SELECT \"asset_id\" FROM \"cached_tracker_serials\" WHERE LOWER(\"serial\") LIKE ?1");
+        trackers.bind(1, serialPattern);
+        while (trackers.next())
+            ids.insert(trackers.integer(0));
+        if (ids.isEmpty())
+            return assets;
+        CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
+                                           " FROM \"cached_assets\" WHERE \"id\" IN (SELECT \"value\" FROM "
+                                           "json_each(?1)) ORDER BY \"reference\", \"id\"");
+        rows.bind(1, asset_cache_work::idList(ids));
+        while (rows.next())
+            assets.append(asset_cache_work::assetFrom(rows));
+        return assets;
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<std::optional<CachedAsset>> AssetCache::assetById(qint64 id)
+{
+    auto job = m_db.run<std::optional<CachedAsset>>(
+        [id](CacheConnection& db) { return asset_cache_work::readAsset(db, id); });
+    co_return co_await job;
+}
+
+QCoro::Task<std::optional<CachedAsset>> AssetCache::assetBySerial(QString stickerCode)
+{
+    const QString normal = normaliseSerial(stickerCode);
+    const QString prefix = QStringLiteral("VQX");
+    const QString other = normal.startsWith(prefix) ? normal.mid(prefix.size()) : prefix + normal;
+    auto job = m_db.run<std::optional<CachedAsset>>(
+        [normal, other](CacheConnection& db) -> std::optional<CachedAsset> {
+            CacheStatement row =
+                db.statement("SELECT \"asset_id\" FROM \"cached_serials\" WHERE \"serial\" IN (?1, ?2) LIMIT 1");
+            row.bind(1, normal).bind(2, other);
+            if (!row.next())
+                return std::nullopt;
+            const qint64 assetId = row.integer(0);
+            return asset_cache_work::readAsset(db, assetId);
+        });
+    co_return co_await job;
+}
+
+QCoro::Task<QHash<qint64, QString>> AssetCache::serialsFor(QList<qint64> assetIds)
+{
+    const QSet<qint64> ids(assetIds.begin(), assetIds.end());
+    if (ids.isEmpty())
+        co_return QHash<qint64, QString>();
+    auto job = m_db.run<QHash<qint64, QString>>([ids](CacheConnection& db) {
+        QHash<qint64, QStringList> serials;
+        CacheStatement rows = db.statement("SELECT \"asset_id\", \"serial\" FROM \"cached_serials\" WHERE "
+                                           "\"asset_id\" IN (SELECT \"value\" FROM json_each(?1))");
+        rows.bind(1, asset_cache_work::idList(ids));
+        while (rows.next())
+            serials[rows.integer(0)].append(rows.text(1));
+        QHash<qint64, QString> joined;
+        for (auto it = serials.begin(); it != serials.end(); ++it) {
+            std::sort(it->begin(), it->end());
+            joined.insert(it.key(), it->join(QStringLiteral(", ")));
+        }
+        return joined;
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<std::optional<GuideBundle>> AssetCache::guide(qint64 id)
+{
+    auto job = m_db.run<std::optional<GuideBundle>>([id](CacheConnection& db) -> std::optional<GuideBundle> {
+        CacheStatement row = db.statement(
+            "SELECT \"id\", \"name\", \"signature_required\", \"nominate_observer\", \"randomise_questions\", "
+            "\"allow_hours_update\", \"require_hours_update\", \"require_kilometers_update\", "
+            "\"meter_type_to_update_kms\", \"is_on_hire_checklist\" FROM \"cached_guides\" WHERE \"id\" = ?1");
+        row.bind(1, id);
+        if (!row.next())
+            return std::nullopt;
+        GuideBundle bundle;
+        bundle.guide = CachedGuide{row.integer(0), row.optionalText(1), row.flag(2), row.flag(3), row.flag(4),
+                                   row.flag(5),    row.flag(6),         row.flag(7), row.text(8), row.flag(9)};
+        CacheStatement questions = db.statement(
+            "SELECT \"id\", \"guide_id\", \"order\", \"title\", \"context\", \"image_url\", \"required_to_be_yes\", "
+            "\"no_still_operates\", \"image_required_for_yes_response\", \"generate_work_order_on_failure\", "
+            "\"updated_at\" FROM \"cached_questions\" WHERE \"guide_id\" = ?1 ORDER BY \"order\", \"id\"");
+        questions.bind(1, id);
+        while (questions.next()) {
+            bundle.questions.append(CachedQuestion{
+                questions.integer(0), questions.integer(1), questions.integer(2), questions.text(3),
+                questions.optionalText(4), questions.optionalText(5), questions.flag(6), questions.flag(7),
+                questions.flag(8), questions.flag(9), questions.optionalTime(10)});
+        }
+        CacheStatement documents =
+            db.statement("SELECT \"id\", \"guide_id\", \"title\", \"context\", \"url\", \"required_to_be_yes\" "
+                         "FROM \"cached_documents\" WHERE \"guide_id\" = ?1");
+        documents.bind(1, id);
+        while (documents.next()) {
+            bundle.documents.append(CachedDocument{documents.integer(0), documents.integer(1),
+                                                   documents.optionalText(2), documents.optionalText(3),
+                                                   documents.text(4), documents.flag(5)});
+        }
+        return bundle;
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<QList<qint64>> AssetCache::guideIdsFor(qint64 assetId)
+{
+    auto job = m_db.run<QList<qint64>>([assetId](CacheConnection& db) {
+        QList<qint64> ids;
+        CacheStatement rows =
+            db.statement("SELECT \"guide_id\" FROM \"cached_asset_guides\" WHERE \"asset_id\" = ?1");
+        rows.bind(1, assetId);
+        while (rows.next())
+            ids.append(rows.integer(0));
+        return ids;
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<bool> AssetCache::requiresQualifications(qint64 assetId)
+{
+    auto job = m_db.run<bool>([assetId](CacheConnection& db) {
+        CacheStatement row =
+            db.statement("SELECT 1 FROM \"cached_asset_qualifications\" WHERE \"asset_id\" = ?1 LIMIT 1");
+        row.bind(1, assetId);
+        return row.next();
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<QualificationContext> AssetCache::qualificationContext(qint64 assetId,
+                                                                   std::optional<qint64> websiteUserId)
+{
+    auto job = m_db.run<QualificationContext>([assetId, websiteUserId](CacheConnection& db) {
+        return asset_cache_work::readQualificationContext(db, assetId, websiteUserId);
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<std::optional<QualificationRefusal>> AssetCache::qualificationRefusalFor(
+    qint64 assetId, std::optional<qint64> websiteUserId)
+{
+    const QDateTime now = m_clock.now().toLocalTime();
+    auto job = m_db.run<std::optional<QualificationRefusal>>(
+        [assetId, websiteUserId, now](CacheConnection& db) {
+            std::optional<qint64> person = websiteUserId;
+            if (!person) {
+                if (const std::optional<SyncMetaRow> meta = asset_cache_work::readMeta(db))
+                    person = meta->websiteUserId;
+            }
+            const QualificationContext context = asset_cache_work::readQualificationContext(db, assetId, person);
+            const QualificationNames names =
+                asset_cache_work::readNames(db, "SELECT \"id\", \"name\" FROM \"cached_qualifications\"");
+            return qualification_gate::qualificationRefusal(context.directSubQualifications, context.held,
+                                                            context.includeLinkedQualifications, names, now,
+                                                            context.requiredQualificationIds,
+                                                            context.subQualifications);
+        });
+    co_return co_await job;
+}
+
+QCoro::Task<QList<InductionDue>> AssetCache::inductionsDueFor(qint64 assetId, std::optional<qint64> websiteUserId)
+{
+    const QDateTime now = m_clock.now().toLocalTime();
+    auto job = m_db.run<QList<InductionDue>>([assetId, websiteUserId, now](CacheConnection& db) {
+        std::optional<qint64> person = websiteUserId;
+        if (!person) {
+            if (const std::optional<SyncMetaRow> meta = asset_cache_work::readMeta(db))
+                person = meta->websiteUserId;
+        }
+        if (!person)
+            return QList<InductionDue>();
+        const std::optional<CachedAsset> asset = asset_cache_work::readAsset(db, assetId);
+        if (!asset)
+            return QList<InductionDue>();
+        QList<InductionRequirement> requirements;
+        CacheStatement rows = db.statement("SELECT \"induction_id\", \"level\", \"place_id\", \"next_due\" FROM "
+                                           "\"cached_induction_requirements\" WHERE \"website_user_id\" = ?1");
+        rows.bind(1, *person);
+        bool any = false;
+        while (rows.next()) {
+            any = true;
+            if (const std::optional<InductionLevel> level = inductionLevelFromName(rows.text(1)))
+                requirements.append(InductionRequirement{rows.integer(0), *level, rows.integer(2), rows.optionalTime(3)});
+        }
+        if (!any)
+            return QList<InductionDue>();
+        const QHash<qint64, std::optional<QString>> names =
+            asset_cache_work::readNames(db, "SELECT \"id\", \"name\" FROM \"cached_inductions\"");
+        const MachinePlace place{asset->id, asset->siteId, asset->customerId, asset->clientId};
+        return induction_check::inductionsDue(place, names, now, requirements);
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<QList<CachedObserver>> AssetCache::observers()
+{
+    auto job = m_db.run<QList<CachedObserver>>([](CacheConnection& db) {
+        QList<CachedObserver> observers;
+        CacheStatement rows = db.statement("SELECT \"id\", \"name\" FROM \"cached_observers\" ORDER BY \"name\"");
+        while (rows.next())
+            observers.append(CachedObserver{rows.integer(0), rows.text(1)});
+        return observers;
+    });
+    co_return co_await job;
+}
+
+#undef VN_CACHED_ASSET_COLUMNS
 
 } // namespace vantorel

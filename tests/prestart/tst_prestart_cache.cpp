@@ -1,0 +1,19 @@
+#include "prestart_cache_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {
+            vantorel::makeSyncSnapshotTest,
+            vantorel::makeCacheDatabaseTest,
+            vantorel::makeAssetCacheImportTest,
+            vantorel::makeAssetCacheLookupTest,
+            vantorel::makePrestartRulesTest,
+        },
+        argc, argv);
+}
