@@ -1,5 +1,6 @@
 #include "share_tests.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/share/asset_share_sheet.h"
 #include "live_map/sim_harness.h"
@@ -176,7 +177,8 @@ private slots:
         QVERIFY(m_sheet->confirming());
         QVERIFY(!m_sheet->canAct());
         QCOMPARE(m_sheet->revokeQuestion(token),
-                 QStringLiteral("Anyone using \u201CYard visit\u201D will lose access to this asset\u2019s shared history."));
+                 QStringLiteral("Anyone using \u201C") + isolatedText(u"Yard visit")
+                     + QStringLiteral("\u201D will lose access to this asset\u2019s shared history."));
         m_sheet->answerRevoke(token, false);
         QVERIFY(!m_sheet->confirming());
         QVERIFY(!m_sheet->working());

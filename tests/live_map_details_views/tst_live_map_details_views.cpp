@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/client/live_map_controller.h"
 #include "desktop/workspace_format_exception.h"
@@ -20,6 +21,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
+#include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
 #include "config.h"
@@ -462,7 +464,10 @@ private slots:
             QVERIFY(harness.closePopup(list));
         }
 
-        sheet->setLabel(QStringLiteral("<b>Yard</b>"));
+        // A label of markup that also turns text around: shown as its characters, and in the
+        // question it turns only itself.
+        const QString typed = QString::fromUtf16(u"<b>Yard\u202E</b>");
+        sheet->setLabel(typed);
         QVERIFY(click(harness, QStringLiteral("asset-share-generate")));
         QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().size() == 1; }));
         QCOMPARE(sheet->message(), QString());
@@ -476,7 +481,7 @@ private slots:
             label = card ? card->findChild<QObject*>(QStringLiteral("asset-share-link-label")) : nullptr;
             return label != nullptr;
         }));
-        QCOMPARE(label->property("text").toString(), QStringLiteral("<b>Yard</b>"));
+        QCOMPARE(label->property("text").toString(), typed);
         QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("asset-share-sheet"));
@@ -485,8 +490,13 @@ private slots:
         QVERIFY(harness.openedPopup(QStringLiteral("asset-share-confirm")));
         QObject* question = waitForObject(harness, QStringLiteral("asset-share-confirm-question"));
         QVERIFY(question);
-        QCOMPARE(question->property("text").toString(),
-                 QStringLiteral("Anyone using \u201C<b>Yard</b>\u201D will lose access to this asset\u2019s shared history."));
+        const QString asked = question->property("text").toString();
+        const QString lead = QStringLiteral("Anyone using \u201C");
+        const QString tail = QStringLiteral("\u201D will lose access to this asset\u2019s shared history.");
+        QCOMPARE(asked, lead + isolatedText(typed) + tail);
+        const QString problem = textRunProblem(asked, lead.size(), asked.size() - lead.size() - tail.size(),
+                                               question->property("font").value<QFont>());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(click(harness, QStringLiteral("asset-share-confirm-revoke")));
         QVERIFY(waitUntil([&] { return !sheet->working() && sheet->links().value(0).revoked; }));
         QCOMPARE(sim.control().requestCount(QStringLiteral("/share-link/revoke/")), 1);
@@ -989,9 +999,16 @@ private slots:
         QTest::addColumn<QString>("ownName");
         QTest::addColumn<QString>("line");
         QTest::newRow("one client's map has none") << false << "5" << "" << "";
-        QTest::newRow("all clients: the account's client list") << true << "5" << "" << "Client: Harbour Freight";
-        QTest::newRow("all clients: the asset's own name first") << true << "5" << "Quay Works" << "Client: Quay Works";
-        QTest::newRow("all clients: an unnamed client") << true << "9" << "" << "Client: Client #9";
+        // The client's name is set apart from the line's own word.
+        const QString client = QStringLiteral("Client: ");
+        QTest::newRow("all clients: the account's client list")
+            << true << "5" << "" << client + isolatedText(u"Harbour Freight");
+        QTest::newRow("all clients: the asset's own name first")
+            << true << "5" << "Quay Works" << client + isolatedText(u"Quay Works");
+        QTest::newRow("all clients: an unnamed client") << true << "9" << "" << client + isolatedText(u"Client #9");
+        QTest::newRow("all clients: a name that turns text around")
+            << true << "5" << QString::fromUtf16(u"\u2066Quay\u202E Works\u200F")
+            << client + isolatedText(u"\u2066Quay\u202E Works\u200F");
     }
 
     void clientLineNamesTheClient()
@@ -1016,6 +1033,36 @@ private slots:
         QVERIFY(f.details.shown());
         QCOMPARE(f.details.assetId(), QStringLiteral("1"));
         QCOMPARE(f.details.clientLine(), line);
+    }
+
+    // A Bluetooth asset's location names the reader that reported it, set apart from the line's
+    // own words.
+    void aBluetoothLocationNamesItsReaderApart_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("line");
+        const QString lead = QStringLiteral("Location reported by ");
+        QTest::newRow("a plain name") << "Ute" << lead + isolatedText(u"Ute");
+        QTest::newRow("an override") << QString::fromUtf16(u"Ute\u202E 7") << lead + isolatedText(u"Ute\u202E 7");
+        QTest::newRow("an isolate and a mark")
+            << QString::fromUtf16(u"\u2066Ute\u200F") << lead + isolatedText(u"\u2066Ute\u200F");
+        QTest::newRow("no name") << "" << lead + QStringLiteral("receiving asset");
+    }
+
+    void aBluetoothLocationNamesItsReaderApart()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, line);
+        const Json tag{{"id", 5},
+                       {"asset_id", "1"},
+                       {"name", "Drill"},
+                       {"position", {{"latitude", -27.1}, {"longitude", 153.1}, {"observed_at", "2024-03-05T09:00:00Z"}}},
+                       {"readers",
+                        {{{"asset_id", 7}, {"name", reader.toStdString()}, {"observed_at", "2024-03-05T09:00:00Z"}}}}};
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {QStringLiteral("1")},
+                         Json{{"bluetooth_beacons", Json::array({tag})}, {"model", "no_tracker"}});
+        QVERIFY(f.details.shown());
+        QCOMPARE(f.details.locationLine(), line);
     }
 
     // A record without an address of its own gets the looked-up line, coordinates first and

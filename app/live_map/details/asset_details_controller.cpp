@@ -4,6 +4,7 @@
 #include "live_map/gauges/live_gauges_panel_state.h"
 
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "live_map/devices/bluetooth_map_layers.h"
 #include "desktop/native_tab_scopes.h"
 #include "live_map/canvas/map_basemap.h"
@@ -915,7 +916,7 @@ QString AssetDetailsController::clientLine() const
     if (!m_asset || !host || !host->acrossClients())
         return QString();
     // Named as the fleet panel names it (favourite entries, client choices, the metadata).
-    return QStringLiteral("Client: ") + host->clientName(*m_asset);
+    return QStringLiteral("Client: ") + isolatedText(host->clientName(*m_asset));
 }
 
 QString AssetDetailsController::statusLabel() const
@@ -961,7 +962,8 @@ QString AssetDetailsController::locationLine() const
             return QStringLiteral("No receiver position available");
         const ToolReader* reader = m_asset->latestBeaconReader();
         const QString name = reader ? reader->name() : QString();
-        return QStringLiteral("Location reported by ") + (name.isEmpty() ? QStringLiteral("receiving asset") : name);
+        return QStringLiteral("Location reported by ")
+            + (name.isEmpty() ? QStringLiteral("receiving asset") : isolatedText(name));
     }
     return m_asset->address().value_or(QString());
 }

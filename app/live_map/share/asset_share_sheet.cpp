@@ -1,6 +1,7 @@
 #include "live_map/share/asset_share_sheet.h"
 
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "live_map/canvas/map_glass.h"
 #include "live_map/client/live_map_exception.h"
 #include "navigation/route.h"
@@ -387,8 +388,9 @@ bool AssetShareSheetState::beginRevoke(const QString& token)
 QString AssetShareSheetState::revokeQuestion(const QString& token) const
 {
     const AssetShareLink* link = linkOf(m_links, token);
-    const QString who = !link || link->label.isEmpty() ? QStringLiteral("this link")
-                                                       : QStringLiteral("\u201C") + link->label + QStringLiteral("\u201D");
+    const QString who = !link || link->label.isEmpty()
+        ? QStringLiteral("this link")
+        : QStringLiteral("\u201C") + isolatedText(link->label) + QStringLiteral("\u201D");
     return QStringLiteral("Anyone using ") + who + QStringLiteral(" will lose access to this asset\u2019s shared history.");
 }
 
