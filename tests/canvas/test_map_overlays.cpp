@@ -1,6 +1,9 @@
 #include "canvas_tests.h"
 
+#include "core/isolated_text.h"
+
 #include "support/qml/qml_harness.h"
+#include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
 #include "live_map/canvas/map_overlays.h"
@@ -99,15 +102,18 @@ private slots:
         QTest::newRow("a device position out of range is no position")
             << QVariantMap{{"myLocation", at(-27.4, 181)}} << QStringList{};
         QTest::newRow("geofence buttons tell the name and the radius in whole metres")
-            << QVariantMap{{"showGeofences", true}, {"geofences", geofences}} << QStringList{"geofence|Depot · 150 m|"};
+            << QVariantMap{{"showGeofences", true}, {"geofences", geofences}}
+            << QStringList{"geofence|\u2068Depot\u2069 · 150 m|"};
         QTest::newRow("geofence buttons are disabled while the map shows all clients")
             << QVariantMap{{"showGeofences", true}, {"allClients", true}, {"geofences", geofences}}
-            << QStringList{"geofence|Depot · 150 m||disabled"};
+            << QStringList{"geofence|\u2068Depot\u2069 · 150 m||disabled"};
         QTest::newRow("stops without a valid point get no marker; a missing sequence is empty")
             << QVariantMap{{"showDeliveries", true}, {"deliveryGroups", groups}}
-            << QStringList{"deliveryStop|Run A\nSmith St · 10:30|1", "deliveryStop|Run A\nUnnumbered|"};
+            << QStringList{"deliveryStop|\u2068Run A\u2069\n\u2068Smith St\u2069 · \u206810:30\u2069|1",
+                           "deliveryStop|\u2068Run A\u2069\n\u2068Unnumbered\u2069|"};
         QTest::newRow("only sites whose point is two numbers")
-            << QVariantMap{{"showSites", true}, {"sites", sites}} << QStringList{"site|North Yard\nAcme · 4 on hire|"};
+            << QVariantMap{{"showSites", true}, {"sites", sites}}
+            << QStringList{"site|\u2068North Yard\u2069\n\u2068Acme\u2069 · \u20684\u2069 on hire|"};
         QTest::newRow("in drawing order: position, placement, geofences, stops, sites")
             << QVariantMap{{"myLocation", at(-27.4, 153.0)},
                            {"placementPoint", at(-27.41, 153.0)},
@@ -117,9 +123,12 @@ private slots:
                            {"geofences", geofences},
                            {"deliveryGroups", groups},
                            {"sites", QVariantList{site(-27.5)}}}
-            << QStringList{"myLocation|Your location|",       "placement||",
-                           "geofence|Depot · 150 m|",         "deliveryStop|Run A\nSmith St · 10:30|1",
-                           "deliveryStop|Run A\nUnnumbered|", "site|North Yard\nAcme · 4 on hire|"};
+            << QStringList{"myLocation|Your location|",
+                           "placement||",
+                           "geofence|\u2068Depot\u2069 · 150 m|",
+                           "deliveryStop|\u2068Run A\u2069\n\u2068Smith St\u2069 · \u206810:30\u2069|1",
+                           "deliveryStop|\u2068Run A\u2069\n\u2068Unnumbered\u2069|",
+                           "site|\u2068North Yard\u2069\n\u2068Acme\u2069 · \u20684\u2069 on hire|"};
         QTest::newRow("left out while hidden") << QVariantMap{{"hidden", true},
                                                               {"myLocation", at(-27.4, 153.0)},
                                                               {"showGeofences", true},
@@ -136,6 +145,54 @@ private slots:
             QVERIFY(overlays.setProperty(it.key().toUtf8(), it.value()));
         testing::settlePostedWork();
         QCOMPARE(describe(overlays.pointMarkerList()), expected);
+    }
+
+    // A geofence's, a delivery's and a site's names are the platform's: in a marker's tooltip each
+    // turns only itself, and the tooltip's other names and words still read in order.
+    void aNameInATooltipTurnsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto& [row, name] : testing::turningNames(QStringLiteral("Yard 7")))
+            QTest::newRow(row) << name;
+    }
+
+    void aNameInATooltipTurnsOnlyItself()
+    {
+        QFETCH(QString, name);
+        QVariantMap group = deliveryGroup(1);
+        group["label"] = name;
+        QVariantList stops = group.value("stops").toList().mid(0, 1);
+        QVariantMap stop = stops.first().toMap();
+        stop["label"] = name;
+        stop["eta"] = name;
+        group["stops"] = QVariantList{stop};
+        QVariantMap yard = site(-27.5);
+        yard["site_name"] = name;
+        yard["customer"] = name;
+        MapOverlays overlays;
+        for (const auto& [key, value] :
+             {std::pair{"showGeofences", QVariant(true)}, std::pair{"showDeliveries", QVariant(true)},
+              std::pair{"showSites", QVariant(true)},
+              std::pair{"geofences", QVariant(QVariantList{geofence("7", name, 150)})},
+              std::pair{"deliveryGroups", QVariant(QVariantList{group})},
+              std::pair{"sites", QVariant(QVariantList{yard})}})
+            QVERIFY(overlays.setProperty(key, value));
+        testing::settlePostedWork();
+        const QString shown = isolatedText(name);
+        QStringList kinds;
+        qsizetype names = 0;
+        for (const QVariant& entry : overlays.pointMarkerList()) {
+            const QString tooltip = entry.toMap().value("tooltip").toString();
+            qsizetype found = 0;
+            const QString problem = testing::nameRunProblem(tooltip, name, QFont(), &found);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            QCOMPARE(tooltip.count(shown), found);
+            names += found;
+            kinds.append(entry.toMap().value("kind").toString());
+        }
+        QCOMPARE(kinds, (QStringList{"geofence", "deliveryStop", "site"}));
+        // The geofence's name; the run's, the stop's and its time; the site's and its customer's.
+        QCOMPARE(names, 6);
     }
 
     void lines_data()
@@ -408,7 +465,7 @@ private slots:
                                 .arg(dotAt.x()).arg(dotAt.y()).arg(tagAt.x()).arg(tagAt.y())));
         QCOMPARE(testing::drawnItem(tag, "tagMarkerTitle")->property("text").toString(), QStringLiteral("2 Bluetooth assets"));
         QCOMPARE(testing::drawnItem(tag, "tagMarkerSecondLine")->property("text").toString(),
-                 QStringLiteral("Last seen 10m ago · Yard gate"));
+                 QStringLiteral("Last seen 10m ago · \u2068Yard gate\u2069"));
         QSignalSpy tagTaps(tags, SIGNAL(tapped(QStringList, double, double)));
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tagAt.toPoint() + QPoint(0, 4));
         QCOMPARE(tagTaps.size(), 0);
@@ -427,7 +484,7 @@ private slots:
         QVERIFY(pressed);
         QCOMPARE(testing::drawnItem(qobject_cast<QQuickItem*>(harness.root()), "tagMarker-11"), pressed.data());
         QCOMPARE(testing::drawnItem(tag, "tagMarkerSecondLine")->property("text").toString(),
-                 QStringLiteral("Last seen 11m ago · Yard gate"));
+                 QStringLiteral("Last seen 11m ago · \u2068Yard gate\u2069"));
         QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, onCard);
         QCOMPARE(tagTaps.size(), 2);
         tagCards->setAssets({tagged("11", "2024-03-05T08:40:00Z"), tagged("12", "2024-03-05T08:50:00Z")},
@@ -439,7 +496,7 @@ private slots:
         QVERIFY(tip);
         QTRY_VERIFY(tip->property("opened").toBool());
         QCOMPARE(tip->property("text").toString(),
-                 QStringLiteral("2 Bluetooth assets\nLast seen 10m ago by Yard gate\n-64 dBm (Strong)"));
+                 QStringLiteral("2 Bluetooth assets\nLast seen 10m ago by \u2068Yard gate\u2069\n-64 dBm (Strong)"));
         // Its box is as wide as its widest line, and the lines stay whole.
         const auto* tipText = tip->property("contentItem").value<QQuickItem*>();
         QVERIFY(tipText);
@@ -471,9 +528,12 @@ private slots:
         // Every sighting once all are shown, joined by the dashed path; the chosen one stays the
         // larger and names its reader in a chip above it.
         const auto numbered = [](const char* id, int number, double latitude, double longitude) {
-            return QVariantMap{{"id", id}, {"number", number}, {"readerName", "Yard gate"},
-                               {"tooltip", QStringLiteral("#%1 · Yard gate").arg(number)},
-                               {"latitude", latitude}, {"longitude", longitude}};
+            return QVariantMap{{"id", id},
+                               {"number", number},
+                               {"readerName", "Yard gate"},
+                               {"tooltip", QStringLiteral("#%1 · \u2068Yard gate\u2069").arg(number)},
+                               {"latitude", latitude},
+                               {"longitude", longitude}};
         };
         sightings->setProperty("sightings", QVariantList{numbered("s1", 1, -27.48, 153.0),
                                                          numbered("s2", 2, -27.476, 153.012),
@@ -496,7 +556,7 @@ private slots:
         QObject* pinTip = harness.find(QStringLiteral("sightingTooltip"));
         QVERIFY(pinTip);
         QTRY_VERIFY(pinTip->property("opened").toBool());
-        QCOMPARE(pinTip->property("text").toString(), QStringLiteral("#3 · Yard gate"));
+        QCOMPARE(pinTip->property("text").toString(), QStringLiteral("#3 · \u2068Yard gate\u2069"));
         harness.saveScreenshot("map-beacon-sightings");
 
         harness.root()->setProperty("circlePlacing", true);

@@ -1,4 +1,6 @@
+#include "core/isolated_text.h"
 #include "live_map/devices/bluetooth_map_layers.h"
+#include "support/qml/text_runs.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -187,33 +189,37 @@ private slots:
         QTest::addColumn<QStringList>("cards");
         QTest::newRow("a tag-only asset: its card at the tag")
             << QList<int>{0} << ""
-            << QStringList{"-27.4,153 | 11 | Asset 11 | Last seen 10m ago · Gate | stale | -"};
+            << QStringList{"-27.4,153 | 11 | Asset 11 | Last seen 10m ago · \u2068Gate\u2069 | stale | -"};
         QTest::newRow("a tag at the asset's own position: no card") << QList<int>{1} << "" << QStringList{};
         QTest::newRow("two assets at one place share a card, the later reading leads")
             << QList<int>{0, 2} << ""
-            << QStringList{"-27.4,153 | 11,12 | 2 Bluetooth assets | Last seen 5m ago · Shed | stale | -"};
+            << QStringList{"-27.4,153 | 11,12 | 2 Bluetooth assets | Last seen 5m ago · \u2068Shed\u2069 | stale | -"};
         QTest::newRow("one asset's two tags at one place: one asset")
             << QList<int>{3} << "14"
-            << QStringList{"-27.4,153 | 14 | Asset 14 | Last seen 2m ago · Gate | stale | selected"};
-        QTest::newRow("not selected, only the located tag") << QList<int>{4} << ""
-            << QStringList{"-27.6,153.2 | 15 | Asset 15 | Last seen 1m ago · Gate | stale | -"};
+            << QStringList{"-27.4,153 | 14 | Asset 14 | Last seen 2m ago · \u2068Gate\u2069 | stale | selected"};
+        QTest::newRow("not selected, only the located tag")
+            << QList<int>{4} << ""
+            << QStringList{"-27.6,153.2 | 15 | Asset 15 | Last seen 1m ago · \u2068Gate\u2069 | stale | -"};
         QTest::newRow("selected, seen now by two readers: a card at each, none at the tag")
             << QList<int>{4} << "15"
             << QStringList{"-27.4,153 | 15 | Asset 15 | Gate | current | selected",
                            "-27.5,153.1 | 15 | Asset 15 | Shed | current | selected"};
         QTest::newRow("selected, no reader sees it now: its last position")
             << QList<int>{5} << "16"
-            << QStringList{"-27.6,153.2 | 16 | Asset 16 | Last seen 10m ago · Gate | stale | selected"};
+            << QStringList{"-27.6,153.2 | 16 | Asset 16 | Last seen 10m ago · \u2068Gate\u2069 | stale | selected"};
         QTest::newRow("a current entry leads over a later stale one")
             << QList<int>{4, 6} << "15"
             << QStringList{"-27.4,153 | 15,17 | 2 Bluetooth assets | Gate | current | selected",
                            "-27.5,153.1 | 15 | Asset 15 | Shed | current | selected"};
         QTest::newRow("the reporting reader still sees it from then: current") << QList<int>{7} << ""
             << QStringList{"-27.5,153.1 | 18 | Asset 18 | Gate | current | -"};
-        QTest::newRow("equal times: the stronger reading leads") << QList<int>{8, 9} << ""
-            << QStringList{"-27.5,153.1 | 19,20 | 2 Bluetooth assets | Last seen 4m ago · Shed | stale | -"};
-        QTest::newRow("no name: the reference") << QList<int>{10} << ""
-            << QStringList{"-27.4,153 | 21 | R21 | Last seen 10m ago · Gate | stale | -"};
+        QTest::newRow("equal times: the stronger reading leads")
+            << QList<int>{8, 9} << ""
+            << QStringList{
+                   "-27.5,153.1 | 19,20 | 2 Bluetooth assets | Last seen 4m ago · \u2068Shed\u2069 | stale | -"};
+        QTest::newRow("no name: the reference")
+            << QList<int>{10} << ""
+            << QStringList{"-27.4,153 | 21 | R21 | Last seen 10m ago · \u2068Gate\u2069 | stale | -"};
         QTest::newRow("no reader named: no second line") << QList<int>{11} << ""
             << QStringList{"-27.4,153 | 22 | Asset 22 |  | stale | -"};
     }
@@ -404,14 +410,17 @@ private slots:
         QTest::addColumn<int>("rssi");
         QTest::addColumn<QString>("tooltip");
         QTest::newRow("in range, strong")
-            << "Gate" << 8 << true << -60 << "Asset 11\nIn range of Gate\n-60 dBm (Strong)";
-        QTest::newRow("last seen, weak") << "Gate" << 0 << false << -90
-                                         << "Asset 11\nLast seen 10m ago by Gate\n-90 dBm (Weak)";
-        QTest::newRow("last seen, no signal") << "Gate" << 0 << false << 0 << "Asset 11\nLast seen 10m ago by Gate";
+            << "Gate" << 8 << true << -60 << "\u2068Asset 11\u2069\nIn range of \u2068Gate\u2069\n-60 dBm (Strong)";
+        QTest::newRow("last seen, weak")
+            << "Gate" << 0 << false << -90
+            << "\u2068Asset 11\u2069\nLast seen 10m ago by \u2068Gate\u2069\n-90 dBm (Weak)";
+        QTest::newRow("last seen, no signal")
+            << "Gate" << 0 << false << 0 << "\u2068Asset 11\u2069\nLast seen 10m ago by \u2068Gate\u2069";
         QTest::newRow("last seen, very close, spaces after the name")
-            << "Gate \t " << 0 << false << -5 << "Asset 11\nLast seen 10m ago by Gate\n-5 dBm (Very close)";
+            << "Gate \t " << 0 << false << -5
+            << "\u2068Asset 11\u2069\nLast seen 10m ago by \u2068Gate\u2069\n-5 dBm (Very close)";
         QTest::newRow("last seen, a blank name")
-            << "  " << 0 << false << -100 << "Asset 11\nLast seen 10m ago by\n-100 dBm (Weak)";
+            << "  " << 0 << false << -100 << "\u2068Asset 11\u2069\nLast seen 10m ago by\n-100 dBm (Weak)";
     }
 
     void tagMarkerTooltips()
@@ -428,6 +437,33 @@ private slots:
                                 std::nullopt, nowMs);
         QCOMPARE(markers.size(), 1);
         QCOMPARE(markers[0].tooltip, tooltip);
+    }
+
+    // A reader's name is the platform's: on a card's second line, in its tooltip and in a
+    // sighting's it is set apart from the app's words, and a name that looks like a placeholder
+    // stays as it is.
+    void aReaderNameIsSetApartFromTheWordsAroundIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto& [row, name] : testing::turningNames(QStringLiteral("Gate 7")))
+            QTest::newRow(row) << name;
+        QTest::newRow("a placeholder") << QStringLiteral("Gate %1");
+    }
+
+    void aReaderNameIsSetApartFromTheWordsAroundIt()
+    {
+        QFETCH(QString, name);
+        const QString shown = isolatedText(name);
+        const Json seen = reader(51, name.toUtf8().constData(), yard, 0, false, -90);
+        const QList<BluetoothTagMarker> markers = bluetoothTagMarkers(
+            {asset("11", Json::array({tag(5, yard, 0, 51, Json::array({seen}))}))}, std::nullopt, nowMs);
+        QCOMPARE(markers.size(), 1);
+        QCOMPARE(markers[0].secondLine, QStringLiteral("Last seen 10m ago · ") + shown);
+        QCOMPARE(markers[0].tooltip,
+                 isolatedText(u"Asset 11") + QStringLiteral("\nLast seen 10m ago by ") + shown
+                     + QStringLiteral("\n-90 dBm (Weak)"));
+        const BeaconMapSighting sighting{"visit-1", yard, 2, name, nowMs - 3 * 60'000, std::nullopt, std::nullopt, 1};
+        QCOMPARE(beaconSightingTooltip(sighting, nowMs).section(u'\n', 0, 0), QStringLiteral("#2 · ") + shown);
     }
 
     void sightingsShown_data()
@@ -498,7 +534,8 @@ private slots:
         QCOMPARE(order, drawn);
         QCOMPARE(layer.path().size(), pathPoints);
         if (!chosen.isEmpty())
-            QCOMPARE(layer.shown().constLast().toMap().value("chip").toString(), QStringLiteral("#%1 · Gate").arg(ids.indexOf(chosen) + 1));
+            QCOMPARE(layer.shown().constLast().toMap().value("chip").toString(),
+                     QStringLiteral("#%1 · \u2068Gate\u2069").arg(ids.indexOf(chosen) + 1));
     }
 
     // One line each: the number and reader, the time, the signal when known, the scans of a visit.
@@ -508,7 +545,7 @@ private slots:
         const QString text = beaconSightingTooltip(visit, nowMs);
         const QStringList lines = text.split('\n');
         QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("#2 · Gate"));
+        QCOMPARE(lines[0], QStringLiteral("#2 · \u2068Gate\u2069"));
         QCOMPARE(lines[1], beaconSightingTime(visit.timeMs, visit.earliestMs, nowMs));
         QCOMPARE(lines[2], QStringLiteral("-66 dBm (Strong)"));
         QCOMPARE(lines[3], QStringLiteral("4 scans"));

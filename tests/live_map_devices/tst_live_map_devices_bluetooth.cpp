@@ -586,13 +586,12 @@ private slots:
         QTest::addColumn<bool>("stale");
         QTest::addColumn<QString>("rssi");
         QTest::newRow("no reader") << QByteArray("[]") << "Bluetooth · No sightings yet" << true << "";
-        QTest::newRow("in range")
-            << QByteArray(
-                   R"([{"asset_id": 7, "name": "Ute", "state": "recent", "fresh_until": "2024-03-05T10:05:00Z", "rssi_dbm": -61}])")
-            << "Bluetooth · In range of Ute" << false << " -61 dBm";
-        QTest::newRow("last seen")
-            << QByteArray(R"([{"asset_id": 7, "name": "Ute", "observed_at": "2024-03-05T07:00:00Z"}])")
-            << "Bluetooth · Last seen near Ute · 3h ago" << true << "";
+        QTest::newRow("in range") << QByteArray(
+            R"([{"asset_id": 7, "name": "Ute", "state": "recent", "fresh_until": "2024-03-05T10:05:00Z", "rssi_dbm": -61}])")
+                                  << "Bluetooth · In range of \u2068Ute\u2069" << false << " -61 dBm";
+        QTest::newRow("last seen") << QByteArray(
+            R"([{"asset_id": 7, "name": "Ute", "observed_at": "2024-03-05T07:00:00Z"}])")
+                                   << "Bluetooth · Last seen near \u2068Ute\u2069 · 3h ago" << true << "";
     }
 
     void summary()

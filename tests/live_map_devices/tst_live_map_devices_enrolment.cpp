@@ -133,7 +133,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("label");
-        QTest::newRow("both") << QByteArray(R"({"reference": "R1", "name": "Drill"})") << "R1 · Drill";
+        QTest::newRow("both") << QByteArray(R"({"reference": "R1", "name": "Drill"})")
+                              << "\u2068R1\u2069 · \u2068Drill\u2069";
         QTest::newRow("the same twice") << QByteArray(R"({"reference": "Drill", "name": "Drill"})") << "Drill";
         QTest::newRow("empty reference") << QByteArray(R"({"reference": "", "name": "Drill"})") << "Drill";
         QTest::newRow("a number is no text") << QByteArray(R"({"reference": 12, "name": "Drill"})") << "Drill";
@@ -237,8 +238,10 @@ private slots:
     {
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("a MAC tag is offered the other kinds") << "mac" << QStringList{"ibeacon · I1", "eddystone · E1"};
-        QTest::newRow("another kind is offered the MAC ones") << "ibeacon" << QStringList{"mac · M1"};
+        QTest::newRow("a MAC tag is offered the other kinds")
+            << "mac" << QStringList{"\u2068ibeacon\u2069 · \u2068I1\u2069", "\u2068eddystone\u2069 · \u2068E1\u2069"};
+        QTest::newRow("another kind is offered the MAC ones")
+            << "ibeacon" << QStringList{"\u2068mac\u2069 · \u2068M1\u2069"};
     }
 
     void pairCandidates()
@@ -389,14 +392,16 @@ private slots:
         screen.chooseAsset(1);
         QPointer<BeaconAssetChooserState> chooser = screen.chooser();
         QVERIFY(chooser);
-        QCOMPARE(chooser->rowList(), (QVariantList{QStringLiteral("R5 · Asset"), QStringLiteral("R7 · Asset")}));
+        QCOMPARE(chooser->rowList(),
+                 (QVariantList{QStringLiteral("\u2068R5\u2069 · \u2068Asset\u2069"),
+                               QStringLiteral("\u2068R7\u2069 · \u2068Asset\u2069")}));
         chooser->choose(1);
         QVERIFY(!screen.chooser());
         QCOMPARE(chooserChanges.size(), 2);
         const QVariantList blocks = screen.tagBlocks();
         QVERIFY(!blocks[0].toMap()["hasAsset"].toBool());
         QVERIFY(blocks[1].toMap()["hasAsset"].toBool());
-        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(), QStringLiteral("R7 · Asset"));
+        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(), QStringLiteral("\u2068R7\u2069 · \u2068Asset\u2069"));
         QVERIFY(screen.body()["tags"][1]["asset_id"] == Json(7));
         QVERIFY(!screen.body()["tags"][0].contains("asset_id"));
         // The closed chooser goes with the events.

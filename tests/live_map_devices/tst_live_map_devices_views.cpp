@@ -380,7 +380,8 @@ private slots:
         QCOMPARE(searches, QStringList{QString()});
         auto* drawn = harness.findInWindow("beacon-asset-chooser-row-0")->property("contentItem").value<QObject*>();
         QVERIFY(drawn);
-        QCOMPARE(drawn->property("text").toString(), QStringLiteral("EX-9 · Drill & <b>saw</b>"));
+        QCOMPARE(drawn->property("text").toString(),
+                 QStringLiteral("\u2068EX-9\u2069 · \u2068Drill & <b>saw</b>\u2069"));
         QCOMPARE(drawn->property("textFormat").toInt(), int(Qt::PlainText));
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("beacon-asset-chooser"));
@@ -389,7 +390,8 @@ private slots:
         QVERIFY(!enrolment.chooser());
         const QVariantList blocks = enrolment.tagBlocks();
         QVERIFY(!blocks[0].toMap()["hasAsset"].toBool());
-        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(), QStringLiteral("EX-9 · Drill & <b>saw</b>"));
+        QCOMPARE(blocks[1].toMap()["assetLabel"].toString(),
+                 QStringLiteral("\u2068EX-9\u2069 · \u2068Drill & <b>saw</b>\u2069"));
         QCOMPARE(harness.findInWindow("beacon-enrolment-choose-1")->property("text").toString(),
                  QStringLiteral("Choose another asset"));
         // The site cannot create assets and the first tag has none yet.

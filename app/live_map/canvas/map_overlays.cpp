@@ -1,5 +1,7 @@
 #include "live_map/canvas/map_overlays.h"
 
+#include "core/isolated_text.h"
+
 #include <QMetaObject>
 #include <QVariantMap>
 
@@ -144,8 +146,10 @@ QList<MapPointMarker> pointMarkers(const MapOverlayInputs& inputs)
     if (inputs.showGeofences)
         for (qsizetype n = 0; n < inputs.geofences.size(); ++n) {
             const OverlayGeofence& geofence = inputs.geofences[n];
-            const QString tooltip =
-                geofence.name + QStringLiteral(" · ") + QString::number(std::llround(geofence.radiusMetres)) + " m";
+            // Names, labels and times here are the platform's, each set apart from the others
+            // and from the tooltip's own words.
+            const QString tooltip = isolatedText(geofence.name) + QStringLiteral(" · ")
+                + QString::number(std::llround(geofence.radiusMetres)) + " m";
             markers.append(
                 {PointMarkerKind::geofence, geofence.centre, 38, tooltip, {}, inputs.accent, !inputs.allClients, n});
         }
@@ -155,9 +159,9 @@ QList<MapPointMarker> pointMarkers(const MapOverlayInputs& inputs)
             for (const OverlayDeliveryStop& stop : group.stops) {
                 if (!stop.point)
                     continue;
-                QString tooltip = group.label + QLatin1Char('\n') + stop.label;
+                QString tooltip = isolatedText(group.label) + QLatin1Char('\n') + isolatedText(stop.label);
                 if (stop.eta)
-                    tooltip += QStringLiteral(" · ") + *stop.eta;
+                    tooltip += QStringLiteral(" · ") + isolatedText(*stop.eta);
                 markers.append(
                     {PointMarkerKind::deliveryStop, *stop.point, 36, tooltip, stop.seq, group.colour, true, n});
             }
@@ -167,8 +171,8 @@ QList<MapPointMarker> pointMarkers(const MapOverlayInputs& inputs)
             const OverlaySite& site = inputs.sites[n];
             if (!site.point)
                 continue;
-            const QString tooltip = site.siteName + QLatin1Char('\n') + site.customer + QStringLiteral(" · ")
-                + site.onHire + QStringLiteral(" on hire");
+            const QString tooltip = isolatedText(site.siteName) + QLatin1Char('\n') + isolatedText(site.customer)
+                + QStringLiteral(" · ") + isolatedText(site.onHire) + QStringLiteral(" on hire");
             markers.append({PointMarkerKind::site, *site.point, 36, tooltip, {}, sitePurple, true, n});
         }
     return markers;

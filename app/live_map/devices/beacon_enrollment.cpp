@@ -1,5 +1,6 @@
 #include "live_map/devices/beacon_enrollment.h"
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/asset_values.h"
 
@@ -104,7 +105,10 @@ QString beaconAssetLabel(const Json& asset)
         if (!text.isEmpty() && !parts.contains(text))
             parts.append(text);
     }
-    return parts.join(QStringLiteral(" · "));
+    // Two of the platform's texts on one line are each set apart; one alone is its own line.
+    if (parts.size() < 2)
+        return parts.join(QString());
+    return isolatedText(parts.at(0)) + QStringLiteral(" · ") + isolatedText(parts.at(1));
 }
 
 QString beaconFailureText(const std::exception_ptr& failure, QStringView fallback)
@@ -213,9 +217,10 @@ QVariantList BeaconEnrollmentState::tagBlocks() const
     for (int i = 0; i < m_count; ++i) {
         QVariantList pairs{QVariantMap{{"beaconId", QString()}, {"label", QStringLiteral("Add a separate tag")}}};
         for (const Json& candidate : pairCandidates(i))
-            pairs.append(QVariantMap{
-                {"beaconId", textIn(candidate, "beacon_id")},
-                {"label", textIn(candidate, "protocol") + QStringLiteral(" · ") + textIn(candidate, "identifier")}});
+            pairs.append(QVariantMap{{"beaconId", textIn(candidate, "beacon_id")},
+                                     {"label",
+                                      isolatedText(textIn(candidate, "protocol")) + QStringLiteral(" · ")
+                                          + isolatedText(textIn(candidate, "identifier"))}});
         blocks.append(QVariantMap{
             {"identifier", isBatch() ? textIn(m_tags[i], "identifier") : QString()},
             {"hasAsset", m_assets[i].has_value()},
@@ -643,7 +648,7 @@ QVariantList BeaconDiscoveriesState::rowList() const
     for (const QString& key : m_keys) {
         const Json& row = m_rows[key];
         const QString mac = textIn(row, "mac_address");
-        QStringList subtitle{textIn(row, "protocol")};
+        QStringList subtitle{isolatedText(textIn(row, "protocol"))};
         if (const Json* seen = jsonMember(row, "last_seen"); seen && seen->is_string()) {
             if (const std::optional<qint64> ms = asset_values::dateMs(seen)) {
                 const QDateTime local = QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
@@ -652,7 +657,7 @@ QVariantList BeaconDiscoveriesState::rowList() const
             }
         }
         if (const Json* rssi = jsonMember(row, "rssi_dbm"); rssi && !rssi->is_null())
-            subtitle.append(asset_values::text(rssi) + QStringLiteral(" dBm"));
+            subtitle.append(isolatedText(asset_values::text(rssi)) + QStringLiteral(" dBm"));
         list.append(QVariantMap{{"key", key},
                                 {"title", mac.isEmpty() ? textIn(row, "identifier") : mac},
                                 {"subtitle", subtitle.join(QStringLiteral(" · "))},

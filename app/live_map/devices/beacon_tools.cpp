@@ -1,5 +1,6 @@
 #include "live_map/devices/beacon_tools.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/asset_values.h"
 
 #include <QHash>
@@ -169,9 +170,10 @@ BeaconSummaryLine beaconSummary(const LiveMapAsset& asset, qint64 nowMs)
     }
     line.reader = *reader;
     line.stale = !reader->recent(nowMs);
+    // The reader's name is the platform's, set apart from the line's own words.
     line.text = line.stale ? QStringLiteral("Bluetooth · Last seen near %1 · %2")
-                                 .arg(reader->name(), beaconAge(reader->observedAtMs(), nowMs))
-                           : QStringLiteral("Bluetooth · In range of ") + reader->name();
+                                 .arg(isolatedText(reader->name()), beaconAge(reader->observedAtMs(), nowMs))
+                           : QStringLiteral("Bluetooth · In range of ") + isolatedText(reader->name());
     if (reader->rssiDbm())
         line.rssiText = QStringLiteral(" %1 dBm").arg(*reader->rssiDbm());
     return line;

@@ -1,6 +1,7 @@
 #include "live_map/devices/bluetooth_map_layers.h"
 
 #include "core/decimal_digits.h"
+#include "core/isolated_text.h"
 #include "live_map/client/tagged_tool.h"
 
 #include <QColor>
@@ -242,7 +243,8 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
     marker.point = card.point;
     marker.current = card.lead.current;
     marker.selected = card.selected;
-    if (card.assetIds.size() == 1) {
+    const bool named = card.assetIds.size() == 1;
+    if (named) {
         QString name = card.lead.asset->name();
         marker.title = name.isEmpty() ? card.lead.asset->reference() : std::move(name);
     } else {
@@ -251,17 +253,21 @@ BluetoothTagMarker cardOf(Card card, qint64 nowMs)
     marker.assetIds = std::move(card.assetIds);
     if (const ToolReader* reader = card.lead.reader) {
         marker.reader = *reader;
-        const QString& name = reader->name();
+        // The asset's and the reader's names are the platform's, set apart from the marker's
+        // own words; a name alone on the second line is a line of its own.
+        const QString& raw = reader->name();
+        const QString name = isolatedText(raw.trimmed());
+        const QString title = named ? isolatedText(marker.title) : marker.title;
         if (marker.current) {
-            marker.secondLine = name;
-            marker.tooltip = marker.title % u"\nIn range of " % name;
+            marker.secondLine = raw;
+            marker.tooltip = title % u"\nIn range of " % name;
         } else {
             const QString age = ageOf(*reader, nowMs);
             if (age.isEmpty())
                 marker.secondLine = u"Last seen · " % name;
             else
                 marker.secondLine = u"Last seen " % age % u" · " % name;
-            marker.tooltip = marker.title % u'\n' % QString(u"Last seen " % age % u" by " % name).trimmed();
+            marker.tooltip = title % u'\n' % QString(u"Last seen " % age % u" by " % name).trimmed();
         }
         if (const std::optional<int> rssi = reader->rssiDbm())
             marker.tooltip += u'\n' % DecimalDigits(*rssi).view() % u" dBm (" % beaconSignalQuality(*rssi) % u')';
@@ -667,8 +673,9 @@ QList<BeaconMapSighting> shownBeaconSightings(const QList<BeaconMapSighting>& si
 
 QString beaconSightingTooltip(const BeaconMapSighting& sighting, qint64 nowMs)
 {
-    QStringList lines{QStringLiteral("#%1 · %2").arg(sighting.number).arg(sighting.readerName),
-                      beaconSightingTime(sighting.timeMs, sighting.earliestMs, nowMs)};
+    QStringList lines{
+        QStringLiteral("#%1 · %2").arg(QString::number(sighting.number), isolatedText(sighting.readerName)),
+        beaconSightingTime(sighting.timeMs, sighting.earliestMs, nowMs)};
     if (sighting.rssiDbm)
         lines.append(QStringLiteral("%1 dBm (%2)").arg(*sighting.rssiDbm).arg(beaconSignalQuality(*sighting.rssiDbm)));
     if (sighting.scans > 1)
@@ -768,14 +775,16 @@ QVariantList BluetoothSightingsMapLayer::shown() const
         // Pin 1 cyan, 2 and 3 blue, the rest slate; the chosen one amber.
         const bool isChosen = chosen == sighting.id;
         const QRgb colour = isChosen ? 0xFFFFCF56 : sighting.number == 1 ? 0xFF06B6D4 : sighting.number <= 3 ? 0xFF0284C7 : 0xFF475569;
-        list.append(QVariantMap{{"id", sighting.id},
-                                {"latitude", sighting.position.latitude},
-                                {"longitude", sighting.position.longitude},
-                                {"number", sighting.number},
-                                {"chosen", isChosen},
-                                {"colour", QColor::fromRgba(colour)},
-                                {"chip", QStringLiteral("#%1 · %2").arg(sighting.number).arg(sighting.readerName)},
-                                {"tooltip", tooltips.value(sighting.id)}});
+        list.append(QVariantMap{
+            {"id", sighting.id},
+            {"latitude", sighting.position.latitude},
+            {"longitude", sighting.position.longitude},
+            {"number", sighting.number},
+            {"chosen", isChosen},
+            {"colour", QColor::fromRgba(colour)},
+            {"chip",
+             QStringLiteral("#%1 · %2").arg(QString::number(sighting.number), isolatedText(sighting.readerName))},
+            {"tooltip", tooltips.value(sighting.id)}});
     }
     return list;
 }
