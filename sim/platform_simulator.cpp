@@ -65,8 +65,8 @@ protected:
         // Decoded, except that an encoded "/" stays "%2F": it belongs to its segment, as a
         // sticker code with a slash does, and must not split the path.
         const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
-        r.path = QString::fromUtf8(QByteArray::fromPercentEncoding(
-                                       QByteArray(encodedPath).replace("%2F", "%252F").replace("%2f", "%252F")));
+        r.path = QString::fromUtf8(
+            QByteArray::fromPercentEncoding(QByteArray(encodedPath).replace("%2F", "%252F").replace("%2f", "%252F")));
         r.query = QUrlQuery(request.url().query(QUrl::FullyEncoded));
         for (const auto& [name, value] : request.headers()) {
             const QByteArray key = name.toLower();

@@ -216,8 +216,10 @@ QCoro::Task<ApiResult> VantorelApi::send(Call call, std::optional<QString> token
     } catch (const TransportFailure& failure) {
         result = ApiResult{};
         result.outcome = UploadOutcome::retry;
-        result.error = *expired ? QStringLiteral("The platform did not answer within 30 seconds.")
-                                : handsetTransportFailureText(failure);
+        // The exchange's own time-outs are the same 30 seconds.
+        const bool late = *expired || failure.kind() == TransportFailure::Kind::timedOut;
+        result.error = late ? QStringLiteral("The platform did not answer within 30 seconds.")
+                            : handsetTransportFailureText(failure);
     } catch (const std::exception& failure) {
         result = ApiResult{};
         result.outcome = UploadOutcome::retry;
