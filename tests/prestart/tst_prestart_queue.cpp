@@ -923,6 +923,29 @@ private slots:
         QCOMPARE(f.queue.pendingCount(), 0);
     }
 
+    void aReceiptIsRecordedOverABodyThatCannotBeRead()
+    {
+        Fixture f;
+        const QDateTime now = f.clock.now();
+        f.db->insert(f.db->queuedSubmissions(),
+                     QueuedSubmissionsCompanion::insert(uuidFor(1), 3, QStringLiteral("[]"), now, now, now, {}, {}, {},
+                                                        QueueState::awaitingOnlineConfirmation)
+                         .columnValues(),
+                     false);
+        OnlinePrestartSubmission receipt;
+        receipt.id = 813;
+        receipt.clientUuid = uuidFor(1);
+        receipt.outcome = QStringLiteral("failed");
+        receipt.answers = {{21, 4, std::nullopt}};
+        storeOnlineReceipt(f.queue, receipt);
+        const QueuedSubmission row = f.row(uuidFor(1));
+        QCOMPARE(row.state, QueueState::uploaded);
+        QCOMPARE(row.serverId, std::optional<qint64>(813));
+        QCOMPARE(row.payloadJson, QStringLiteral("[]"));
+        QCOMPARE(OutboundQueue::storedAnswerIds(row), (std::map<qint64, qint64>{{4, 21}}));
+        QVERIFY(f.queue.unconfirmedOnlineSubmissions().empty());
+    }
+
     void anOnlineRefusalOnlyEndsAnUnconfirmedPrestart()
     {
         Fixture f;
