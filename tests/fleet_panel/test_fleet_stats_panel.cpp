@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "live_map/fleet/map_fleet_stats_view.h"
 #include "live_map/fleet_panel/fleet_panel_state.h"
 #include "live_map/fleet_panel/fleet_stats_panel_state.h"
@@ -322,7 +323,8 @@ private slots:
         const QVariantList rows = cards.at(0).toMap().value("rows").toList();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().toMap().value("count").toInt(), 2);
-        QCOMPARE(cards.at(1).toMap().value("message").toString(), QStringLiteral("Could not load Low fuel."));
+        QCOMPARE(cards.at(1).toMap().value("message").toString(),
+                 QStringLiteral("Could not load ") + isolatedText(u"Low fuel") + u'.');
         panel.setStatsMode(true);
         settlePostedWork();
         QCOMPARE(reads, 2);
@@ -349,7 +351,8 @@ private slots:
                                                                        << "hide" << QStringList{} << 1 << "";
         QTest::newRow("a failed read keeps the list and says so")
             << "lost"
-            << "fail" << QStringList{} << 1 << "Could not open Lost. Try again.";
+            << "fail" << QStringList{} << 1
+            << QStringLiteral("Could not open ") + isolatedText(u"Lost") + QStringLiteral(". Try again.");
         QTest::newRow("an empty bucket is not opened") << "none"
                                                        << "" << QStringList{} << 0 << "";
     }

@@ -5,6 +5,7 @@
 #include "live_map/sim_harness.h"
 #include "live_map/task_runner.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_controller_client.h"
 #include "live_map/tools/map_geofence_alerts.h"
 #include "live_map/tools/native_map_tools.h"
@@ -68,7 +69,27 @@ private slots:
         QFETCH(QString, owned);
         const Json alert{{"name", "Night"}, {"zone_count", zoneCount}, {"linked_geofence_ids", Json::array({"1", "2"})}};
         QCOMPARE(mapAlertDeleteMessage(alert),
-                 QStringLiteral("Delete “Night”? ") + owned + QStringLiteral(" Linked standalone circles will be kept."));
+                 QStringLiteral("Delete “") + isolatedText(u"Night") + QStringLiteral("”? ") + owned
+                     + QStringLiteral(" Linked standalone circles will be kept."));
+    }
+
+    // The alert's name is the platform's: its direction controls stay inside the quotes.
+    void aDeleteMessageSetsTheNameApart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("an override") << QString::fromUtf16(u"Night\u202E 2");
+        QTest::newRow("an isolate and a mark") << QString::fromUtf16(u"\u2066Night\u200F");
+    }
+
+    void aDeleteMessageSetsTheNameApart()
+    {
+        QFETCH(QString, name);
+        const Json alert{{"name", name.toStdString()}, {"zone_count", 1}};
+        QCOMPARE(
+            mapAlertDeleteMessage(alert),
+            QStringLiteral("Delete “") + isolatedText(name)
+                + QStringLiteral("”? 1 owned geofence circles will also be deleted. Linked standalone circles will "
+                                 "be kept."));
     }
 
     void thePickerKeepsVanishedIdsAndAppliesOrCancels()

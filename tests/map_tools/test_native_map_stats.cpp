@@ -4,6 +4,7 @@
 #include "live_map/task_runner.h"
 #include "support/core/fake_clock.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/stats_ids_text.h"
@@ -228,7 +229,8 @@ private slots:
             return Json::parse(reply.toStdString());
         };
         testing::run(f.tools.loadStats({QStringLiteral("1")}, false));
-        QCOMPARE(f.tools.tileErrors().value(QStringLiteral("fuel")), QStringLiteral("Could not load Fuel."));
+        QCOMPARE(f.tools.tileErrors().value(QStringLiteral("fuel")),
+                 QStringLiteral("Could not load ") + isolatedText(u"Fuel") + u'.');
         QCOMPARE(f.tools.tiles().keys(), QStringList{"engine_hours"});
         // Tile failures are the tile's own: the tools' message stays clear.
         QCOMPARE(f.tools.errorText(), QString());
@@ -244,7 +246,7 @@ private slots:
         };
         testing::run(f.tools.loadStats({QStringLiteral("1")}, false));
         QCOMPARE(f.tools.tileErrors().value(QStringLiteral("engine_hours")),
-                 QStringLiteral("Could not load engine_hours."));
+                 QStringLiteral("Could not load ") + isolatedText(u"engine_hours") + u'.');
         QVERIFY(f.tools.needsSignIn());
     }
 
@@ -336,7 +338,9 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QString>("error");
-        const QString failed = QStringLiteral("Could not open Low fuel. Try again.");
+        // The bucket's label is the platform's, set apart from the sentence.
+        const QString failed =
+            QStringLiteral("Could not open ") + isolatedText(u"Low fuel") + QStringLiteral(". Try again.");
         QTest::newRow("ids of the assets in scope")
             << QByteArray(R"({"tile": "fuel", "metric": "low", "label": "Other", "ids": ["3", 1, "8"]})")
             << QStringList{"3", "1"} << QString();

@@ -1,5 +1,6 @@
 #include "live_map/tools/map_geofence_alerts.h"
 
+#include "core/isolated_text.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/tools/map_geofence_dialogs.h"
 #include "live_map/tools/native_map_tools.h"
@@ -62,7 +63,7 @@ QString mapAlertDeleteMessage(const Json& alert)
 {
     const qsizetype linked = stringsOf(jsonMember(alert, "linked_geofence_ids")).size();
     const std::optional<double> zones = asset_values::number(jsonMember(alert, "zone_count"));
-    QString message = QStringLiteral("Delete “") + textIn(alert, "name") + QStringLiteral("”? ");
+    QString message = QStringLiteral("Delete “") + isolatedText(textIn(alert, "name")) + QStringLiteral("”? ");
     if (!zones)
         message += QStringLiteral("Its owned geofence circles will also be deleted.");
     else
@@ -404,7 +405,7 @@ void MapAlertEditor::chooseRecipients()
     QList<std::pair<QString, QString>> people;
     for (const Json& recipient : m_tools->recipients()) {
         const QString email = textIn(recipient, "email");
-        QString label = textIn(recipient, "name") + QStringLiteral(" · ") + email;
+        QString label = isolatedText(textIn(recipient, "name")) + QStringLiteral(" · ") + isolatedText(email);
         if (!textIn(recipient, "phone").isEmpty())
             label += QStringLiteral(" · SMS available");
         people.append({email, label});

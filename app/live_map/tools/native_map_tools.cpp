@@ -1,6 +1,7 @@
 #include "live_map/tools/native_map_tools.h"
 
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/asset_values.h"
 #include "live_map/client/live_map_asset.h"
@@ -625,7 +626,8 @@ QCoro::Task<NativeMapTools::TileResult> NativeMapTools::loadTile(Json descriptor
     QString title = textOf(jsonMember(descriptor, "title"));
     if (title.isEmpty())
         title = result.key;
-    result.error = QStringLiteral("Could not load ") + title + u'.';
+    // The layer's title and the bucket's label are the platform's, set apart from the sentence.
+    result.error = QStringLiteral("Could not load ") + isolatedText(title) + u'.';
     failure(error, false);
     co_return result;
 }
@@ -670,7 +672,7 @@ QCoro::Task<std::optional<MapFleetBucket>> NativeMapTools::resolveBucket(MapFlee
     }
     if (!scope.isCurrent() || !own.isCurrent())
         co_return std::nullopt;
-    m_bucketError = QStringLiteral("Could not open ") + bucket.label() + QStringLiteral(". Try again.");
+    m_bucketError = QStringLiteral("Could not open ") + isolatedText(bucket.label()) + QStringLiteral(". Try again.");
     failure(error, false);
     m_resolvingBucket.reset();
     notify();
