@@ -235,7 +235,7 @@ std::map<qint64, qint64> OutboundQueue::storedAnswerIds(const QueuedSubmission& 
             return out;
         static const QRegularExpression decimalKey(QStringLiteral("\\A-?[0-9]{1,18}\\z"));
         for (auto it = map.begin(); it != map.end(); ++it) {
-            const QString key = QString::fromStdString(it.key());
+            const QString key = jsonQString(it.key());
             const std::optional<qint64> answerId = jsonInt64(it.value());
             if (answerId && decimalKey.match(key).hasMatch())
                 out[key.toLongLong()] = *answerId;

@@ -168,6 +168,31 @@ size_t queueHashOne(size_t seed, const std::optional<T>& value)
     return value ? queueHashOne(seed ^ 0x9e3779b9U, *value) : ::qHash(0, seed);
 }
 
+// One field list per row serves its printed form, its JSON form and its hash.
+template <typename Row>
+QString queueRowText(const char* name, const Row& row)
+{
+    QueuePrintedRow out(name);
+    row.visitFields([&](const char* field, const auto& value) { out.field(field, value); });
+    return out.done();
+}
+
+template <typename Row>
+OrderedJson queueRowJson(const Row& row)
+{
+    OrderedJson out = OrderedJson::object();
+    row.visitFields([&](const char* field, const auto& value) { out[field] = queueJsonValue(value); });
+    return out;
+}
+
+template <typename Row>
+size_t queueRowHash(const Row& row, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    row.visitFields([&](const char*, const auto& value) { seed = combine(seed, queueHashOne(0, value)); });
+    return seed;
+}
+
 // ---- reading a result row ----
 
 class QueueRowReader
@@ -308,23 +333,17 @@ void QueuedSubmission::visitFields(Visit&& visit) const
 
 QString QueuedSubmission::toString() const
 {
-    QueuePrintedRow row("QueuedSubmission");
-    visitFields([&](const char* name, const auto& value) { row.field(name, value); });
-    return row.done();
+    return queueRowText("QueuedSubmission", *this);
 }
 
 OrderedJson QueuedSubmission::toJson() const
 {
-    OrderedJson out = OrderedJson::object();
-    visitFields([&](const char* name, const auto& value) { out[name] = queueJsonValue(value); });
-    return out;
+    return queueRowJson(*this);
 }
 
 size_t qHash(const QueuedSubmission& row, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    row.visitFields([&](const char*, const auto& value) { seed = combine(seed, queueHashOne(0, value)); });
-    return seed;
+    return queueRowHash(row, seed);
 }
 
 template <typename Visit>
@@ -343,23 +362,17 @@ void QueuedPhoto::visitFields(Visit&& visit) const
 
 QString QueuedPhoto::toString() const
 {
-    QueuePrintedRow row("QueuedPhoto");
-    visitFields([&](const char* name, const auto& value) { row.field(name, value); });
-    return row.done();
+    return queueRowText("QueuedPhoto", *this);
 }
 
 OrderedJson QueuedPhoto::toJson() const
 {
-    OrderedJson out = OrderedJson::object();
-    visitFields([&](const char* name, const auto& value) { out[name] = queueJsonValue(value); });
-    return out;
+    return queueRowJson(*this);
 }
 
 size_t qHash(const QueuedPhoto& row, size_t seed)
 {
-    QtPrivate::QHashCombine combine;
-    row.visitFields([&](const char*, const auto& value) { seed = combine(seed, queueHashOne(0, value)); });
-    return seed;
+    return queueRowHash(row, seed);
 }
 
 // ---- companions ----
