@@ -4,6 +4,7 @@
 #include "live_map_screen/screen_harness.h"
 
 #include "config.h"
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/fleet_asset_lookups.h"
 #include "live_map/fleet/fleet_candidates.h"
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(f.panel.searchText(), QString());
         QVERIFY(!f.panel.showSearchResults());
         QVERIFY(results.rows().isEmpty());
-        QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Client: Bayside Plant Hire"));
+        QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Client: ") + isolatedText(u"Bayside Plant Hire"));
         QCOMPARE(idsOfPanelSearch(f.h.screen->filteredCandidates()), (QStringList{"31", "32"}));
         f.h.frame();
         QCOMPARE(fits.size(), 1);
@@ -170,13 +171,14 @@ private slots:
         Fixture f(*m_client->api);
         MapFleetSearchResults& results = *f.panel.searchResults();
         NativeSearchResult hit = NativeSearchResult::fromJson(decodeJson(QByteArray(R"({"type": "asset",
-            "id": "32", "client_id": "3", "title": "Tipper 32"})")));
+            "id": "32", "client_id": "3", "title": "Tipper\u202E 32"})")));
         f.panel.setSearchText(QStringLiteral("tipper"));
         QVERIFY(f.panel.showSearchResults());
         results.onSelect(MapFleetSearchFilter::fromResult(hit));
         QTRY_COMPARE(f.h.screen->selection().selectedId, std::optional<QString>(QStringLiteral("32")));
         QCOMPARE(idsOfPanelSearch(f.h.screen->filteredCandidates()), QStringList{"32"});
-        QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Asset: Tipper 32"));
+        // The hit's title turns only itself inside the chip.
+        QCOMPARE(f.panel.searchFilterChip(), QStringLiteral("Asset: ") + isolatedText(u"Tipper\u202E 32"));
     }
 
     void passesOnOnlyHistoryAndPrestart_data()

@@ -1,3 +1,4 @@
+#include "core/isolated_text.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_sort.h"
 #include "live_map/fleet/map_fleet_table_state.h"
@@ -476,7 +477,7 @@ private slots:
         QCOMPARE(f.h.screen->selection().selectedId, QStringLiteral("1"));
         f.panel.filterGroup(QStringLiteral("category:4"));
         QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:4", "a:2"}));
-        QCOMPARE(f.panel.categoryChip(), QStringLiteral("Category: Category #4"));
+        QCOMPARE(f.panel.categoryChip(), QStringLiteral("Category: ") + isolatedText(u"Category #4"));
         QVERIFY(!f.h.screen->selection().selectedId);
         QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 1 of 3 assets"));
         // The chosen group's button clears the filter again.
@@ -560,7 +561,7 @@ private slots:
         f.h.screen->select(QStringLiteral("2"));
         f.panel.setTreeScope(north, QStringLiteral("North"));
         QCOMPARE(describe(*f.panel.rows()), (QStringList{"h:category:uncategorised", "a:1", "a:3"}));
-        QCOMPARE(f.panel.treeChip(), QStringLiteral("Tree: North"));
+        QCOMPARE(f.panel.treeChip(), QStringLiteral("Tree: ") + isolatedText(u"North"));
         QCOMPARE(f.panel.activeFiltersText(), QStringLiteral("Showing 2 of 3 assets"));
         // The selected asset is not under the node: its details close.
         QVERIFY(!f.h.screen->selection().selectedId);

@@ -1,6 +1,7 @@
 // The account search in the fleet panel: what the results are given on each redraw, and the
 // chip of the hit the map was narrowed to.
 
+#include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_asset.h"
@@ -41,7 +42,8 @@ QString FleetPanelState::searchFilterChip() const
     if (!m_screen || !m_screen->filters().searchFilter)
         return {};
     const MapFleetSearchFilter& filter = *m_screen->filters().searchFilter;
-    return filter.typeLabel() + QStringLiteral(": ") + filter.label();
+    // The chip's label is the platform's name of what the search found, set apart from its kind.
+    return filter.typeLabel() + QStringLiteral(": ") + isolatedText(filter.label());
 }
 
 void FleetPanelState::clearSearchFilter()

@@ -1,14 +1,15 @@
 #include "live_map/fleet_panel/fleet_panel_state.h"
 
 #include "core/clock.h"
+#include "core/isolated_text.h"
 #include "live_map/canvas/map_markers.h"
 #include "live_map/client/live_map_controller.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet/map_asset_sort.h"
 #include "live_map/fleet/map_assignment_flow.h"
-#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet/map_status_filter.h"
 #include "live_map/fleet_panel/fleet_age.h"
+#include "live_map/fleet_panel/fleet_asset_menu.h"
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/tools/native_map_tools.h"
@@ -182,14 +183,14 @@ QString FleetPanelState::categoryChip() const
 {
     if (!m_screen || !m_screen->filters().categoryFilterId)
         return {};
-    return QStringLiteral("Category: ") + m_screen->filters().categoryFilterLabel.value_or(QString());
+    return QStringLiteral("Category: ") + isolatedText(m_screen->filters().categoryFilterLabel.value_or(QString()));
 }
 
 QString FleetPanelState::treeChip() const
 {
     if (!activeTreeNodeKey())
         return {};
-    return QStringLiteral("Tree: ") + m_screen->filters().treeNodeLabel.value_or(QString());
+    return QStringLiteral("Tree: ") + isolatedText(m_screen->filters().treeNodeLabel.value_or(QString()));
 }
 
 QString FleetPanelState::treeContext() const
