@@ -307,7 +307,7 @@ Rectangle {
                                 height: 26
                                 iconName: "close"
                                 iconSize: 14
-                                tooltip: "Close " + tab.shownTitle
+                                tooltip: "Close " + root.VN.isolated(tab.shownTitle)
                                 foreground: Qt.alpha(root.foreground, 0.7)
                                 onActivated: root.shell.requestCloseTab(tab.tabId)
                             }

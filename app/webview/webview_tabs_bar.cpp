@@ -1,5 +1,6 @@
 #include "webview/webview_tabs_bar.h"
 
+#include "core/isolated_text.h"
 #include "prestart/ui/vn_icons.h"
 #include "webview/native_map_tab_toolbar.h"
 #include "webview/workspace_pane_bar.h"
@@ -84,11 +85,13 @@ QString displayTitle(const QString& title)
 QString tooltip(const QString& title, const QString& secondLine, const QString& sessionLabel,
                 const QString& sessionEmail)
 {
-    QStringList lines{displayTitle(title), secondLine};
+    // The tooltip's lines are one paragraph as drawn: each page or session text is set apart,
+    // so a direction control in a title cannot turn the lines after it.
+    QStringList lines{title.trimmed().isEmpty() ? displayTitle(title) : isolatedText(title), isolatedText(secondLine)};
     if (sessionLabel != secondLine)
-        lines.append(sessionLabel);
+        lines.append(isolatedText(sessionLabel));
     if (!sessionEmail.isEmpty() && sessionEmail != sessionLabel)
-        lines.append(sessionEmail);
+        lines.append(isolatedText(sessionEmail));
     return lines.join(QLatin1Char('\n'));
 }
 

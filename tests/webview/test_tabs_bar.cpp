@@ -1,7 +1,9 @@
 #include "webview_test_registry.h"
 
+#include "core/isolated_text.h"
 #include "shell_fixture.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 #include "webview/webview_tabs_bar.h"
 #include "webview/workspace_pane_bar.h"
@@ -193,22 +195,23 @@ private slots:
                                                   << "Primary"
                                                   << "Primary"
                                                   << ""
-                                                  << "New tab\nPrimary";
+                                                  << "New tab\n\u2068Primary\u2069";
         QTest::newRow("e-mail beside the label") << "Jobs"
                                                  << "Primary"
                                                  << "Primary"
                                                  << "a@b.test"
-                                                 << "Jobs\nPrimary\na@b.test";
+                                                 << "\u2068Jobs\u2069\n\u2068Primary\u2069\n\u2068a@b.test\u2069";
         QTest::newRow("e-mail equal to the label left out") << "Jobs"
                                                             << "a@b.test"
                                                             << "a@b.test"
                                                             << "a@b.test"
-                                                            << "Jobs\na@b.test";
-        QTest::newRow("a subtitle keeps the label") << "Map"
-                                                    << "Depot · Primary"
-                                                    << "Primary"
-                                                    << ""
-                                                    << "Map\nDepot · Primary\nPrimary";
+                                                            << "\u2068Jobs\u2069\n\u2068a@b.test\u2069";
+        QTest::newRow("a subtitle keeps the label")
+            << "Map"
+            << "Depot · Primary"
+            << "Primary"
+            << ""
+            << "\u2068Map\u2069\n\u2068Depot · Primary\u2069\n\u2068Primary\u2069";
     }
     void titlesAndTooltips()
     {
@@ -218,6 +221,27 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, tooltip);
         QCOMPARE(bar::tooltip(title, secondLine, label, email), tooltip);
+    }
+
+    // A tab's title is the page's: in the tooltip's one paragraph of lines it turns only itself,
+    // and the lines after it still read in order.
+    void aTitleTurnsOnlyItsOwnLine_data()
+    {
+        QTest::addColumn<QString>("title");
+        for (const auto& [row, name] : testing::turningNames(QStringLiteral("Jobs board")))
+            QTest::newRow(row) << name;
+    }
+
+    void aTitleTurnsOnlyItsOwnLine()
+    {
+        QFETCH(QString, title);
+        const QString tip =
+            bar::tooltip(title, QStringLiteral("Primary"), QStringLiteral("Primary"), QStringLiteral("sam@depot.test"));
+        qsizetype found = 0;
+        const QString problem = testing::nameRunProblem(tip, title, QFont(), &found);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(found, 1);
+        QCOMPARE(tip.count(isolatedText(title)), 1);
     }
 
     void tabIconsAreNamesTheFontHas_data()
