@@ -73,6 +73,31 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SnapshotTypeError, SyncSnapshot::decode(json.toUtf8()));
     }
 
+    void aLongListKeepsItsOrderAndItsFaults_data()
+    {
+        QTest::addColumn<int>("faultAt"); // -1: none
+        QTest::newRow("every asset readable") << -1;
+        QTest::newRow("a fault far down the list") << 1700;
+        QTest::newRow("a fault near the top") << 3;
+    }
+
+    void aLongListKeepsItsOrderAndItsFaults()
+    {
+        QFETCH(int, faultAt);
+        Json assets = Json::array();
+        for (int i = 0; i < 2000; ++i)
+            assets.push_back(i == faultAt ? Json{{"id", "text"}} : Json{{"id", 5000 - i}});
+        const Json object{{"server_time", "t"}, {"assets", assets}};
+        if (faultAt >= 0) {
+            QVERIFY_THROWS_EXCEPTION(SnapshotTypeError, SyncSnapshot::fromJson(object));
+            return;
+        }
+        const SyncSnapshot snapshot = SyncSnapshot::fromJson(object);
+        QCOMPARE(snapshot.assets.size(), 2000);
+        for (int i = 0; i < 2000; ++i)
+            QCOMPARE(snapshot.assets[i].id, 5000 - i);
+    }
+
     void valuesThatNeverMakeItUnreadable()
     {
         const SyncSnapshot snapshot = snapshotFrom(R"({

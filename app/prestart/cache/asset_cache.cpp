@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace vantorel {
 
@@ -67,12 +68,61 @@ QString idList(const QSet<qint64>& ids)
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-void writeAsset(CacheConnection& db, const SnapshotAsset& asset)
+/// The statements an asset and a checklist are written with, prepared once for a whole import.
+struct AssetWriters
 {
-    db.statement("INSERT OR REPLACE INTO \"cached_assets\" (\"id\", \"reference\", \"name\", \"image_url\", \"site\", "
-                 "\"customer\", \"client\", \"include_linked_qualifications\", \"offline_eligible\", "
-                 "\"pre_start_status\", \"hour_meter\", \"meters\", \"site_id\", \"customer_id\", \"client_id\") "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)")
+    explicit AssetWriters(CacheConnection& db)
+        : asset(db.statement(
+            "INSERT OR REPLACE INTO \"cached_assets\" (\"id\", \"reference\", \"name\", \"image_url\", \"site\", "
+            "\"customer\", \"client\", \"include_linked_qualifications\", \"offline_eligible\", "
+            "\"pre_start_status\", \"hour_meter\", \"meters\", \"site_id\", \"customer_id\", \"client_id\") "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"))
+        , serial(db.statement("INSERT OR REPLACE INTO \"cached_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)"))
+        , trackerSerial(
+              db.statement("INSERT OR REPLACE INTO \"cached_tracker_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)"))
+        , assetGuide(
+              db.statement("INSERT OR IGNORE INTO \"cached_asset_guides\" (\"asset_id\", \"guide_id\") VALUES (?1, ?2)"))
+        , assetQualification(db.statement("INSERT OR IGNORE INTO \"cached_asset_qualifications\" (\"asset_id\", "
+                                          "\"qualification_id\") VALUES (?1, ?2)"))
+        , guide(db.statement(
+              "INSERT OR REPLACE INTO \"cached_guides\" (\"id\", \"name\", \"signature_required\", "
+              "\"nominate_observer\", \"randomise_questions\", \"allow_hours_update\", \"require_hours_update\", "
+              "\"require_kilometers_update\", \"meter_type_to_update_kms\", \"is_on_hire_checklist\") "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"))
+        , question(db.statement(
+              "INSERT OR REPLACE INTO \"cached_questions\" (\"id\", \"guide_id\", \"order\", \"title\", "
+              "\"context\", \"image_url\", \"required_to_be_yes\", \"no_still_operates\", "
+              "\"image_required_for_yes_response\", \"generate_work_order_on_failure\", \"updated_at\") "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"))
+        , document(db.statement("INSERT OR REPLACE INTO \"cached_documents\" (\"id\", \"guide_id\", \"title\", "
+                                "\"context\", \"url\", \"required_to_be_yes\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)"))
+    { }
+
+    CacheStatement asset;
+    CacheStatement serial;
+    CacheStatement trackerSerial;
+    CacheStatement assetGuide;
+    CacheStatement assetQualification;
+    CacheStatement guide;
+    CacheStatement question;
+    CacheStatement document;
+};
+
+/// One (value, asset id) row per value of an asset's list.
+template <typename Value>
+void writeAssetLinks(CacheStatement& insert, qint64 assetId, const QList<Value>& values)
+{
+    for (const Value& value : values) {
+        if constexpr (std::is_same_v<Value, QString>)
+            insert.reset().bind(1, AssetCache::normaliseSerial(value)).bind(2, assetId).run();
+        else
+            insert.reset().bind(1, assetId).bind(2, value).run();
+    }
+}
+
+void writeAsset(AssetWriters& writers, const SnapshotAsset& asset)
+{
+    writers.asset.reset()
         .bind(1, asset.id)
         .bind(2, asset.reference)
         .bind(3, asset.name)
@@ -89,39 +139,15 @@ void writeAsset(CacheConnection& db, const SnapshotAsset& asset)
         .bind(14, asset.customerId)
         .bind(15, asset.clientId)
         .run();
-    for (const QString& serial : asset.serials) {
-        db.statement("INSERT OR REPLACE INTO \"cached_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)")
-            .bind(1, AssetCache::normaliseSerial(serial))
-            .bind(2, asset.id)
-            .run();
-    }
-    for (const QString& serial : asset.trackerSerials) {
-        db.statement("INSERT OR REPLACE INTO \"cached_tracker_serials\" (\"serial\", \"asset_id\") VALUES (?1, ?2)")
-            .bind(1, AssetCache::normaliseSerial(serial))
-            .bind(2, asset.id)
-            .run();
-    }
-    for (const qint64 guide : asset.guideIds) {
-        db.statement("INSERT OR IGNORE INTO \"cached_asset_guides\" (\"asset_id\", \"guide_id\") VALUES (?1, ?2)")
-            .bind(1, asset.id)
-            .bind(2, guide)
-            .run();
-    }
-    for (const qint64 qualification : asset.qualificationIds) {
-        db.statement("INSERT OR IGNORE INTO \"cached_asset_qualifications\" (\"asset_id\", \"qualification_id\") "
-                     "VALUES (?1, ?2)")
-            .bind(1, asset.id)
-            .bind(2, qualification)
-            .run();
-    }
+    writeAssetLinks(writers.serial, asset.id, asset.serials);
+    writeAssetLinks(writers.trackerSerial, asset.id, asset.trackerSerials);
+    writeAssetLinks(writers.assetGuide, asset.id, asset.guideIds);
+    writeAssetLinks(writers.assetQualification, asset.id, asset.qualificationIds);
 }
 
-void writeGuide(CacheConnection& db, const SnapshotGuide& guide)
+void writeGuide(AssetWriters& writers, const SnapshotGuide& guide)
 {
-    db.statement("INSERT OR REPLACE INTO \"cached_guides\" (\"id\", \"name\", \"signature_required\", "
-                 "\"nominate_observer\", \"randomise_questions\", \"allow_hours_update\", \"require_hours_update\", "
-                 "\"require_kilometers_update\", \"meter_type_to_update_kms\", \"is_on_hire_checklist\") "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+    writers.guide.reset()
         .bind(1, guide.id)
         .bind(2, guide.title)
         .bind(3, guide.signatureRequired)
@@ -134,10 +160,7 @@ void writeGuide(CacheConnection& db, const SnapshotGuide& guide)
         .bind(10, guide.isOnHireChecklist)
         .run();
     for (const SnapshotQuestion& question : guide.questions) {
-        db.statement("INSERT OR REPLACE INTO \"cached_questions\" (\"id\", \"guide_id\", \"order\", \"title\", "
-                     "\"context\", \"image_url\", \"required_to_be_yes\", \"no_still_operates\", "
-                     "\"image_required_for_yes_response\", \"generate_work_order_on_failure\", \"updated_at\") "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+        writers.question.reset()
             .bind(1, question.id)
             .bind(2, guide.id)
             .bind(3, question.order)
@@ -152,8 +175,7 @@ void writeGuide(CacheConnection& db, const SnapshotGuide& guide)
             .run();
     }
     for (const SnapshotDocument& document : guide.documents) {
-        db.statement("INSERT OR REPLACE INTO \"cached_documents\" (\"id\", \"guide_id\", \"title\", \"context\", "
-                     "\"url\", \"required_to_be_yes\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        writers.document.reset()
             .bind(1, document.id)
             .bind(2, guide.id)
             .bind(3, document.title)
@@ -190,10 +212,11 @@ void writeSnapshot(CacheConnection& db, const SyncSnapshot& snapshot, const std:
 {
     for (const char* sql : snapshotTables)
         db.statement(sql).run();
+    AssetWriters writers(db);
     for (const SnapshotAsset& asset : snapshot.assets)
-        writeAsset(db, asset);
+        writeAsset(writers, asset);
     for (const SnapshotGuide& guide : snapshot.guides)
-        writeGuide(db, guide);
+        writeGuide(writers, guide);
     for (const SnapshotQualification& qualification : snapshot.qualifications) {
         db.statement("INSERT INTO \"cached_qualifications\" (\"id\", \"name\") VALUES (?1, ?2)")
             .bind(1, qualification.id)
@@ -380,8 +403,9 @@ QString AssetCache::normaliseSerial(const QString& serial)
 QCoro::Task<bool> AssetCache::applySnapshot(SyncSnapshot snapshot, std::optional<QString> etag,
                                             std::function<bool()> stillCurrent, QDateTime syncedAt)
 {
-    auto shared = std::make_shared<const SyncSnapshot>(std::move(snapshot));
-    auto job = m_db.run<bool>([shared, etag, stillCurrent, syncedAt](CacheConnection& db) {
+    // Only the job holds the snapshot, so it is freed on the cache's thread, not on this one.
+    auto job = m_db.run<bool>([shared = std::make_shared<const SyncSnapshot>(std::move(snapshot)), etag,
+                               stillCurrent, syncedAt](CacheConnection& db) {
         return db.transaction([&] {
             // Asked once the transaction has the file to itself: a run that stopped being
             // current before this writes nothing.
@@ -408,9 +432,10 @@ QCoro::Task<> AssetCache::upsertAsset(SnapshotAsset asset, QList<SnapshotGuide> 
                 db.statement("DELETE FROM \"cached_questions\" WHERE \"guide_id\" = ?1").bind(1, guide.id).run();
                 db.statement("DELETE FROM \"cached_documents\" WHERE \"guide_id\" = ?1").bind(1, guide.id).run();
             }
-            asset_cache_work::writeAsset(db, asset);
+            asset_cache_work::AssetWriters writers(db);
+            asset_cache_work::writeAsset(writers, asset);
             for (const SnapshotGuide& guide : guides)
-                asset_cache_work::writeGuide(db, guide);
+                asset_cache_work::writeGuide(writers, guide);
         });
         return true;
     });
@@ -479,20 +504,22 @@ QCoro::Task<QList<CachedAsset>> AssetCache::searchAssets(QString text)
         }
         const QString pattern = QLatin1Char('%') + needle + QLatin1Char('%');
         const QString serialPattern = QLatin1Char('%') + squeezed + QLatin1Char('%');
-        // Each matching row reduces to its asset's id; the ids are one set.
+        // Each matching row reduces to its asset's id; the ids are one set. SQLite's LIKE folds
+        // ASCII letters as LOWER does (and no others, as LOWER does not), so the column needs no
+        // LOWER of its own for the lower-cased text to match.
         QSet<qint64> ids;
         CacheStatement named = db.statement(
-            "SELECT \"id\" FROM \"cached_assets\" WHERE LOWER(\"name\") LIKE ?1 OR LOWER(\"reference\") LIKE ?1");
+            "SELECT \"id\" FROM \"cached_assets\" WHERE \"name\" LIKE ?1 OR \"reference\" LIKE ?1");
         named.bind(1, pattern);
         while (named.next())
             ids.insert(named.integer(0));
         CacheStatement serials =
-            db.statement("SELECT \"asset_id\" FROM \"cached_serials\" WHERE LOWER(\"serial\") LIKE ?1");
+            db.statement("SELECT \"asset_id\" FROM \"cached_serials\" WHERE \"serial\" LIKE ?1");
         serials.bind(1, serialPattern);
         while (serials.next())
             ids.insert(serials.integer(0));
         CacheStatement trackers =
-            db.statement("SELECT \"asset_id\" FROM \"cached_tracker_serials\" WHERE LOWER(\"serial\") LIKE ?1");
+            db.statement("SELECT \"asset_id\" FROM \"cached_tracker_serials\" WHERE \"serial\" LIKE ?1");
         trackers.bind(1, serialPattern);
         while (trackers.next())
             ids.insert(trackers.integer(0));

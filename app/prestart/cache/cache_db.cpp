@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cstdio>
 
 #include <sqlite3.h>
 
@@ -209,13 +210,24 @@ const CacheTable& CacheDatabase::table(const char* name)
 
 QString cacheTimeText(const QDateTime& time)
 {
-    if (time.timeSpec() == Qt::UTC)
-        return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
-    const int offset = time.offsetFromUtc();
-    const int minutes = qAbs(offset) / 60;
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char(' ')
-        + QLatin1Char(offset < 0 ? '-' : '+') + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                                                     .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    // Written by hand: a snapshot has tens of thousands of times, and QDateTime::toString with a
+    // format is slow.
+    const bool utc = time.timeSpec() == Qt::UTC;
+    const int offset = utc ? 0 : time.offsetFromUtc();
+    const QDateTime wall = utc ? time : time.toOffsetFromUtc(offset);
+    const QDate date = wall.date();
+    const QTime clock = wall.time();
+    char text[64];
+    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
+                               date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    if (utc) {
+        text[length++] = 'Z';
+    } else {
+        const int minutes = qAbs(offset) / 60;
+        length += std::snprintf(text + length, sizeof text - size_t(length), " %c%02d:%02d", offset < 0 ? '-' : '+',
+                                minutes / 60, minutes % 60);
+    }
+    return QString::fromLatin1(text, length);
 }
 
 std::optional<QDateTime> cacheTimeFromText(const QString& text)
@@ -262,6 +274,12 @@ CacheStatement& CacheStatement::bind(int index, const QString& value)
 CacheStatement& CacheStatement::bindNull(int index)
 {
     sqlite3_bind_null(m_statement, index);
+    return *this;
+}
+
+CacheStatement& CacheStatement::reset()
+{
+    sqlite3_reset(m_statement);
     return *this;
 }
 

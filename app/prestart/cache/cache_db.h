@@ -87,6 +87,8 @@ public:
         return value ? bind(index, *value) : bindNull(index);
     }
 
+    /// Makes the statement ready to be bound and run again.
+    CacheStatement& reset();
     /// Runs a write to its end.
     void run();
     /// Steps to the next row; false at the end.

@@ -1,9 +1,14 @@
 #include "prestart/cache/sync_snapshot.h"
 
 #include "core/iso_date_time.h"
+#include "core/pool_chunks.h"
+#include "core/wire_json.h"
+
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace vantorel {
 
@@ -134,12 +139,22 @@ QList<Record> recordList(const Json& object, const char* record, std::string_vie
     const Json* list = optionalList(object, record, key);
     if (!list)
         return records;
-    records.reserve(qsizetype(list->size()));
-    for (const Json& element : *list) {
-        if (!element.is_object())
-            refuse(record, key, "holds an element that is not an object");
-        records.append(Record::fromJson(element));
-    }
+    records.resize(qsizetype(list->size()));
+    Record* into = records.data();
+    auto readRange = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const Json& element = (*list)[i];
+            if (!element.is_object())
+                refuse(record, key, "holds an element that is not an object");
+            into[i] = Record::fromJson(element);
+        }
+    };
+    // A large fleet's assets and checklists are read on a few of the pool's threads; each
+    // element lands in its own place, so the order stays the snapshot's.
+    if (list->size() >= 512)
+        forEachChunk(list->size(), 256, 3, readRange);
+    else
+        readRange(0, list->size());
     return records;
 }
 
@@ -399,13 +414,16 @@ SyncSnapshot SyncSnapshot::fromJson(const Json& object)
 
 SyncSnapshot SyncSnapshot::decode(QByteArrayView bytes)
 {
-    Json object;
+    auto object = std::make_shared<Json>();
     try {
-        object = decodeJson(bytes);
+        *object = decodeWireJson(bytes);
     } catch (const JsonDecodeError& error) {
         throw SnapshotTypeError(std::string("The snapshot is not JSON: ") + error.what());
     }
-    return fromJson(object);
+    SyncSnapshot snapshot = fromJson(*object);
+    // A large snapshot's tree takes a while to free; that need not hold up the import.
+    QThreadPool::globalInstance()->start([object]() mutable { object.reset(); });
+    return snapshot;
 }
 
 EligibilityResult EligibilityResult::fromJson(const Json& object)
