@@ -1,3 +1,4 @@
+#include "live_map/screen/map_floating_controls_bar.h"
 #include "live_map/screen/map_floating_panel_frame.h"
 
 #include <QTest>
@@ -146,6 +147,36 @@ private slots:
         QFETCH(std::optional<QSizeF>, measured);
         QFETCH(QSizeF, size);
         QCOMPARE(frame::controlsBarSize(bounds, QRectF(0, 0, defaultWidth, 44), measured, 44), size);
+    }
+
+    // The bar's first place is wider than the map a panel leaves free; once measured it ends at
+    // that free map's right edge, never under the panel, and stays inside its first place.
+    void theMeasuredBarEndsWhereTheMapIsFree_data()
+    {
+        QTest::addColumn<double>("freeRight");
+        QTest::addColumn<double>("measuredWidth");
+        QTest::addColumn<QRectF>("rect");
+        // The map from 264 to 1100 (a 1100 px window beside the app's menu), the details panel
+        // from 720: the first place is 560 wide from the map's left.
+        QTest::newRow("fits the free map") << 720.0 << 450.0 << QRectF(270, 16, 450, 44);
+        QTest::newRow("wider than the free map") << 600.0 << 450.0 << QRectF(264, 16, 450, 44);
+        QTest::newRow("the free map reaches past the first place") << 1000.0 << 450.0 << QRectF(374, 16, 450, 44);
+        QTest::newRow("no free map told") << qQNaN() << 450.0 << QRectF(374, 16, 450, 44);
+    }
+    void theMeasuredBarEndsWhereTheMapIsFree()
+    {
+        QFETCH(double, freeRight);
+        QFETCH(double, measuredWidth);
+        QFETCH(QRectF, rect);
+        MapFloatingPanelsController controller;
+        MapFloatingControlsBar bar(&controller);
+        bar.setInputs({.bounds = QRectF(264, 0, 836, 800),
+                       .defaultRect = QRectF(264, 16, 560, 48),
+                       .freeRight = freeRight,
+                       .buttonExtent = 44});
+        QCOMPARE(bar.rect(), QRectF(264, 16, 560, 44));
+        bar.measure(measuredWidth, 44);
+        QCOMPARE(bar.rect(), rect);
     }
 
     void smallHeightChangesDoNotRemeasure()

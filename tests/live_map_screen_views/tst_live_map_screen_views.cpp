@@ -346,6 +346,9 @@ private slots:
         QTest::addColumn<bool>("framed");
         QTest::newRow("live-map-wide") << 1280 << true << true << false << true;
         QTest::newRow("live-map-sidebar") << 1000 << false << true << false << true;
+        // A window about 1100 px wide beside the app's menu: the free map left of the details is
+        // narrower than the bar's first width, yet just wide enough for the bar it measures.
+        QTest::newRow("live-map-beside-the-menu") << 850 << false << true << false << true;
         QTest::newRow("live-map-narrow") << 600 << false << true << true << false;
     }
 
@@ -427,7 +430,12 @@ private slots:
             QTRY_VERIFY(panels->controls()->measured());
             QTRY_COMPARE(panels->controls()->rect().width(), std::ceil(panels->controls()->measured()->width()));
             QVERIFY(sceneRect(controls).right() <= sceneRect(floatingBar).right());
-            QVERIFY(!overlaps(sceneRect(floatingBar), detailsRect));
+            const auto text = [](const QRectF& r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            QVERIFY2(!overlaps(sceneRect(floatingBar), detailsRect),
+                     qPrintable(QStringLiteral("the bar at %1, the details at %2")
+                                    .arg(text(sceneRect(floatingBar)), text(detailsRect))));
             if (fleetShown)
                 QVERIFY(!overlaps(sceneRect(floatingBar), fleetRect));
         } else {

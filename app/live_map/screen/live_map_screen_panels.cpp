@@ -51,6 +51,12 @@ void LiveMapScreenPanels::setScreen(LiveMapScreenState* screen)
         m_fleet = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Fleet);
         m_details = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Details);
         m_controls = std::make_unique<MapFloatingControlsBar>(panels);
+        // The free map the bar starts in must hold the bar: once it is measured, that is looked
+        // for again.
+        connect(m_controls.get(), &MapFloatingControlsBar::changed, this, [this] {
+            if (m_controls && m_controls->measured() != m_barSizeUsed)
+                sync();
+        });
         m_navigation = std::make_unique<MapAssetNavigation>(screen);
         m_measurement = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Measurement);
         m_layers = std::make_unique<MapFloatingPanelFrame>(panels, MapFloatingPanelKind::Layers);
@@ -156,9 +162,17 @@ void LiveMapScreenPanels::sync()
         if (screen->detailsShown())
             covered.append(m_details->rect().adjusted(-8, -8, 8, 8));
     }
-    const QRectF free = largestUnobscuredMapRect(bounds, covered, QSizeF(240, 96));
+    // The button that brings the sidebar back stays in sight and within reach.
+    if (screen->showSidebarButtonShown())
+        covered.append(screen->showSidebarButtonRect().adjusted(-8, -8, 8, 8));
+    m_barSizeUsed = m_controls->measured();
+    const QSizeF barRoom = m_barSizeUsed
+                               ? QSizeF(std::max(240.0, m_barSizeUsed->width()), m_barSizeUsed->height() + 16)
+                               : QSizeF(240, 96);
+    const QRectF free = largestUnobscuredMapRect(bounds, covered, barRoom);
     m_controls->setInputs({.bounds = bounds,
                            .defaultRect = mapFloatingControlsRect(bounds, free, m_pinShown),
+                           .freeRight = free.right(),
                            .buttonExtent = map_floating_panel_frame::buttonExtent(false, compact)});
 }
 

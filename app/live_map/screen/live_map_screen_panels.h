@@ -6,10 +6,12 @@
 #include "live_map/screen/map_floating_panel_frame_state.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 namespace vantorel {
 
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<MapFloatingPanelFrame> m_layers;
     std::unique_ptr<MapFloatingPanelFrame> m_legend;
     bool m_pinShown = false;
+    /// The bar's measured size the free map was last looked for with.
+    std::optional<QSizeF> m_barSizeUsed;
 };
 
 } // namespace vantorel

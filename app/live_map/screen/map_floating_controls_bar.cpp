@@ -4,6 +4,7 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -36,8 +37,11 @@ void MapFloatingControlsBar::refresh()
     QRectF rect;
     if (m_controller && !size.isEmpty()) {
         // The remembered layout decides only where the bar sits: its size is always its own.
-        const QRectF start(m_inputs.defaultRect.right() - size.width(), m_inputs.defaultRect.top(), size.width(),
-                           m_inputs.defaultRect.height());
+        const QRectF& first = m_inputs.defaultRect;
+        const double right = std::isfinite(m_inputs.freeRight)
+                                 ? std::min(first.right(), std::max(m_inputs.freeRight, first.left() + size.width()))
+                                 : first.right();
+        const QRectF start(right - size.width(), first.top(), size.width(), first.height());
         rect = m_controller->rectFor(kind, m_inputs.bounds, start, size, size.height(), size);
         m_registered = true;
     }

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
+#include <QtNumeric>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -36,6 +37,9 @@ public:
         QRectF bounds;
         /// Where the bar starts, before it is measured and moved.
         QRectF defaultRect;
+        /// The right edge of the map that no panel covers: a measured bar narrower than its first
+        /// place ends there rather than under the panel beside it.
+        double freeRight = qQNaN();
         double buttonExtent = 44;
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
