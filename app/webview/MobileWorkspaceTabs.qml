@@ -251,7 +251,7 @@ Rectangle {
                         WorkspaceBarButton {
                             objectName: "mobile-tab-close-" + card.modelData.id
                             iconName: "close"
-                            tooltip: "Close " + card.modelData.title
+                            tooltip: "Close " + sheet.VN.isolated(card.modelData.title)
                             foreground: sheet.ink
                             onActivated: sheet.switcher.closeCard(card.modelData.id)
                         }

@@ -311,6 +311,11 @@ private slots:
         QCOMPARE(visits[0].bars, 4);
         // Without a time the index stands in for it.
         QCOMPARE(visits[1].id, QStringLiteral("visit-7-1-1"));
+        // A reader's name is kept as it is, even one that looks like a placeholder.
+        const QList<BeaconSightingSession> named =
+            groupBeaconSightings({ToolReader(scan({{"name", "Gate %3"}}, std::nullopt))});
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named[0].id, QStringLiteral("visit-Gate %3-0-0"));
     }
 
     void ages_data()

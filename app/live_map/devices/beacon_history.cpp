@@ -15,7 +15,7 @@ QString scanRowId(const ToolReader& scan, qsizetype index)
 {
     const QString key = scan.assetId().isEmpty() ? scan.name() : scan.assetId();
     const QString time = scan.observedAtMs() ? QString::number(*scan.observedAtMs()) : QString::number(index);
-    return QStringLiteral("scan-%1-%2-%3").arg(key, time).arg(index);
+    return QStringLiteral("scan-%1-%2-%3").arg(key, time, QString::number(index));
 }
 
 QString coordinates(GeoPoint point)

@@ -54,7 +54,7 @@ BeaconSightingSession buildSession(QList<ToolReader> scans, qsizetype index)
     const ToolReader& latest = scans.front();
     const QString key = latest.assetId().isEmpty() ? latest.name() : latest.assetId();
     const QString time = latest.observedAtMs() ? QString::number(*latest.observedAtMs()) : QString::number(index);
-    visit.id = QStringLiteral("visit-%1-%2-%3").arg(key, time).arg(index);
+    visit.id = QStringLiteral("visit-%1-%2-%3").arg(key, time, QString::number(index));
     visit.readerName = latest.name();
     for (const ToolReader& scan : scans) {
         if (!visit.position && scan.position())
