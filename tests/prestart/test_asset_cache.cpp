@@ -379,6 +379,31 @@ private slots:
         QCOMPARE(idsOf(finish(f.cache.searchAssets(text))), ids);
     }
 
+    void aSearchOverMuchOfTheFleet_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("every asset") << QStringLiteral("r0");
+        QTest::newRow("most of them") << QStringLiteral("1");
+        QTest::newRow("a hundred") << QStringLiteral("r002");
+        QTest::newRow("a few") << QStringLiteral("r0059");
+    }
+
+    void aSearchOverMuchOfTheFleet()
+    {
+        QFETCH(QString, text);
+        CacheFixture f;
+        QVERIFY(f.import(numberedSnapshot(1500)));
+        // The references are R00001 to R01500 in id order; the serials S1 to S1500 hold no "r".
+        QList<qint64> expected;
+        for (int id = 1; id <= 1500; ++id) {
+            const QString serial = QStringLiteral("s%1").arg(id);
+            if (QStringLiteral("r%1").arg(id, 5, 10, QLatin1Char('0')).contains(text) || serial.contains(text))
+                expected.append(id);
+        }
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(idsOf(finish(f.cache.searchAssets(text))), expected);
+    }
+
     void stickerCodes_data()
     {
         QTest::addColumn<QString>("code");

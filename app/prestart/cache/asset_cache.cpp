@@ -525,6 +525,16 @@ QCoro::Task<QList<CachedAsset>> AssetCache::searchAssets(QString text)
             ids.insert(trackers.integer(0));
         if (ids.isEmpty())
             return assets;
+        if (ids.size() > 256) {
+            // Most of the fleet: one ordered pass, turning only the chosen rows into values.
+            CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
+                                               " FROM \"cached_assets\" ORDER BY \"reference\", \"id\"");
+            while (rows.next()) {
+                if (ids.contains(rows.integer(0)))
+                    assets.append(asset_cache_work::assetFrom(rows));
+            }
+            return assets;
+        }
         CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
                                            " FROM \"cached_assets\" WHERE \"id\" IN (SELECT \"value\" FROM "
                                            "json_each(?1)) ORDER BY \"reference\", \"id\"");
