@@ -42,8 +42,12 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
     , m_deviceAlerts(std::make_unique<NativeDeviceAlerts>())
     , m_hubGuard(std::make_unique<NativeHubRouteGuard>())
     , m_prestart(std::make_unique<PrestartSession>(
-          PrestartSession::Services{m_services.secureStore, m_services.documentsDirectory, m_services.makeSyncService,
-                                    m_services.makeQueueDrain}))
+          PrestartSession::Services{.secureStore = m_services.secureStore,
+                                    .documentsDirectory = m_services.documentsDirectory,
+                                    .makeSyncService = m_services.makeSyncService,
+                                    .makeQueueDrain = m_services.makeQueueDrain,
+                                    .makeHandsetApi = m_services.makeHandsetApi,
+                                    .clock = &m_clock}))
 {
     if (!m_services.gate)
         throw std::invalid_argument("The boot screen needs a sign-in gate.");

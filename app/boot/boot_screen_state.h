@@ -12,6 +12,7 @@
 #include "launcher/launcher_screen_state.h"
 #include "launcher/offline_status.h"
 #include "live_map/sync/map_view_preferences.h"
+#include "prestart/api/api_client.h"
 #include "prestart/prestart_session.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/live_map_api.h"
-#include "prestart/offline_coordinator.h"
+#include "prestart/api/offline_coordinator.h"
 #include "prestart/api/reachability.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
@@ -24,15 +24,18 @@ class Connectivity;
 class CurrentPrestartSession;
 class DeepLinkSource;
 class FrameSource;
+class HandsetIdentity;
 class KioskSession;
 class MessageBarHost;
 class NativeAreas;
 class NativePreferencesSync;
+class OutboundQueue;
 class RouteStack;
 class RuptelaSession;
 class SavedTabsDialogs;
 class SecureStore;
 class UrlLauncher;
+class VantorelApi;
 class WebWorkspaceHandle;
 struct WebWorkspaceConfig;
 
@@ -139,8 +142,10 @@ struct BootScreenServices
     std::function<std::unique_ptr<MapSyncEngine>(const SavedTabsAccount&, LiveMapApi&)> makeMapSync;
     std::function<std::unique_ptr<HomeSidebarCatalogueSource>()> makeSidebarCatalogue;
     std::function<std::unique_ptr<AssistantAccessCheck>()> makeAssistantCheck;
-    std::function<std::unique_ptr<SyncService>()> makeSyncService;
-    std::function<std::unique_ptr<QueueDrain>()> makeQueueDrain;
+    std::function<std::unique_ptr<SyncService>(SyncService::Parts)> makeSyncService;
+    std::function<std::unique_ptr<QueueDrain>(VantorelApi&, OutboundQueue&)> makeQueueDrain;
+    /// The handset API client over the device's credential.
+    std::function<std::unique_ptr<VantorelApi>(HandsetIdentity&)> makeHandsetApi;
     /// The native map request of a platform "/map/" link (the asset form first), or none.
     std::function<std::optional<NativeMapTabRequest>(const QUrl&)> mapRequestFromUrl;
     /// The signed link of the training videos (never fails).

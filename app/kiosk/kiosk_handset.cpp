@@ -1,7 +1,7 @@
 #include "kiosk/kiosk_handset.h"
 
 #include "prestart/api/handset_identity.h"
-#include "prestart/offline_coordinator.h"
+#include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 

@@ -1,9 +1,10 @@
 #include "prestart/prestart_session.h"
 
 #include "core/uuid.h"
+#include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
 #include "prestart/api/server_capabilities.h"
-#include "prestart/offline_coordinator.h"
+#include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 
@@ -61,6 +62,16 @@ HandsetIdentity& PrestartSession::handsetIdentity()
     return *m_handsetIdentity;
 }
 
+VantorelApi& PrestartSession::handsetApi()
+{
+    if (!m_handsetApi) {
+        HandsetIdentity& identity = handsetIdentity();
+        m_handsetApi = m_services.makeHandsetApi ? m_services.makeHandsetApi(identity)
+                                                 : std::make_unique<VantorelApi>(identity);
+    }
+    return *m_handsetApi;
+}
+
 void PrestartSession::retirePersonalCredential()
 {
     m_personalCredentialRetired = true;
@@ -72,6 +83,8 @@ void PrestartSession::retirePersonalCredential()
 void PrestartSession::forgetDevice()
 {
     m_deviceGeneration.invalidate();
+    if (m_coordinatorCurrent)
+        m_coordinatorCurrent->store(false);
     m_offlineCoordinator.reset();
 }
 
@@ -79,15 +92,21 @@ OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reacha
 {
     if (m_offlineCoordinator)
         return m_offlineCoordinator.get();
-    if (!m_services.makeSyncService || !m_services.makeQueueDrain)
+    if (!m_services.makeSyncService || !m_services.makeQueueDrain || !m_assetCache || !m_outboundQueue
+        || !m_capabilities)
         return nullptr;
     Reachability* network = reachability ? reachability() : nullptr;
     if (!network)
         return nullptr;
+    VantorelApi& api = handsetApi();
+    auto current = std::make_shared<std::atomic_bool>(true);
     // The coordinator already went; the last round's sync and drain go as their successors come.
-    m_syncService = m_services.makeSyncService();
-    m_queueDrain = m_services.makeQueueDrain();
-    m_offlineCoordinator = std::make_unique<OfflineCoordinator>(*network, *m_syncService, *m_queueDrain);
+    m_syncService = m_services.makeSyncService(
+        SyncService::Parts{*m_capabilities, api, *m_assetCache, *m_outboundQueue, [current] { return current->load(); }});
+    m_queueDrain = m_services.makeQueueDrain(api, *m_outboundQueue);
+    m_coordinatorCurrent = std::move(current);
+    m_offlineCoordinator = std::make_unique<OfflineCoordinator>(
+        *network, *m_syncService, *m_queueDrain, m_services.clock ? *m_services.clock : Clock::system());
     return m_offlineCoordinator.get();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "core/one_shot.h"
+#include "prestart/api/sync_service.h"
 #include "prestart/current_prestart_session.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@ namespace vantorel {
 
 class AssetCache;
 class CacheDatabase;
+class Clock;
 class HandsetIdentity;
 class OfflineCoordinator;
 class OutboundQueue;
@@ -25,7 +28,7 @@ class QueueDrain;
 class Reachability;
 class SecureStore;
 class ServerCapabilities;
-class SyncService;
+class VantorelApi;
 
 /// This device's pre-start data as the boot screen holds it for its whole life: the two local
 /// databases with the cache and the outbound queue over them (opened once, on first use), the
@@ -42,9 +45,15 @@ public:
     {
         SecureStore* secureStore = nullptr;
         std::function<QString()> documentsDirectory;
-        /// The pre-start data layer's sync and drain; without both there are no offline rounds.
-        std::function<std::unique_ptr<SyncService>()> makeSyncService;
-        std::function<std::unique_ptr<QueueDrain>()> makeQueueDrain;
+        /// The pre-start data layer's sync and drain over the session's client and stores;
+        /// without both there are no offline rounds.
+        std::function<std::unique_ptr<SyncService>(SyncService::Parts)> makeSyncService;
+        std::function<std::unique_ptr<QueueDrain>(VantorelApi&, OutboundQueue&)> makeQueueDrain;
+        /// The handset API client over the session's credential; without it the client has a
+        /// network manager of its own.
+        std::function<std::unique_ptr<VantorelApi>(HandsetIdentity&)> makeHandsetApi;
+        /// Gives each offline pass its time; the system clock when none.
+        Clock* clock = nullptr;
     };
 
     /// The open stores; both belong to the session.
@@ -70,6 +79,8 @@ public:
     bool personalCredentialRetired() const { return m_personalCredentialRetired; }
     /// Notes that mark; the device starts over as `forgetDevice` does.
     void retirePersonalCredential();
+    /// The handset API client, made on first use over the credential.
+    VantorelApi& handsetApi();
 
     // ---- the offline rounds ----
     /// Advances whenever the device stops being what it was.
@@ -80,7 +91,8 @@ public:
     /// The rounds' coordinator, or null before the first round and after `forgetDevice`.
     OfflineCoordinator* coordinator() const { return m_offlineCoordinator.get(); }
     /// The coordinator, made with a fresh sync and drain when there is none; null without the
-    /// data layer's factories, or when `reachability` (asked only then) gives none.
+    /// data layer's factories, before the stores are open, or when `reachability` (asked only
+    /// then) gives none. Its sync's results are wanted until the device is forgotten.
     OfflineCoordinator* startCoordinator(const std::function<Reachability*()>& reachability);
     /// The sync in flight, shared by every caller; `start` begins one when none is.
     OneShot<std::optional<QString>> sharedSync(const std::function<QCoro::Task<std::optional<QString>>()>& start);
@@ -109,11 +121,14 @@ private:
     std::unique_ptr<AssetCache> m_assetCache;
     std::unique_ptr<OutboundQueue> m_outboundQueue;
     std::unique_ptr<HandsetIdentity> m_handsetIdentity;
+    std::unique_ptr<VantorelApi> m_handsetApi;
     ServerCapabilities* m_capabilities = nullptr;
     Generation m_currentPrestartGeneration;
     quint64 m_configurationCount = 0;
     std::optional<QString> m_configuredKey;
     bool m_personalCredentialRetired = false;
+    // Cleared when the device is forgotten; the cache's worker reads it inside an import.
+    std::shared_ptr<std::atomic_bool> m_coordinatorCurrent;
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<QueueDrain> m_queueDrain;
     std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;

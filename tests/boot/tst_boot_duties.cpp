@@ -3,7 +3,7 @@
 #include "kiosk/kiosk_handset.h"
 #include "kiosk/kiosk_identity.h"
 #include "prestart/api/handset_identity.h"
-#include "prestart/offline_coordinator.h"
+#include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
@@ -53,15 +53,17 @@ QStringList offlineConnectionNames()
 class HeldSync : public SyncService
 {
 public:
-    QCoro::Task<SyncResult> sync(bool force) override
+    using SyncService::SyncService;
+    QCoro::Task<SyncResult> run(bool force, QDateTime now) override
     {
         Q_UNUSED(force)
+        Q_UNUSED(now)
         ++runs;
         if (hold->isHeld()) {
             auto released = hold->pass();
             co_await released;
         }
-        co_return SyncResult{SyncStatus::failed, QStringLiteral("The platform refused the sync.")};
+        co_return SyncResult{SyncStatus::failed, std::nullopt, QStringLiteral("The platform refused the sync.")};
     }
     std::shared_ptr<OperationHold> hold = std::make_shared<OperationHold>();
     int runs = 0;
@@ -70,18 +72,14 @@ public:
 class CountingDrain : public QueueDrain
 {
 public:
-    QCoro::Task<DrainReport> drainOnce() override
+    using QueueDrain::QueueDrain;
+    QCoro::Task<DrainReport> run(QDateTime now) override
     {
-        ++once;
+        Q_UNUSED(now)
+        ++runs;
         co_return DrainReport{};
     }
-    QCoro::Task<DrainReport> drainToExhaustion() override
-    {
-        ++exhaustive;
-        co_return DrainReport{};
-    }
-    int once = 0;
-    int exhaustive = 0;
+    int runs = 0;
 };
 
 } // namespace
@@ -245,14 +243,14 @@ private slots:
         auto sync = std::make_shared<HeldSync*>(nullptr);
         auto drain = std::make_shared<CountingDrain*>(nullptr);
         BootScreenState& boot = f.make([&](BootScreenServices& s) {
-            s.makeSyncService = [sync] {
-                auto made = std::make_unique<HeldSync>();
+            s.makeSyncService = [sync](SyncService::Parts parts) {
+                auto made = std::make_unique<HeldSync>(std::move(parts));
                 made->hold->hold();
                 *sync = made.get();
                 return made;
             };
-            s.makeQueueDrain = [drain] {
-                auto made = std::make_unique<CountingDrain>();
+            s.makeQueueDrain = [drain](VantorelApi& api, OutboundQueue& queue) {
+                auto made = std::make_unique<CountingDrain>(api, queue);
                 *drain = made.get();
                 return made;
             };
@@ -271,7 +269,7 @@ private slots:
         QCOMPARE(a, std::optional<QString>(QStringLiteral("The platform refused the sync.")));
         QCOMPARE(b, a);
         QCOMPARE((*sync)->runs, 1);
-        QCOMPARE((*drain)->once, 1);
+        QCOMPARE((*drain)->runs, 1);
         // A caller that comes after the run ended starts a new one.
         (*sync)->hold->hold();
         auto third = boot.syncNow(false);
@@ -314,13 +312,15 @@ private slots:
         finish(f.store.write(HandsetIdentity::tokenKey, QStringLiteral("personalToken")));
         auto sync = std::make_shared<HeldSync*>(nullptr);
         BootScreenState& boot = f.make([&](BootScreenServices& s) {
-            s.makeSyncService = [sync] {
-                auto made = std::make_unique<HeldSync>();
+            s.makeSyncService = [sync](SyncService::Parts parts) {
+                auto made = std::make_unique<HeldSync>(std::move(parts));
                 made->hold->hold();
                 *sync = made.get();
                 return made;
             };
-            s.makeQueueDrain = [] { return std::make_unique<CountingDrain>(); };
+            s.makeQueueDrain = [](VantorelApi& api, OutboundQueue& queue) {
+                return std::make_unique<CountingDrain>(api, queue);
+            };
         });
         LogCapture log;
         f.frame(); // the restored session starts the "cold-start" sync, which waits in the sync

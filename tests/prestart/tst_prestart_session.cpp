@@ -1,6 +1,6 @@
 #include "auth/test_support.h"
 #include "platform/memory_secure_store.h"
-#include "prestart/offline_coordinator.h"
+#include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_session.h"
@@ -64,16 +64,21 @@ private:
 class RecordingSync final : public SyncService, RoundPart
 {
 public:
-    using RoundPart::RoundPart;
-    QCoro::Task<SyncResult> sync(bool) override { co_return SyncResult{}; }
+    RecordingSync(SyncService::Parts parts, std::vector<Departure>& departures)
+        : SyncService(parts)
+        , RoundPart(&parts.queue, departures)
+    { }
+    QCoro::Task<SyncResult> run(bool, QDateTime) override { co_return SyncResult{}; }
 };
 
 class RecordingDrain final : public QueueDrain, RoundPart
 {
 public:
-    using RoundPart::RoundPart;
-    QCoro::Task<DrainReport> drainOnce() override { co_return DrainReport{}; }
-    QCoro::Task<DrainReport> drainToExhaustion() override { co_return DrainReport{}; }
+    RecordingDrain(VantorelApi& api, OutboundQueue& queue, std::vector<Departure>& departures)
+        : QueueDrain(api, queue)
+        , RoundPart(&queue, departures)
+    { }
+    QCoro::Task<DrainReport> run(QDateTime) override { co_return DrainReport{}; }
 };
 
 /// A session over a temporary documents folder with recording sync and drain factories.
@@ -84,8 +89,6 @@ struct SessionFixture
     FakeClock clock;
     Reachability reachability{
         []() -> QCoro::Task<ReachabilityResult> { co_return ReachabilityResult{Reachable::yes, {}}; }, clock};
-    /// The queue the next sync and drain are made over.
-    OutboundQueue* queue = nullptr;
     int syncsMade = 0;
     int drainsMade = 0;
     std::vector<Departure> syncsGone;
@@ -96,13 +99,13 @@ struct SessionFixture
         PrestartSession::Services made;
         made.secureStore = &store;
         made.documentsDirectory = [this] { return documents.path(); };
-        made.makeSyncService = [this] {
+        made.makeSyncService = [this](SyncService::Parts parts) {
             ++syncsMade;
-            return std::make_unique<RecordingSync>(queue, syncsGone);
+            return std::make_unique<RecordingSync>(std::move(parts), syncsGone);
         };
-        made.makeQueueDrain = [this] {
+        made.makeQueueDrain = [this](VantorelApi& api, OutboundQueue& queue) {
             ++drainsMade;
-            return std::make_unique<RecordingDrain>(queue, drainsGone);
+            return std::make_unique<RecordingDrain>(api, queue, drainsGone);
         };
         return made;
     }
@@ -134,7 +137,6 @@ private slots:
         completed.ownerWebsiteUserId = 42;
         completed.ownerOrigin = QStringLiteral("https://platform.example");
         stores.queue->enqueueSubmission(completed);
-        f.queue = stores.queue;
         QVERIFY(session->startCoordinator(f.network()));
         QCOMPARE(openOfflineDatabases() - before, 2);
 
@@ -236,6 +238,7 @@ private slots:
         if (!dataLayer)
             services.makeQueueDrain = nullptr;
         PrestartSession session(services);
+        finish(session.stores());
         int asked = 0;
         OfflineCoordinator* coordinator = session.startCoordinator([&]() -> Reachability* {
             ++asked;

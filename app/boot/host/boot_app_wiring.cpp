@@ -23,6 +23,7 @@
 #include "platform/standard_directories.h"
 #include "platform/url_launcher.h"
 #include "platform/web_engine_auth_flow.h"
+#include "prestart/api/api_client.h"
 #include "prestart/current_prestart_session.h"
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
@@ -211,6 +212,11 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
         return std::make_unique<AssistantAccess>(*gate, network);
     };
     s.reachabilityProbe = Reachability::platformProbe(*network, clock);
+    s.makeHandsetApi = [network, timing = &clock](HandsetIdentity& identity) {
+        return std::make_unique<VantorelApi>(identity, network, timing);
+    };
+    s.makeSyncService = [](SyncService::Parts parts) { return std::make_unique<SyncService>(std::move(parts)); };
+    s.makeQueueDrain = [](VantorelApi& api, OutboundQueue& queue) { return std::make_unique<QueueDrain>(api, queue); };
     s.publishUnread = std::move(publishUnread);
     s.mapRequestFromUrl = [](const QUrl& url) {
         return nativeMapRequestFromWebUrl(url, QUrl(VantorelConfig::platformOrigin()));
