@@ -193,6 +193,6 @@ Item {
         TapHandler { onTapped: row.appToggled(row.key) }
         HoverHandler { id: expandHover }
         ToolTip.visible: expandHover.hovered
-        ToolTip.text: (row.expanded ? "Collapse " : "Expand ") + row.title
+        ToolTip.text: (row.expanded ? "Collapse " : "Expand ") + row.VN.isolated(row.title)
     }
 }

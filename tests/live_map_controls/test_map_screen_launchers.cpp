@@ -2,6 +2,7 @@
 #include "live_map_controls/screen_launchers_harness.h"
 
 #include "config.h"
+#include "core/isolated_text.h"
 #include "live_map/fleet/map_category_catalog.h"
 #include "live_map/sim_harness.h"
 #include "support/settle_posted_work.h"
@@ -72,7 +73,8 @@ private slots:
         s.sheets().chooseDay(QDate(2026, 3, 7));
         QVERIFY(waitUntil([&s] { return s.sheets().deliveryDay() == "2026-03-07" && !s.sheets().busy(); }));
         QCOMPARE(s.deliveryDays(), (QStringList{today, "2026-03-07"}));
-        QCOMPARE(s.sheets().groups().first().toMap().value("name").toString(), "Van 4 · 2026-03-07");
+        QCOMPARE(s.sheets().groups().first().toMap().value("name").toString(),
+                 isolatedText(u"Van 4") + QStringLiteral(" · ") + isolatedText(u"2026-03-07"));
         QVERIFY(s.h.screen->view().layers.showDeliveries);
         // The layer holds that day's routes: nothing loads again behind the sheet.
         settlePostedWork();

@@ -1,5 +1,6 @@
 #include "map_tools_tests.h"
 
+#include "core/isolated_text.h"
 #include "live_map/tools/map_recent_trail.h"
 #include "live_map/tools/map_tool_records.h"
 
@@ -173,7 +174,7 @@ private slots:
         const MapDeliveryGroup road = MapDeliveryGroup::fromJson(
             parsed(R"({"driver": "Kim", "trip_name": "Run 1", "colour": "#E4572E", "stops": [{"seq": 1}, 3],)"
                    R"("road_geometry": [[153.0, -27.4], [153.1, -27.5]], "polyline": [[150, -20]]})"));
-        QCOMPARE(road.title, QStringLiteral("Kim · Run 1"));
+        QCOMPARE(road.title, isolatedText(u"Kim") + QStringLiteral(" · ") + isolatedText(u"Run 1"));
         QCOMPARE(road.colour.name(), QStringLiteral("#e4572e"));
         QCOMPARE(road.stops.size(), 1);
         QVERIFY(road.roadGeometry);

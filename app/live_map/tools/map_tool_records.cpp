@@ -1,5 +1,6 @@
 #include "live_map/tools/map_tool_records.h"
 
+#include "core/isolated_text.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
 
@@ -120,9 +121,10 @@ std::optional<MapGeofence> MapGeofence::fromJson(const Json& object)
 MapDeliveryGroup MapDeliveryGroup::fromJson(const Json& object)
 {
     MapDeliveryGroup group;
+    // The driver's and the trip's names are the platform's, each set apart from the other.
     const auto textOr = [&object](const char* key, const QString& fallback) {
         const Json* value = jsonMember(object, key);
-        return value && !value->is_null() ? asset_values::text(value) : fallback;
+        return value && !value->is_null() ? isolatedText(asset_values::text(value)) : fallback;
     };
     group.title = textOr("driver", QStringLiteral("Unassigned")) + QStringLiteral(" · ")
         + textOr("trip_name", QStringLiteral("Trip"));
