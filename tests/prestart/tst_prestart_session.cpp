@@ -219,17 +219,20 @@ private slots:
     void roundsNeedTheDataLayerAndTheNetwork_data()
     {
         QTest::addColumn<bool>("dataLayer");
+        QTest::addColumn<bool>("opened");
         QTest::addColumn<bool>("network");
         QTest::addColumn<bool>("started");
         QTest::addColumn<int>("networkAsked");
-        QTest::newRow("no data layer: the network is not asked") << false << true << false << 0;
-        QTest::newRow("no reachability") << true << false << false << 1;
-        QTest::newRow("both") << true << true << true << 1;
+        QTest::newRow("no data layer: the network is not asked") << false << true << true << false << 0;
+        QTest::newRow("stores not open yet: the network is not asked") << true << false << true << false << 0;
+        QTest::newRow("no reachability") << true << true << false << false << 1;
+        QTest::newRow("both") << true << true << true << true << 1;
     }
 
     void roundsNeedTheDataLayerAndTheNetwork()
     {
         QFETCH(bool, dataLayer);
+        QFETCH(bool, opened);
         QFETCH(bool, network);
         QFETCH(bool, started);
         QFETCH(int, networkAsked);
@@ -238,7 +241,8 @@ private slots:
         if (!dataLayer)
             services.makeQueueDrain = nullptr;
         PrestartSession session(services);
-        finish(session.stores());
+        if (opened)
+            finish(session.stores());
         int asked = 0;
         OfflineCoordinator* coordinator = session.startCoordinator([&]() -> Reachability* {
             ++asked;
