@@ -35,7 +35,7 @@ QString serialSpan(const QString& label, const QString& value)
 
 // The asset-control asset page: the tracker's serial block and the hot bar of actions. A tracked
 // asset offers sharing its history; a tag without a tracker has nothing to share.
-SimResponse assetDetail(RequestContext& ctx)
+SimResponse trackerAssetDetail(RequestContext& ctx)
 {
     SimResponse refusal;
     const FleetAsset* asset =
@@ -90,7 +90,7 @@ SimResponse copyList(RequestContext& ctx)
 
 void addTrackerDetailRoutes(Router& router)
 {
-    router.add(QStringLiteral("/asset-control-2/asset-detail/"), {"GET"}, RouteKind::Page, assetDetail);
+    router.add(QStringLiteral("/asset-control-2/asset-detail/"), {"GET"}, RouteKind::Page, trackerAssetDetail);
     router.add(QStringLiteral("/asset-control-2/copy-list/"), {"GET"}, RouteKind::Json, copyList);
 }
 
