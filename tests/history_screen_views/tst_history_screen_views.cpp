@@ -1697,10 +1697,16 @@ private slots:
         QVERIFY(waitUntil([&] { return link->replay()->controller() != nullptr; }));
         link->replay()->select(index);
         QCOMPARE(link->replay()->controller()->currentTime(), std::optional<HistoryTimeUs>(records.at(index).time));
-        QVERIFY(waitForItem(harness, QStringLiteral("history-route-inspector")));
+        QQuickItem* recordCard = waitForItem(harness, QStringLiteral("history-route-inspector"));
+        QVERIFY(recordCard);
         QQuickItem* button = waitForItem(harness, QStringLiteral("history-add-bookmark"));
         QVERIFY(button);
         QVERIFY(button->property("enabled_").toBool());
+        // The button stands whole inside its card, its padding included.
+        const QRectF buttonBox = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        const QRectF cardBox = recordCard->mapRectToScene(QRectF(0, 0, recordCard->width(), recordCard->height()));
+        QVERIFY2(buttonBox.right() <= cardBox.right() - 8,
+                 qPrintable(QStringLiteral("the button ends at %1, the card at %2").arg(buttonBox.right()).arg(cardBox.right())));
         QVERIFY(tap(harness, QStringLiteral("history-add-bookmark")));
         QVERIFY(waitUntil([&] { return flow->editor() != nullptr; }));
         QVERIFY(flow->busy());

@@ -14,7 +14,8 @@ Rectangle {
     visible: card.inspector.shown
     x: 12
     y: 12
-    width: 245
+    // Wide enough for its buttons, whose labels the font decides.
+    width: Math.max(245, actions.implicitWidth + 20)
     height: column.implicitHeight + 20
     radius: 12
     color: "#E620262D"
@@ -55,6 +56,7 @@ Rectangle {
             font.pixelSize: 13
         }
         Row {
+            id: actions
             spacing: 8
 
             HistoryTextButton {
