@@ -495,12 +495,15 @@ struct PrestartFormPart
 std::optional<QList<PrestartFormPart>> prestartFormParts(const SimRequest& request)
 {
     const QByteArray type = request.header("content-type");
-    static const QRegularExpression boundaryPattern(QStringLiteral("^multipart/form-data;\\s*boundary=\"?([^\";]+)\"?"),
-                                                    QRegularExpression::CaseInsensitiveOption);
+    // The whole header value: a boundary with a line break or a stray quote in it is no boundary.
+    static const QRegularExpression boundaryPattern(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("multipart/form-data;[ \\t]*boundary=(\"?)([^\";\\s]+)\\1(?:[ \\t]*;[^\\r\\n]*)?")),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = boundaryPattern.match(QString::fromLatin1(type));
     if (!m.hasMatch())
         return std::nullopt;
-    const QByteArray delimiter = "--" + m.captured(1).toLatin1();
+    const QByteArray delimiter = "--" + m.captured(2).toLatin1();
     const QByteArray& body = request.body;
     QList<PrestartFormPart> parts;
     qsizetype at = body.indexOf(delimiter);

@@ -246,6 +246,18 @@ private slots:
             kept = int(s.prestart().submission(QStringLiteral("5d6e7f80-0000-4000-8000-000000000001"))->photos.size());
         });
         QCOMPARE(kept, 1);
+        // The boundary is read from the whole header value: quoted it is taken, with a line feed
+        // after it or a quote left open it is no boundary.
+        const QByteArray quotedForm =
+            photoForm("b0undary", "7a8b9c0d-0000-4000-8000-000000000003", answerId, "\xff\xd8\xff-jpeg");
+        const auto photoWithType = [&](const QByteArray& type) {
+            return simHttp(*m_sim, "POST", photos, SimHeaders{{"Authorization", "Handset " + m_token}, {"Content-Type", type}},
+                           quotedForm)
+                .status;
+        };
+        QCOMPARE(photoWithType("multipart/form-data; boundary=b0undary\n"), 400);
+        QCOMPARE(photoWithType("multipart/form-data; boundary=\"b0undary"), 400);
+        QCOMPARE(photoWithType("multipart/form-data; boundary=\"b0undary\""), 201);
         const QByteArray strangerAnswer = photoForm("b0undary", "7a8b9c0d-0000-4000-8000-000000000002", "1", "x");
         QCOMPARE(simHttp(*m_sim, "POST", photos, multipart, strangerAnswer).status, 400);
         QCOMPARE(simHttp(*m_sim, "POST",
