@@ -44,6 +44,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 12
                     VNButton {
+                        objectName: "logout-cancel"
                         Layout.fillWidth: true
                         text: "Cancel"
                         colour: box.VN.field

@@ -24,6 +24,7 @@
 #include "platform/connectivity.h"
 #include "platform/deep_links.h"
 #include "prestart/current_prestart_session.h"
+#include "prestart/queue/outbound_queue.h"
 #include "ruptela/ruptela_session.h"
 #include "saved_tabs/saved_tabs_store.h"
 
@@ -687,8 +688,21 @@ QCoro::Task<> BootScreenState::confirmLogout()
     noteUserNavigation();
     if (m_logoutPrompt)
         co_return;
+    // The count is the queue's now: a pre-start saved since the home last read its status counts.
+    int pending = m_offlineStatus.pending;
+    try {
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        if (!alive(self))
+            co_return;
+        pending = opened.queue->pendingCount();
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("saved pre-starts not counted: ") + QString::fromUtf8(error.what()));
+    }
+    if (m_logoutPrompt)
+        co_return;
     bool confirmed = false;
-    auto ask = askLogoutConfirmation(m_offlineStatus.pending, confirmed);
+    auto ask = askLogoutConfirmation(pending, confirmed);
     co_await ask;
     if (!confirmed || !alive(self))
         co_return;

@@ -34,15 +34,18 @@ VNCard {
             Layout.topMargin: 14
             Layout.fillWidth: true
             text: card.option.title
+            textFormat: Text.PlainText
             color: card.VN.ink
             font.pixelSize: 18
             font.bold: true
             wrapMode: Text.Wrap
         }
         Text {
+            objectName: card.option.key + "-subtitle"
             Layout.topMargin: 4
             Layout.fillWidth: true
             text: card.option.subtitle
+            textFormat: Text.PlainText
             color: card.VN.mutedOnCard
             font.pixelSize: 13
             lineHeight: 1.3
@@ -64,6 +67,7 @@ VNCard {
                         id: badgeText
                         anchors.centerIn: parent
                         text: parent.modelData.text
+                        textFormat: Text.PlainText
                         color: card.VN.onColour(parent.modelData.colour)
                         font.pixelSize: 11
                         font.bold: true
@@ -75,6 +79,7 @@ VNCard {
             Layout.topMargin: visible ? 8 : 0
             visible: card.option.footnote !== ""
             text: card.option.footnote
+            textFormat: Text.PlainText
             color: card.VN.accentText
             font.pixelSize: 12
             font.weight: 600

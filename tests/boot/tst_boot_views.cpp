@@ -1,8 +1,11 @@
 #include "boot/boot_fixture.h"
 
 #include "launcher/launcher_screen_state.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/queue/outbound_queue.h"
 #include "prestart/ui/prestart_theme.h"
 #include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
 
 #include <QQuickItem>
@@ -52,6 +55,31 @@ public:
 private:
     QVariantList m_menu;
 };
+
+// Writes a synced pre-start cache of `assets` assets into the documents folder the boot screen
+// opens, as a sync at `syncedAt` leaves it.
+bool writeSyncedCache(const QString& documents, int assets, const QDateTime& syncedAt)
+{
+    Json list = Json::array();
+    for (int id = 1; id <= assets; ++id)
+        list.push_back(Json{{"id", id}, {"asset_reference", "PS-" + std::to_string(id)}, {"asset_name", "Loader"}});
+    const Json snapshot{{"server_time", "2026-03-02T08:00:00Z"}, {"user", {{"website_user_id", 42}}}, {"assets", list}};
+    std::unique_ptr<CacheDatabase> database = CacheDatabase::open(documents);
+    AssetCache cache(*database);
+    return finish(cache.applySnapshot(SyncSnapshot::fromJson(snapshot), QStringLiteral("\"e1\""),
+                                      [] { return true; }, syncedAt));
+}
+
+// A completed pre-start saved on the device and not sent yet.
+SubmissionToStore savedPrestart(const QString& clientUuid, const QDateTime& completedAt)
+{
+    SubmissionToStore submission;
+    submission.assetId = 1;
+    submission.clientUuid = clientUuid;
+    submission.completedAt = completedAt;
+    submission.payload = OrderedJson{{"client_uuid", clientUuid.toStdString()}, {"answers", OrderedJson::array()}};
+    return submission;
+}
 
 } // namespace
 
@@ -334,6 +362,107 @@ private slots:
         f.frame();
         QCOMPARE(boot.view(), BootView::welcome);
         QVERIFY(isShown(harness, QStringLiteral("boot-card")));
+    }
+
+    // After a sync the pre-start card reads the cache's asset count and the sync's age from the
+    // device's own stores.
+    void homeShowsTheSyncedPrestartCache_data() { themes_data(); }
+    void homeShowsTheSyncedPrestartCache()
+    {
+        QFETCH(QString, theme);
+        applyTheme(theme);
+        BootFixture f;
+        f.storeSignedIn();
+        QVERIFY(writeSyncedCache(f.documents.path(), 4, f.clock.now().addSecs(-5 * 60)));
+        BootScreenState& boot = f.make();
+        f.frame();
+        QCOMPARE(boot.view(), BootView::signedIn);
+        // The cache reads on its own worker.
+        QVERIFY(QTest::qWaitFor([&] {
+            f.frame();
+            return boot.offlineStatus().lastSyncAt.has_value();
+        }));
+        QCOMPARE(boot.offlineStatus().cachedAssets, 4);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(isShown(harness, QStringLiteral("launcher-option-prestarts-subtitle")));
+        QCOMPARE(textOf(harness, QStringLiteral("launcher-option-prestarts-subtitle")),
+                 QStringLiteral("4 assets  \u00B7  synced 5 min ago"));
+        harness.saveScreenshot(QStringLiteral("home-prestart-synced-") + theme);
+        if (theme != QLatin1String("light"))
+            return;
+        // The home as a person reads it, at every width and in every theme.
+        const QStringList found = m_themes.sweep(harness, {QStringLiteral("home with a synced pre-start cache")},
+                                                 QStringLiteral("home-prestart-synced"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The confirmation counts what the queue holds when it is asked, not what the home last read:
+    // a pre-start saved after the home's status still counts, and an uploaded one does not.
+    void logoutCountsThePrestartsTheQueueHoldsNow_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("uploaded");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("confirm");
+        const QString none =
+            QStringLiteral("You will need to sign in again to use %1 on this device.").arg(VantorelConfig::appName());
+        QTest::newRow("none saved") << 0 << 0 << none << "Log out";
+        QTest::newRow("one saved") << 1 << 0
+                                   << "One completed pre-start is still saved on this device and has not uploaded yet. "
+                                      "It stays on the device and will upload once there is signal, but nobody can "
+                                      "see it until then."
+                                   << "Log out anyway";
+        QTest::newRow("three saved, one of them sent")
+            << 3 << 1
+            << "2 completed pre-starts are still saved on this device and have not uploaded yet. They stay on the "
+               "device and will upload once there is signal, but nobody can see them until then."
+            << "Log out anyway";
+    }
+
+    void logoutCountsThePrestartsTheQueueHoldsNow()
+    {
+        QFETCH(int, saved);
+        QFETCH(int, uploaded);
+        QFETCH(QString, text);
+        QFETCH(QString, confirm);
+        applyTheme(QStringLiteral("light"));
+        BootFixture f;
+        f.storeSignedIn();
+        QVERIFY(writeSyncedCache(f.documents.path(), 2, f.clock.now()));
+        BootScreenState& boot = f.make([](BootScreenServices& s) { s.confirmLogout = nullptr; });
+        f.frame();
+        // The home has read its status (the cache reads on its own worker) before anything is saved.
+        QVERIFY(QTest::qWaitFor([&] {
+            f.frame();
+            return boot.offlineStatus().lastSyncAt.has_value();
+        }));
+        QCOMPARE(boot.offlineStatus().pending, 0);
+        const BootScreenState::OfflineStores stores = finish(boot.offlineStores());
+        QVERIFY(stores.queue);
+        for (int i = 0; i < saved; ++i)
+            stores.queue->enqueueSubmission(
+                savedPrestart(QStringLiteral("5b1f0c1e-0000-4000-8000-00000000000%1").arg(i), f.clock.now()));
+        for (int i = 0; i < uploaded; ++i)
+            stores.queue->markSubmissionUploaded(QStringLiteral("5b1f0c1e-0000-4000-8000-00000000000%1").arg(i), {},
+                                                 100 + i);
+
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QMetaObject::invokeMethod(harness.find(QStringLiteral("launcher-logout")), "clicked");
+        f.frame();
+        QVERIFY(isShown(harness, QStringLiteral("boot-logout")));
+        QCOMPARE(textOf(harness, QStringLiteral("logout-text")), text);
+        QCOMPARE(harness.find(QStringLiteral("logout-confirm"))->property("text").toString(), confirm);
+
+        // Cancel keeps the person signed in on the home.
+        QVERIFY(harness.tap(QStringLiteral("logout-cancel")));
+        f.frame();
+        QVERIFY(!isShown(harness, QStringLiteral("boot-logout")));
+        QCOMPARE(boot.view(), BootView::signedIn);
+        QVERIFY(isShown(harness, QStringLiteral("boot-home")));
     }
 
 private:
