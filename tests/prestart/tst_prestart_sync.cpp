@@ -4,6 +4,7 @@
 #include "platform/memory_secure_store.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
+#include "prestart/api/kiosk_sync_stores.h"
 #include "prestart/api/offline_coordinator.h"
 #include "prestart/api/server_capabilities.h"
 #include "prestart/cache/asset_cache.h"
@@ -72,6 +73,99 @@ public:
     std::vector<DrainReport> reports;
 };
 
+/// A kiosk screen's PIN vault that logs each call and answers as a test sets it.
+class FakePinVault final : public SyncPinVault
+{
+public:
+    enum class Answer { store, refuse, ownerMovesOn, fail };
+
+    explicit FakePinVault(AssetCache& cache)
+        : m_cache(cache)
+    { }
+
+    QCoro::Task<bool> filledFrom(std::optional<QString> snapshotId) override
+    {
+        calls.append(QStringLiteral("filledFrom"));
+        askedFilledFrom.append(snapshotId);
+        if (filledFromFails)
+            throw std::runtime_error("the secure store is locked");
+        co_return snapshotId && snapshotId == this->snapshotId;
+    }
+
+    QCoro::Task<bool> replaceEntries(QList<PinEntry> entries, std::function<bool()> isCurrent,
+                                     QString snapshotId) override
+    {
+        calls.append(QStringLiteral("replaceEntries"));
+        auto reading = m_cache.meta();
+        const std::optional<SyncMetaRow> meta = co_await reading;
+        cacheServerTimeAtWrite = meta ? meta->serverTime : std::nullopt;
+        if (answer == Answer::fail)
+            throw std::runtime_error("the secure store is locked");
+        if (answer == Answer::refuse)
+            co_return false;
+        if (answer == Answer::ownerMovesOn)
+            moveOwnerOn();
+        if (!isCurrent())
+            co_return false;
+        this->entries = std::move(entries);
+        this->snapshotId = std::move(snapshotId);
+        co_return true;
+    }
+
+    QCoro::Task<PinVaultContents> read() override
+    {
+        calls.append(QStringLiteral("read"));
+        co_return PinVaultContents{snapshotId, entries, unreported};
+    }
+
+    QCoro::Task<> markReported(qint64 count) override
+    {
+        calls.append(QStringLiteral("markReported %1").arg(count));
+        unreported = std::max<qint64>(0, unreported - count);
+        co_return;
+    }
+
+    Answer answer = Answer::store;
+    bool filledFromFails = false;
+    std::function<void()> moveOwnerOn;
+    std::optional<QString> snapshotId;
+    QList<PinEntry> entries;
+    qint64 unreported = 0;
+    QStringList calls;
+    QList<std::optional<QString>> askedFilledFrom;
+    /// The server time the cache named when the vault was written.
+    std::optional<QString> cacheServerTimeAtWrite;
+
+private:
+    AssetCache& m_cache;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakePinVault::Answer)
+
+namespace {
+
+class FakeOnlineOperators final : public SyncOnlineOperatorStore
+{
+public:
+    explicit FakeOnlineOperators(QStringList& calls)
+        : m_calls(calls)
+    { }
+
+    QCoro::Task<> replace(QList<SnapshotOperator> operators) override
+    {
+        m_calls.append(QStringLiteral("onlineOperators"));
+        replaced = std::move(operators);
+        co_return;
+    }
+
+    std::optional<QList<SnapshotOperator>> replaced;
+
+private:
+    QStringList& m_calls;
+};
+
 /// An enrolled handset with its own cache, queue and coordinator on a fake clock.
 struct Device
 {
@@ -101,7 +195,14 @@ struct Device
     SyncService sync{SyncService::Parts{capabilities, api, cache, queue, [flag = current] { return flag->load(); }}};
     RecordedDrain drain{api, queue};
     OfflineCoordinator coordinator{reachability, sync, drain, clock};
+    // The same handset's sync as a kiosk screen makes it, over the same cache.
+    FakePinVault pinVault{cache};
+    FakeOnlineOperators onlineOperators{pinVault.calls};
+    SyncService kioskSync{SyncService::Parts{capabilities, api, cache, queue, [flag = current] { return flag->load(); },
+                                             &pinVault, &onlineOperators}};
     qint64 assetId = 0;
+
+    SyncResult runKiosk(bool force) { return finish(kioskSync.run(force, clock.now())); }
 
     OfflineReport run(bool force, bool drainOnly = false) { return finish(coordinator.run(force, drainOnly)); }
     DrainReport drainOnce() { return finish(drain.run(clock.now())); }
@@ -382,6 +483,139 @@ private slots:
         QCOMPARE(report.drain->pending, d->queue.pendingCount());
     }
 
+    // ---- the kiosk screen's sync ----
+
+    void aKioskSyncFillsTheVaultBeforeTheCache()
+    {
+        auto d = kioskDevice();
+        const Json snapshot = platformSnapshot(*d);
+        QVERIFY(!snapshot["operators"].empty());
+        const SyncResult result = d->runKiosk(true);
+        QCOMPARE(result.status, SyncStatus::updated);
+        const SyncMetaRow meta = finish(d->cache.meta()).value();
+        QVERIFY(meta.kioskAssetNamed);
+        QCOMPARE(d->pinVault.snapshotId, meta.serverTime);
+        // The cache was still empty when the vault took the snapshot's PINs.
+        QCOMPARE(d->pinVault.cacheServerTimeAtWrite, std::nullopt);
+        QCOMPARE(d->pinVault.entries.size(), qsizetype(snapshot["operators"].size()));
+        for (qsizetype i = 0; i < d->pinVault.entries.size(); ++i) {
+            const Json& person = snapshot["operators"][size_t(i)];
+            QCOMPARE(d->pinVault.entries[i].websiteUserId, person["website_user_id"].get<qint64>());
+            QCOMPARE(d->pinVault.entries[i].pinHash, jsonString(person["pin_hash"]).value());
+        }
+        QCOMPARE(d->onlineOperators.replaced.value().size(), qsizetype(snapshot["online_operators"].size()));
+        QCOMPARE(d->pinVault.calls, (QStringList{"replaceEntries", "onlineOperators", "read"}));
+    }
+
+    void aVaultThatSaysNoSupersedesTheSync_data()
+    {
+        QTest::addColumn<FakePinVault::Answer>("answer");
+        QTest::newRow("the vault refuses") << FakePinVault::Answer::refuse;
+        QTest::newRow("the owner moved on while the vault waited") << FakePinVault::Answer::ownerMovesOn;
+    }
+
+    void aVaultThatSaysNoSupersedesTheSync()
+    {
+        QFETCH(FakePinVault::Answer, answer);
+        auto d = kioskDevice();
+        d->pinVault.answer = answer;
+        d->pinVault.moveOwnerOn = [flag = d->current] { flag->store(false); };
+        QCOMPARE(d->runKiosk(true), (SyncResult{SyncStatus::superseded, std::nullopt, QStringLiteral("superseded")}));
+        QCOMPARE(finish(d->cache.meta()), std::nullopt);
+        QVERIFY(finish(d->cache.searchAssets(QString())).isEmpty());
+        QCOMPARE(d->pinVault.snapshotId, std::nullopt);
+        QVERIFY(!d->onlineOperators.replaced);
+    }
+
+    void aVaultThatCannotBeWrittenFailsTheSyncBeforeTheCache()
+    {
+        auto d = kioskDevice();
+        d->pinVault.answer = FakePinVault::Answer::fail;
+        QCOMPARE(d->runKiosk(true),
+                 (SyncResult{SyncStatus::failed, std::nullopt,
+                             QStringLiteral("Could not store who can sign in on this screen.")}));
+        QCOMPARE(finish(d->cache.meta()), std::nullopt);
+        QVERIFY(finish(d->cache.searchAssets(QString())).isEmpty());
+        QVERIFY(!d->onlineOperators.replaced);
+    }
+
+    void theEntityTagGoesOnlyWithTheVaultOfTheCachedSnapshot_data()
+    {
+        QTest::addColumn<QString>("vault");
+        QTest::addColumn<bool>("kioskAssetNamed");
+        QTest::addColumn<bool>("tagSent");
+        QTest::newRow("the vault holds the cached snapshot's entries") << "same" << true << true;
+        QTest::newRow("the vault holds another snapshot's entries") << "other" << true << false;
+        QTest::newRow("the vault cannot tell") << "fails" << true << false;
+        QTest::newRow("the cached snapshot named no kiosk asset") << "same" << false << false;
+    }
+
+    void theEntityTagGoesOnlyWithTheVaultOfTheCachedSnapshot()
+    {
+        QFETCH(QString, vault);
+        QFETCH(bool, kioskAssetNamed);
+        QFETCH(bool, tagSent);
+        auto d = kioskDevice();
+        QCOMPARE(d->runKiosk(true).status, SyncStatus::updated);
+        const SyncMetaRow first = finish(d->cache.meta()).value();
+        QVERIFY(first.etag);
+        if (vault == QLatin1String("other"))
+            d->pinVault.snapshotId = QStringLiteral("2020-01-01T00:00:00.000Z");
+        d->pinVault.filledFromFails = vault == QLatin1String("fails");
+        if (!kioskAssetNamed) {
+            finish(d->cacheDb->run<int>([](CacheConnection& db) {
+                db.execute("UPDATE sync_meta SET kiosk_asset_named = 0");
+                return 0;
+            }));
+        }
+        d->pinVault.calls.clear();
+        d->clock.advance(130s);
+
+        const SyncResult again = d->runKiosk(false);
+        QCOMPARE(m_sim->control().lastRequest(QString::fromLatin1(syncPath)).hasHeader("if-none-match"), tagSent);
+        QCOMPARE(again.status, tagSent ? SyncStatus::unchanged : SyncStatus::updated);
+        if (kioskAssetNamed)
+            QCOMPARE(d->pinVault.askedFilledFrom.last(), first.serverTime);
+        else
+            QVERIFY(!d->pinVault.calls.contains(QStringLiteral("filledFrom")));
+        // A full snapshot refills the vault with its own server time.
+        QCOMPARE(d->pinVault.snapshotId, finish(d->cache.meta())->serverTime);
+    }
+
+    void pinFailuresAreReportedOnceAndMarked()
+    {
+        const QString path = QStringLiteral("/api/v1/handsets/pin-failures/");
+        auto d = kioskDevice();
+        const int before = platformPinFailures();
+        d->pinVault.unreported = 3;
+        QCOMPARE(d->runKiosk(true).status, SyncStatus::updated);
+        QCOMPARE(platformPinFailures(), before + 3);
+        QCOMPARE(d->pinVault.unreported, 0);
+        QVERIFY(d->pinVault.calls.contains(QStringLiteral("markReported 3")));
+
+        // Nothing counted since: a 304 sends nothing.
+        const int requests = m_sim->control().requestCount(path);
+        QCOMPARE(d->runKiosk(true).status, SyncStatus::unchanged);
+        QCOMPARE(m_sim->control().requestCount(path), requests);
+        // Counted since: the 304 reports them.
+        d->pinVault.unreported = 2;
+        QCOMPARE(d->runKiosk(true).status, SyncStatus::unchanged);
+        QCOMPARE(platformPinFailures(), before + 5);
+        QCOMPARE(d->pinVault.unreported, 0);
+        // A refused report keeps the count for the next sync, which still stands.
+        d->pinVault.unreported = 4;
+        m_sim->control().failEndpoint(path, 503);
+        QCOMPARE(d->runKiosk(true).status, SyncStatus::unchanged);
+        QCOMPARE(d->pinVault.unreported, 4);
+        QCOMPARE(platformPinFailures(), before + 5);
+        // The start-up router's sync has no vault and reports nothing.
+        const int withVault = m_sim->control().requestCount(path);
+        d->pinVault.calls.clear();
+        QCOMPARE(d->run(true).sync->status, SyncStatus::unchanged);
+        QCOMPARE(m_sim->control().requestCount(path), withVault);
+        QVERIFY(d->pinVault.calls.isEmpty());
+    }
+
     // ---- the drain ----
 
     void aHundredDueSubmissionsDrainInThreeRuns()
@@ -573,6 +807,29 @@ private:
             qFatal("the snapshot has no assets");
         d->assetId = (*snapshot.body)["assets"][0]["id"].get<qint64>();
         return d;
+    }
+
+    /// An enrolled handset that the platform knows as a shared screen.
+    std::unique_ptr<Device> kioskDevice()
+    {
+        auto d = device();
+        m_sim->control().run([&](sim::PlatformSimulator& s) { s.prestart().handset(d->handsetId)->shared = true; });
+        return d;
+    }
+
+    Json platformSnapshot(Device& d)
+    {
+        const ApiResult snapshot = finish(d.api.sync(std::nullopt, 0));
+        if (!snapshot.body)
+            qFatal("no snapshot");
+        return *snapshot.body;
+    }
+
+    int platformPinFailures()
+    {
+        int count = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& s) { count = s.prestart().pinFailures(); });
+        return count;
     }
 
     int syncRequests() { return m_sim->control().requestCount(QString::fromLatin1(syncPath)); }

@@ -11,9 +11,12 @@
 
 namespace vantorel {
 
+struct SyncMetaRow;
 class AssetCache;
 class OutboundQueue;
 class ServerCapabilities;
+class SyncOnlineOperatorStore;
+class SyncPinVault;
 class VantorelApi;
 
 /// How one sync ended.
@@ -46,8 +49,10 @@ struct SyncResult
 
 /// Keeps the device's pre-start cache in step with the platform: asks for the snapshot with the
 /// cache's entity tag (an unchanged one costs a 304), at most once per 120 seconds unless
-/// forced, applies a new one in one transaction and records the server's capabilities. It keeps
-/// no state between runs; the sync record lives in the cache.
+/// forced, applies a new one in one transaction and records the server's capabilities. On a
+/// kiosk screen it also refills the PIN vault (before the cache) and the online operators, and
+/// reports the wrong PINs counted on the device. It keeps no state between runs; the sync record
+/// lives in the cache.
 class SyncService
 {
 public:
@@ -61,7 +66,12 @@ public:
         /// Whether the owner still wants this service's results. Asked on the cache's worker
         /// too, inside the import's transaction, so it must be safe to call from there.
         std::function<bool()> isCurrent;
+        /// Given on a kiosk screen only; without a vault every step that names it is skipped.
+        SyncPinVault* pinVault = nullptr;
+        SyncOnlineOperatorStore* onlineOperators = nullptr;
     };
+
+    static constexpr const char* vaultWriteFailedSentence = "Could not store who can sign in on this screen.";
 
     static constexpr std::chrono::seconds throttle{120};
 
@@ -79,6 +89,11 @@ protected:
     const Parts& parts() const { return m_parts; }
 
 private:
+    bool stillCurrent() const { return m_parts.isCurrent && m_parts.isCurrent(); }
+    /// Whether the vault holds the entries of the snapshot the cache was last filled from.
+    QCoro::Task<bool> vaultMatchesCache(const SyncMetaRow& meta);
+    QCoro::Task<> reportPinFailures();
+
     Parts m_parts;
 };
 
