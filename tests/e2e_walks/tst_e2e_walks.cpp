@@ -7,6 +7,7 @@
 #include "e2e_walks/walk_run.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -40,6 +41,20 @@ private slots:
             jobs = std::clamp(QThread::idealThreadCount() / 4, 1, 4);
         m_jobs = jobs;
         m_clock.start();
+    }
+
+    // The demo's opening comment lists what it prints, so that a reader of the script knows the
+    // blocks without running it; the list must not drift from the walks.
+    void demoListsTheBlocksItPrints()
+    {
+        QFile script(QStringLiteral(VANTOREL_DEMO_SCRIPT));
+        QVERIFY2(script.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(script.fileName()));
+        const QStringList listed = WalkBook::headingsListedIn(QString::fromUtf8(script.readAll()));
+        const QStringList printed = m_book.printedHeadings();
+        QVERIFY(!printed.isEmpty());
+        QVERIFY2(listed == printed, qPrintable(QStringLiteral("scripts/demo lists:\n  %1\nthe walks print:\n  %2")
+                                                   .arg(listed.join(QStringLiteral("\n  ")),
+                                                        printed.join(QStringLiteral("\n  ")))));
     }
 
     void walk_data()

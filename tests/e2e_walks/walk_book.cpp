@@ -23,6 +23,31 @@ const Walk* WalkBook::walk(const QString& wanted) const
     return nullptr;
 }
 
+QStringList WalkBook::printedHeadings() const
+{
+    QStringList headings;
+    for (const Walk& w : walks)
+        if (w.printed)
+            headings << QStringLiteral("demo: ") + w.title;
+    return headings;
+}
+
+QStringList WalkBook::headingsListedIn(const QString& scriptText)
+{
+    static const QRegularExpression listed(QRegularExpression::anchoredPattern(QStringLiteral("#   (demo: \\S.*)")));
+    QStringList headings;
+    // Only the opening comment: the script's own echo lines begin "demo:" too.
+    for (const QString& line : scriptText.split(u'\n')) {
+        if (line.startsWith(QLatin1String("#!")))
+            continue;
+        if (!line.startsWith(u'#'))
+            break;
+        if (const QRegularExpressionMatch m = listed.match(line); m.hasMatch())
+            headings << m.captured(1);
+    }
+    return headings;
+}
+
 WalkBook WalkBook::read(const QString& path)
 {
     QFile file(path);

@@ -38,6 +38,10 @@ struct WalkBook
     static WalkBook read(const QString& path);
     static WalkBook parse(const QString& text);
     const Walk* walk(const QString& key) const;
+    /// The headings the demo prints for the printed walks, in order ("demo: <title>").
+    QStringList printedHeadings() const;
+    /// The headings a demo script's opening comment lists, in order: its lines "#   demo: …".
+    static QStringList headingsListedIn(const QString& scriptText);
 };
 
 } // namespace vantorel::walks
