@@ -327,6 +327,18 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
         if (credential != HandsetUse::full)
             co_return false;
     }
+    try {
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        if (!current())
+            co_return true;
+        auto lookup = cachedAssetForLink(*read, *opened.cache, m_prestart->handsetApi(), current);
+        co_await lookup;
+        if (!current())
+            co_return true;
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("pre-start link not checked: ") + QString::fromUtf8(error.what()));
+    }
     // The native checklist is the pre-start screens'; until it is wired the platform's page
     // takes the link.
     co_return false;
@@ -354,9 +366,37 @@ QCoro::Task<HandsetUse> BootScreenState::handsetUse()
 
 QCoro::Task<std::optional<ApiResult>> BootScreenState::enrol()
 {
-    // Enrolment posts to the handset API of the pre-start data layer; without it there is no
-    // enrolment, which callers treat as "not enrolled".
-    co_return std::nullopt;
+    // Each enrolment has the platform issue a new token in place of the last, so callers that
+    // overlap share one.
+    auto shared = m_prestart->sharedEnrolment([this] { return runEnrolment(); });
+    co_return co_await shared;
+}
+
+QCoro::Task<std::optional<ApiResult>> BootScreenState::runEnrolment()
+{
+    QPointer<BootScreenState> self(this);
+    AuthGate* gate = m_services.gate;
+    if (!gate)
+        co_return std::nullopt;
+    auto read = gate->readWebviewCredentials();
+    const std::optional<WebviewCredentials> credentials = co_await read;
+    if (!credentials || !alive(self))
+        co_return std::nullopt;
+    try {
+        auto idRead = m_prestart->handsetIdentity().handsetId();
+        const QString handsetId = co_await idRead;
+        if (!alive(self))
+            co_return std::nullopt;
+        auto posting = m_prestart->handsetApi().enrol(credentials->csrfToken, handsetId, credentials->session);
+        co_return co_await posting;
+    } catch (const std::exception& error) {
+        // An unreadable answer or a failing key store is a refusal the caller can put in words.
+        ApiResult refused;
+        refused.outcome = UploadOutcome::retry;
+        refused.error = QString::fromUtf8(error.what());
+        vnLog(logtag::sync, QStringLiteral("enrolment failed: ") + *refused.error);
+        co_return refused;
+    }
 }
 
 QCoro::Task<bool> BootScreenState::enrolForSignedInPerson()

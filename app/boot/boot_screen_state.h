@@ -339,7 +339,10 @@ private:
     // pre-start internals
     QCoro::Task<std::optional<QString>> runSyncNow(bool force);
     QCoro::Task<> syncInBackgroundSteps(QString reason);
+    /// Enrols the device with the web session's cookies; callers that overlap share one
+    /// enrolment. None when there is no web session to enrol with.
     QCoro::Task<std::optional<ApiResult>> enrol();
+    QCoro::Task<std::optional<ApiResult>> runEnrolment();
     QCoro::Task<bool> enrolForSignedInPerson();
     /// The reachability of the platform, made on first use; null without a probe.
     Reachability* reachability();

@@ -2,6 +2,9 @@
 
 #include "config.h"
 #include "core/validation.h"
+#include "prestart/api/api_client.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/cache/sync_snapshot.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -133,6 +136,56 @@ std::optional<PrestartLink> PrestartLink::fromUri(const QUrl& address, const QSt
     const bool takingOver =
         action == QLatin1String("take_over") || single(QStringLiteral("taking_over")) == QStringLiteral("1");
     return PrestartLink(serial, assetId, templateId, takingOver);
+}
+
+QCoro::Task<std::optional<CachedAsset>> cachedAssetForLink(PrestartLink link, AssetCache& cache, VantorelApi& api,
+                                                           std::function<bool()> stillCurrent)
+{
+    std::optional<CachedAsset> asset;
+    if (link.serial()) {
+        auto bySerial = cache.assetBySerial(*link.serial());
+        asset = co_await bySerial;
+    }
+    if (!asset && link.assetId()) {
+        auto byId = cache.assetById(*link.assetId());
+        asset = co_await byId;
+    }
+    if (asset && link.templateId()) {
+        auto listed = cache.guideIdsFor(asset->id);
+        if ((co_await listed).contains(*link.templateId()))
+            co_return asset;
+    } else if (asset) {
+        co_return asset;
+    }
+
+    // The asset the cache already knows is asked for by its id; else the link's own key.
+    std::optional<qint64> askedId = asset ? std::optional<qint64>(asset->id) : link.assetId();
+    ApiResult answer;
+    if (!asset && link.serial()) {
+        askedId.reset();
+        auto asking = api.eligibilityBySerial(*link.serial());
+        answer = co_await asking;
+    } else {
+        auto asking = api.eligibility(*askedId);
+        answer = co_await asking;
+    }
+    if (!answer.accepted() || !answer.body)
+        co_return asset;
+    EligibilityResult eligibility;
+    try {
+        eligibility = EligibilityResult::fromJson(*answer.body);
+    } catch (const SnapshotTypeError&) {
+        co_return asset;
+    }
+    if (!eligibility.asset || (askedId && eligibility.asset->id != *askedId))
+        co_return asset;
+    if (!stillCurrent())
+        co_return asset;
+    const qint64 repaired = eligibility.asset->id;
+    auto writing = cache.upsertAsset(std::move(*eligibility.asset), std::move(eligibility.guides));
+    co_await writing;
+    auto readBack = cache.assetById(repaired);
+    co_return co_await readBack;
 }
 
 } // namespace vantorel

@@ -4,9 +4,16 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <optional>
 
 namespace vantorel {
+
+class AssetCache;
+class VantorelApi;
+struct CachedAsset;
 
 /// A pre-start request read from a platform link: the sticker code, the asset, the checklist
 /// template and whether it takes over a pre-start someone else started. At least one of the
@@ -36,5 +43,14 @@ private:
     std::optional<qint64> m_templateId;
     bool m_takingOver = false;
 };
+
+/// The cached asset `link` names: the one of its sticker code, else the one of its asset id.
+/// When the cache lacks it, or it does not list the link's checklist, the platform's
+/// eligibility answer is written into the cache (`AssetCache::upsertAsset`) while
+/// `stillCurrent` holds, and the asset is read back. Any other answer, an answer about another
+/// asset or an unreadable one leaves the cache as it was. None when the asset is not cached
+/// after all; database failures reach the caller.
+QCoro::Task<std::optional<CachedAsset>> cachedAssetForLink(PrestartLink link, AssetCache& cache, VantorelApi& api,
+                                                           std::function<bool()> stillCurrent);
 
 } // namespace vantorel

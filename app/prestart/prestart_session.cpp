@@ -72,6 +72,12 @@ VantorelApi& PrestartSession::handsetApi()
     return *m_handsetApi;
 }
 
+OneShot<std::optional<ApiResult>>
+PrestartSession::sharedEnrolment(const std::function<QCoro::Task<std::optional<ApiResult>>()>& start)
+{
+    return sharedRun(m_enrolmentRun, start);
+}
+
 void PrestartSession::retirePersonalCredential()
 {
     m_personalCredentialRetired = true;

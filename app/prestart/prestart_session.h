@@ -2,6 +2,7 @@
 
 #include "core/generation.h"
 #include "core/one_shot.h"
+#include "prestart/api/api_client.h"
 #include "prestart/api/sync_service.h"
 #include "prestart/current_prestart_session.h"
 
@@ -81,6 +82,9 @@ public:
     void retirePersonalCredential();
     /// The handset API client, made on first use over the credential.
     VantorelApi& handsetApi();
+    /// The enrolment in flight, shared by every caller; `start` begins one when none is.
+    OneShot<std::optional<ApiResult>>
+    sharedEnrolment(const std::function<QCoro::Task<std::optional<ApiResult>>()>& start);
 
     // ---- the offline rounds ----
     /// Advances whenever the device stops being what it was.
@@ -135,6 +139,7 @@ private:
     bool m_syncRunning = false;
     Generation m_deviceGeneration;
     std::optional<OneShot<std::optional<QString>>> m_syncRun;
+    std::optional<OneShot<std::optional<ApiResult>>> m_enrolmentRun;
     std::optional<OneShot<bool>> m_storesRun;
 };
 

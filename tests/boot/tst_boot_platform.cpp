@@ -1,5 +1,5 @@
 // The boot screen's account checks over real sockets against the platform simulator.
-#include "boot/boot_fixture.h"
+#include "boot/boot_simulator.h"
 
 #include "boot/native_map_sync_engine.h"
 #include "live_map/sync/map_view_preferences_store.h"
@@ -7,8 +7,6 @@
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "sim/platform_simulator.h"
 #include "sim/preference_sync.h"
-#include "support/sim/sim_sign_in.h"
-#include "support/sim/simulator_fixture.h"
 
 #include <QTest>
 
@@ -38,16 +36,8 @@ class TestBootPlatform : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_sim = std::make_unique<SimulatorFixture>();
-        m_sim->useAsAppPlatform();
-    }
-    void cleanupTestCase()
-    {
-        m_sim.reset();
-        VantorelConfig::overrideForTesting(std::nullopt);
-    }
+    void initTestCase() { m_sim = startBootPlatform(); }
+    void cleanupTestCase() { stopBootPlatform(m_sim); }
     void cleanup() { m_sim->control().clearFaults(); }
 
     void aPlatformWithoutTheSessionEndpointIsCheckedThroughTheProfile_data()
@@ -261,25 +251,9 @@ private:
         return revision;
     }
 
-    static WebCookie cookieFor(const QString& value)
-    {
-        WebCookie cookie;
-        cookie.name = QStringLiteral("sessionid");
-        cookie.value = value;
-        cookie.domain = QStringLiteral("127.0.0.1");
-        cookie.path = QStringLiteral("/");
-        cookie.secure = true;
-        cookie.httpOnly = true;
-        return cookie;
-    }
+    static WebCookie cookieFor(const QString& value) { return simulatorCookie(QStringLiteral("sessionid"), value); }
 
-    SimSession signIn(BootFixture& f, const QString& username)
-    {
-        const SimSession session = signInOverHttp(*m_sim, username);
-        f.cookies.insert(cookieFor(session.sessionId));
-        finish(f.store.write(AuthGate::hasLoggedInKey, QStringLiteral("1")));
-        return session;
-    }
+    SimSession signIn(BootFixture& f, const QString& username) { return signInOnBootPlatform(f, *m_sim, username); }
 
     BootScreenState& make(BootFixture& f)
     {

@@ -1,0 +1,315 @@
+// The boot screen's enrolment of this device and its pre-start links, over real sockets against
+// the platform simulator.
+#include "boot/boot_simulator.h"
+
+#include "live_map/task_runner.h"
+#include "prestart/api/handset_identity.h"
+#include "prestart/api/queue_drain.h"
+#include "prestart/api/sync_service.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/cache/sync_snapshot.h"
+#include "sim/platform_simulator.h"
+
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::testing;
+
+namespace {
+
+const QString enrolPath = QStringLiteral("/api/v1/handsets/enrol/");
+const QString syncPath = QStringLiteral("/api/v1/prestart/sync/");
+
+QString eligibilityPath(qint64 assetId)
+{
+    return QStringLiteral("/api/v1/prestart/assets/%1/eligibility/").arg(assetId);
+}
+
+QByteArray rawReply(int status, const QByteArray& body)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+/// A pre-start link of the platform host, as a page or a notification hands it over.
+QUrl prestartLink(const QString& query)
+{
+    return QUrl(QStringLiteral("https://%1/pre-start/?%2").arg(VantorelConfig::universalLinkHost(), query));
+}
+
+} // namespace
+
+class TestBootPrestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_sim = startBootPlatform(); }
+    void cleanupTestCase() { stopBootPlatform(m_sim); }
+    void cleanup() { m_sim->control().clearFaults(); }
+
+    // ---- enrolment ----
+
+    void anEnrolmentStoresTheTokenAndTheSyncFollows()
+    {
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        const int syncs = m_sim->control().requestCount(syncPath);
+
+        QCOMPARE(finish(boot.refreshOfflineData()), std::nullopt);
+
+        const QString handsetId = finish(f.store.read(QStringLiteral("vantorel.handset_id"))).value();
+        QString issued;
+        int owner = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            if (const sim::SimHandset* handset = s.prestart().handset(handsetId)) {
+                issued = handset->token;
+                owner = handset->websiteUserId;
+            }
+        });
+        QVERIFY(!issued.isEmpty());
+        QCOMPARE(owner, m_sim->account(QStringLiteral("dispatch")).websiteUserId);
+        QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::optional<QString>(issued));
+        QCOMPARE(m_sim->control().lastRequest(syncPath).header("authorization"), "Handset " + issued.toUtf8());
+        QCOMPARE(m_sim->control().requestCount(syncPath), syncs + 1);
+        const BootScreenState::OfflineStores stores = finish(boot.offlineStores());
+        const std::optional<SyncMetaRow> meta = finish(stores.cache->meta());
+        QVERIFY(meta);
+        QCOMPARE(meta->websiteUserId, std::optional<qint64>(owner));
+        QVERIFY(!finish(stores.cache->searchAssets(QString())).isEmpty());
+    }
+
+    void twoCallersShareOneEnrolment()
+    {
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        const int before = m_sim->control().requestCount(enrolPath);
+        // The platform takes its time, so the second caller comes while the first is in flight.
+        m_sim->control().delayEndpoint(enrolPath, 500);
+        Pending<std::optional<QString>> first(boot.refreshOfflineData());
+        Pending<std::optional<QString>> second(boot.refreshOfflineData());
+        QCOMPARE(first.get(), std::nullopt);
+        QCOMPARE(second.get(), std::nullopt);
+        QCOMPARE(m_sim->control().requestCount(enrolPath), before + 1);
+        QVERIFY(finish(f.store.read(QStringLiteral("vantorel.handset_token"))));
+    }
+
+    void withoutAWebSessionThereIsNothingToEnrolWith_data()
+    {
+        QTest::addColumn<QStringList>("gone");
+        QTest::newRow("the CSRF cookie is gone") << QStringList{"csrftoken"};
+        QTest::newRow("the session cookie is gone") << QStringList{"sessionid"};
+        QTest::newRow("both are gone") << QStringList{"sessionid", "csrftoken"};
+    }
+
+    void withoutAWebSessionThereIsNothingToEnrolWith()
+    {
+        QFETCH(QStringList, gone);
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        for (const QString& name : gone) {
+            QVERIFY(finish(f.cookies.remove(QStringLiteral("127.0.0.1"), name, QStringLiteral("/"),
+                                            QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/")))));
+        }
+        const int before = m_sim->control().requestCount(enrolPath);
+        QCOMPARE(finish(boot.refreshOfflineData()),
+                 std::optional<QString>(
+                     QStringLiteral("Sign in to %1 first, then open this again.").arg(VantorelConfig::appName())));
+        QCOMPARE(m_sim->control().requestCount(enrolPath), before);
+        QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::nullopt);
+    }
+
+    void aRefusedEnrolmentIsPutInWords_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("reason");
+        // No reply of the test's own: the platform ended the web session.
+        QTest::newRow("the session has ended") << QByteArray() << "Authentication credentials were not provided.";
+        QTest::newRow("the platform refuses the CSRF token")
+            << rawReply(403, R"({"detail": "CSRF Failed: CSRF token incorrect."})")
+            << "CSRF Failed: CSRF token incorrect.";
+        QTest::newRow("a token that is not text")
+            << rawReply(201, R"({"token": 42})") << "The platform's enrolment reply has a token that is not text.";
+        QTest::newRow("the platform is down") << rawReply(503, "") << "HTTP 503";
+    }
+
+    void aRefusedEnrolmentIsPutInWords()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, reason);
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        if (reply.isEmpty())
+            QVERIFY(m_sim->control().expireSessionsOf(m_sim->account(QStringLiteral("dispatch")).websiteUserId) > 0);
+        else
+            m_sim->control().answerRaw(enrolPath, reply);
+        QCOMPARE(finish(boot.refreshOfflineData()),
+                 std::optional<QString>(QStringLiteral("Could not set this device up for offline use. ") + reason));
+        QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::nullopt);
+    }
+
+    // ---- pre-start links ----
+
+    // The link names an asset the cache lacks, or a checklist the cached asset does not list:
+    // the platform's eligibility answer puts it in the cache, and nothing else.
+    void aLinkRepairsTheCacheFromTheEligibilityAnswer_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("cachedBefore");
+        QTest::newRow("an asset id the cache lacks") << "asset_id={id}" << false;
+        QTest::newRow("a sticker code the cache lacks") << "pre_start_id=vqx {sticker}" << false;
+        QTest::newRow("a checklist the cached asset lacks") << "asset_id={id}&pre_start_template_id=902" << true;
+    }
+
+    void aLinkRepairsTheCacheFromTheEligibilityAnswer()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, cachedBefore);
+        const std::unique_ptr<SyncedDevice> d = syncedAdmin();
+        BootScreenState& boot = *d->f.boot;
+        AssetCache& cache = *d->cache;
+        const CachedAsset& asset = d->asset;
+        // The digits of its sticker, written as a person might type them after "vqx".
+        const QString sticker = finish(cache.serialsFor({asset.id})).value(asset.id).mid(3);
+        resetCacheTo(cache, asset.id, cachedBefore);
+        const std::optional<SyncMetaRow> meta = finish(cache.meta());
+
+        query.replace(QStringLiteral("{id}"), QString::number(asset.id)).replace(QStringLiteral("{sticker}"), sticker);
+        QVERIFY(!finish(boot.openNativePrestart(prestartLink(query))));
+
+        QCOMPARE(onlyAssetOf(cache), std::optional<qint64>(asset.id));
+        QCOMPARE(finish(cache.assetById(asset.id))->reference, asset.reference);
+        QList<qint64> guides = finish(cache.guideIdsFor(asset.id));
+        std::sort(guides.begin(), guides.end());
+        QCOMPARE(guides, (QList<qint64>{901, 902}));
+        QVERIFY(finish(cache.guide(902)));
+        QCOMPARE(finish(cache.meta()), meta);
+    }
+
+    void aLinkTheEligibilityAnswerDoesNotBackLeavesTheCache_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("the handset may not pre-start it") << 404 << QByteArray();
+        QTest::newRow("the handset is retired") << 403 << QByteArray();
+        QTest::newRow("the platform is down") << 503 << QByteArray();
+        QTest::newRow("an unreadable answer") << 200 << QByteArray(R"({"id": "one", "guides": []})");
+        QTest::newRow("an answer without the asset") << 200 << QByteArray(R"({"id": %1, "guides": []})");
+        QTest::newRow("an answer about another asset")
+            << 200
+            << QByteArray(R"({"id": 999, "asset": {"id": 999, "asset_reference": "OTHER", "asset_name": "Other"},)"
+                          R"( "guides": []})");
+    }
+
+    void aLinkTheEligibilityAnswerDoesNotBackLeavesTheCache()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        const std::unique_ptr<SyncedDevice> d = syncedAdmin();
+        BootScreenState& boot = *d->f.boot;
+        AssetCache& cache = *d->cache;
+        const CachedAsset& asset = d->asset;
+        resetCacheTo(cache, asset.id, true);
+        const std::optional<CachedAsset> before = finish(cache.assetById(asset.id));
+
+        const int asked = m_sim->control().requestCount(eligibilityPath(asset.id));
+        if (!reply.isEmpty()) {
+            const QByteArray body = QString::fromUtf8(reply).arg(asset.id).toUtf8();
+            m_sim->control().answerRaw(eligibilityPath(asset.id), rawReply(status, body));
+        } else {
+            m_sim->control().failEndpoint(eligibilityPath(asset.id), status);
+        }
+        QVERIFY(!finish(boot.openNativePrestart(
+            prestartLink(QStringLiteral("asset_id=%1&pre_start_template_id=902").arg(asset.id)))));
+
+        QCOMPARE(m_sim->control().requestCount(eligibilityPath(asset.id)), asked + 1);
+        QCOMPARE(onlyAssetOf(cache), std::optional<qint64>(asset.id));
+        QCOMPARE(finish(cache.assetById(asset.id)), before);
+        QCOMPARE(finish(cache.guideIdsFor(asset.id)), QList<qint64>{901});
+        QVERIFY(!finish(cache.guide(902)));
+    }
+
+    void aLinkOfACachedAssetAsksNothing()
+    {
+        const std::unique_ptr<SyncedDevice> d = syncedAdmin();
+        const qint64 id = d->asset.id;
+        const int asked = m_sim->control().requestCount(eligibilityPath(id));
+        QVERIFY(!finish(d->f.boot->openNativePrestart(
+            prestartLink(QStringLiteral("asset_id=%1&pre_start_template_id=902").arg(id)))));
+        QCOMPARE(m_sim->control().requestCount(eligibilityPath(id)), asked);
+    }
+
+private:
+    /// The admin's boot screen, enrolled and synced, and a synced asset of theirs that has both
+    /// of the platform's checklists (the admin's fleet has some).
+    struct SyncedDevice
+    {
+        BootFixture f;
+        AssetCache* cache = nullptr;
+        CachedAsset asset;
+    };
+
+    std::unique_ptr<SyncedDevice> syncedAdmin()
+    {
+        auto d = std::make_unique<SyncedDevice>();
+        BootScreenState& boot = signedIn(d->f, QStringLiteral("admin"));
+        const std::optional<QString> refused = finish(boot.refreshOfflineData());
+        if (refused)
+            qFatal("the device did not enrol and sync: %s", qPrintable(*refused));
+        d->cache = finish(boot.offlineStores()).cache;
+        for (const CachedAsset& asset : finish(d->cache->searchAssets(QString()))) {
+            if (finish(d->cache->guideIdsFor(asset.id)).contains(902)) {
+                d->asset = asset;
+                return d;
+            }
+        }
+        qFatal("no synced asset has two checklists");
+    }
+
+    /// The id of the one cached asset; none when there are more or none.
+    static std::optional<qint64> onlyAssetOf(AssetCache& cache)
+    {
+        const QList<CachedAsset> assets = finish(cache.searchAssets(QString()));
+        return assets.size() == 1 ? std::optional<qint64>(assets.first().id) : std::nullopt;
+    }
+
+    /// Empties the cache's assets, then, with `keep`, puts `assetId` back with its first
+    /// checklist only, as an older answer listed it.
+    static void resetCacheTo(AssetCache& cache, qint64 assetId, bool keep)
+    {
+        finish(cache.clear());
+        QVERIFY(!finish(cache.assetById(assetId)));
+        if (!keep)
+            return;
+        const Json asset{{"id", assetId},
+                         {"asset_reference", "OLD-" + std::to_string(assetId)},
+                         {"asset_name", "As an older answer had it"},
+                         {"guide_ids", Json::array({901})},
+                         {"serials", Json::array()}};
+        const Json guide{
+            {"id", 901}, {"title", "Daily machine check"}, {"questions", Json::array()}, {"documents", Json::array()}};
+        finish(cache.upsertAsset(SnapshotAsset::fromJson(asset), {SnapshotGuide::fromJson(guide)}));
+    }
+
+    /// A boot screen that resumed `username`'s sign-in, with the app's own handset client, sync
+    /// and drain over the simulator.
+    BootScreenState& signedIn(BootFixture& f, const QString& username = QStringLiteral("dispatch"))
+    {
+        signInOnBootPlatform(f, *m_sim, username);
+        BootScreenState& boot = f.make([](BootScreenServices& s) {
+            s.makeSyncService = [](SyncService::Parts parts) {
+                return std::make_unique<SyncService>(std::move(parts));
+            };
+            s.makeQueueDrain = [](VantorelApi& api, OutboundQueue& queue) {
+                return std::make_unique<QueueDrain>(api, queue);
+            };
+        });
+        f.frame();
+        return boot;
+    }
+
+    std::unique_ptr<SimulatorFixture> m_sim;
+};
+
+QTEST_GUILESS_MAIN(TestBootPrestart)
+#include "tst_boot_prestart.moc"
