@@ -593,7 +593,7 @@ private slots:
             {"submitted_offline", true},
             {"answers",
              Json::array({{{"question_id", 9011}, {"answer", true}}, {{"question_id", nullptr}, {"answer", false}}})}};
-        const ApiResult first = finish(device.api->submit(payload));
+        const ApiResult first = finish(device.api->submit(encodeJson(payload)));
         QVERIFY2(first.accepted(), qPrintable(first.describe()));
         QCOMPARE(first.statusCode, std::optional<int>(201));
         const sim::SimRequest seen = m_sim->control().lastRequest(QStringLiteral("/api/v1/prestart/submissions/"));
@@ -606,7 +606,7 @@ private slots:
         COMPARE_JSON(answers[0]["question_id"], Json(9011));
         QVERIFY(answers[1]["question_id"].is_null());
 
-        const ApiResult again = finish(device.api->submit(payload));
+        const ApiResult again = finish(device.api->submit(encodeJson(payload)));
         QVERIFY(again.accepted());
         COMPARE_JSON((*again.body)["id"], (*first.body)["id"]);
         COMPARE_JSON((*again.body)["answers"], answers);
@@ -621,8 +621,8 @@ private slots:
     void aSubmissionForAnAssetElsewhereIsDeadLettered()
     {
         Enrolled device = enrolled(17);
-        const ApiResult result = finish(
-            device.api->submit(Json{{"client_uuid", "0b7d3c2e-2222-4a2b-9c3d-000000000017"}, {"asset_id", 999999}}));
+        const ApiResult result = finish(device.api->submit(
+            encodeJson(Json{{"client_uuid", "0b7d3c2e-2222-4a2b-9c3d-000000000017"}, {"asset_id", 999999}})));
         QCOMPARE(result.statusCode, std::optional<int>(404));
         QCOMPARE(result.outcome, UploadOutcome::deadLetter);
     }
@@ -631,10 +631,10 @@ private slots:
     {
         Enrolled device = enrolled(18);
         const QString uuid = QStringLiteral("0b7d3c2e-3333-4a2b-9c3d-000000000018");
-        const ApiResult submitted =
-            finish(device.api->submit(Json{{"client_uuid", uuid.toStdString()},
-                                           {"asset_id", firstAssetId(device)},
-                                           {"answers", Json::array({{{"question_id", 9011}, {"answer", true}}})}}));
+        const ApiResult submitted = finish(device.api->submit(
+            encodeJson(Json{{"client_uuid", uuid.toStdString()},
+                            {"asset_id", firstAssetId(device)},
+                            {"answers", Json::array({{{"question_id", 9011}, {"answer", true}}})}})));
         QVERIFY2(submitted.accepted(), qPrintable(submitted.describe()));
         const qint64 answerId = (*submitted.body)["answers"][0]["answer_id"].get<qint64>();
         QTemporaryDir folder;
@@ -695,8 +695,8 @@ private slots:
         Enrolled device = enrolled(20);
         const qint64 assetId = firstAssetId(device);
         const QString uuid = QStringLiteral("0b7d3c2e-6666-4a2b-9c3d-000000000020");
-        QVERIFY(
-            finish(device.api->submit(Json{{"client_uuid", uuid.toStdString()}, {"asset_id", assetId}})).accepted());
+        QVERIFY(finish(device.api->submit(encodeJson(Json{{"client_uuid", uuid.toStdString()}, {"asset_id", assetId}})))
+                    .accepted());
 
         // A local time goes as the same instant in UTC.
         const QDateTime local = QDateTime(QDate(2026, 3, 1), QTime(18, 30, 5, 250), QTimeZone(10 * 3600));
@@ -758,7 +758,7 @@ private slots:
             finish(api.sync(std::nullopt, 0)),
             finish(api.eligibility(5)),
             finish(api.eligibilityBySerial(QStringLiteral("VQX1005"))),
-            finish(api.submit(Json{{"client_uuid", uuid.toStdString()}})),
+            finish(api.submit(encodeJson(Json{{"client_uuid", uuid.toStdString()}}))),
             finish(api.uploadPhoto(1, uuid, photo, QStringLiteral("p"))),
             finish(api.signOut(uuid, QDateTime::currentDateTimeUtc())),
             finish(api.reportPinFailures(1)),
@@ -828,7 +828,7 @@ private slots:
         const QString path = QStringLiteral("/api/v1/prestart/submissions/");
         m_sim->control().delayEndpoint(path, 3600 * 1000);
         const int before = m_sim->control().requestCount(path);
-        auto submit = start(device.api->submit(Json{{"client_uuid", uuid.toStdString()}, {"asset_id", 1}}));
+        auto submit = start(device.api->submit(encodeJson(Json{{"client_uuid", uuid.toStdString()}, {"asset_id", 1}})));
         QVERIFY(waitUntil([&] { return m_sim->control().requestCount(path) > before; }));
         clock.advance(29999ms);
         settle();

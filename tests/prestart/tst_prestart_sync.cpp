@@ -714,6 +714,43 @@ private slots:
         QCOMPARE(d->photoRow(photo.photoUuid).state, QueueState::uploaded);
     }
 
+    // The platform keeps and signs the text it receives: the stored body goes out as it is,
+    // when it is first sent and when it is sent again to learn an answer id.
+    void theStoredBodyGoesOutByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("layout");
+        QTest::newRow("members out of alphabetical order, as the queue writes them")
+            << QByteArray(R"({"client_uuid":"%1","asset_id":%2,"submitted_offline":true,)"
+                          R"("answers":[{"question_id":null,"answer":true}]})");
+        QTest::newRow("spaces, a decimal's trailing zero and an escape")
+            << QByteArray(R"({ "client_uuid": "%1", "asset_id": %2, "submitted_offline": true, )"
+                          R"("reported_asset_hours": 1250.50, "answers": [ {"question_id": null, )"
+                          R"("answer_no_description": "caf\u00e9", "answer": true} ] })");
+    }
+
+    void theStoredBodyGoesOutByteForByte()
+    {
+        QFETCH(QByteArray, layout);
+        auto d = device();
+        const PendingPhoto photo = d->photo(std::nullopt);
+        const QString uuid = d->enqueue(OrderedJson::array(), {photo});
+        QueuedSubmissionsCompanion laidOut;
+        const QString stored = QString::fromUtf8(layout).arg(uuid).arg(d->assetId);
+        laidOut.payloadJson = stored;
+        QCOMPARE(d->queueDb->update(d->queueDb->queuedSubmissions(), laidOut.columnValues(),
+                                    QStringLiteral("\"client_uuid\" = ?"), {uuid}),
+                 1);
+        // The first reply names no answers, so the photo's answer is learnt by sending again.
+        m_sim->control().answerRaw(QString::fromLatin1(submitPath), rawJsonReply(201, R"({"id": 78, "answers": []})"));
+        QCOMPARE(d->drainOnce().submissionsAccepted, 1);
+        QCOMPARE(m_sim->control().lastRequest(QString::fromLatin1(submitPath)).body, stored.toUtf8());
+        const int sent = m_sim->control().requestCount(QString::fromLatin1(submitPath));
+        d->clock.advance(15s);
+        QCOMPARE(d->drainOnce().photosSent, 1);
+        QCOMPARE(m_sim->control().requestCount(QString::fromLatin1(submitPath)), sent + 1);
+        QCOMPARE(m_sim->control().lastRequest(QString::fromLatin1(submitPath)).body, stored.toUtf8());
+    }
+
     void aSignOutAnswered503StaysPending()
     {
         auto d = device();

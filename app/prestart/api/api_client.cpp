@@ -126,6 +126,8 @@ struct VantorelApi::Call
     QList<std::pair<QString, QString>> query;
     HandsetHeaders headers;
     std::optional<Json> json;
+    /// A JSON body sent as it is, when there is no `json`.
+    std::optional<QByteArray> jsonText;
     /// Made inside the time limit, once the token is read; may throw.
     std::function<std::shared_ptr<QHttpMultiPart>()> multipart;
     std::optional<qint64> maxBodyBytes;
@@ -199,6 +201,10 @@ QCoro::Task<ApiResult> VantorelApi::send(Call call, std::optional<QString> token
             request.body = encodeJson(*call.json);
             // Writes that are not keyed by a UUID (enrolment, PIN failures) must not reach the
             // platform twice when a connection drops under them.
+            request.sendOnce = true;
+        } else if (call.jsonText) {
+            request.headers.emplaceBack("Content-Type", "application/json");
+            request.body = *call.jsonText;
             request.sendOnce = true;
         }
         if (call.multipart)
@@ -302,13 +308,13 @@ QCoro::Task<ApiResult> VantorelApi::sync(std::optional<QString> entityTag, int p
     return authorised(std::move(call));
 }
 
-QCoro::Task<ApiResult> VantorelApi::submit(Json payload)
+QCoro::Task<ApiResult> VantorelApi::submit(QByteArray payloadJson)
 {
     Call call;
     call.group = ApiEndpointGroup::upload;
     call.method = "POST";
     call.path = "prestart/submissions/";
-    call.json = std::move(payload);
+    call.jsonText = std::move(payloadJson);
     return authorised(std::move(call));
 }
 

@@ -86,7 +86,9 @@ public:
     /// "." or "..") is refused unsent.
     QCoro::Task<ApiResult> eligibilityBySerial(QString serial);
     QCoro::Task<ApiResult> sync(std::optional<QString> entityTag, int pendingUploadCount);
-    QCoro::Task<ApiResult> submit(Json payload);
+    /// Sends the stored text of one pre-start (a JSON object) byte for byte: the platform keeps
+    /// and signs what it receives, so the member order and number forms must stay as stored.
+    QCoro::Task<ApiResult> submit(QByteArray payloadJson);
     /// A multipart upload whose "image" part is streamed from `photoFile`; a missing file is
     /// dead-lettered unsent.
     QCoro::Task<ApiResult> uploadPhoto(qint64 answerId, QString clientUuid, QString photoFile, QString photoUuid);

@@ -193,7 +193,8 @@ QCoro::Task<UploadOutcome> QueueDrain::sendSubmission(QueuedSubmission submissio
         m_queue.deadLetterSubmission(submission.clientUuid, OutboundQueue::unreadablePayloadSentence);
         co_return UploadOutcome::deadLetter;
     }
-    auto sending = m_api.submit(*payload);
+    // The stored text goes as it is; the parsed form only reads the answers back.
+    auto sending = m_api.submit(submission.payloadJson.toUtf8());
     const ApiResult result = co_await sending;
     if (!result.accepted()) {
         m_queue.recordSubmissionFailure(submission, result.describe(), now, result.outcome);
@@ -221,7 +222,7 @@ QCoro::Task<UploadOutcome> QueueDrain::sendPhoto(QueuedPhoto photo, QDateTime no
         const bool onlyAnswer = sent.size() == 1 && sent[0].is_object() && drainHasNoQuestion(sent[0]);
         if (submission && submission->state == QueueState::uploaded && submittedOffline
             && (photo.questionId || onlyAnswer)) {
-            auto again = m_api.submit(*payload);
+            auto again = m_api.submit(submission->payloadJson.toUtf8());
             const ApiResult result = co_await again;
             if (result.accepted()) {
                 std::map<qint64, qint64> map = OutboundQueue::storedAnswerIds(*submission);
