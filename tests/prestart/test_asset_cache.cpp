@@ -404,6 +404,35 @@ private slots:
         QCOMPARE(idsOf(finish(f.cache.searchAssets(text))), expected);
     }
 
+    void searchOrdersByTheStoredTextOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qint64>>("ids");
+        // Byte order of the stored text: "" < "B" < "a" (twice: by id) < "ab" < "b" < U+FF21 <
+        // U+1F600, which UTF-16 units would put before U+FF21.
+        QTest::newRow("everything") << QString() << QList<qint64>{8, 5, 4, 6, 7, 1, 3, 2};
+        QTest::newRow("by name") << QStringLiteral("unit") << QList<qint64>{8, 4, 7, 1, 3, 2};
+        QTest::newRow("by serial alone") << QStringLiteral("k") << QList<qint64>{5, 4};
+        QTest::newRow("one reference, two assets") << QStringLiteral("crane") << QList<qint64>{5, 6};
+    }
+
+    void searchOrdersByTheStoredTextOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qint64>, ids);
+        CacheFixture f;
+        QVERIFY(f.import(R"({"server_time": "t", "assets": [
+            {"id": 1, "asset_reference": "b", "asset_name": "unit one"},
+            {"id": 2, "asset_reference": "\uD83D\uDE00", "asset_name": "unit two"},
+            {"id": 3, "asset_reference": "\uFF21", "asset_name": "unit three"},
+            {"id": 4, "asset_reference": "a", "asset_name": "unit four", "serials": ["K1"]},
+            {"id": 5, "asset_reference": "B", "asset_name": "crane", "serials": ["K2"]},
+            {"id": 6, "asset_reference": "a", "asset_name": "crane"},
+            {"id": 7, "asset_reference": "ab", "asset_name": "unit seven"},
+            {"id": 8, "asset_reference": "", "asset_name": "unit eight"}]})"));
+        QCOMPARE(idsOf(finish(f.cache.searchAssets(text))), ids);
+    }
+
     void stickerCodes_data()
     {
         QTest::addColumn<QString>("code");

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -56,6 +58,65 @@ std::optional<CachedAsset> readAsset(CacheConnection& db, qint64 id)
     if (!row.next())
         return std::nullopt;
     return assetFrom(row);
+}
+
+/// Whether `text` has a unit that UTF-16 order and code point order place differently.
+bool hasHighUnits(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xD800; });
+}
+
+/// The order SQLite gives text by default: its UTF-8 bytes, which is code point order. UTF-16
+/// code units sort in that order too, except that surrogates (characters past U+FFFF) must
+/// come after U+E000 to U+FFFF; only texts with such units need the slow walk.
+int codePointCompare(QStringView a, bool aHigh, QStringView b, bool bHigh)
+{
+    if (!aHigh || !bHigh)
+        return a.compare(b);
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
+            y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+/// Every row of `rows` (the asset columns) as values, ordered by reference and then id. Sorted
+/// here rather than by SQLite, whose sorter would copy every column of every row first.
+QList<CachedAsset> assetsByReference(CacheStatement& rows)
+{
+    QList<CachedAsset> found;
+    while (rows.next())
+        found.append(assetFrom(rows));
+    struct SortKey
+    {
+        QStringView reference;
+        bool high;
+        qint64 id;
+        qsizetype row;
+    };
+    std::vector<SortKey> order;
+    order.reserve(std::size_t(found.size()));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const CachedAsset& asset = std::as_const(found)[i];
+        order.push_back({asset.reference, hasHighUnits(asset.reference), asset.id, i});
+    }
+    std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+        const int byReference = codePointCompare(a.reference, a.high, b.reference, b.high);
+        return byReference != 0 ? byReference < 0 : a.id < b.id;
+    });
+    QList<CachedAsset> sorted;
+    sorted.reserve(found.size());
+    for (const SortKey& key : order)
+        sorted.append(std::move(found[key.row]));
+    return sorted;
 }
 
 /// Ids as one bound JSON list, read back by json_each: no SQL is ever built from values.
@@ -312,6 +373,36 @@ void writeSnapshot(CacheConnection& db, const SyncSnapshot& snapshot, const std:
         .run();
 }
 
+/// A whole snapshot changes far more pages than SQLite keeps by default (2 MB); with too few it
+/// writes changed pages out early, syncing the journal each time, in the middle of the import.
+/// The import alone gets room for them, and the connection's own size comes back after it.
+class RoomForAnImport
+{
+public:
+    explicit RoomForAnImport(CacheConnection& db)
+        : m_db(db)
+    {
+        CacheStatement size = db.statement("PRAGMA cache_size");
+        m_previous = size.next() ? size.integer(0) : -2000;
+        size.reset();
+        db.execute("PRAGMA cache_size = -65536");
+    }
+    ~RoomForAnImport()
+    {
+        try {
+            m_db.execute(QByteArray("PRAGMA cache_size = " + QByteArray::number(m_previous)).constData());
+        } catch (...) {
+            // Only the page cache's size: the next import sets it again.
+        }
+    }
+    RoomForAnImport(const RoomForAnImport&) = delete;
+    RoomForAnImport& operator=(const RoomForAnImport&) = delete;
+
+private:
+    CacheConnection& m_db;
+    qint64 m_previous = -2000;
+};
+
 std::optional<SyncMetaRow> readMeta(CacheConnection& db)
 {
     CacheStatement row = db.statement(
@@ -406,6 +497,7 @@ QCoro::Task<bool> AssetCache::applySnapshot(SyncSnapshot snapshot, std::optional
     // Only the job holds the snapshot, so it is freed on the cache's thread, not on this one.
     auto job = m_db.run<bool>([shared = std::make_shared<const SyncSnapshot>(std::move(snapshot)), etag,
                                stillCurrent, syncedAt](CacheConnection& db) {
+        const asset_cache_work::RoomForAnImport room(db);
         return db.transaction([&] {
             // Asked once the transaction has the file to itself: a run that stopped being
             // current before this writes nothing.
@@ -489,13 +581,9 @@ QCoro::Task<QList<CachedAsset>> AssetCache::searchAssets(QString text)
 {
     const QString needle = text.trimmed().toLower();
     auto job = m_db.run<QList<CachedAsset>>([needle](CacheConnection& db) {
-        QList<CachedAsset> assets;
         if (needle.isEmpty()) {
-            CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
-                                               " FROM \"cached_assets\" ORDER BY \"reference\", \"id\"");
-            while (rows.next())
-                assets.append(asset_cache_work::assetFrom(rows));
-            return assets;
+            CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS " FROM \"cached_assets\"");
+            return asset_cache_work::assetsByReference(rows);
         }
         QString squeezed;
         for (const QChar c : needle) {
@@ -504,44 +592,23 @@ QCoro::Task<QList<CachedAsset>> AssetCache::searchAssets(QString text)
         }
         const QString pattern = QLatin1Char('%') + needle + QLatin1Char('%');
         const QString serialPattern = QLatin1Char('%') + squeezed + QLatin1Char('%');
-        // Each matching row reduces to its asset's id; the ids are one set. SQLite's LIKE folds
-        // ASCII letters as LOWER does (and no others, as LOWER does not), so the column needs no
-        // LOWER of its own for the lower-cased text to match.
+        // Each matching sticker or tracker serial reduces to its asset's id, and the ids are one
+        // set; one pass over the assets takes those in the set and those whose name or reference
+        // matches, each once. SQLite's LIKE folds ASCII letters as LOWER does (and no
+        // others, as LOWER does not), so the columns need no LOWER of their own for the
+        // lower-cased text to match.
         QSet<qint64> ids;
-        CacheStatement named = db.statement(
-            "SELECT \"id\" FROM \"cached_assets\" WHERE \"name\" LIKE ?1 OR \"reference\" LIKE ?1");
-        named.bind(1, pattern);
-        while (named.next())
-            ids.insert(named.integer(0));
-        CacheStatement serials =
-            db.statement("SELECT \"asset_id\" FROM \"cached_serials\" WHERE \"serial\" LIKE ?1");
-        serials.bind(1, serialPattern);
-        while (serials.next())
-            ids.insert(serials.integer(0));
-        CacheStatement trackers =
-            db.statement("SELECT \"asset_id\" FROM \"cached_tracker_serials\" WHERE \"serial\" LIKE ?1");
-        trackers.bind(1, serialPattern);
-        while (trackers.next())
-            ids.insert(trackers.integer(0));
-        if (ids.isEmpty())
-            return assets;
-        if (ids.size() > 256) {
-            // Most of the fleet: one ordered pass, turning only the chosen rows into values.
-            CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
-                                               " FROM \"cached_assets\" ORDER BY \"reference\", \"id\"");
-            while (rows.next()) {
-                if (ids.contains(rows.integer(0)))
-                    assets.append(asset_cache_work::assetFrom(rows));
-            }
-            return assets;
+        for (const char* sql : {"SELECT \"asset_id\" FROM \"cached_serials\" WHERE \"serial\" LIKE ?1",
+                                "SELECT \"asset_id\" FROM \"cached_tracker_serials\" WHERE \"serial\" LIKE ?1"}) {
+            CacheStatement serials = db.statement(sql);
+            serials.bind(1, serialPattern);
+            while (serials.next())
+                ids.insert(serials.integer(0));
         }
-        CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS
-                                           " FROM \"cached_assets\" WHERE \"id\" IN (SELECT \"value\" FROM "
-                                           "json_each(?1)) ORDER BY \"reference\", \"id\"");
-        rows.bind(1, asset_cache_work::idList(ids));
-        while (rows.next())
-            assets.append(asset_cache_work::assetFrom(rows));
-        return assets;
+        CacheStatement rows = db.statement("SELECT " VN_CACHED_ASSET_COLUMNS " FROM \"cached_assets\" WHERE "
+                                           "\"name\" LIKE ?1 OR \"reference\" LIKE ?1 OR vn_listed(?2, \"id\")");
+        rows.bind(1, pattern).bind(2, ids);
+        return asset_cache_work::assetsByReference(rows);
     });
     co_return co_await job;
 }

@@ -271,6 +271,27 @@ CacheStatement& CacheStatement::bind(int index, const QString& value)
     return *this;
 }
 
+namespace cache_schema {
+
+constexpr const char* idSetType = "vantorel_id_set";
+
+/// vn_listed(set, id): whether a bound id set holds id. The set comes only through SQLite's
+/// typed pointers, which no SQL text can make.
+void listedFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const auto* ids = static_cast<const QSet<qint64>*>(sqlite3_value_pointer(arguments[0], idSetType));
+    sqlite3_result_int(context, ids && sqlite3_value_type(arguments[1]) == SQLITE_INTEGER
+                                    && ids->contains(sqlite3_value_int64(arguments[1])));
+}
+
+} // namespace cache_schema
+
+CacheStatement& CacheStatement::bind(int index, const QSet<qint64>& ids)
+{
+    sqlite3_bind_pointer(m_statement, index, const_cast<QSet<qint64>*>(&ids), cache_schema::idSetType, nullptr);
+    return *this;
+}
+
 CacheStatement& CacheStatement::bindNull(int index)
 {
     sqlite3_bind_null(m_statement, index);
@@ -299,6 +320,8 @@ bool CacheStatement::next()
                                   + QLatin1Char(')'));
 }
 
+// Each column is read through its value once: a search turns thousands of rows into values,
+// and every column call of its own looks the column up again.
 bool CacheStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
@@ -306,39 +329,60 @@ bool CacheStatement::isNull(int column) const
 
 qint64 CacheStatement::integer(int column) const
 {
-    if (isNull(column))
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
         throw OfflineStorageException(cache_schema::readFailure);
-    return sqlite3_column_int64(m_statement, column);
+    return sqlite3_value_int64(value);
 }
 
 double CacheStatement::real(int column) const
 {
-    if (isNull(column))
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
         throw OfflineStorageException(cache_schema::readFailure);
-    return sqlite3_column_double(m_statement, column);
+    return sqlite3_value_double(value);
 }
+
+namespace cache_schema {
+
+QString textOf(sqlite3_value* value)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(bytes, sqlite3_value_bytes(value));
+}
+
+} // namespace cache_schema
 
 QString CacheStatement::text(int column) const
 {
-    if (isNull(column))
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
         throw OfflineStorageException(cache_schema::readFailure);
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    return cache_schema::textOf(value);
 }
 
 std::optional<qint64> CacheStatement::optionalInteger(int column) const
 {
-    return isNull(column) ? std::nullopt : std::optional<qint64>(integer(column));
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_int64(value);
 }
 
 std::optional<double> CacheStatement::optionalReal(int column) const
 {
-    return isNull(column) ? std::nullopt : std::optional<double>(real(column));
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_double(value);
 }
 
 std::optional<QString> CacheStatement::optionalText(int column) const
 {
-    return isNull(column) ? std::nullopt : std::optional<QString>(text(column));
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    return cache_schema::textOf(value);
 }
 
 std::optional<bool> CacheStatement::optionalFlag(int column) const
@@ -394,13 +438,21 @@ void CacheConnection::open()
     private_files::ensureFile(m_path);
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // Only the worker ever touches the connection, so SQLite need not lock it on every call.
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         // Only this statement fails: the next one tries the file again.
         throw OfflineStorageException(cache_schema::openFailure);
     }
     // Another connection to the file (a second process) may hold it for a moment.
     sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_create_function_v2(db, "vn_listed", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   &cache_schema::listedFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        throw OfflineStorageException(cache_schema::openFailure);
+    }
     m_db = db;
 }
 

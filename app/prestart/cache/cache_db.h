@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QList>
 #include <QPromise>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -81,6 +82,9 @@ public:
     CacheStatement& bind(int index, const QString& value);
     CacheStatement& bind(int index, const QDateTime& value) { return bind(index, cacheTimeText(value)); }
     CacheStatement& bindNull(int index);
+    /// Binds a set of ids for the connection's "vn_listed(?n, id)", which is 1 when the set
+    /// holds id. The set must outlive the statement's run.
+    CacheStatement& bind(int index, const QSet<qint64>& ids);
     template <typename T>
     CacheStatement& bind(int index, const std::optional<T>& value)
     {
