@@ -239,6 +239,21 @@ private slots:
         QCOMPARE(m_sim->control().requestCount(eligibilityPath(id)), asked);
     }
 
+    // The device is forgotten while the platform answers: the answer belongs to what it was.
+    void anAnswerForAForgottenDeviceIsNotWritten()
+    {
+        const std::unique_ptr<SyncedDevice> d = syncedAdmin();
+        const qint64 id = d->asset.id;
+        resetCacheTo(*d->cache, id, false);
+        const int asked = m_sim->control().requestCount(eligibilityPath(id));
+        m_sim->control().delayEndpoint(eligibilityPath(id), 300);
+        Pending<bool> opening(d->f.boot->openNativePrestart(prestartLink(QStringLiteral("asset_id=%1").arg(id))));
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(eligibilityPath(id)) > asked; }));
+        finish(d->f.boot->forgetWhatThisDeviceWas());
+        QVERIFY(opening.get());
+        QCOMPARE(finish(d->cache->assetById(id)), std::nullopt);
+    }
+
 private:
     /// The admin's boot screen, enrolled and synced, and a synced asset of theirs that has both
     /// of the platform's checklists (the admin's fleet has some).
