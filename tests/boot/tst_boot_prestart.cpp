@@ -105,13 +105,15 @@ private slots:
     void withoutAWebSessionThereIsNothingToEnrolWith()
     {
         QFETCH(QStringList, gone);
+        const int before = m_sim->control().requestCount(enrolPath);
         BootFixture f;
-        BootScreenState& boot = signedIn(f);
+        signInOnBootPlatform(f, *m_sim, QStringLiteral("dispatch"));
+        // Gone before the boot screen starts, so no sync of its own finds them either.
         for (const QString& name : gone) {
             QVERIFY(finish(f.cookies.remove(QStringLiteral("127.0.0.1"), name, QStringLiteral("/"),
                                             QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/")))));
         }
-        const int before = m_sim->control().requestCount(enrolPath);
+        BootScreenState& boot = started(f);
         QCOMPARE(finish(boot.refreshOfflineData()),
                  std::optional<QString>(
                      QStringLiteral("Sign in to %1 first, then open this again.").arg(VantorelConfig::appName())));
@@ -311,6 +313,11 @@ private:
     BootScreenState& signedIn(BootFixture& f, const QString& username = QStringLiteral("dispatch"))
     {
         signInOnBootPlatform(f, *m_sim, username);
+        return started(f);
+    }
+
+    static BootScreenState& started(BootFixture& f)
+    {
         BootScreenState& boot = f.make([](BootScreenServices& s) {
             s.makeSyncService = [](SyncService::Parts parts) {
                 return std::make_unique<SyncService>(std::move(parts));
