@@ -87,7 +87,8 @@ QCoro::Task<> BootScreenState::syncInBackground(QString reason)
     const HandsetUse credential = co_await use;
     if (!alive(self))
         co_return;
-    if (credential == HandsetUse::none && !m_prestart->personalCredentialRetired()) {
+    // Without a credential only a run after a sign-in on this device enrols the person first.
+    if (credential == HandsetUse::none && !m_prestart->personalCredentialRetired() && !m_freshSignIn) {
         vnLog(logtag::sync, QStringLiteral("%1 skipped (not enrolled)").arg(reason));
         co_return;
     }
@@ -401,7 +402,7 @@ QCoro::Task<std::optional<ApiResult>> BootScreenState::runEnrolment()
 
 QCoro::Task<bool> BootScreenState::enrolForSignedInPerson()
 {
-    if (!m_prestart->personalCredentialRetired() || !m_webSessionReady)
+    if ((!m_prestart->personalCredentialRetired() && !m_freshSignIn) || !m_webSessionReady)
         co_return false;
     try {
         auto stores = offlineStores();

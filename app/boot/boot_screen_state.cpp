@@ -432,6 +432,7 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
         auto retire = retirePersonalCredential();
         co_await retire;
         if (alive(self)) {
+            m_freshSignIn = true;
             m_pendingSignInToken = token;
             m_signedIn = true;
             redraw();
@@ -802,7 +803,9 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
             auto startup = maybeOpenStartupTabs();
             Q_UNUSED(startup)
         });
-        if (m_prestart->personalCredentialRetired()) {
+        // The sign-in's first run came before the web session; this one enrols a device without a
+        // credential (never enrolled, or its last one retired at the sign-out).
+        if (m_prestart->personalCredentialRetired() || m_freshSignIn) {
             auto sync = syncInBackground(QStringLiteral("signed-in"));
             Q_UNUSED(sync)
         }

@@ -393,6 +393,9 @@ private:
     bool m_accountDeleted = false;
     bool m_errorWasCancellation = false;
     bool m_signInStarted = false;
+    /// A person signed in on this device since the app started: the background run after it may
+    /// enrol a device that has no credential yet.
+    bool m_freshSignIn = false;
     bool m_webWorkspaceShown = false;
     bool m_webWorkspaceBuilt = false;
     bool m_recoveryScheduled = false;
