@@ -2,6 +2,8 @@
 
 #include "config.h"
 #include "core/clock.h"
+#include "core/pool_task.h"
+#include "core/wire_json.h"
 #include "prestart/api/handset_identity.h"
 #include "transport/platform_transport.h"
 
@@ -14,6 +16,8 @@
 #include <QUrlQuery>
 
 #include <functional>
+
+#include <QCoro/QCoroFuture>
 
 namespace vantorel {
 
@@ -42,7 +46,7 @@ std::optional<Json> handsetReplyBody(const QByteArray& bytes)
     if (bytes.isEmpty())
         return std::nullopt;
     try {
-        Json value = decodeJson(bytes);
+        Json value = decodeWireJson(bytes);
         if (value.is_object())
             return value;
         return Json{{"data", std::move(value)}};
@@ -216,7 +220,10 @@ QCoro::Task<ApiResult> VantorelApi::send(Call call, std::optional<QString> token
         const TransportReply reply = co_await fetched;
         result.statusCode = reply.statusCode;
         result.outcome = classifyResponse(call.group, reply.statusCode);
-        result.body = handsetReplyBody(reply.body);
+        // Read on the pool: a sync snapshot runs to megabytes, too long for the UI thread.
+        auto reading = onPool<std::shared_ptr<std::optional<Json>>>(
+            [bytes = reply.body] { return std::make_shared<std::optional<Json>>(handsetReplyBody(bytes)); });
+        result.body = std::move(*co_await reading);
         if (const std::optional<QByteArray> tag = reply.header("etag"))
             result.entityTag = QString::fromLatin1(*tag);
     } catch (const TransportFailure& failure) {

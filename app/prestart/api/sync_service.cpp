@@ -1,6 +1,7 @@
 #include "prestart/api/sync_service.h"
 
 #include "core/json.h"
+#include "core/pool_task.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/kiosk_sync_stores.h"
 #include "prestart/api/server_capabilities.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+
+#include <QCoro/QCoroFuture>
 
 namespace vantorel {
 
@@ -71,7 +74,12 @@ QCoro::Task<SyncResult> SyncService::run(bool force, QDateTime now)
 
     std::optional<SyncSnapshot> snapshot;
     try {
-        snapshot = SyncSnapshot::fromJson(*result.body);
+        // A fleet's snapshot is read, and its tree freed, on the pool: either would hold up the
+        // screens for tens of milliseconds.
+        auto reading = onPool<std::shared_ptr<SyncSnapshot>>([body = std::make_shared<Json>(std::move(*result.body))] {
+            return std::make_shared<SyncSnapshot>(SyncSnapshot::fromJson(*body));
+        });
+        snapshot = std::move(*co_await reading);
     } catch (const std::exception& error) {
         co_return SyncResult{SyncStatus::failed, std::nullopt,
                              QStringLiteral("Unreadable payload: ") + QString::fromUtf8(error.what())};
