@@ -137,9 +137,12 @@ Rectangle {
                 onClicked: home.launcher.resumeWebTabs()
             }
 
+            // The cards keep their own height (a row's cards share the tallest's); what the window
+            // has to spare goes to the spacers around the logo and below the cards.
             OptionsGrid {
                 objectName: "launcher-options"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 options: home.launcher.optionRows
                 columnCount: home.launcher.gridColumns(column.width, 1)
                 onActivated: (key) => home.launcher.activateOption(key)
@@ -147,6 +150,7 @@ Rectangle {
             OptionsGrid {
                 objectName: "launcher-extra-options"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.topMargin: 12
                 options: home.launcher.extraOptionRows
                 columnCount: home.launcher.gridColumns(column.width, 1)
