@@ -456,6 +456,14 @@ private slots:
         QVERIFY(isShown(harness, QStringLiteral("boot-logout")));
         QCOMPARE(textOf(harness, QStringLiteral("logout-text")), text);
         QCOMPARE(harness.find(QStringLiteral("logout-confirm"))->property("text").toString(), confirm);
+        if (saved == 1) {
+            // The longer text as a person reads it over the dimmed home, which the dialog covers.
+            const ScreenCheckRules rules{QStringLiteral("log-out confirmation with a pre-start saved"), {},
+                                         {QStringLiteral("boot-home"), QStringLiteral("desktop-home-sidebar"),
+                                          QStringLiteral("launcher-sidebar-toggle")}};
+            const QStringList found = m_themes.sweep(harness, rules, QStringLiteral("logout-prestart-waiting"));
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        }
 
         // Cancel keeps the person signed in on the home.
         QVERIFY(harness.tap(QStringLiteral("logout-cancel")));
