@@ -351,6 +351,40 @@ private slots:
         QCOMPARE(cacheTimeFromText(cacheTimeText(*read))->toMSecsSinceEpoch(), instant.toMSecsSinceEpoch());
     }
 
+    void textsAreStoredAsTheirUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("utf8");
+        const QByteArray euro("\xe2\x82\xac");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("ASCII") << QStringLiteral("R-100 Excavator") << QByteArray("R-100 Excavator");
+        QTest::newRow("two-byte letters") << QStringLiteral("Gr\u00fc\u00dfe") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e");
+        QTest::newRow("three-byte letters") << QStringLiteral("\u20ac\uFF21\u0800\uFFFF")
+                                            << QByteArray("\xe2\x82\xac\xef\xbc\xa1\xe0\xa0\x80\xef\xbf\xbf");
+        QTest::newRow("past U+FFFF") << QStringLiteral("a\U0001F600") << QByteArray("a\xf0\x9f\x98\x80");
+        QTest::newRow("a lone surrogate") << QString(QChar(0xD800)) + QLatin1Char('x') << QByteArray("?x");
+        QTest::newRow("three-byte letters up to a kilobyte") << QString(341, QChar(0x20AC)) << euro.repeated(341);
+        QTest::newRow("past a kilobyte") << QString(342, QChar(0x20AC)) + QChar(0xE9)
+                                         << euro.repeated(342) + QByteArray("\xc3\xa9");
+        QTest::newRow("a long ASCII text") << QString(5000, QLatin1Char('a')) << QByteArray(5000, 'a');
+    }
+
+    void textsAreStoredAsTheirUtf8()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, utf8);
+        CacheFixture f;
+        // The bytes as SQLite holds them, bound as a statement's parameter.
+        const QByteArray stored = finish(f.database->run<QByteArray>([text](CacheConnection& db) {
+            CacheStatement row = db.statement("SELECT hex(?1), typeof(?1)");
+            row.bind(1, text);
+            if (!row.next() || row.text(1) != u"text")
+                return QByteArray("not text");
+            return QByteArray::fromHex(row.text(0).toLatin1());
+        }));
+        QCOMPARE(stored, utf8);
+    }
+
     void aLocalTimeIsWrittenWithItsOffset()
     {
         QDateTime local(QDate(2024, 5, 1), QTime(20, 0), QTimeZone(36000));

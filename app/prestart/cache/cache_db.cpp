@@ -264,8 +264,45 @@ CacheStatement& CacheStatement::bind(int index, double value)
     return *this;
 }
 
+namespace cache_schema {
+
+/// `text` as UTF-8 in `out` (room for three bytes a unit), as QString::toUtf8() writes it; the
+/// size, or -1 for a text with surrogates, which toUtf8() is left to write.
+qsizetype utf8Into(QStringView text, char* out)
+{
+    char* at = out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *at++ = char(u);
+        } else if (u < 0x800) {
+            *at++ = char(0xC0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u < 0xE000) {
+            return -1;
+        } else {
+            *at++ = char(0xE0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3F));
+            *at++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return at - out;
+}
+
+} // namespace cache_schema
+
 CacheStatement& CacheStatement::bind(int index, const QString& value)
 {
+    // An import binds hundreds of thousands of short texts: encoded here, not in a new array
+    // each (SQLite copies the bytes either way).
+    char local[1024];
+    if (value.size() <= qsizetype(sizeof local / 3)) {
+        const qsizetype size = cache_schema::utf8Into(value, local);
+        if (size >= 0) {
+            sqlite3_bind_text(m_statement, index, local, int(size), SQLITE_TRANSIENT);
+            return *this;
+        }
+    }
     const QByteArray utf8 = value.toUtf8();
     sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     return *this;
