@@ -392,6 +392,37 @@ private slots:
         QCOMPARE(cacheTimeText(local.toUTC()), QStringLiteral("2024-05-01T10:00:00.000Z"));
     }
 
+    void timesAreWrittenInTheirFixedForm_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("milliseconds padded") << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC)
+                                             << QStringLiteral("2024-01-02T03:04:05.006Z");
+        QTest::newRow("the last moment of a year") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)
+                                                   << QStringLiteral("1999-12-31T23:59:59.999Z");
+        QTest::newRow("a year of three digits") << QDateTime(QDate(800, 7, 9), QTime(10, 20, 30, 40), Qt::UTC)
+                                                << QStringLiteral("0800-07-09T10:20:30.040Z");
+        QTest::newRow("a year of five digits") << QDateTime(QDate(12345, 6, 7), QTime(8, 9, 10), Qt::UTC)
+                                               << QStringLiteral("12345-06-07T08:09:10.000Z");
+        QTest::newRow("an offset behind UTC") << QDateTime(QDate(2024, 5, 1), QTime(6, 30), QTimeZone(-12600))
+                                              << QStringLiteral("2024-05-01T06:30:00.000 -03:30");
+    }
+
+    void timesAreWrittenInTheirFixedForm()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(cacheTimeText(time), text);
+        // Bound to a statement, the same text.
+        CacheFixture f;
+        const QString bound = finish(f.database->run<QString>([time](CacheConnection& db) {
+            CacheStatement row = db.statement("SELECT ?1");
+            row.bind(1, time);
+            return row.next() ? row.text(0) : QString();
+        }));
+        QCOMPARE(bound, text);
+    }
+
     void theIntegrityCheck_data()
     {
         QTest::addColumn<QString>("table");

@@ -208,25 +208,70 @@ const CacheTable& CacheDatabase::table(const char* name)
 
 // ---- times ----
 
-QString cacheTimeText(const QDateTime& time)
+namespace cache_schema {
+
+char* twoDigits(char* at, int value)
 {
-    // Written by hand: a snapshot has tens of thousands of times, and QDateTime::toString with a
-    // format is slow.
+    *at++ = char('0' + value / 10);
+    *at++ = char('0' + value % 10);
+    return at;
+}
+
+/// `time` as the cache writes it, into `text`; its length. By hand: a snapshot has tens of
+/// thousands of times, and neither a date format nor printf is quick.
+int timeChars(const QDateTime& time, char (&text)[64])
+{
     const bool utc = time.timeSpec() == Qt::UTC;
     const int offset = utc ? 0 : time.offsetFromUtc();
     const QDateTime wall = utc ? time : time.toOffsetFromUtc(offset);
     const QDate date = wall.date();
     const QTime clock = wall.time();
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
-                               date.day(), clock.hour(), clock.minute(), clock.second(), clock.msec());
+    int length = 0;
+    const int year = date.year();
+    if (year >= 0 && year <= 9999) {
+        char* at = twoDigits(twoDigits(text, year / 100), year % 100);
+        *at++ = '-';
+        at = twoDigits(at, date.month());
+        *at++ = '-';
+        at = twoDigits(at, date.day());
+        *at++ = 'T';
+        at = twoDigits(at, clock.hour());
+        *at++ = ':';
+        at = twoDigits(at, clock.minute());
+        *at++ = ':';
+        at = twoDigits(at, clock.second());
+        *at++ = '.';
+        *at++ = char('0' + clock.msec() / 100);
+        at = twoDigits(at, clock.msec() % 100);
+        length = int(at - text);
+    } else {
+        length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, date.month(), date.day(),
+                               clock.hour(), clock.minute(), clock.second(), clock.msec());
+    }
+    const int minutes = qAbs(offset) / 60;
     if (utc) {
         text[length++] = 'Z';
-    } else {
-        const int minutes = qAbs(offset) / 60;
+    } else if (minutes / 60 > 99) {
         length += std::snprintf(text + length, sizeof text - size_t(length), " %c%02d:%02d", offset < 0 ? '-' : '+',
                                 minutes / 60, minutes % 60);
+    } else {
+        text[length++] = ' ';
+        text[length++] = offset < 0 ? '-' : '+';
+        twoDigits(text + length, minutes / 60);
+        length += 2;
+        text[length++] = ':';
+        twoDigits(text + length, minutes % 60);
+        length += 2;
     }
+    return length;
+}
+
+} // namespace cache_schema
+
+QString cacheTimeText(const QDateTime& time)
+{
+    char text[64];
+    const int length = cache_schema::timeChars(time, text);
     return QString::fromLatin1(text, length);
 }
 
@@ -326,6 +371,15 @@ void listedFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 CacheStatement& CacheStatement::bind(int index, const QSet<qint64>& ids)
 {
     sqlite3_bind_pointer(m_statement, index, const_cast<QSet<qint64>*>(&ids), cache_schema::idSetType, nullptr);
+    return *this;
+}
+
+CacheStatement& CacheStatement::bind(int index, const QDateTime& value)
+{
+    // The text is ASCII: its bytes go in as they are.
+    char text[64];
+    const int length = cache_schema::timeChars(value, text);
+    sqlite3_bind_text(m_statement, index, text, length, SQLITE_TRANSIENT);
     return *this;
 }
 

@@ -80,7 +80,8 @@ public:
     CacheStatement& bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
     CacheStatement& bind(int index, double value);
     CacheStatement& bind(int index, const QString& value);
-    CacheStatement& bind(int index, const QDateTime& value) { return bind(index, cacheTimeText(value)); }
+    /// As cacheTimeText() writes it.
+    CacheStatement& bind(int index, const QDateTime& value);
     CacheStatement& bindNull(int index);
     /// Binds a set of ids for the connection's "vn_listed(?n, id)", which is 1 when the set
     /// holds id. The set must outlive the statement's run.
