@@ -368,27 +368,36 @@ QCoro::Task<HandsetUse> BootScreenState::handsetUse()
 QCoro::Task<std::optional<ApiResult>> BootScreenState::enrol()
 {
     // Each enrolment has the platform issue a new token in place of the last, so callers that
-    // overlap share one.
-    auto shared = m_prestart->sharedEnrolment([this] { return runEnrolment(); });
+    // overlap share one, as long as they are of the same sign-in and device.
+    auto shared = m_prestart->sharedEnrolment(m_sessionGeneration.value(), [this] { return runEnrolment(); });
     co_return co_await shared;
 }
 
 QCoro::Task<std::optional<ApiResult>> BootScreenState::runEnrolment()
 {
     QPointer<BootScreenState> self(this);
+    // The web session's cookies name whoever is signed in when they are read; a sign-out, another
+    // sign-in or a forgotten device since then makes the answer someone else's.
+    const quint64 device = m_prestart->deviceGeneration();
+    const quint64 session = m_sessionGeneration.value();
+    auto current = [self, device, session] {
+        return alive(self) && self->m_prestart->deviceGeneration() == device
+            && self->m_sessionGeneration.value() == session && !self->m_accountDeleted;
+    };
     AuthGate* gate = m_services.gate;
     if (!gate)
         co_return std::nullopt;
     auto read = gate->readWebviewCredentials();
     const std::optional<WebviewCredentials> credentials = co_await read;
-    if (!credentials || !alive(self))
+    if (!credentials || !current())
         co_return std::nullopt;
     try {
         auto idRead = m_prestart->handsetIdentity().handsetId();
         const QString handsetId = co_await idRead;
-        if (!alive(self))
+        if (!current())
             co_return std::nullopt;
-        auto posting = m_prestart->handsetApi().enrol(credentials->csrfToken, handsetId, credentials->session);
+        auto posting =
+            m_prestart->handsetApi().enrol(credentials->csrfToken, handsetId, credentials->session, current);
         co_return co_await posting;
     } catch (const std::exception& error) {
         // An unreadable answer or a failing key store is a refusal the caller can put in words.

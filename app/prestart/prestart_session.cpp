@@ -73,8 +73,14 @@ VantorelApi& PrestartSession::handsetApi()
 }
 
 OneShot<std::optional<ApiResult>>
-PrestartSession::sharedEnrolment(const std::function<QCoro::Task<std::optional<ApiResult>>()>& start)
+PrestartSession::sharedEnrolment(quint64 session,
+                                 const std::function<QCoro::Task<std::optional<ApiResult>>()>& start)
 {
+    const std::pair<quint64, quint64> now{session, m_deviceGeneration.value()};
+    // An earlier session's enrolment goes on for its own callers only; its answer is not stored.
+    if (m_enrolmentStartedUnder != now)
+        m_enrolmentRun.reset();
+    m_enrolmentStartedUnder = now;
     return sharedRun(m_enrolmentRun, start);
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -82,9 +83,11 @@ public:
     void retirePersonalCredential();
     /// The handset API client, made on first use over the credential.
     VantorelApi& handsetApi();
-    /// The enrolment in flight, shared by every caller; `start` begins one when none is.
+    /// The enrolment in flight, shared by every caller of the same web session (`session`, the
+    /// caller's generation of it) and device generation; `start` begins one when none is, or
+    /// when the one in flight began under an earlier session or device generation.
     OneShot<std::optional<ApiResult>>
-    sharedEnrolment(const std::function<QCoro::Task<std::optional<ApiResult>>()>& start);
+    sharedEnrolment(quint64 session, const std::function<QCoro::Task<std::optional<ApiResult>>()>& start);
 
     // ---- the offline rounds ----
     /// Advances whenever the device stops being what it was.
@@ -140,6 +143,8 @@ private:
     Generation m_deviceGeneration;
     std::optional<OneShot<std::optional<QString>>> m_syncRun;
     std::optional<OneShot<std::optional<ApiResult>>> m_enrolmentRun;
+    /// The session and device generations the enrolment in flight began under.
+    std::pair<quint64, quint64> m_enrolmentStartedUnder{0, 0};
     std::optional<OneShot<bool>> m_storesRun;
 };
 

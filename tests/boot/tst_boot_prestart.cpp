@@ -59,14 +59,7 @@ private slots:
         QCOMPARE(finish(boot.refreshOfflineData()), std::nullopt);
 
         const QString handsetId = finish(f.store.read(QStringLiteral("vantorel.handset_id"))).value();
-        QString issued;
-        int owner = 0;
-        m_sim->control().run([&](sim::PlatformSimulator& s) {
-            if (const sim::SimHandset* handset = s.prestart().handset(handsetId)) {
-                issued = handset->token;
-                owner = handset->websiteUserId;
-            }
-        });
+        const auto [issued, owner] = issuedTo(handsetId);
         QVERIFY(!issued.isEmpty());
         QCOMPARE(owner, m_sim->account(QStringLiteral("dispatch")).websiteUserId);
         QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::optional<QString>(issued));
@@ -93,6 +86,66 @@ private slots:
         QCOMPARE(second.get(), std::nullopt);
         QCOMPARE(m_sim->control().requestCount(enrolPath), before + 1);
         QVERIFY(finish(f.store.read(QStringLiteral("vantorel.handset_token"))));
+    }
+
+    // The person's session ends while the platform answers: the token it issues is the
+    // previous account's, and the next person's syncs must not run under it.
+    void anEnrolmentAnsweredAfterTheSessionEndedStoresNothing_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("the person signs out") << "sign-out";
+        QTest::newRow("the account is deleted") << "account deleted";
+        QTest::newRow("the device is forgotten") << "forget";
+    }
+
+    void anEnrolmentAnsweredAfterTheSessionEndedStoresNothing()
+    {
+        QFETCH(QString, end);
+        const int before = m_sim->control().requestCount(enrolPath);
+        m_sim->control().delayEndpoint(enrolPath, 400);
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        Pending<std::optional<QString>> refresh(boot.refreshOfflineData());
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(enrolPath) > before; }));
+        if (end == QLatin1String("sign-out"))
+            finish(boot.confirmLogout());
+        else if (end == QLatin1String("account deleted"))
+            finish(boot.onAccountDeleted());
+        else
+            finish(boot.forgetWhatThisDeviceWas());
+        QCOMPARE(m_sim->control().answeredCount(enrolPath), before);
+
+        const std::optional<QString> answer = refresh.get();
+        QCOMPARE(m_sim->control().answeredCount(enrolPath), before + 1);
+        QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::nullopt);
+        QCOMPARE(answer,
+                 std::optional<QString>(
+                     QStringLiteral("Could not set this device up for offline use. This device is not enrolled.")));
+    }
+
+    // Someone else signs in while the previous person's enrolment is still out: theirs is a
+    // request of its own, and the token kept is the one issued to them.
+    void aSignInAfterASignOutEnrolsOnItsOwn()
+    {
+        const int before = m_sim->control().requestCount(enrolPath);
+        // Both answers are held, so the platform hands out the previous person's token first.
+        m_sim->control().delayEndpoint(enrolPath, 400, 2);
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        Pending<std::optional<QString>> previous(boot.refreshOfflineData());
+        QVERIFY(waitUntil([&] { return m_sim->control().requestCount(enrolPath) > before; }));
+        finish(boot.confirmLogout());
+        signInOnBootPlatform(f, *m_sim, QStringLiteral("admin"));
+        Pending<std::optional<QString>> next(boot.refreshOfflineData());
+
+        QVERIFY(previous.get());
+        QCOMPARE(next.get(), std::nullopt);
+        QCOMPARE(m_sim->control().requestCount(enrolPath), before + 2);
+        const QString handsetId = finish(f.store.read(QStringLiteral("vantorel.handset_id"))).value();
+        const auto [issued, owner] = issuedTo(handsetId);
+        QCOMPARE(owner, m_sim->account(QStringLiteral("admin")).websiteUserId);
+        QCOMPARE(finish(f.store.read(QStringLiteral("vantorel.handset_token"))), std::optional<QString>(issued));
+        QCOMPARE(m_sim->control().lastRequest(syncPath).header("authorization"), "Handset " + issued.toUtf8());
     }
 
     void withoutAWebSessionThereIsNothingToEnrolWith_data()
@@ -258,6 +311,18 @@ private slots:
     }
 
 private:
+    /// The token the platform last issued to `handsetId`, and the website user it is for; an
+    /// empty token and 0 when it never enrolled.
+    std::pair<QString, int> issuedTo(const QString& handsetId) const
+    {
+        std::pair<QString, int> issued{QString(), 0};
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            if (const sim::SimHandset* handset = s.prestart().handset(handsetId))
+                issued = {handset->token, handset->websiteUserId};
+        });
+        return issued;
+    }
+
     /// The admin's boot screen, enrolled and synced, and a synced asset of theirs that has both
     /// of the platform's checklists (the admin's fleet has some).
     struct SyncedDevice

@@ -46,6 +46,23 @@ QByteArray rawJsonReply(int status, const QByteArray& body, const QByteArray& ty
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+/// A secure store that runs `onTokenWrite` as the handset token is written, before it lands.
+class TokenWriteWatch : public SecureStore
+{
+public:
+    MemorySecureStore inner;
+    std::function<void()> onTokenWrite;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return inner.read(std::move(key)); }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (key == QLatin1String(HandsetIdentity::tokenKey) && onTokenWrite)
+            onTokenWrite();
+        return inner.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return inner.remove(std::move(key)); }
+};
+
 } // namespace
 
 // QCOMPARE cannot print a JSON value; the dump of both says what differed.
@@ -413,6 +430,46 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(HandsetEnrolmentError,
                                  finish(api.enrol(m_web.csrfToken, handsetIdOf(4), m_web.sessionId)));
         QVERIFY(!store.values().contains(HandsetIdentity::tokenKey));
+    }
+
+    // The person signs out, or the device is forgotten, while the platform answers: the token it
+    // issued belongs to the session that ended.
+    void anEnrolmentThatIsNoLongerCurrentLeavesNoUsableToken_data()
+    {
+        QTest::addColumn<bool>("endsWhileWriting");
+        QTest::addColumn<int>("device");
+        QTest::newRow("it ended before the answer") << false << 5;
+        QTest::newRow("it ended while the token was written") << true << 6;
+    }
+
+    void anEnrolmentThatIsNoLongerCurrentLeavesNoUsableToken()
+    {
+        QFETCH(bool, endsWhileWriting);
+        QFETCH(int, device);
+        TokenWriteWatch store;
+        finish(store.inner.write(HandsetIdentity::retiringKey, QStringLiteral("1")));
+        bool current = true;
+        if (endsWhileWriting)
+            store.onTokenWrite = [&current] { current = false; };
+        else
+            m_sim->control().delayEndpoint(QStringLiteral("/api/v1/handsets/enrol/"), 50);
+        HandsetIdentity identity(store, [device] { return handsetIdOf(device); });
+        VantorelApi api(identity, &m_network);
+        const QString handsetId = finish(identity.handsetId());
+        const int answered = m_sim->control().answeredCount(QStringLiteral("/api/v1/handsets/enrol/"));
+        Pending<ApiResult> enrolment(
+            api.enrol(m_web.csrfToken, handsetId, m_web.sessionId, [&current] { return current; }));
+        if (!endsWhileWriting)
+            current = false;
+        const ApiResult result = enrolment.get();
+
+        QCOMPARE(m_sim->control().answeredCount(QStringLiteral("/api/v1/handsets/enrol/")), answered + 1);
+        QCOMPARE(result.outcome, UploadOutcome::reEnrol);
+        QCOMPARE(result.statusCode, std::nullopt);
+        QCOMPARE(result.error, std::optional<QString>(notEnrolled));
+        // A token already written may, like an earlier sign-in's, only drain what is queued.
+        QCOMPARE(store.inner.values().contains(HandsetIdentity::tokenKey), endsWhileWriting);
+        QCOMPARE(store.inner.values().value(HandsetIdentity::retiringKey), QStringLiteral("1"));
     }
 
     void syncSendsTheCountAndTheTagAndA304IsAccepted()

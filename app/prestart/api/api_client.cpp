@@ -242,7 +242,8 @@ QCoro::Task<ApiResult> VantorelApi::send(Call call, std::optional<QString> token
     co_return result;
 }
 
-QCoro::Task<ApiResult> VantorelApi::enrol(QString csrfToken, QString handsetId, QString sessionCookie)
+QCoro::Task<ApiResult> VantorelApi::enrol(QString csrfToken, QString handsetId, QString sessionCookie,
+                                          std::function<bool()> stillCurrent)
 {
     static const QRegularExpression csrfPattern(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{32}(?:[A-Za-z0-9]{32})?")));
@@ -274,8 +275,19 @@ QCoro::Task<ApiResult> VantorelApi::enrol(QString csrfToken, QString handsetId, 
             if (!text)
                 throw HandsetEnrolmentError("The platform's enrolment reply has a token that is not text.");
             if (result.accepted()) {
+                // A token issued to a session that has ended would run the next person's syncs
+                // under the previous account.
+                if (stillCurrent && !stillCurrent())
+                    co_return refusedUnsent(UploadOutcome::reEnrol, QStringLiteral("This device is not enrolled."));
                 auto store = m_identity.storeToken(*text);
                 co_await store;
+                if (stillCurrent && !stillCurrent()) {
+                    // It ended while the token was being written: like any earlier sign-in's
+                    // credential it may only send what is queued, then it goes.
+                    auto retire = m_identity.markRetiring();
+                    co_await retire;
+                    co_return refusedUnsent(UploadOutcome::reEnrol, QStringLiteral("This device is not enrolled."));
+                }
             }
         }
     }

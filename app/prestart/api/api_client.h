@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -79,8 +80,12 @@ public:
 
     /// Enrols this device with the signed-in web session; an accepted reply's "token" is stored
     /// (HandsetIdentity::storeToken) before the result is returned. A "token" that is not text
-    /// throws HandsetEnrolmentError, whatever the status.
-    QCoro::Task<ApiResult> enrol(QString csrfToken, QString handsetId, QString sessionCookie);
+    /// throws HandsetEnrolmentError, whatever the status. When `stillCurrent` says no once the
+    /// reply is in (the person signed out, or the device was forgotten, meanwhile), nothing is
+    /// stored (a token written as it turned is marked retiring) and the result is the unsent
+    /// `reEnrol` "This device is not enrolled.".
+    QCoro::Task<ApiResult> enrol(QString csrfToken, QString handsetId, QString sessionCookie,
+                                 std::function<bool()> stillCurrent = {});
     QCoro::Task<ApiResult> eligibility(qint64 assetId);
     /// The serial goes percent-encoded as one path segment; a code that cannot be one (empty,
     /// "." or "..") is refused unsent.
