@@ -433,6 +433,30 @@ private slots:
         QCOMPARE(idsOf(finish(f.cache.searchAssets(text))), ids);
     }
 
+    void searchGivesEachAssetItsOwnTexts()
+    {
+        CacheFixture f;
+        QVERIFY(f.import(R"({"server_time": "t", "assets": [
+            {"id": 1, "asset_reference": "A1", "site_name": "Site 1", "customer_name": "Z\u00fcrich Hire", "client_id": 4,
+             "pre_start_status": "due"},
+            {"id": 2, "asset_reference": "A2", "site_name": "Site 10", "customer_name": "Z\u00fcrich Hire", "client_id": 44},
+            {"id": 3, "asset_reference": "A3", "site_name": "Site 1", "client_id": 4, "pre_start_status": "done"},
+            {"id": 4, "asset_reference": "A4", "site_name": "", "customer_name": "Site 1"},
+            {"id": 5, "asset_reference": "A5", "site_name": "Site 10", "pre_start_status": "due"}]})"));
+        QStringList texts;
+        const auto shown = [](const std::optional<QString>& text) { return text ? QLatin1Char('"') + *text + QLatin1Char('"') : QStringLiteral("none"); };
+        for (const CachedAsset& asset : finish(f.cache.searchAssets(QString())))
+            texts.append(QStringLiteral("%1 %2 %3 %4 %5").arg(asset.reference, shown(asset.site), shown(asset.customer),
+                                                              shown(asset.client), shown(asset.preStartStatus)));
+        QCOMPARE(texts, (QStringList{
+                            QStringLiteral("A1 \"Site 1\" \"Z\u00fcrich Hire\" \"4\" \"due\""),
+                            QStringLiteral("A2 \"Site 10\" \"Z\u00fcrich Hire\" \"44\" none"),
+                            QStringLiteral("A3 \"Site 1\" none \"4\" \"done\""),
+                            QStringLiteral("A4 \"\" \"Site 1\" none none"),
+                            QStringLiteral("A5 \"Site 10\" none none \"due\""),
+                        }));
+    }
+
     void stickerCodes_data()
     {
         QTest::addColumn<QString>("code");

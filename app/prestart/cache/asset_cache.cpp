@@ -30,19 +30,20 @@ constexpr const char* snapshotTables[] = {
     "\"include_linked_qualifications\", \"offline_eligible\", \"pre_start_status\", \"hour_meter\", \"meters\", " \
     "\"site_id\", \"customer_id\", \"client_id\""
 
-CachedAsset assetFrom(const CacheStatement& row)
+CachedAsset assetFrom(const CacheStatement& row, CacheTextPool& pool)
 {
     CachedAsset asset;
     asset.id = row.integer(0);
     asset.reference = row.text(1);
     asset.name = row.text(2);
     asset.imageUrl = row.optionalText(3);
-    asset.site = row.optionalText(4);
-    asset.customer = row.optionalText(5);
-    asset.client = row.optionalText(6);
+    // A fleet has few sites, customers, clients and statuses: one string each for all its rows.
+    asset.site = row.optionalText(4, pool);
+    asset.customer = row.optionalText(5, pool);
+    asset.client = row.optionalText(6, pool);
     asset.includeLinkedQualifications = row.flag(7);
     asset.offlineEligible = row.flag(8);
-    asset.preStartStatus = row.optionalText(9);
+    asset.preStartStatus = row.optionalText(9, pool);
     asset.hourMeter = row.optionalReal(10);
     asset.meters = row.optionalInteger(11);
     asset.siteId = row.optionalInteger(12);
@@ -57,7 +58,8 @@ std::optional<CachedAsset> readAsset(CacheConnection& db, qint64 id)
     row.bind(1, id);
     if (!row.next())
         return std::nullopt;
-    return assetFrom(row);
+    CacheTextPool pool;
+    return assetFrom(row, pool);
 }
 
 /// Whether `text` has a unit that UTF-16 order and code point order place differently.
@@ -93,8 +95,9 @@ int codePointCompare(QStringView a, bool aHigh, QStringView b, bool bHigh)
 QList<CachedAsset> assetsByReference(CacheStatement& rows)
 {
     QList<CachedAsset> found;
+    CacheTextPool pool;
     while (rows.next())
-        found.append(assetFrom(rows));
+        found.append(assetFrom(rows, pool));
     struct SortKey
     {
         QStringView reference;

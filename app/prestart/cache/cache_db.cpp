@@ -476,6 +476,27 @@ std::optional<QString> CacheStatement::optionalText(int column) const
     return cache_schema::textOf(value);
 }
 
+QString CacheTextPool::take(const char* utf8, int size)
+{
+    const QByteArray key = QByteArray::fromRawData(utf8, size);
+    if (const auto found = m_texts.constFind(key); found != m_texts.constEnd())
+        return *found;
+    QString text = QString::fromUtf8(utf8, size);
+    // Only a few hundred distinct ones are worth keeping; past that each is made as usual.
+    if (m_texts.size() < 512)
+        m_texts.insert(QByteArray(utf8, size), text);
+    return text;
+}
+
+std::optional<QString> CacheStatement::optionalText(int column, CacheTextPool& pool) const
+{
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return pool.take(bytes, sqlite3_value_bytes(value));
+}
+
 std::optional<bool> CacheStatement::optionalFlag(int column) const
 {
     return isNull(column) ? std::nullopt : std::optional<bool>(flag(column));

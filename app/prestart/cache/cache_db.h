@@ -3,7 +3,9 @@
 #include "prestart/offline_databases.h"
 
 #include <QDateTime>
+#include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QPromise>
 #include <QSet>
@@ -66,6 +68,16 @@ QString cacheTimeText(const QDateTime& time);
 /// Text ending in an offset reads as local time; any other text as UTC.
 std::optional<QDateTime> cacheTimeFromText(const QString& text);
 
+/// Texts read once for many rows (sites, customers): each distinct one is made once and shared.
+class CacheTextPool
+{
+public:
+    QString take(const char* utf8, int size);
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
 /// A prepared statement of the cache connection, reset and unbound each time it is handed out.
 class CacheStatement
 {
@@ -108,6 +120,8 @@ public:
     std::optional<qint64> optionalInteger(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::optional<QString> optionalText(int column) const;
+    /// optionalText(), sharing each distinct text through `pool`.
+    std::optional<QString> optionalText(int column, CacheTextPool& pool) const;
     std::optional<bool> optionalFlag(int column) const;
     std::optional<QDateTime> optionalTime(int column) const;
 
