@@ -87,8 +87,7 @@ QCoro::Task<> BootScreenState::syncInBackground(QString reason)
     const HandsetUse credential = co_await use;
     if (!alive(self))
         co_return;
-    // Without a credential only a run after a sign-in on this device enrols the person first.
-    if (credential == HandsetUse::none && !m_prestart->personalCredentialRetired() && !m_freshSignIn) {
+    if (credential == HandsetUse::none && !m_prestart->personalCredentialRetired()) {
         vnLog(logtag::sync, QStringLiteral("%1 skipped (not enrolled)").arg(reason));
         co_return;
     }
@@ -349,8 +348,30 @@ void BootScreenState::openOfflinePrestarts()
 {
     noteUserNavigation();
     // The offline pre-start home belongs to the pre-start screens; until it is wired the
-    // platform's own pre-start list serves.
+    // platform's own pre-start list serves, and opening it does what that home's refresh does:
+    // sets this device up for offline pre-starts, or syncs it.
+    auto refresh = refreshFromHome();
+    Q_UNUSED(refresh)
     openWeb(QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/pre-starts/")));
+}
+
+QCoro::Task<> BootScreenState::refreshFromHome()
+{
+    QPointer<BootScreenState> self(this);
+    if (!m_signedIn || m_accountDeleted)
+        co_return;
+    try {
+        auto refresh = refreshOfflineData();
+        const std::optional<QString> sentence = co_await refresh;
+        if (sentence)
+            vnLog(logtag::sync, QStringLiteral("pre-start refresh: ") + *sentence);
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("pre-start refresh failed: ") + QString::fromUtf8(error.what()));
+    }
+    if (alive(self)) {
+        auto status = loadOfflineStatus();
+        co_await status;
+    }
 }
 
 void BootScreenState::openWebInductions()
@@ -411,7 +432,7 @@ QCoro::Task<std::optional<ApiResult>> BootScreenState::runEnrolment()
 
 QCoro::Task<bool> BootScreenState::enrolForSignedInPerson()
 {
-    if ((!m_prestart->personalCredentialRetired() && !m_freshSignIn) || !m_webSessionReady)
+    if (!m_prestart->personalCredentialRetired() || !m_webSessionReady)
         co_return false;
     try {
         auto stores = offlineStores();

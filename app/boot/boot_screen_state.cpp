@@ -432,7 +432,6 @@ QCoro::Task<> BootScreenState::runBoot(bool skipWelcome)
         auto retire = retirePersonalCredential();
         co_await retire;
         if (alive(self)) {
-            m_freshSignIn = true;
             m_pendingSignInToken = token;
             m_signedIn = true;
             redraw();
@@ -803,9 +802,7 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
             auto startup = maybeOpenStartupTabs();
             Q_UNUSED(startup)
         });
-        // The sign-in's first run came before the web session; this one enrols a device without a
-        // credential (never enrolled, or its last one retired at the sign-out).
-        if (m_prestart->personalCredentialRetired() || m_freshSignIn) {
+        if (m_prestart->personalCredentialRetired()) {
             auto sync = syncInBackground(QStringLiteral("signed-in"));
             Q_UNUSED(sync)
         }

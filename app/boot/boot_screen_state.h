@@ -216,6 +216,8 @@ public:
     QCoro::Task<> syncInBackground(QString reason);
     QCoro::Task<std::optional<QString>> syncNow(bool force);
     QCoro::Task<std::optional<QString>> refreshOfflineData();
+    /// The home's pre-start card's refresh, in the background: the offline status follows it.
+    QCoro::Task<> refreshFromHome();
     QCoro::Task<> configureCurrentPrestart();
     void disableCurrentPrestart();
     QCoro::Task<bool> openNativePrestart(QUrl link);
@@ -393,9 +395,6 @@ private:
     bool m_accountDeleted = false;
     bool m_errorWasCancellation = false;
     bool m_signInStarted = false;
-    /// A person signed in on this device since the app started: the background run after it may
-    /// enrol a device that has no credential yet.
-    bool m_freshSignIn = false;
     bool m_webWorkspaceShown = false;
     bool m_webWorkspaceBuilt = false;
     bool m_recoveryScheduled = false;

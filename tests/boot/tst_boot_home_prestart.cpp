@@ -1,5 +1,6 @@
-// The home's pre-start card after a sign-in, over real sockets against the platform simulator:
-// the background run after a sign-in enrols a device that has no credential yet and syncs it.
+// The home's pre-start card after a sign-in, over real sockets against the platform simulator: a
+// sign-in alone sets up no device that has never been set up; opening the pre-starts from the
+// card enrols it and syncs, and the card then shows what the device holds.
 #include "boot/boot_simulator.h"
 
 #include "launcher/launcher_screen_state.h"
@@ -39,7 +40,7 @@ private slots:
     void initTestCase() { m_sim = startBootPlatform(); }
     void cleanupTestCase() { stopBootPlatform(m_sim); }
 
-    void aFreshSignInEnrolsTheDeviceAndTheCardShowsTheSyncedAssets()
+    void theCardSetsUpANewDeviceAndShowsTheSyncedAssets()
     {
         BootFixture f;
         const int enrolments = m_sim->control().requestCount(homeEnrolPath);
@@ -61,6 +62,14 @@ private slots:
         QVERIFY(f.workspace);
         f.workspace->config.onSignedIn();
         f.workspace->config.onTokenSpent();
+        // The sign-in's own runs have nothing to sync with and enrol no one.
+        QTest::qWait(300);
+        f.frame();
+        QCOMPARE(m_sim->control().requestCount(homeEnrolPath), enrolments);
+        QVERIFY(!finish(f.store.read(QStringLiteral("vantorel.handset_token"))));
+        QVERIFY(!boot->offlineStatus().lastSyncAt);
+
+        QVERIFY(boot->launcher()->activateOption(QStringLiteral("launcher-option-prestarts")));
         QVERIFY(QTest::qWaitFor([&] {
             f.frame();
             return boot->offlineStatus().lastSyncAt.has_value();
@@ -72,7 +81,6 @@ private slots:
         const qsizetype cached = finish(stores.cache->searchAssets(QString())).size();
         QVERIFY(cached > 1);
         QCOMPARE(boot->offlineStatus().cachedAssets, int(cached));
-        QVERIFY(boot->homeShowing());
         QCOMPARE(prestartCardLine(*boot), QStringLiteral("%1 assets  \u00B7  synced just now").arg(cached));
     }
 

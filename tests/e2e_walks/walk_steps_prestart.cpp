@@ -1,5 +1,5 @@
-// The pre-starts on this device block: the home's pre-start card after the sign-in's background
-// sync, and the log-out's confirmation, which counts the pre-starts the device still holds.
+// The pre-starts on this device block: the home's pre-start card before and after the device is
+// set up, and the log-out's confirmation, which counts the pre-starts the device still holds.
 #include "e2e_walks/walk_app.h"
 
 #include <QQuickItem>
@@ -38,9 +38,25 @@ const WalkStepRegistration steps{
          app::signIn(d, QStringLiteral("dispatch"), app::demoPassword(QStringLiteral("dispatch")));
          d.waitFor([&] { return homeInFront(d); }, QStringLiteral("the home's pre-start card is not on screen"));
      }},
+    {"prestarts/not-set-up",
+     [](WalkDriver& d) {
+         // A sign-in alone sets up no device; the card says so.
+         const QString notSetUp = QStringLiteral("Not set up yet \u2014 connect once to prepare");
+         if (prestartCardLine(d) != notSetUp)
+             d.fail(QStringLiteral("before set-up the pre-start card reads \"%1\"").arg(prestartCardLine(d)));
+     }},
+    {"prestarts/open",
+     [](WalkDriver& d) {
+         d.click(prestartCard);
+         d.waitFor([&] { return !d.bootState()->property("homeShowing").toBool(); },
+                   QStringLiteral("pressing the pre-start card left the home in front"));
+         d.screenshot(QStringLiteral("prestarts-web-list"));
+         d.click(QStringLiteral("workspace-app-home"));
+         d.waitFor([&] { return homeInFront(d); }, QStringLiteral("the tab bar's home button did not bring the home back"));
+     }},
     {"prestarts/synced",
      [](WalkDriver& d) {
-         // The sign-in's background sync enrols the device and takes the snapshot.
+         // Opening the pre-starts enrolled the device and took the snapshot meanwhile.
          d.waitFor([&] { return syncedLine(prestartCardLine(d)).hasMatch(); },
                    QStringLiteral("the pre-start card shows no synced asset count and age"), 10000);
          const int assets = syncedLine(prestartCardLine(d)).captured(1).toInt();
