@@ -165,7 +165,7 @@ private slots:
         draft.hours = QStringLiteral("1 204,5");
         draft.kilometres = QStringLiteral("abc");
         draft.observerId = 42;
-        draft.openedDocuments = {9, 3};
+        draft.openedDocuments = {1000003, 7, 250, 99999, 42, 8};
         draft.signedDocuments = {3};
         waitForTask(m_store->save(scopeOf(), draft));
 
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(loaded->hours, draft.hours);
         QCOMPARE(loaded->kilometres, draft.kilometres);
         QCOMPARE(loaded->observerId, std::optional<qint64>(42));
-        QCOMPARE(loaded->openedDocuments, QSet<qint64>({3, 9}));
+        QCOMPARE(loaded->openedDocuments, draft.openedDocuments);
         QCOMPARE(loaded->signedDocuments, QSet<qint64>({3}));
 
         const QByteArray text = readFile(guideFolder(scopeOf()) + QStringLiteral("/draft.json"));
@@ -194,7 +194,7 @@ private slots:
                  std::vector<std::string>({"version", "scope", "pre_start_status", "submission_uuid", "saved_at",
                                            "answers", "hours", "kilometres", "observer_id", "opened_documents",
                                            "signed_documents"}));
-        QVERIFY(text.contains("\"opened_documents\":[3,9]"));
+        QVERIFY(text.contains("\"opened_documents\":[7,8,42,250,99999,1000003]"));
         QVERIFY(text.contains("\"saved_at\":\"2026-03-04T05:06:07.000Z\""));
         QCOMPARE(guideFiles(scopeOf()), QStringList({photoId + ".png", QStringLiteral("draft.json")}));
     }
@@ -424,6 +424,10 @@ private slots:
         QTest::newRow("file in a parent folder")
             << "{\"answers\":[{\"key\":\"a\",\"answer\":false,\"description\":\"\",\"photos\":[{\"id\":\"" + photoId.toUtf8()
                    + "\",\"file\":\"../" + photoId.toUtf8() + ".jpg\"}]}]}"
+            << "Saved draft photo is invalid." << 0;
+        QTest::newRow("parent folder after the id")
+            << "{\"answers\":[{\"key\":\"a\",\"answer\":false,\"description\":\"\",\"photos\":[{\"id\":\"" + photoId.toUtf8()
+                   + "\",\"file\":\"" + photoId.toUtf8() + "./../" + photoId.toUtf8() + ".jpg\"}]}]}"
             << "Saved draft photo is invalid." << 0;
         QTest::newRow("file of another id")
             << "{\"answers\":[{\"key\":\"a\",\"answer\":false,\"description\":\"\",\"photos\":[{\"id\":\"" + photoId.toUtf8()
