@@ -118,7 +118,9 @@ QByteArray SimResponse::head() const
         out += name + ": " + value + "\r\n";
     for (const SetCookie& c : cookies)
         out += "Set-Cookie: " + c.headerValue() + "\r\n";
-    out += "Content-Length: " + QByteArray::number(streamed ? streamed->length : body.size()) + "\r\n\r\n";
+    if (!streamed || streamed->lengthStated)
+        out += "Content-Length: " + QByteArray::number(streamed ? streamed->length : body.size()) + "\r\n";
+    out += "\r\n";
     return out;
 }
 

@@ -60,6 +60,8 @@ struct StreamedBody
     qint64 sent = 0;
     int pieceBytes = 256 * 1024;
     int intervalMs = 0;
+    /// False leaves the length unsaid: the body then ends with its connection.
+    bool lengthStated = true;
     std::function<QByteArray(qint64 offset, qint64 size)> bytes;
 };
 

@@ -157,6 +157,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addTrackerDetailRoutes(m_router);
     addMapSearchRoutes(m_router);
     addPrestartRoutes(m_router);
+    addPrestartFileRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }
@@ -486,7 +487,7 @@ void PlatformSimulator::streamBody(QTcpSocket* socket, std::shared_ptr<const Str
         if (*offset < body->sent)
             return;
         // A body cut short ends with its connection.
-        if (closing || body->sent < body->length) {
+        if (closing || body->sent < body->length || !body->lengthStated) {
             guard->flush();
             guard->disconnectFromHost();
         }
