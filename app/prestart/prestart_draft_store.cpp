@@ -33,16 +33,16 @@ const char* const draftFileName = "draft.json";
     throw PrestartDraftFormatError(sentence);
 }
 
-bool draftMatches(const QString& text, const char* pattern,
-                  QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+bool draftMatches(const QRegularExpression& pattern, const QString& text)
 {
-    static QHash<const char*, QRegularExpression> compiled;
-    auto found = compiled.find(pattern);
-    if (found == compiled.end())
-        found = compiled.insert(pattern, QRegularExpression(QRegularExpression::anchoredPattern(
-                                                                QString::fromLatin1(pattern)),
-                                                            options));
-    return found->match(text).hasMatch();
+    return pattern.match(text).hasMatch();
+}
+
+// One per thread: saves and loads of different folders run on pool threads at once.
+QRegularExpression wholeDraftPattern(const char* pattern,
+                                     QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)), options);
 }
 
 bool isDraftUuid(const QString& text)
@@ -50,8 +50,9 @@ bool isDraftUuid(const QString& text)
     if (text == QLatin1String("00000000-0000-0000-0000-000000000000")
         || text.compare(QLatin1String("ffffffff-ffff-ffff-ffff-ffffffffffff"), Qt::CaseInsensitive) == 0)
         return true;
-    return draftMatches(text, "[0-9a-f]{8}-[0-9a-f]{4}-[0-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",
-                        QRegularExpression::CaseInsensitiveOption);
+    thread_local const QRegularExpression uuid = wholeDraftPattern(
+        "[0-9a-f]{8}-[0-9a-f]{4}-[0-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}", QRegularExpression::CaseInsensitiveOption);
+    return draftMatches(uuid, text);
 }
 
 bool isBareOrigin(const QString& origin)
@@ -75,7 +76,8 @@ QString draftPhotoName(const QString& id, const QString& source)
     const QString name = QFileInfo(source).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
-    return id + (draftMatches(extension, "\\.[a-z0-9]{1,8}") ? extension : QStringLiteral(".jpg"));
+    thread_local const QRegularExpression plainExtension = wholeDraftPattern("\\.[a-z0-9]{1,8}");
+    return id + (draftMatches(plainExtension, extension) ? extension : QStringLiteral(".jpg"));
 }
 
 bool writeDraftFileFlushed(const QString& path, const QByteArray& bytes)
@@ -356,7 +358,8 @@ PrestartDraftScope::PrestartDraftScope(QString origin, QString guideVersion, qin
     , m_assetId(assetId)
     , m_kiosk(kiosk)
 {
-    if (!isBareOrigin(m_origin) || !draftMatches(m_guideVersion, "[a-f0-9]{64}") || m_accountId < 1
+    thread_local const QRegularExpression guideVersionPattern = wholeDraftPattern("[a-f0-9]{64}");
+    if (!isBareOrigin(m_origin) || !draftMatches(guideVersionPattern, m_guideVersion) || m_accountId < 1
         || m_operatorId < 1 || m_assetId < 1)
         refuseDraft("Invalid pre-start draft scope.");
 }
