@@ -444,6 +444,12 @@ private slots:
             << "{\"answers\":[{\"key\":\"a\",\"answer\":false,\"description\":\"\",\"photos\":[{\"id\":\"" + photoId.toUtf8()
                    + "\",\"file\":\"" + photoId.toUtf8() + ".png\"}]}]}"
             << "A saved draft photo is missing." << 0;
+        QTest::newRow("hours a number") << QByteArray("{\"hours\":12}") << "wrong type" << 0;
+        QTest::newRow("observer a text") << QByteArray("{\"observer_id\":\"4\"}") << "wrong type" << 0;
+        QTest::newRow("observer 4.0") << QByteArray("{\"observer_id\":4.0}") << "wrong type" << 0;
+        QTest::newRow("document id 1.5") << QByteArray("{\"signed_documents\":[1.5]}") << "wrong type" << 0;
+        QTest::newRow("saved_at not a time") << QByteArray("{\"saved_at\":\"yesterday\"}") << "wrong type" << 0;
+        QTest::newRow("saved_at a number") << QByteArray("{\"saved_at\":0}") << "wrong type" << 0;
         QTest::newRow("not an object") << QByteArray("[]") << "Saved pre-start draft could not be verified." << 0;
     }
     void documents()
@@ -472,6 +478,8 @@ private slots:
             loaded = waitForTask(m_store->load(scopeOf()));
         } catch (const PrestartDraftFormatError& error) {
             refused = QString::fromUtf8(error.what());
+        } catch (const PrestartDraftTypeError&) {
+            refused = QStringLiteral("wrong type");
         }
         QCOMPARE(refused, message);
         if (message.isEmpty()) {
