@@ -5,8 +5,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <memory>
 
@@ -28,31 +26,36 @@ QByteArray prestartFileImage(const char* format, QColor colour)
     return bytes;
 }
 
-// A one-page document with `line` on it, whole down to its end-of-file marker.
+// A one-page document with `line` on it, whole down to its end-of-file marker. Readers rebuild
+// the missing cross-reference table of so small a file themselves.
 QByteArray prestartFilePdf(const QByteArray& line)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(QString::fromUtf8(line));
-        QPainter painter(&writer);
-        painter.drawText(QPointF(200, 400), QString::fromUtf8(line));
-    }
-    return bytes;
+    const QByteArray text = "BT /F1 18 Tf 72 720 Td (" + line + ") Tj ET";
+    return "%PDF-1.4\n"
+           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R"
+           " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >> endobj\n"
+           "4 0 obj << /Length " +
+           QByteArray::number(text.size()) + " >> stream\n" + text +
+           "\nendstream endobj\n"
+           "trailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
-// `head` followed by zero bytes up to `length`, made as it is sent.
-SimResponse prestartFilePadded(const QByteArray& head, qint64 length, bool lengthStated, const QByteArray& type)
+// `head` followed by zero bytes up to `length`, made as it is sent; a document ends with its
+// end-of-file marker, so only its size tells it apart.
+SimResponse prestartFilePadded(const QByteArray& head, qint64 length, bool lengthStated, const QByteArray& type,
+                               const QByteArray& tail = {})
 {
     auto body = std::make_shared<StreamedBody>();
     body->length = body->sent = length;
     body->lengthStated = lengthStated;
-    body->bytes = [head](qint64 offset, qint64 size) {
+    body->bytes = [head, tail, length](qint64 offset, qint64 size) {
         QByteArray piece(size, '\0');
         for (qint64 at = offset; at < std::min<qint64>(offset + size, head.size()); ++at)
             piece[at - offset] = head[at];
+        for (qint64 at = std::max(offset, length - tail.size()); at < offset + size; ++at)
+            piece[at - offset] = tail[at - (length - tail.size())];
         return piece;
     };
     SimResponse reply;
@@ -118,9 +121,11 @@ SimResponse prestartFileDocumentVariant(RequestContext& ctx)
         return SimResponse::text(whole.left(whole.size() / 2), "application/pdf");
     }
     if (name == QLatin1String("oversized-declared.pdf"))
-        return prestartFilePadded(prestartFilePdf("Large"), prestartFileDocumentLimit + 1, true, "application/pdf");
+        return prestartFilePadded(prestartFilePdf("Large"), prestartFileDocumentLimit + 1, true, "application/pdf",
+                                  "\n%%EOF\n");
     if (name == QLatin1String("oversized-undeclared.pdf"))
-        return prestartFilePadded(prestartFilePdf("Large"), prestartFileDocumentLimit + 1, false, "application/pdf");
+        return prestartFilePadded(prestartFilePdf("Large"), prestartFileDocumentLimit + 1, false, "application/pdf",
+                                  "\n%%EOF\n");
     if (name == QLatin1String("moved.pdf"))
         return SimResponse::redirect(QStringLiteral("/media/prestart/documents/checklist.pdf"), 302);
     if (name == QLatin1String("slow.pdf")) {

@@ -1,6 +1,7 @@
 // The offline file caches over real sockets against the platform simulator.
 #include "auth/test_support.h"
 #include "config.h"
+#include "prestart/cache/document_cache.h"
 #include "prestart/cache/question_image_cache.h"
 #include "support/core/fake_clock.h"
 #include "support/sim/simulator_fixture.h"
@@ -44,6 +45,21 @@ QString keyName(int n, const char* suffix)
            QLatin1String(suffix);
 }
 
+// The platform simulator as this device's platform, its certificate trusted.
+std::unique_ptr<SimulatorFixture> trustedSimulator()
+{
+    auto sim = std::make_unique<SimulatorFixture>();
+    VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(sim->port()),
+                                       QList<QSslCertificate>{sim->caCertificate()});
+    return sim;
+}
+
+void dropSimulator(std::unique_ptr<SimulatorFixture>& sim)
+{
+    sim.reset();
+    VantorelConfig::overrideForTesting(std::nullopt);
+}
+
 constexpr qint64 dayMs = 24LL * 3600 * 1000;
 
 } // namespace
@@ -53,17 +69,8 @@ class TestQuestionImageCache : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_sim = std::make_unique<SimulatorFixture>();
-        VantorelConfig::overrideForTesting(QStringLiteral("127.0.0.1:%1").arg(m_sim->port()),
-                                           QList<QSslCertificate>{m_sim->caCertificate()});
-    }
-    void cleanupTestCase()
-    {
-        m_sim.reset();
-        VantorelConfig::overrideForTesting(std::nullopt);
-    }
+    void initTestCase() { m_sim = trustedSimulator(); }
+    void cleanupTestCase() { dropSimulator(m_sim); }
     void init()
     {
         m_documents = std::make_unique<QTemporaryDir>();
@@ -327,10 +334,118 @@ private:
     std::unique_ptr<QuestionImageCache> m_cache;
 };
 
+class TestDocumentCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_sim = trustedSimulator(); }
+    void cleanupTestCase() { dropSimulator(m_sim); }
+    void init()
+    {
+        m_documents = std::make_unique<QTemporaryDir>();
+        m_cache = std::make_unique<DocumentCache>([path = m_documents->path()] { return documentsAt(path); }, m_network);
+    }
+    void cleanup()
+    {
+        m_cache.reset();
+        m_documents.reset();
+    }
+
+    void aDocumentIsDownloadedOnceAndThenServedFromTheDevice()
+    {
+        const QString path = documentsPath + QStringLiteral("checklist.pdf");
+        const int before = m_sim->control().requestCount(path);
+        const QString place = finish(m_cache->fileFor(42));
+        QCOMPARE(place, folder().filePath(QStringLiteral("42.pdf")));
+        QVERIFY(!QFile::exists(place));
+        QCOMPARE(finish(m_cache->download(42, m_sim->url(path))), std::optional<QString>(place));
+        QVERIFY(readFile(place).startsWith("%PDF-"));
+        QCOMPARE(m_sim->control().requestCount(path), before + 1);
+        QCOMPARE(finish(m_cache->download(42, m_sim->url(path))), std::optional<QString>(place));
+        QCOMPARE(m_sim->control().requestCount(path), before + 1);
+        QCOMPARE(folder().entryList(QDir::Files), QStringList({"42.pdf", "42.url"}));
+    }
+
+    void aLinkOrAnswerThatIsNoDocumentKeepsNoFile_data()
+    {
+        QTest::addColumn<QString>("address");
+        const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(m_sim->port());
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("qrc") << "qrc:/docs/checklist.pdf";
+        QTest::newRow("file of a whole pdf") << QUrl::fromLocalFile(localPdf()).toString();
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:%1").arg(m_sim->port()) + documentsPath + "checklist.pdf";
+        QTest::newRow("user information") << QStringLiteral("https://me:pw@127.0.0.1:%1").arg(m_sim->port()) + documentsPath + "checklist.pdf";
+        QTest::newRow("announces over 64 MiB") << origin + documentsPath + "oversized-declared.pdf";
+        QTest::newRow("unannounced, over 64 MiB") << origin + documentsPath + "oversized-undeclared.pdf";
+        QTest::newRow("empty body") << origin + documentsPath + "empty.pdf";
+        QTest::newRow("not a pdf") << origin + documentsPath + "not-a.pdf";
+        QTest::newRow("cut short") << origin + documentsPath + "cut-short.pdf";
+        QTest::newRow("redirect") << origin + documentsPath + "moved.pdf";
+        QTest::newRow("404") << origin + documentsPath + "missing.pdf";
+    }
+    void aLinkOrAnswerThatIsNoDocumentKeepsNoFile()
+    {
+        QFETCH(QString, address);
+        const int target = m_sim->control().requestCount(documentsPath + QStringLiteral("checklist.pdf"));
+        QCOMPARE(finish(m_cache->download(3, QUrl(address))), std::nullopt);
+        QVERIFY(!QFileInfo::exists(folder().path()) || folder().entryList(QDir::Files).isEmpty());
+        QCOMPARE(m_sim->control().requestCount(documentsPath + QStringLiteral("checklist.pdf")), target);
+    }
+
+    void aNewAddressReplacesTheDocumentOnlyWhenItIsWhole()
+    {
+        const QString place = finish(m_cache->fileFor(9));
+        QCOMPARE(finish(m_cache->download(9, m_sim->url(documentsPath + "checklist.pdf"))), std::optional<QString>(place));
+        const QByteArray first = readFile(place);
+        QCOMPARE(finish(m_cache->download(9, m_sim->url(documentsPath + "checklist-revised.pdf"))),
+                 std::optional<QString>(place));
+        const QByteArray second = readFile(place);
+        QVERIFY(second.startsWith("%PDF-"));
+        QVERIFY(second != first);
+
+        QCOMPARE(finish(m_cache->download(9, m_sim->url(documentsPath + "cut-short.pdf"))), std::nullopt);
+        QCOMPARE(readFile(place), second);
+        QCOMPARE(folder().entryList(QDir::Files), QStringList({"9.pdf", "9.url"}));
+        // The revised address is still served from the device.
+        const int before = m_sim->control().requestCount(documentsPath + "checklist-revised.pdf");
+        QCOMPARE(finish(m_cache->download(9, m_sim->url(documentsPath + "checklist-revised.pdf"))),
+                 std::optional<QString>(place));
+        QCOMPARE(m_sim->control().requestCount(documentsPath + "checklist-revised.pdf"), before);
+    }
+
+private:
+    // A document on this device that would be kept, were its link taken.
+    QString localPdf()
+    {
+        m_local.emplace();
+        const QString path = m_local->filePath(QStringLiteral("local.pdf"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+        return path;
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QDir folder() const { return QDir(QDir(m_documents->path()).filePath(DocumentCache::folderName)); }
+
+    const QString documentsPath = QStringLiteral("/media/prestart/documents/");
+    std::unique_ptr<SimulatorFixture> m_sim;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<QTemporaryDir> m_documents;
+    std::unique_ptr<DocumentCache> m_cache;
+    std::optional<QTemporaryDir> m_local;
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return runTestClasses({[] { return std::make_unique<TestQuestionImageCache>(); }}, argc, argv);
+    return runTestClasses({[] { return std::make_unique<TestQuestionImageCache>(); },
+                           [] { return std::make_unique<TestDocumentCache>(); }},
+                          argc, argv);
 }
 
 #include "tst_prestart_files.moc"
