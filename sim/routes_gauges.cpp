@@ -18,7 +18,7 @@ QString clientNameOf(PlatformSimulator& sim, const FleetAsset& asset)
 
 /// The asset of an id, when the account sees its client. Layouts are the account's, not the
 /// map's, so the map's client choice does not narrow them.
-std::variant<const FleetAsset*, SimResponse> visibleAsset(RequestContext& ctx, const QString& text)
+std::variant<const FleetAsset*, SimResponse> gaugeVisibleAsset(RequestContext& ctx, const QString& text)
 {
     const auto assetId = id(text);
     if (!assetId)
@@ -32,7 +32,7 @@ std::variant<const FleetAsset*, SimResponse> visibleAsset(RequestContext& ctx, c
 SimResponse readLayout(RequestContext& ctx)
 {
     const auto found =
-        visibleAsset(ctx, ctx.request.query.queryItemValue(QStringLiteral("asset_id"), QUrl::FullyDecoded));
+        gaugeVisibleAsset(ctx, ctx.request.query.queryItemValue(QStringLiteral("asset_id"), QUrl::FullyDecoded));
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const FleetAsset& asset = *std::get<const FleetAsset*>(found);
@@ -60,7 +60,7 @@ std::variant<Target, SimResponse> writeTarget(RequestContext& ctx)
         return badRequest(QStringLiteral("scope must be user_asset, user, shared_asset or client."));
     const json& idText = (*body)["asset_id"];
     const auto found =
-        visibleAsset(ctx, idText.is_string() ? QString::fromStdString(idText.get<std::string>()) : QString());
+        gaugeVisibleAsset(ctx, idText.is_string() ? QString::fromStdString(idText.get<std::string>()) : QString());
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const FleetAsset* asset = std::get<const FleetAsset*>(found);
