@@ -62,8 +62,12 @@ private slots:
         QVERIFY(f.workspace);
         f.workspace->config.onSignedIn();
         f.workspace->config.onTokenSpent();
-        // The sign-in's own runs have nothing to sync with and enrol no one.
-        QTest::qWait(300);
+        // The sign-in's background run, taken to its end, has no credential to sync with and
+        // enrols no one.
+        LogCapture log;
+        finish(boot->syncInBackground(QStringLiteral("signed-in")));
+        QVERIFY2(log.contains(QStringLiteral("[VN-SYNC] signed-in skipped (not enrolled)")),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
         f.frame();
         QCOMPARE(m_sim->control().requestCount(homeEnrolPath), enrolments);
         QVERIFY(!finish(f.store.read(QStringLiteral("vantorel.handset_token"))));
