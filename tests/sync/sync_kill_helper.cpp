@@ -9,6 +9,7 @@
 #include "live_map/client/live_map_api.h"
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
+#include "tests/support/helper_process.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -19,11 +20,6 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
-#endif
 
 namespace vantorel {
 namespace {
@@ -124,13 +120,10 @@ QCoro::Task<> saveOrExit(MapViewPreferencesStore& store, NativePreferencesSync& 
 int main(int argc, char** argv)
 {
     using namespace vantorel;
-#ifdef Q_OS_LINUX
     // Dies with the test: a test that aborted would otherwise leave this saving forever, and
     // the test runner waiting on its output.
-    const pid_t parent = getppid();
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    if (!testing::dieWithParent())
         return 3;
-#endif
     QCoreApplication app(argc, argv);
     if (argc != 5)
         return 2;
