@@ -133,6 +133,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     if (options.tickMs <= 0)
         throw std::invalid_argument("the stream interval must be positive");
     m_motion = std::make_unique<FleetMotion>(m_fleet, *m_clock, options.tickMs, options.seed);
+    m_onlinePrestartBoard = std::make_unique<OnlinePrestartBoard>(*m_clock);
     m_streams = std::make_unique<StreamHub>(*this);
     addAuthRoutes(m_router);
     addPageRoutes(m_router);

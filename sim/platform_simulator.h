@@ -8,6 +8,7 @@
 #include "sim/fleet_motion.h"
 #include "sim/gauge_layouts.h"
 #include "sim/map_tools_ledger.h"
+#include "sim/online_prestart_board.h"
 #include "sim/prestart_ledger.h"
 #include "sim/recorded_history.h"
 #include "sim/router.h"
@@ -74,6 +75,8 @@ public:
     /// The handset API's handsets, submissions and photos.
     PrestartLedger& prestart() { return m_prestart; }
     const PrestartLedger& prestart() const { return m_prestart; }
+    /// The live status of online pre-starts that their sockets send.
+    OnlinePrestartBoard& onlinePrestartBoard() { return *m_onlinePrestartBoard; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -175,6 +178,7 @@ private:
     MapToolsLedger m_mapTools;
     ShareLinkLedger m_shareLinks;
     PrestartLedger m_prestart;
+    std::unique_ptr<OnlinePrestartBoard> m_onlinePrestartBoard;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

@@ -4,6 +4,7 @@
 #include "core/wire_json.h"
 #include "live_map/client/live_map_exception.h"
 #include "live_map/client/release_off_thread.h"
+#include "transport/websocket_request.h"
 
 #include <QMutex>
 #include <QNetworkRequest>
@@ -156,13 +157,7 @@ QCoro::Task<std::unique_ptr<LiveMapSocket>> openNative(QSslConfiguration ssl, QU
                                                        QList<std::pair<QByteArray, QByteArray>> headers)
 {
     QString origin;
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : headers) {
-        if (name.compare("origin", Qt::CaseInsensitive) == 0)
-            origin = QString::fromUtf8(value);
-        else
-            request.setRawHeader(name, value);
-    }
+    const QNetworkRequest request = webSocketRequest(url, headers, origin);
     auto socket = std::make_unique<QWebSocket>(origin);
     socket->setSslConfiguration(ssl);
     OneShot<> done;
