@@ -4,6 +4,7 @@
 // (one per photo UUID), sign-outs, PIN failures and the device's history.
 
 #include "sim/platform_simulator.h"
+#include "sim/prestart_handset_access.h"
 #include "sim/prestart_ledger.h"
 #include "sim/request_context.h"
 #include "sim/route_values.h"
@@ -47,7 +48,8 @@ QString prestartQString(const json& value)
     return QString::fromUtf8(value.get_ref<const std::string&>().c_str());
 }
 
-/// The handset of the request's "Authorization: Handset <token>", or the refusal to send.
+} // namespace
+
 std::variant<SimHandset*, SimResponse> prestartHandset(RequestContext& ctx)
 {
     const QByteArray header = ctx.request.header("authorization");
@@ -67,7 +69,6 @@ std::variant<SimHandset*, SimResponse> prestartHandset(RequestContext& ctx)
     return handset;
 }
 
-/// The assets a handset may pre-start: the first few of the clients its account sees.
 QList<const FleetAsset*> prestartAssetsOf(PlatformSimulator& sim, const SimHandset& handset)
 {
     QList<const FleetAsset*> assets;
@@ -92,6 +93,8 @@ const FleetAsset* prestartAssetOf(PlatformSimulator& sim, const SimHandset& hand
     }
     return nullptr;
 }
+
+namespace {
 
 QString prestartStickerOf(const FleetAsset& a)
 {

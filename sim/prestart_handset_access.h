@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sim/http_message.h"
+
+#include <QList>
+#include <variant>
+
+namespace vantorel::sim {
+
+class PlatformSimulator;
+class RequestContext;
+struct FleetAsset;
+struct SimHandset;
+
+// Who may call the handset's pre-start endpoints and sockets (routes_prestart.cpp).
+
+/// The handset of the request's "Authorization: Handset <token>", or the refusal to send: 401
+/// without a credential or with an unknown one, 403 for a retired handset.
+std::variant<SimHandset*, SimResponse> prestartHandset(RequestContext& ctx);
+/// The assets a handset may pre-start: the first few of the clients its account sees.
+QList<const FleetAsset*> prestartAssetsOf(PlatformSimulator& sim, const SimHandset& handset);
+/// One of those assets by id; none when the handset may not pre-start it.
+const FleetAsset* prestartAssetOf(PlatformSimulator& sim, const SimHandset& handset, qint64 id);
+
+} // namespace vantorel::sim
