@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prestart/api/online_prestart_models.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -12,21 +14,6 @@
 namespace vantorel {
 
 class OnlinePrestartApi;
-
-/// The online pre-start that the signed-in person has in progress on this device, as the
-/// platform last reported it.
-struct OnlinePrestartCurrentSession
-{
-    qint64 assetId = 0;
-    qint64 historyId = 0;
-    QString assetReference;
-    QString assetName;
-    QString clientUuid;
-    bool canOpen = false;
-    bool requiresLiveConfirmation = true;
-
-    bool operator==(const OnlinePrestartCurrentSession&) const = default;
-};
 
 /// The app-wide current pre-start, made once by the root: whom it is configured for, whether
 /// it is active (polling) or suspended, and the pre-start the platform reported. The boot

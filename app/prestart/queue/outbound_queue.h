@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "prestart/api/online_prestart_models.h"
 #include "prestart/queue/queue_db.h"
 #include "prestart/queue/upload_outcome.h"
 
@@ -51,24 +52,6 @@ struct QueueUiSummary
     int rejected = 0;
 
     bool operator==(const QueueUiSummary&) const = default;
-};
-
-/// One answer of an online receipt.
-struct OnlinePrestartAnswer
-{
-    qint64 answerId = 0;
-    std::optional<qint64> questionId;
-    std::optional<qint64> answerIndex;
-};
-
-/// The platform's receipt of an online pre-start, as far as the queue records it.
-struct OnlinePrestartSubmission
-{
-    /// The pre-start's history id on the platform.
-    qint64 id = 0;
-    QString clientUuid;
-    QString outcome;
-    std::vector<OnlinePrestartAnswer> answers;
 };
 
 /// The one way into the outbound queue database: stores each pre-start completed on this
