@@ -435,6 +435,16 @@ QCoro::Task<> PrestartDraftStore::discard(PrestartDraftScope scope)
     const QString folder = co_await scopeFolder(scope);
     auto step = draftChain().run(folder, [folder]() -> QCoro::Task<> {
         auto work = onPool<bool>([folder] {
+            // The documents go first: a discard cut short leaves photos that the next save sweeps,
+            // never a document that names a photo already deleted.
+            const QDir scopeDir(folder);
+            for (const QString& version : scopeDir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                const QString guide = scopeDir.filePath(version);
+                const QString document = QDir(guide).filePath(QString::fromLatin1(draftFileName));
+                if (QFileInfo::exists(document) && !QFile::remove(document))
+                    throw std::runtime_error("The pre-start drafts could not be deleted.");
+                private_files::syncFolder(guide);
+            }
             std::error_code error;
             std::filesystem::remove_all(folder.toStdString(), error);
             if (error)
