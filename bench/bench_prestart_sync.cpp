@@ -5,17 +5,16 @@
 // between two 1 ms timer ticks is the counter ui_stall_ms). searchAssets/N: one search per
 // keystroke over N cached assets, through the cache's thread.
 
+#include "qt_bench.h"
+
 #include "core/json.h"
 #include "core/pool_task.h"
 #include "core/task_wait.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoro/QCoroFuture>
 
@@ -158,27 +157,6 @@ QByteArray snapshotBytes(int guides)
     return encodeJson(snapshot);
 }
 
-/// The UI thread's longest wait between two ticks of a 1 ms timer while `work` runs.
-template <typename Work>
-double longestStallMs(Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
-    work();
-    tick.stop();
-    return double(longest) / 1e6;
-}
-
 QCoro::Task<bool> decodeAndImport(AssetCache& cache, QByteArray bytes)
 {
     auto decoding = onPool<std::shared_ptr<SyncSnapshot>>(
@@ -197,7 +175,7 @@ void syncImport(benchmark::State& state)
     AssetCache cache(*database);
     double stall = 0;
     for (auto _ : state) {
-        stall = std::max(stall, longestStallMs([&] {
+        stall = std::max(stall, bench::longestUiStallMs([&] {
                              if (!waitForTask(decodeAndImport(cache, bytes)))
                                  state.SkipWithError("the import was refused");
                          }));
@@ -234,11 +212,5 @@ BENCHMARK(searchAssets)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantorel::bench::runQtBenchmarks(argc, argv);
 }

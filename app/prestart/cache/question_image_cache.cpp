@@ -14,13 +14,20 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
-#include <QRegularExpression>
 
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel {
 
@@ -42,23 +49,49 @@ void touchQuestionImage(const QString& path, qint64 nowMs)
         file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
-// False only when the folder cannot be listed.
+// A name the cache writes: 64 lower-case hexadecimal digits, ".img", then ".part" while downloading.
+bool isQuestionImageFileName(std::string_view name)
+{
+    constexpr std::string_view image = ".img";
+    constexpr std::string_view part = ".img.part";
+    constexpr size_t digits = 64;
+    if (name.size() != digits + image.size() && name.size() != digits + part.size())
+        return false;
+    for (const char c : name.substr(0, digits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    const std::string_view rest = name.substr(digits);
+    return rest == image || rest == part;
+}
+
+// False only when the folder cannot be listed. A folder holds thousands of images: one stat per
+// name the cache wrote and one unlink per stale file, nothing more per entry.
 bool pruneQuestionImages(const QString& dir, qint64 nowMs)
 {
-    static const QRegularExpression keyName(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9]{64}\\.img(?:\\.part)?")));
-    QDir folder(dir);
-    if (!folder.exists() || !folder.isReadable())
+    DIR* listing = ::opendir(QFile::encodeName(dir).constData());
+    if (!listing)
         return false;
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isFile() || entry.isSymLink() || !keyName.match(entry.fileName()).hasMatch())
+    const int folder = ::dirfd(listing);
+    const qint64 partMs = std::chrono::milliseconds(QuestionImageCache::partLifetime).count();
+    const qint64 imageMs = std::chrono::milliseconds(QuestionImageCache::imageLifetime).count();
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (!isQuestionImageFileName(name))
             continue;
-        const qint64 age = nowMs - entry.lastModified().toMSecsSinceEpoch();
-        const bool part = entry.fileName().endsWith(QLatin1String(".part"));
-        const auto lifetime = part ? QuestionImageCache::partLifetime : QuestionImageCache::imageLifetime;
-        if (age > std::chrono::duration_cast<std::chrono::milliseconds>(lifetime).count())
-            QFile::remove(entry.filePath());
+        struct stat facts;
+        // A link is not the cache's own file, whatever it points at.
+        if (::fstatat(folder, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(facts.st_mode))
+            continue;
+        const qint64 modifiedMs = qint64(facts.st_mtim.tv_sec) * 1000 + facts.st_mtim.tv_nsec / 1000000;
+        if (nowMs - modifiedMs > (name.ends_with(".part") ? partMs : imageMs))
+            stale.emplace_back(name);
     }
+    // Deleted once the listing is read, so no entry is skipped while the folder changes under it.
+    for (const std::string& name : stale)
+        ::unlinkat(folder, name.c_str(), 0);
+    ::closedir(listing);
     return true;
 }
 
@@ -116,6 +149,11 @@ QuestionImageCache::QuestionImageCache(std::function<QCoro::Task<QString>()> doc
 QString QuestionImageCache::keyOf(const QUrl& uri, const std::optional<QString>& version)
 {
     return sha256Hex(QString(uri.toString(QUrl::FullyEncoded) + QLatin1Char('\n') + version.value_or(QString())));
+}
+
+bool QuestionImageCache::prune(const QString& folder, qint64 nowMs)
+{
+    return pruneQuestionImages(folder, nowMs);
 }
 
 std::optional<QUrl> QuestionImageCache::resolve(const QString& link, const QUrl& base)

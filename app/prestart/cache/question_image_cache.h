@@ -51,6 +51,10 @@ public:
     static std::optional<QUrl> resolve(const QString& link, const QUrl& base);
     /// The file name of an image without its extension: the SHA-256 of address, line feed, version.
     static QString keyOf(const QUrl& uri, const std::optional<QString>& version);
+    /// One pruning pass over `folder` at `nowMs`: deletes the images unused for imageLifetime and
+    /// the downloads left for partLifetime, and nothing of another name. False when the folder
+    /// cannot be listed. fetch() runs it at most once per pruneInterval; public for benchmarks.
+    static bool prune(const QString& folder, qint64 nowMs);
 
 private:
     QCoro::Task<std::optional<QString>> obtain(QUrl uri, QString key, bool refresh);
