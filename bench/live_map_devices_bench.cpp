@@ -7,6 +7,7 @@
 #include "live_map/devices/beacon_observations.h"
 #include "live_map/devices/beacon_tools.h"
 #include "live_map/devices/bluetooth_map_layers.h"
+#include "qt_bench.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -220,9 +221,5 @@ BENCHMARK(BM_PhotoThumbnail72)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantorel::bench::runQtBenchmarks(argc, argv);
 }

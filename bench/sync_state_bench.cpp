@@ -8,6 +8,7 @@
 #include "core/uuid.h"
 #include "live_map/sync/native_preferences_state.h"
 #include "live_map/sync/native_preferences_sync.h"
+#include "qt_bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -270,11 +271,5 @@ BENCHMARK(refuseAChangeAtTheCap)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantorel::bench::runQtBenchmarks(argc, argv);
 }
