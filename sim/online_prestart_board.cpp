@@ -133,7 +133,7 @@ void OnlinePrestartBoard::pushNow(int assetId)
 
 void OnlinePrestartBoard::pushObservedAt(int assetId, qint64 offsetMs)
 {
-    emit frameReady(assetId, message(assetId, m_clock.nowMs() + offsetMs), false);
+    emit statusReady(assetId, message(assetId, m_clock.nowMs() + offsetMs));
 }
 
 void OnlinePrestartBoard::pushRaw(int assetId, const QByteArray& frame, bool binary)
@@ -148,7 +148,7 @@ void OnlinePrestartBoard::closeSockets(int assetId, int code, const QString& rea
 
 void OnlinePrestartBoard::send(int assetId)
 {
-    emit frameReady(assetId, message(assetId), false);
+    emit statusReady(assetId, message(assetId));
 }
 
 } // namespace vantorel::sim

@@ -79,7 +79,9 @@ public:
     void closeSockets(int assetId, int code, const QString& reason = QString());
 
 signals:
-    /// A frame for each open socket of the asset (silence is the sender's to check).
+    /// A status message for each open socket of the asset (silence is the sender's to check).
+    void statusReady(int assetId, const QByteArray& message);
+    /// A frame chosen by a test, for each open socket of the asset.
     void frameReady(int assetId, const QByteArray& frame, bool binary);
     void closeRequested(int assetId, int code, const QString& reason);
 

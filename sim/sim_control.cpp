@@ -259,6 +259,60 @@ void SimControl::dropStreams()
     run([](PlatformSimulator& s) { s.streams().dropAll(); });
 }
 
+nlohmann::json SimControl::onlinePrestartState(int assetId)
+{
+    nlohmann::json state;
+    run([&](PlatformSimulator& s) { state = s.onlinePrestartBoard().state(assetId); });
+    return state;
+}
+
+void SimControl::setOnlinePrestartState(int assetId, const nlohmann::json& state)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().setState(assetId, state); });
+}
+
+void SimControl::updateOnlinePrestartState(int assetId, const nlohmann::json& patch)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().update(assetId, patch); });
+}
+
+void SimControl::scriptOnlinePrestart(int assetId, QList<OnlinePrestartBoard::ScriptStep> steps)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().setScript(assetId, std::move(steps)); });
+}
+
+void SimControl::silenceOnlinePrestart(int assetId, bool silent)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().setSilent(assetId, silent); });
+}
+
+void SimControl::pushOnlinePrestartStatus(int assetId)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().pushNow(assetId); });
+}
+
+void SimControl::pushOnlinePrestartStatusObservedAt(int assetId, qint64 offsetMs)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().pushObservedAt(assetId, offsetMs); });
+}
+
+void SimControl::pushOnlinePrestartFrame(int assetId, const QByteArray& frame, bool binary)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().pushRaw(assetId, frame, binary); });
+}
+
+void SimControl::closeOnlinePrestartSockets(int assetId, int code)
+{
+    run([&](PlatformSimulator& s) { s.onlinePrestartBoard().closeSockets(assetId, code); });
+}
+
+int SimControl::onlinePrestartSocketCount(int assetId)
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) { n = s.streams().prestartOnline().count(assetId); });
+    return n;
+}
+
 int SimControl::fleetStreamCount()
 {
     int n = 0;

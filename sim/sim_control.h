@@ -91,6 +91,27 @@ public:
     int fleetStreamCount();
     int canStreamCount();
 
+    // Live pre-start statuses: the board and its sockets ("/ws/prestart/online/asset/<id>/")
+    /// The asset's live state as the platform holds it, without "observed_at".
+    nlohmann::json onlinePrestartState(int assetId);
+    /// Replaces the asset's live state; its sockets get it at once.
+    void setOnlinePrestartState(int assetId, const nlohmann::json& state);
+    /// Sets these members of the asset's live state; its sockets get it at once.
+    void updateOnlinePrestartState(int assetId, const nlohmann::json& patch);
+    /// Statuses in sequence: each step's members once its time has passed on the simulator clock.
+    void scriptOnlinePrestart(int assetId, QList<OnlinePrestartBoard::ScriptStep> steps);
+    /// Silent, the asset's sockets get nothing, heartbeats included; speaking again sends the status.
+    void silenceOnlinePrestart(int assetId, bool silent);
+    /// Sends the present status now, observed now.
+    void pushOnlinePrestartStatus(int assetId);
+    /// Sends the present status observed `offsetMs` from now (negative: in the past).
+    void pushOnlinePrestartStatusObservedAt(int assetId, qint64 offsetMs);
+    /// Sends exactly this frame (a non-object, an unreadable status…), as text or binary.
+    void pushOnlinePrestartFrame(int assetId, const QByteArray& frame, bool binary = false);
+    /// Closes the asset's sockets with this close code (4403: prepare again).
+    void closeOnlinePrestartSockets(int assetId, int code);
+    int onlinePrestartSocketCount(int assetId);
+
     // The demo fleet, read from the simulator's side
     QList<int> assetIdsOfClient(int clientId);
     /// The asset's record as the fleet endpoints send it, as JSON text; empty for an unknown id.

@@ -35,6 +35,7 @@ QList<int> streamClients(PlatformSimulator& sim, const PlatformSession& session,
 
 StreamHub::StreamHub(PlatformSimulator& sim)
     : m_sim(sim)
+    , m_prestartOnline(std::make_unique<OnlinePrestartStreams>(sim))
 { }
 
 StreamHub::~StreamHub()
@@ -60,7 +61,8 @@ std::optional<std::pair<StreamHub::Kind, int>> StreamHub::classify(const QString
 std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
 {
     const auto kind = classify(request.path);
-    if (!kind)
+    const bool prestartOnline = OnlinePrestartStreams::handles(request.path);
+    if (!kind && !prestartOnline)
         return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("No such stream."));
     if (const auto fault = m_sim.faults().take(request.path)) {
         if (fault->kind == FaultRule::Kind::Fail)
@@ -69,6 +71,8 @@ std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
         if (fault->kind == FaultRule::Kind::Drop)
             m_dropOnAccept.append(request.path);
     }
+    if (prestartOnline)
+        return m_prestartOnline->checkUpgrade(request);
     RequestContext ctx(m_sim, request);
     if (QString::fromLatin1(request.header("origin")) != ctx.origin())
         return SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("Origin not allowed."));
@@ -90,6 +94,13 @@ std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
 void StreamHub::accept(std::unique_ptr<QWebSocket> socket)
 {
     const QString path = socket->requestUrl().path();
+    if (OnlinePrestartStreams::handles(path)) {
+        QWebSocket* raw = socket.get();
+        m_prestartOnline->accept(std::move(socket));
+        if (m_dropOnAccept.removeOne(path))
+            QTimer::singleShot(0, raw, [raw] { raw->abort(); });
+        return;
+    }
     const auto kind = classify(path);
     const auto cookies = SimRequest::parseCookieHeader(socket->request().rawHeader("Cookie"));
     auto stream = std::make_unique<Stream>();
@@ -276,6 +287,7 @@ void StreamHub::dropAll()
         all.append(s->socket.get());
     for (QWebSocket* socket : std::as_const(all))
         socket->abort();
+    m_prestartOnline->dropAll();
 }
 
 int StreamHub::count(Kind kind) const
@@ -292,6 +304,8 @@ void addStreamRoutes(Router& router)
     };
     router.add(FleetPath, {"GET"}, RouteKind::Public, upgradeRequired);
     router.addPattern(QStringLiteral("^/ws/asset-view/canbus-stream/\\d+/$"), {"GET"}, RouteKind::Public,
+                      upgradeRequired);
+    router.addPattern(QStringLiteral("^/ws/prestart/online/asset/\\d+/$"), {"GET"}, RouteKind::Public,
                       upgradeRequired);
 }
 

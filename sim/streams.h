@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/http_message.h"
+#include "sim/streams_prestart_online.h"
 
 #include <QHash>
 #include <QList>
@@ -19,8 +20,9 @@ struct FleetAsset;
 /// One CAN record of an asset as the platform sends it live and in histories.
 nlohmann::json canRecordOf(const FleetAsset& asset, qint64 id, qint64 recordMs, qint64 receiveMs);
 
-/// The platform's WebSockets: the fleet stream of the live map ("/ws/map/asset/data-stream/")
-/// and the CAN stream of one asset ("/ws/asset-view/canbus-stream/<id>/"). Each open socket is
+/// The platform's WebSockets: the fleet stream of the live map ("/ws/map/asset/data-stream/"),
+/// the CAN stream of one asset ("/ws/asset-view/canbus-stream/<id>/") and, through
+/// OnlinePrestartStreams, the live pre-start sockets. Each open socket is
 /// tied to the session it was opened with and closes when that session ends.
 class StreamHub : public QObject
 {
@@ -55,6 +57,8 @@ public:
     /// Breaks every socket without a close frame, as a lost connection does.
     void dropAll();
     int count(Kind kind) const;
+    /// The live pre-start sockets ("/ws/prestart/online/asset/<id>/").
+    OnlinePrestartStreams& prestartOnline() { return *m_prestartOnline; }
 
     /// A request path of a stream: its kind and, for CAN streams, the asset id.
     static std::optional<std::pair<Kind, int>> classify(const QString& path);
@@ -74,6 +78,7 @@ private:
     std::vector<std::unique_ptr<Stream>> m_streams;
     QHash<int, QTimer*> m_canRates;
     QList<QString> m_dropOnAccept; // paths whose next accepted socket is broken at once
+    std::unique_ptr<OnlinePrestartStreams> m_prestartOnline;
     qint64 m_canRecordId = 900000;
 };
 

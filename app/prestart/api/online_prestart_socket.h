@@ -54,8 +54,13 @@ private:
 /// connection has closed from either side; closeCode() then tells how. pong() comes for each
 /// answer to the protocol pings the socket sends on its own.
 ///
+/// Messages and the end come from the event loop, never from inside a call to the socket, and
+/// none is lost between the opening and the first listener: whoever connects as soon as open()
+/// hands the socket over gets every message from the first on.
+///
 /// The owner closes it. Deleting it closes it too and emits nothing more, so an owner that lets
-/// go of a socket (or holds it by QPointer) gets no late calls from it.
+/// go of a socket gets no late calls from it (inside one of its signals, let go with
+/// deleteLater()).
 class OnlinePrestartSocket : public QObject
 {
     Q_OBJECT
@@ -82,9 +87,8 @@ public:
                                                                    QList<std::pair<QByteArray, QByteArray>> headers,
                                                                    QSslConfiguration ssl, Clock& clock,
                                                                    Options options);
-    static QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> open(QUrl url,
-                                                                   QList<std::pair<QByteArray, QByteArray>> headers,
-                                                                   QSslConfiguration ssl, Clock& clock);
+    static QCoro::Task<std::unique_ptr<OnlinePrestartSocket>>
+    open(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers, QSslConfiguration ssl, Clock& clock);
 
     /// The close code of the platform's close frame once ended(); none while open, and none
     /// when the connection broke without one.
