@@ -336,6 +336,24 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 timer->start(std::max(1, fault->delayMs));
                 return true;
             }
+            case FaultRule::Kind::Large: {
+                auto body = std::make_shared<StreamedBody>();
+                body->length = body->sent = fault->bodyBytes;
+                body->pieceBytes = 1024 * 1024;
+                body->lengthStated = fault->lengthStated;
+                body->bytes = [](qint64 offset, qint64 size) {
+                    static const QByteArray jpegStart = QByteArray::fromHex("ffd8ffe0");
+                    QByteArray piece(size, '\x5a');
+                    for (qint64 at = offset; at < std::min<qint64>(jpegStart.size(), offset + size); ++at)
+                        piece[at - offset] = jpegStart[at];
+                    return piece;
+                };
+                SimResponse large;
+                large.header("Content-Type", fault->contentType);
+                large.streamed = std::move(body);
+                writeResponse(socket, large, request);
+                return true;
+            }
             case FaultRule::Kind::Delay:
                 writeLater(socket, request, fault->delayMs, [=, this] { return respond(route, captures, request); });
                 return true;

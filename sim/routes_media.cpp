@@ -472,12 +472,79 @@ SimResponse dashcamRequest(RequestContext& ctx)
     return SimResponse::json(reply, 202);
 }
 
+// Every pre-start of an asset the account sees reads the same on the map side: three answers,
+// the first with photo 9 and the third (a "No" the machine still operates with) with photos 10
+// and 11, one signed document and a signature.
+constexpr qint64 firstNativePrestartPhoto = 9;
+constexpr qint64 lastNativePrestartPhoto = 11;
+// The demo's pre-starts started an hour apart from this instant on, in order of their ids.
+constexpr qint64 nativePrestartEpochMs = 1709600000000;
+
+json nativePrestartRecord(const Fleet& fleet, const FleetAsset& asset, qint64 prestartId)
+{
+    const std::string base = "/map-view/native-prestart/" + std::to_string(prestartId) + "/";
+    const std::string query = "/?asset_id=" + std::to_string(asset.id);
+    const auto photo = [&](qint64 id) { return json{{"id", id}, {"url", base + "photos/" + std::to_string(id) + query}}; };
+    const auto answer = [](const char* title, bool yes, json photos) {
+        return json{{"question_id", nullptr},
+                    {"title", title},
+                    {"question_context", "Walk around the machine before you start it."},
+                    {"answer", yes},
+                    {"answer_no_operates", !yes},
+                    {"answer_no_description", yes ? "" : "Left mirror cracked; still usable."},
+                    {"photos", std::move(photos)}};
+    };
+    const qint64 startMs = nativePrestartEpochMs + prestartId * 3600000;
+    return json{{"id", prestartId},
+                {"asset_id", asset.id},
+                {"pre_start_status", "3"},
+                {"in_use", false},
+                {"outcome", "success-no"},
+                {"asset_name", fleet.assetName(asset).toStdString()},
+                {"asset_reference", fleet.assetReference(asset).toStdString()},
+                {"operator_name", "Demo Operator"},
+                {"operator_source", "user"},
+                {"observer_name", nullptr},
+                {"template_title", "Daily machine check"},
+                {"start_datetime", isoSeconds(startMs)},
+                {"end_datetime", isoSeconds(startMs + 12 * 60000)},
+                {"answers",
+                 json::array({answer("Tyres and tracks undamaged", true, json::array({photo(firstNativePrestartPhoto)})),
+                              answer("Horn and beacon work", true, json::array()),
+                              answer("Mirrors clean and intact", false,
+                                     json::array({photo(firstNativePrestartPhoto + 1), photo(lastNativePrestartPhoto)}))})},
+                {"documents", json::array({json{{"title", "Operator manual"}, {"is_signed", true}}})},
+                {"has_signature", true},
+                {"signature_url", base + "signature" + query}};
+}
+
+// GET "/map-view/native-prestart/": one pre-start's record for the account's map.
+SimResponse nativePrestart(RequestContext& ctx)
+{
+    const auto found = scopedAsset(ctx, false);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const auto prestartId = id(ctx.request.query.queryItemValue(QStringLiteral("prestart_id"), QUrl::FullyDecoded));
+    if (!prestartId)
+        return badRequest(QStringLiteral("prestart_id must be a pre-start id."));
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    return SimResponse::json({{"version", 1},
+                              {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
+                              {"asset_id", std::to_string(asset.id)},
+                              {"client_id", std::to_string(asset.clientId)},
+                              {"record", nativePrestartRecord(ctx.sim.fleet(), asset, *prestartId)}});
+}
+
 SimResponse prestartImage(RequestContext& ctx)
 {
     const auto found = scopedAsset(ctx, false);
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const bool signature = ctx.captures.value(1).isEmpty();
+    // Only the photos a record lists are there.
+    const qint64 photoId = signature ? 0 : ctx.captures.value(1).toLongLong();
+    if (!signature && (photoId < firstNativePrestartPhoto || photoId > lastNativePrestartPhoto))
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
     // A tiny valid image: a PNG for signatures, a JPEG for photos.
     if (signature)
         return SimResponse::text(
@@ -864,6 +931,7 @@ void addMediaRoutes(Router& router)
     router.add(QStringLiteral("/map-view/native-dashcam/request/"), {"POST"}, RouteKind::Json, dashcamRequest)
         .mapAccess = true;
     router.add(QStringLiteral("/map-view/native-dashcam/"), {"GET"}, RouteKind::Json, dashcamLibrary).mapAccess = true;
+    router.add(QStringLiteral("/map-view/native-prestart/"), {"GET"}, RouteKind::Json, nativePrestart).mapAccess = true;
     router
         .addPattern(QStringLiteral("^/map-view/native-prestart/([1-9][0-9]*)/(?:photos/([1-9][0-9]*)|signature)/$"),
                     {"GET"}, RouteKind::Json, prestartImage)

@@ -109,6 +109,16 @@ void SimControl::answerEndless(const QString& path, int times)
     run([&](PlatformSimulator& s) { s.faults().add(rule); });
 }
 
+void SimControl::answerLarge(const QString& path, const QByteArray& contentType, qint64 bytes, bool lengthStated,
+                             int times)
+{
+    FaultRule rule{FaultRule::Kind::Large, path, 200, 0, times};
+    rule.bodyBytes = bytes;
+    rule.contentType = contentType;
+    rule.lengthStated = lengthStated;
+    run([&](PlatformSimulator& s) { s.faults().add(rule); });
+}
+
 int SimControl::bodiesCutShort()
 {
     int n = 0;

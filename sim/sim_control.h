@@ -42,6 +42,11 @@ public:
     void answerRaw(const QString& path, const QByteArray& bytes, int times = 1);
     /// Answers 200 with a JSON body that never ends, until the client hangs up.
     void answerEndless(const QString& path, int times = 1);
+    /// Answers 200 with `bytes` bytes of `contentType` (its first bytes a JPEG's), with or without
+    /// its length; the body is made as it is sent, and one the client stops reading counts in
+    /// bodiesCutShort().
+    void answerLarge(const QString& path, const QByteArray& contentType, qint64 bytes, bool lengthStated,
+                     int times = 1);
     /// Replies whose body the client stopped reading before its end.
     int bodiesCutShort();
     void clearFaults();
