@@ -158,6 +158,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addTrackerDetailRoutes(m_router);
     addMapSearchRoutes(m_router);
     addPrestartRoutes(m_router);
+    addPrestartOnlineRoutes(m_router);
     addPrestartFileRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);

@@ -9,6 +9,7 @@
 #include "sim/gauge_layouts.h"
 #include "sim/map_tools_ledger.h"
 #include "sim/online_prestart_board.h"
+#include "sim/online_prestart_ledger.h"
 #include "sim/prestart_ledger.h"
 #include "sim/recorded_history.h"
 #include "sim/router.h"
@@ -77,11 +78,21 @@ public:
     const PrestartLedger& prestart() const { return m_prestart; }
     /// The live status of online pre-starts that their sockets send.
     OnlinePrestartBoard& onlinePrestartBoard() { return *m_onlinePrestartBoard; }
+    /// Online pre-starts by client UUID and history id, capture tokens and PIN passes.
+    OnlinePrestartLedger& onlinePrestarts() { return m_onlinePrestarts; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
     /// Requests received per path, faults and refusals included.
     int requestCount(const QString& path) const { return m_requestCounts.value(path); }
+    /// Requests received on every path together.
+    int totalRequestCount() const
+    {
+        int total = 0;
+        for (int count : m_requestCounts)
+            total += count;
+        return total;
+    }
     /// Requests per path whose answer is over: sent, or due while the client had already gone.
     /// Held answers (FaultRule::Kind::Delay) count once their time is up.
     int answeredCount(const QString& path) const { return m_answeredCounts.value(path); }
@@ -179,6 +190,7 @@ private:
     ShareLinkLedger m_shareLinks;
     PrestartLedger m_prestart;
     std::unique_ptr<OnlinePrestartBoard> m_onlinePrestartBoard;
+    OnlinePrestartLedger m_onlinePrestarts;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

@@ -3,6 +3,10 @@
 #include "sim/http_message.h"
 
 #include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
 #include <variant>
 
 namespace vantorel::sim {
@@ -21,5 +25,11 @@ std::variant<SimHandset*, SimResponse> prestartHandset(RequestContext& ctx);
 QList<const FleetAsset*> prestartAssetsOf(PlatformSimulator& sim, const SimHandset& handset);
 /// One of those assets by id; none when the handset may not pre-start it.
 const FleetAsset* prestartAssetOf(PlatformSimulator& sim, const SimHandset& handset, qint64 id);
+/// The asset as the snapshot and an online preparation carry it.
+nlohmann::json prestartAssetRecord(PlatformSimulator& sim, const FleetAsset& asset);
+/// The checklists of these assets as the snapshot carries them, by id.
+nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets);
+/// The demo PIN of an account's operator.
+QString prestartOperatorPin(int websiteUserId);
 
 } // namespace vantorel::sim

@@ -33,6 +33,7 @@ void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: the acc
 void addTrackerDetailRoutes(Router& router);   // routes_tracker_details.cpp: the asset page's tracker block, IMEI list
 void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: geocoding and fuel stations
 void addPrestartRoutes(Router& router);       // routes_prestart.cpp: the handset API under /api/v1/
+void addPrestartOnlineRoutes(Router& router); // routes_prestart_online.cpp: the online pre-start API
 void addPrestartFileRoutes(Router& router);   // routes_prestart_files.cpp: question images, photos, checklist PDFs
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,

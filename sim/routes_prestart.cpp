@@ -684,6 +684,21 @@ SimResponse prestartHistory(RequestContext& ctx)
 
 } // namespace
 
+nlohmann::json prestartAssetRecord(PlatformSimulator& sim, const FleetAsset& asset)
+{
+    return prestartAssetJson(sim, asset);
+}
+
+nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets)
+{
+    return prestartGuidesFor(assets);
+}
+
+QString prestartOperatorPin(int websiteUserId)
+{
+    return prestartDemoPin(websiteUserId);
+}
+
 void addPrestartRoutes(Router& router)
 {
     // Enrolment is the web session's: session cookie and CSRF token, as every write of a

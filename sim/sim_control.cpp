@@ -1,5 +1,6 @@
 #include "sim/sim_control.h"
 
+#include "sim/prestart_handset_access.h"
 #include "sim/streams.h"
 
 #include <QMetaObject>
@@ -335,6 +336,74 @@ int SimControl::canStreamCount()
     int n = 0;
     run([&](PlatformSimulator& s) { n = s.streams().count(StreamHub::Kind::Can); });
     return n;
+}
+
+QList<int> SimControl::seedOnlinePrestartHistory(int websiteUserId, int assetId, int count)
+{
+    QList<int> ids;
+    run([&](PlatformSimulator& s) {
+        static const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(256, '\x11');
+        static const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(128, '\x22');
+        const qint64 now = s.clock().nowMs();
+        for (int i = 0; i < count; ++i) {
+            SimOnlinePrestart prestart;
+            prestart.assetId = assetId;
+            prestart.websiteUserId = websiteUserId;
+            prestart.outcome = QStringLiteral("success-no");
+            prestart.templateId = 901;
+            prestart.templateTitle = QStringLiteral("Daily check");
+            prestart.startMs = now - (i + 1) * minuteMs;
+            prestart.endMs = prestart.startMs + 30 * secondMs;
+            prestart.signedOut = true;
+            SimOnlinePrestartAnswer fine;
+            fine.questionId = 9011;
+            fine.questionTitle = QStringLiteral("Lights work");
+            SimOnlinePrestartAnswer defect;
+            defect.questionId = 9012;
+            defect.answerIndex = 1;
+            defect.questionTitle = QStringLiteral("Tyres undamaged");
+            defect.answer = false;
+            defect.answerNoOperates = true;
+            defect.description = QStringLiteral("Cut in the left rear tyre");
+            defect.photos.append(SimOnlinePrestartImage{0, "image/jpeg", jpeg});
+            prestart.answers = {fine, defect};
+            prestart.signature = SimOnlinePrestartImage{0, "image/png", png};
+            ids.append(s.onlinePrestarts().add(std::move(prestart)).id);
+        }
+    });
+    return ids;
+}
+
+int SimControl::onlinePrestartReceivedCount(const QString& clientUuid)
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) {
+        if (const SimOnlinePrestart* prestart = s.onlinePrestarts().byUuid(clientUuid))
+            n = prestart->received;
+    });
+    return n;
+}
+
+void SimControl::expireOnlinePrestartCursors()
+{
+    run([](PlatformSimulator& s) { s.onlinePrestarts().expireCursors(); });
+}
+
+void SimControl::setOnlinePrestartCaptureLifetime(qint64 ms)
+{
+    run([ms](PlatformSimulator& s) { s.onlinePrestarts().captureLifetimeMs = ms; });
+}
+
+QString SimControl::issueOnlinePrestartPinPass(int websiteUserId)
+{
+    QString pass;
+    run([&](PlatformSimulator& s) { pass = s.onlinePrestarts().issuePinPass(websiteUserId); });
+    return pass;
+}
+
+QString SimControl::onlinePrestartOperatorPin(int websiteUserId)
+{
+    return prestartOperatorPin(websiteUserId);
 }
 
 QList<int> SimControl::assetIdsOfClient(int clientId)

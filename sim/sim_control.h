@@ -117,6 +117,23 @@ public:
     void closeOnlinePrestartSockets(int assetId, int code);
     int onlinePrestartSocketCount(int assetId);
 
+    // Online pre-starts: what the platform keeps of them beside their live status
+    /// Adds `count` finished pre-starts of the person on the asset, one a minute going back from
+    /// now, each with a failed answer that has a photo, and a signature; their history ids,
+    /// newest first.
+    QList<int> seedOnlinePrestartHistory(int websiteUserId, int assetId, int count);
+    /// How many times the pre-start of this client UUID was sent online, repeats included; 0 when
+    /// none was received.
+    int onlinePrestartReceivedCount(const QString& clientUuid);
+    /// Every history cursor handed out so far answers 400 with the code "stale_cursor".
+    void expireOnlinePrestartCursors();
+    /// How long a preparation's capture token is taken, from its preparation.
+    void setOnlinePrestartCaptureLifetime(qint64 ms);
+    /// A PIN pass for the operator, as the PIN sign-in gives one.
+    QString issueOnlinePrestartPinPass(int websiteUserId);
+    /// The operator's PIN.
+    QString onlinePrestartOperatorPin(int websiteUserId);
+
     // The demo fleet, read from the simulator's side
     QList<int> assetIdsOfClient(int clientId);
     /// The asset's record as the fleet endpoints send it, as JSON text; empty for an unknown id.

@@ -5,6 +5,7 @@
 #include "core/iso_date_time.h"
 #include "core/pool_task.h"
 #include "core/uuid.h"
+#include "core/wire_json.h"
 #include "prestart/api/handset_identity.h"
 #include "transport/request_context.h"
 
@@ -65,21 +66,16 @@ Model parse(const Json& object, bool mutation)
     }
 }
 
-/// A JSON value's text: a string as itself, anything else as JSON; none for null.
 std::optional<QString> replyText(const Json& object, std::string_view key)
 {
     const Json* value = jsonMember(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (value->is_string())
-        return jsonQString(value->get_ref<const std::string&>());
-    return QString::fromStdString(value->dump());
+    return value ? online_prestart_values::text(*value) : std::nullopt;
 }
 
 std::optional<Json> replyObject(const QByteArray& body)
 {
     try {
-        Json decoded = decodeJson(body);
+        Json decoded = decodeWireJson(body);
         if (decoded.is_object())
             return decoded;
     } catch (const std::exception&) {
@@ -468,10 +464,8 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartApi::lookup(QString clientUu
 {
     using namespace online_prestart_request;
     checkOperator(identity);
-    requireUuid(clientUuid);
     Call call;
-    call.path = QStringLiteral("submissions/") + QString::fromLatin1(QUrl::toPercentEncoding(clientUuid))
-        + QLatin1Char('/');
+    call.path = submissionPath(clientUuid, "");
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
     auto sent = request(std::move(call));
@@ -642,22 +636,32 @@ OnlinePrestartState stateOf(const Json& reply)
 
 } // namespace online_prestart_request
 
-QCoro::Task<OnlinePrestartState> OnlinePrestartApi::signOut(QString clientUuid, Json identity)
+QCoro::Task<OnlinePrestartState> OnlinePrestartApi::stateCommand(Call call, Json identity)
 {
-    using namespace online_prestart_request;
-    checkOperator(identity, true);
-    requireUuid(clientUuid);
-    Call call;
     call.method = "POST";
-    call.path = QStringLiteral("submissions/") + QString::fromLatin1(QUrl::toPercentEncoding(clientUuid))
-        + QStringLiteral("/signout/");
-    call.body = Json{{"identity", identity}};
     call.mutation = true;
     auto person = personHeaders(identity);
     call.extraHeaders = co_await person;
     auto sent = request(std::move(call));
     const Json reply = co_await sent;
-    co_return stateOf(reply);
+    co_return online_prestart_request::stateOf(reply);
+}
+
+QString OnlinePrestartApi::submissionPath(const QString& clientUuid, const char* command)
+{
+    online_prestart_request::requireUuid(clientUuid);
+    return QStringLiteral("submissions/") + QString::fromLatin1(QUrl::toPercentEncoding(clientUuid))
+        + QLatin1Char('/') + QLatin1String(command);
+}
+
+QCoro::Task<OnlinePrestartState> OnlinePrestartApi::signOut(QString clientUuid, Json identity)
+{
+    checkOperator(identity, true);
+    Call call;
+    call.path = submissionPath(clientUuid, "signout/");
+    call.body = Json{{"identity", identity}};
+    auto sent = stateCommand(std::move(call), std::move(identity));
+    co_return co_await sent;
 }
 
 QCoro::Task<OnlinePrestartState> OnlinePrestartApi::signOutAsset(qint64 assetId, bool abandon,
@@ -670,7 +674,6 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartApi::signOutAsset(qint64 assetId,
     if (abandon && (!expectedHistoryId || *expectedHistoryId < 1))
         throw OnlinePrestartException(words::leaveUnidentified);
     Call call;
-    call.method = "POST";
     call.path = QStringLiteral("assets/%1/signout/").arg(assetId);
     Json body{{"identity", identity}};
     if (expectedHistoryId)
@@ -678,30 +681,18 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartApi::signOutAsset(qint64 assetId,
     if (abandon)
         body["abandon"] = true;
     call.body = std::move(body);
-    call.mutation = true;
-    auto person = personHeaders(identity);
-    call.extraHeaders = co_await person;
-    auto sent = request(std::move(call));
-    const Json reply = co_await sent;
-    co_return stateOf(reply);
+    auto sent = stateCommand(std::move(call), std::move(identity));
+    co_return co_await sent;
 }
 
 QCoro::Task<OnlinePrestartState> OnlinePrestartApi::resendStart(QString clientUuid, Json identity)
 {
-    using namespace online_prestart_request;
     checkOperator(identity, true);
-    requireUuid(clientUuid);
     Call call;
-    call.method = "POST";
-    call.path = QStringLiteral("submissions/") + QString::fromLatin1(QUrl::toPercentEncoding(clientUuid))
-        + QStringLiteral("/resend-start/");
+    call.path = submissionPath(clientUuid, "resend-start/");
     call.body = Json{{"identity", identity}};
-    call.mutation = true;
-    auto person = personHeaders(identity);
-    call.extraHeaders = co_await person;
-    auto sent = request(std::move(call));
-    const Json reply = co_await sent;
-    co_return stateOf(reply);
+    auto sent = stateCommand(std::move(call), std::move(identity));
+    co_return co_await sent;
 }
 
 bool signOutWaitOver(const OnlinePrestartState& state, std::optional<QDateTime> sentAt, const QDateTime& now)

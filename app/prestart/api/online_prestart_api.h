@@ -147,6 +147,10 @@ private:
     };
 
     QCoro::Task<Json> request(Call call);
+    /// A write for the person of `identity` whose answer carries the asset's "state".
+    QCoro::Task<OnlinePrestartState> stateCommand(Call call, Json identity);
+    /// The path of a command on the pre-start sent as `clientUuid`, which must be a UUID.
+    static QString submissionPath(const QString& clientUuid, const char* command);
     QCoro::Task<QByteArray> media(QString path, Headers personHeaders, QList<std::pair<QString, QString>> query);
     void ensureOpen() const;
 

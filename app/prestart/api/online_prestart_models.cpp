@@ -44,7 +44,11 @@ std::optional<QDateTime> date(const Json& value)
 {
     if (!value.is_string())
         return std::nullopt;
-    const std::optional<IsoDateTime> parsed = parseIsoDateTime(jsonQString(value.get_ref<const std::string&>()));
+    QString text = jsonQString(value.get_ref<const std::string&>());
+    // The platform's parser takes a lower-case zone letter too.
+    if (text.endsWith(QLatin1Char('z')))
+        text.back() = QLatin1Char('Z');
+    const std::optional<IsoDateTime> parsed = parseIsoDateTime(text);
     if (!parsed || !parsed->time.isValid())
         return std::nullopt;
     return parsed->time.toUTC();
@@ -58,6 +62,15 @@ std::optional<QDateTime> awareDate(const Json& value)
     if (!zone.match(jsonQString(value.get_ref<const std::string&>())).hasMatch())
         return std::nullopt;
     return date(value);
+}
+
+std::optional<QString> text(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_string())
+        return jsonQString(value.get_ref<const std::string&>());
+    return jsonQString(value.dump());
 }
 
 const Json& object(const Json& value)
@@ -120,16 +133,6 @@ std::optional<bool> optionalBool(const Json& object, std::string_view key)
     if (!value.is_boolean())
         return std::nullopt;
     return value.get<bool>();
-}
-
-/// Any value as the platform would print it; a string as itself.
-std::optional<QString> anyText(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    if (value.is_string())
-        return jsonQString(value.get_ref<const std::string&>());
-    return QString::fromStdString(value.dump());
 }
 
 /// A list of objects, null or absent being empty.
@@ -214,7 +217,7 @@ OnlinePrestartState OnlinePrestartState::fromJson(const Json& value)
     state.status = jsonQString(status.get_ref<const std::string&>());
     state.historyId = integer(member(source, "history_id"));
     state.clientUuid = optionalText(source, "client_uuid");
-    state.preStartStatus = anyText(member(source, "pre_start_status"));
+    state.preStartStatus = text(member(source, "pre_start_status"));
     state.signedOut = onlyTrue(source, "signed_out");
     state.ignitionOn = optionalBool(source, "ignition_on");
     state.telemetryFresh = optionalBool(source, "telemetry_fresh");

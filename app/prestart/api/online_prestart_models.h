@@ -70,6 +70,8 @@ std::optional<qint64> integer(const Json& value);
 std::optional<QDateTime> date(const Json& value);
 /// As date(), but only for a string that ends with "Z", "z" or a numeric offset.
 std::optional<QDateTime> awareDate(const Json& value);
+/// Any value turned into text: a string as itself, anything else as its JSON; none for null.
+std::optional<QString> text(const Json& value);
 /// The value when it is an object, else OnlinePrestartFormatError "Expected a JSON object.".
 const Json& object(const Json& value);
 
