@@ -9,7 +9,7 @@
 #include "core/debug_log.h"
 #include "kiosk/kiosk_session.h"
 #include "platform/secure_store.h"
-#include "prestart/current_prestart_session.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/api/handset_identity.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
@@ -282,7 +282,7 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
         if (!alive(self) || !generation.isCurrent())
             co_return;
         session->configure(nullptr, m_prestart->personFor(token),
-                           QVariantMap{{QStringLiteral("mode"), QStringLiteral("user")}});
+                           Json{{"mode", "user"}});
         session->resume();
     } catch (...) {
         if (alive(self) && generation.isCurrent())

@@ -23,7 +23,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/connectivity.h"
 #include "platform/deep_links.h"
-#include "prestart/current_prestart_session.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/queue/outbound_queue.h"
 #include "ruptela/ruptela_session.h"
 #include "saved_tabs/saved_tabs_store.h"

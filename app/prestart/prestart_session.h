@@ -3,8 +3,8 @@
 #include "core/generation.h"
 #include "core/one_shot.h"
 #include "prestart/api/api_client.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/api/sync_service.h"
-#include "prestart/current_prestart_session.h"
 
 #include <QObject>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "engine/app_entry.h"
 #include "platform/browser_environment.h"
 #include "platform/environment_storage.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/wallpaper_cache.h"
 #include "root/theme_cache_startup.h"
 #include "root/title_bar_launch.h"
@@ -103,6 +104,8 @@ int runApplicationEntry(QQmlApplicationEngine& engine, const QStringList& argume
 
     auto* state = new VantorelAppState(&engine);
     state->setDeepLinks(std::move(links));
+    // Every screen the engine shows finds the root's current pre-start through the scope.
+    CurrentPrestartSessionScope::place(engine, *state->currentPrestart());
     if (services.prepareRoot)
         services.prepareRoot(*state);
     engine.setInitialProperties({

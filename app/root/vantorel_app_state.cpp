@@ -14,10 +14,12 @@ VantorelAppState::VantorelAppState(QObject* parent)
     , m_routes(new RouteStack(this))
     , m_prestartRoutes(new CurrentPrestartRouteObserver(m_routes, this))
     , m_messageBar(new MessageBarHost(this))
+    , m_currentPrestart(new CurrentPrestartSession(this))
 { }
 
 VantorelAppState::~VantorelAppState()
 {
+    m_currentPrestart->dispose();
     if (m_updateLifecycle)
         disconnect(m_updateLifecycle, nullptr, this, nullptr);
 }

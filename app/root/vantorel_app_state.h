@@ -4,6 +4,7 @@
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/deep_links.h"
+#include "prestart/api/current_prestart_session.h"
 #include "root/update_message_tracker.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ class VantorelAppState : public QObject
     Q_PROPERTY(QObject* bootScreen READ bootScreen WRITE setBootScreen NOTIFY bootScreenChanged)
     Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks CONSTANT)
     Q_PROPERTY(QObject* trackerLink READ trackerLink CONSTANT)
+    Q_PROPERTY(QObject* currentPrestart READ currentPrestart CONSTANT)
 
 public:
     explicit VantorelAppState(QObject* parent = nullptr);
@@ -58,6 +60,9 @@ public:
     QObject* trackerLink() const { return m_trackerLink; }
     /// Takes the session for the life of the root; set once, before the root is shown.
     void setTrackerLink(QObject* session);
+    /// The person's current online pre-start, one for the life of the root; the boot screen
+    /// drives it and the banner over the whole app shows it.
+    CurrentPrestartSession* currentPrestart() const { return m_currentPrestart; }
     /// Knows whether the app-wide banners may act; observes the route stack before anything else.
     CurrentPrestartRouteObserver* prestartRoutes() const { return m_prestartRoutes; }
 
@@ -83,6 +88,7 @@ private:
     QPointer<QObject> m_bootScreen;
     DeepLinkSource* m_deepLinks = nullptr;
     QObject* m_trackerLink = nullptr;
+    CurrentPrestartSession* m_currentPrestart;
     QPointer<WindowsUpdateLifecycle> m_updateLifecycle;
     UpdateMessageTracker m_updateMessages;
 };

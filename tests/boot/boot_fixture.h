@@ -13,7 +13,7 @@
 #include "platform/app_lifecycle.h"
 #include "platform/memory_secure_store.h"
 #include "platform/platform_exception.h"
-#include "prestart/current_prestart_session.h"
+#include "prestart/api/current_prestart_session.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "support/core/fake_clock.h"
 #include "support/platform/fake_platform.h"

@@ -483,7 +483,7 @@ private slots:
         f.frame();
         QVERIFY(f.currentPrestart.isConfigured());
         QVERIFY(f.currentPrestart.isActive());
-        QCOMPARE(f.currentPrestart.identity().value(QStringLiteral("mode")).toString(), QStringLiteral("user"));
+        QVERIFY(f.currentPrestart.identity() == (Json{{"mode", "user"}}));
         f.setLifecycle(Qt::ApplicationActive, false);
         QVERIFY(!f.currentPrestart.isActive());
         f.setLifecycle(Qt::ApplicationActive, true);

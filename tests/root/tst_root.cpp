@@ -7,6 +7,7 @@
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/ui/prestart_theme.h"
 #include "root/app_entry_flow.h"
 #include "root/theme_cache_startup.h"
@@ -318,6 +319,20 @@ private slots:
         QVERIFY(state);
         QCOMPARE(home->property("appState").value<QObject*>(), state);
         QCOMPARE(state->routes()->depth(), 1);
+        // The root's one current pre-start: QML reads it from the root's state, and every screen
+        // of the app, or an object under one, finds it; nothing outside the app does.
+        QVERIFY(state->currentPrestart());
+        QCOMPARE(state->property("currentPrestart").value<QObject*>(), state->currentPrestart());
+        QCOMPARE(CurrentPrestartSessionScope::maybeOf(home), state->currentPrestart());
+        QCOMPARE(CurrentPrestartSessionScope::maybeOf(new QObject(home)), state->currentPrestart());
+        QObject loose;
+        QCOMPARE(CurrentPrestartSessionScope::maybeOf(&loose), nullptr);
+        QQmlEngine otherEngine;
+        QQmlComponent otherScreen(&otherEngine);
+        otherScreen.setData("import QtQuick\nItem {}\n", QUrl(QStringLiteral("file:other.qml")));
+        const std::unique_ptr<QObject> elsewhere(otherScreen.create());
+        QVERIFY(elsewhere);
+        QCOMPARE(CurrentPrestartSessionScope::maybeOf(elsewhere.get()), nullptr);
         QVERIFY(!findItem(QStringLiteral("rootSplash")));
         for (const QQmlError& warning : std::as_const(warnings))
             qWarning("%s", qPrintable(warning.toString()));

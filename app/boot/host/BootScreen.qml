@@ -3,8 +3,9 @@ import Vantorel.Boot
 import Vantorel.BootHost
 
 // The root's home: makes the boot screen's state with the app's services and shows it. The
-// root hands over its route stack, message bar, deep links and tracker link and follows the
-// unread count; the root's callbacks reach the boot screen's state through its bootScreen.
+// root hands over its route stack, message bar, deep links, tracker link and current pre-start
+// and follows the unread count; the root's callbacks reach the boot screen's state through its
+// bootScreen.
 Item {
     id: screen
 
@@ -17,6 +18,7 @@ Item {
         deepLinks: screen.appState.deepLinks
         window: screen.Window.window
         trackerSession: screen.appState.trackerLink
+        currentPrestart: screen.appState.currentPrestart
     }
     Binding {
         target: screen.appState

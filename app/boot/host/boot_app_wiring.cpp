@@ -24,7 +24,7 @@
 #include "platform/url_launcher.h"
 #include "platform/web_engine_auth_flow.h"
 #include "prestart/api/api_client.h"
-#include "prestart/current_prestart_session.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/wallpaper_cache.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "saved_tabs/routed_saved_tabs_dialogs.h"
@@ -112,7 +112,10 @@ BootAppWiring::BootAppWiring(Inputs inputs)
     m_lifecycleSource = std::make_unique<QtLifecycleSource>();
     m_lifecycle = std::make_unique<AppLifecycle>(m_lifecycleSource.get());
     m_frames = std::make_unique<WindowFrameSource>();
-    m_currentPrestart = std::make_unique<CurrentPrestartSession>();
+    if (!m_inputs.currentPrestart) {
+        m_currentPrestart = std::make_unique<CurrentPrestartSession>();
+        m_inputs.currentPrestart = m_currentPrestart.get();
+    }
     m_urlLauncher = std::make_unique<DesktopUrlLauncher>();
     m_wallpapers = std::make_unique<WallpaperCache>(documentsDirectoryTask, *m_inputs.network, clock);
     m_kioskIdentity = std::make_unique<KioskIdentity>(*m_inputs.secureStore);
@@ -181,7 +184,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.routes = m_inputs.routes;
     s.frames = m_frames.get();
     s.kioskSession = &KioskSession::current();
-    s.currentPrestart = m_currentPrestart.get();
+    s.currentPrestart = m_inputs.currentPrestart;
     s.urlLauncher = m_urlLauncher.get();
     // The native areas of the app are registered here, at the entry of every run.
     s.nativeAreas = &standardNativeAreas();

@@ -52,6 +52,9 @@ public:
         MessageBarHost* messageBar = nullptr;
         DeepLinkSource* deepLinks = nullptr;
         QQuickWindow* window = nullptr;
+        /// The root's current pre-start, which must outlive the wiring; the wiring makes one of
+        /// its own when none is given.
+        CurrentPrestartSession* currentPrestart = nullptr;
     };
 
     /// Needs BrowserEnvironment::initialize() to have run.
@@ -72,6 +75,8 @@ public:
     void close();
     AuthGate& gate() { return *m_gate; }
     WebEngineAuthFlow& signInFlow() { return *m_signInFlow; }
+    /// The current pre-start that the boot screens are given.
+    CurrentPrestartSession& currentPrestart() { return *m_inputs.currentPrestart; }
 
 private:
     Inputs m_inputs;
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<QtLifecycleSource> m_lifecycleSource;
     std::unique_ptr<AppLifecycle> m_lifecycle;
     std::unique_ptr<WindowFrameSource> m_frames;
+    /// Made only when the inputs bring none.
     std::unique_ptr<CurrentPrestartSession> m_currentPrestart;
     std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<WallpaperCache> m_wallpapers;

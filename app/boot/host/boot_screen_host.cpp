@@ -3,6 +3,7 @@
 #include "boot/host/boot_app_wiring.h"
 #include "kiosk/kiosk_session.h"
 #include "platform/application_secure_store.h"
+#include "prestart/api/current_prestart_session.h"
 #include "prestart/ui/themed_activity.h"
 #include "ruptela/ruptela_session.h"
 #include "transport/app_network.h"
@@ -75,6 +76,12 @@ void BootScreenHost::setTrackerSession(QObject* session)
     emit changed();
 }
 
+void BootScreenHost::setCurrentPrestart(QObject* session)
+{
+    m_currentPrestart = session;
+    emit changed();
+}
+
 void BootScreenHost::componentComplete()
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BootScreenHost::stop);
@@ -91,6 +98,7 @@ void BootScreenHost::componentComplete()
     inputs.messageBar = m_messageBar;
     inputs.deepLinks = m_deepLinks;
     inputs.window = m_window;
+    inputs.currentPrestart = qobject_cast<CurrentPrestartSession*>(m_currentPrestart.data());
     m_wiring = std::make_unique<BootAppWiring>(std::move(inputs));
     BootScreenServices services = m_wiring->services([this](int count) {
         if (m_unreadCount == count)

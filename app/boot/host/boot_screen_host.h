@@ -30,6 +30,7 @@ class BootScreenHost : public QObject, public QQmlParserStatus
     Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks WRITE setDeepLinks NOTIFY changed)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY changed)
     Q_PROPERTY(QObject* trackerSession READ trackerSession WRITE setTrackerSession NOTIFY changed)
+    Q_PROPERTY(QObject* currentPrestart READ currentPrestart WRITE setCurrentPrestart NOTIFY changed)
     Q_PROPERTY(vantorel::BootScreenState* bootState READ bootState NOTIFY changed)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
 
@@ -49,6 +50,10 @@ public:
     /// the screen is made.
     QObject* trackerSession() const { return m_trackerSession; }
     void setTrackerSession(QObject* session);
+    /// The root's current pre-start (a CurrentPrestartSession), which the boot screen drives;
+    /// read once, as the screen is made.
+    QObject* currentPrestart() const { return m_currentPrestart; }
+    void setCurrentPrestart(QObject* session);
     BootScreenState* bootState() const { return m_state.get(); }
     int unreadCount() const { return m_unreadCount; }
 
@@ -72,6 +77,7 @@ private:
     QPointer<DeepLinkSource> m_deepLinks;
     QPointer<QQuickWindow> m_window;
     QPointer<QObject> m_trackerSession;
+    QPointer<QObject> m_currentPrestart;
     int m_unreadCount = 0;
     bool m_stopped = false;
     std::unique_ptr<BootAppWiring> m_wiring;
