@@ -450,6 +450,17 @@ SimResponse prestartSubmit(RequestContext& ctx)
         ++known->received;
         return SimResponse::json(prestartSubmissionReply(ledger, *known), 200);
     }
+    // One the online API received is the same pre-start: the platform holds it once.
+    if (SimOnlinePrestart* online = ctx.sim.onlinePrestarts().byUuid(clientUuid)) {
+        ++online->received;
+        json answers = json::array();
+        for (const SimOnlinePrestartAnswer& answer : online->answers)
+            answers.push_back({{"answer_id", answer.answerId},
+                               {"answer_index", answer.answerIndex},
+                               {"question_id", answer.questionId ? json(*answer.questionId) : json(nullptr)}});
+        return SimResponse::json({{"id", online->id}, {"client_uuid", prestartText(online->clientUuid)}, {"answers", answers}},
+                                 200);
+    }
     const auto assetId = body->find("asset_id");
     if (assetId == body->end() || !assetId->is_number_integer())
         return badRequest(QStringLiteral("asset_id must be a whole number."));

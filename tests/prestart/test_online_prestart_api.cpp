@@ -3,6 +3,7 @@
 #include "auth/test_support.h"
 #include "core/json.h"
 #include "platform/memory_secure_store.h"
+#include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
 #include "prestart/api/online_prestart_api.h"
 #include "support/core/fake_clock.h"
@@ -179,6 +180,34 @@ private slots:
         QCOMPARE(found.id, receipt.id);
         QCOMPARE(found.answers, receipt.answers);
         finish(m_api->signOut(uuid, user()));
+    }
+
+    void thePlatformHoldsOnePrestartPerUuidWhicheverWayItCame()
+    {
+        VantorelApi handsetApi(m_identity, &m_network);
+        // Online first: the handset API answers the offline copy with the same pre-start.
+        const qint64 asset = m_assets.at(2);
+        const QString onlineFirst = newUuid();
+        const OnlinePrestartSubmission receipt = submitNew(asset, onlineFirst);
+        const Json offline{{"client_uuid", onlineFirst.toStdString()}, {"asset_id", asset}, {"answers", Json::array()}};
+        const ApiResult repeat = finish(handsetApi.submit(encodeJson(offline)));
+        QVERIFY(repeat.accepted());
+        QCOMPARE(repeat.body->at("id").get<qint64>(), receipt.id);
+        bool heldOffline = true;
+        m_sim->control().run([&](sim::PlatformSimulator& s) { heldOffline = s.prestart().submission(onlineFirst); });
+        QVERIFY(!heldOffline);
+        finish(m_api->signOut(onlineFirst, user()));
+
+        // Offline first: the online API refuses it as already received.
+        const QString offlineFirst = newUuid();
+        const Json stored{{"client_uuid", offlineFirst.toStdString()}, {"asset_id", asset}, {"answers", Json::array()}};
+        QVERIFY(finish(handsetApi.submit(encodeJson(stored))).accepted());
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        QVERIFY(preparation.captureToken);
+        const OnlinePrestartException refused =
+            failureOf(m_api->submit(payload(asset, offlineFirst, *preparation.captureToken)));
+        QVERIFY(refused.alreadyReceived());
+        QCOMPARE(m_sim->control().onlinePrestartReceivedCount(offlineFirst), 0);
     }
 
     void aLookupOfAnUnknownUuidIsA404()
