@@ -25,21 +25,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString online = QStringLiteral("/api/v1/prestart/online/");
+const QString onlineApiPath = QStringLiteral("/api/v1/prestart/online/");
 
-QString newUuid()
+QString apiTestUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-Json user()
+Json userIdentity()
 {
     return Json{{"mode", "user"}};
 }
 
 /// What an operation failed with; marks the test failed when it did not fail.
 template <typename T>
-OnlinePrestartException failureOf(QCoro::Task<T>&& task)
+OnlinePrestartException apiFailureOf(QCoro::Task<T>&& task)
 {
     try {
         finish(std::move(task));
@@ -54,7 +54,7 @@ OnlinePrestartException failureOf(QCoro::Task<T>&& task)
 using ApiCall = std::function<QCoro::Task<>(OnlinePrestartApi&)>;
 
 template <typename T>
-QCoro::Task<> discard(QCoro::Task<T> task)
+QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
     co_await task;
 }
@@ -63,7 +63,7 @@ QCoro::Task<> discard(QCoro::Task<T> task)
 
 Q_DECLARE_METATYPE(ApiCall)
 
-/// The online pre-start client against the simulator over real TLS: every operation with the
+/// The onlineApiPath pre-start client against the simulator over real TLS: every operation with the
 /// headers it sends, the platform's refusals, lost answers and time-outs, the bounds of its
 /// replies and what it refuses to send.
 class TestOnlinePrestartApi : public QObject
@@ -137,7 +137,7 @@ private slots:
     void prepareSendsTheHandsetAndThePerson()
     {
         const qint64 asset = m_assets.at(0);
-        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, userIdentity(), false));
         QCOMPARE(preparation.asset.id, asset);
         QCOMPARE(preparation.phase, OnlinePrestartPhase::checklist);
         QVERIFY(preparation.canSubmit);
@@ -153,22 +153,22 @@ private slots:
         QCOMPARE(sent.header("accept"), QByteArray("application/json"));
         QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
         const Json body = decodeJson(sent.body);
-        QVERIFY(body == Json({{"identity", user()}, {"taking_over", false}}));
+        QVERIFY(body == Json({{"identity", userIdentity()}, {"taking_over", false}}));
     }
 
     void aSubmissionIsKeptOnceAndRepeatsAreAlreadyReceived()
     {
         const qint64 asset = m_assets.at(1);
-        const QString uuid = newUuid();
+        const QString uuid = apiTestUuid();
         const OnlinePrestartSubmission receipt = submitNew(asset, uuid);
         QCOMPARE(receipt.clientUuid, uuid);
         QCOMPARE(receipt.answers.size(), 2);
         QCOMPARE(receipt.state.status, QStringLiteral("READY_TO_USE"));
         QCOMPARE(receipt.state.historyId, std::optional<qint64>(receipt.id));
-        const Json sent = decodeJson(m_sim->control().lastRequest(online + "submissions/").body);
+        const Json sent = decodeJson(m_sim->control().lastRequest(onlineApiPath + "submissions/").body);
         QVERIFY(sent.at("submitted_offline") == Json(false));
 
-        const OnlinePrestartException repeat = failureOf(m_api->submit(payload(asset, uuid, m_lastCapture)));
+        const OnlinePrestartException repeat = apiFailureOf(m_api->submit(payload(asset, uuid, m_lastCapture)));
         QVERIFY(repeat.alreadyReceived());
         QCOMPARE(repeat.status(), std::optional<int>(409));
         // A refusal below 500 means the platform did not apply it.
@@ -176,10 +176,10 @@ private slots:
         QVERIFY(!repeat.offline());
         QCOMPARE(m_sim->control().onlinePrestartReceivedCount(uuid), 2);
 
-        const OnlinePrestartSubmission found = finish(m_api->lookup(uuid, user()));
+        const OnlinePrestartSubmission found = finish(m_api->lookup(uuid, userIdentity()));
         QCOMPARE(found.id, receipt.id);
         QCOMPARE(found.answers, receipt.answers);
-        finish(m_api->signOut(uuid, user()));
+        finish(m_api->signOut(uuid, userIdentity()));
     }
 
     void thePlatformHoldsOnePrestartPerUuidWhicheverWayItCame()
@@ -187,7 +187,7 @@ private slots:
         VantorelApi handsetApi(m_identity, &m_network);
         // Online first: the handset API answers the offline copy with the same pre-start.
         const qint64 asset = m_assets.at(2);
-        const QString onlineFirst = newUuid();
+        const QString onlineFirst = apiTestUuid();
         const OnlinePrestartSubmission receipt = submitNew(asset, onlineFirst);
         const Json offline{{"client_uuid", onlineFirst.toStdString()}, {"asset_id", asset}, {"answers", Json::array()}};
         const ApiResult repeat = finish(handsetApi.submit(encodeJson(offline)));
@@ -196,23 +196,23 @@ private slots:
         bool heldOffline = true;
         m_sim->control().run([&](sim::PlatformSimulator& s) { heldOffline = s.prestart().submission(onlineFirst); });
         QVERIFY(!heldOffline);
-        finish(m_api->signOut(onlineFirst, user()));
+        finish(m_api->signOut(onlineFirst, userIdentity()));
 
-        // Offline first: the online API refuses it as already received.
-        const QString offlineFirst = newUuid();
+        // Offline first: the onlineApiPath API refuses it as already received.
+        const QString offlineFirst = apiTestUuid();
         const Json stored{{"client_uuid", offlineFirst.toStdString()}, {"asset_id", asset}, {"answers", Json::array()}};
         QVERIFY(finish(handsetApi.submit(encodeJson(stored))).accepted());
-        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, userIdentity(), false));
         QVERIFY(preparation.captureToken);
         const OnlinePrestartException refused =
-            failureOf(m_api->submit(payload(asset, offlineFirst, *preparation.captureToken)));
+            apiFailureOf(m_api->submit(payload(asset, offlineFirst, *preparation.captureToken)));
         QVERIFY(refused.alreadyReceived());
         QCOMPARE(m_sim->control().onlinePrestartReceivedCount(offlineFirst), 0);
     }
 
     void aLookupOfAnUnknownUuidIsA404()
     {
-        const OnlinePrestartException failure = failureOf(m_api->lookup(newUuid(), user()));
+        const OnlinePrestartException failure = apiFailureOf(m_api->lookup(apiTestUuid(), userIdentity()));
         QCOMPARE(failure.status(), std::optional<int>(404));
         QVERIFY(!failure.offline());
         QVERIFY(!failure.mutation());
@@ -222,11 +222,11 @@ private slots:
     {
         const qint64 asset = m_assets.at(2);
         m_sim->control().setOnlinePrestartCaptureLifetime(-1);
-        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, userIdentity(), false));
         m_sim->control().setOnlinePrestartCaptureLifetime(10 * 60 * 1000);
         QVERIFY(preparation.captureToken);
         const OnlinePrestartException failure =
-            failureOf(m_api->submit(payload(asset, newUuid(), *preparation.captureToken)));
+            apiFailureOf(m_api->submit(payload(asset, apiTestUuid(), *preparation.captureToken)));
         QVERIFY(failure.captureExpired());
         QVERIFY(!failure.mutation());
     }
@@ -245,13 +245,13 @@ private slots:
         };
         for (const auto& [name, uuid] : texts) {
             QTest::addRow("lookup, %s", name) << uuid << ApiCall([uuid](OnlinePrestartApi& api) {
-                return discard(api.lookup(uuid, user()));
+                return discardResult(api.lookup(uuid, userIdentity()));
             });
             QTest::addRow("sign-out, %s", name) << uuid << ApiCall([uuid](OnlinePrestartApi& api) {
-                return discard(api.signOut(uuid, user()));
+                return discardResult(api.signOut(uuid, userIdentity()));
             });
             QTest::addRow("resend, %s", name) << uuid << ApiCall([uuid](OnlinePrestartApi& api) {
-                return discard(api.resendStart(uuid, user()));
+                return discardResult(api.resendStart(uuid, userIdentity()));
             });
         }
     }
@@ -260,7 +260,7 @@ private slots:
     {
         QFETCH(ApiCall, call);
         const int before = allRequests();
-        const OnlinePrestartException failure = failureOf(call(*m_api));
+        const OnlinePrestartException failure = apiFailureOf(call(*m_api));
         QCOMPARE(failure.detail(), QStringLiteral("A pre-start UUID is required."));
         QCOMPARE(allRequests(), before);
     }
@@ -268,26 +268,26 @@ private slots:
     void signOutsEndThePrestart()
     {
         const qint64 asset = m_assets.at(3);
-        const QString uuid = newUuid();
+        const QString uuid = apiTestUuid();
         const OnlinePrestartSubmission receipt = submitNew(asset, uuid);
 
-        const OnlinePrestartState resent = finish(m_api->resendStart(uuid, user()));
+        const OnlinePrestartState resent = finish(m_api->resendStart(uuid, userIdentity()));
         QCOMPARE(resent.status, QStringLiteral("READY_TO_USE"));
         QVERIFY(resent.canResendStart);
 
-        const OnlinePrestartException unidentified = failureOf(m_api->signOutAsset(asset, true, std::nullopt, user()));
+        const OnlinePrestartException unidentified = apiFailureOf(m_api->signOutAsset(asset, true, std::nullopt, userIdentity()));
         QCOMPARE(unidentified.detail(), QStringLiteral("The current pre-start must be identified before leaving it."));
-        QCOMPARE(m_sim->control().requestCount(online + QStringLiteral("assets/%1/signout/").arg(asset)), 0);
+        QCOMPARE(m_sim->control().requestCount(onlineApiPath + QStringLiteral("assets/%1/signout/").arg(asset)), 0);
 
-        const OnlinePrestartState state = finish(m_api->signOutAsset(asset, false, receipt.id, user()));
+        const OnlinePrestartState state = finish(m_api->signOutAsset(asset, false, receipt.id, userIdentity()));
         QVERIFY(state.signedOut);
         QCOMPARE(state.historyId, std::optional<qint64>(receipt.id));
         QCOMPARE(state.status, QStringLiteral("IMMOBILISATION_IN_PROGRESS"));
-        const Json body = decodeJson(m_sim->control().lastRequest(online + QStringLiteral("assets/%1/signout/").arg(asset)).body);
-        QVERIFY(body == Json({{"identity", user()}, {"expected_history_id", receipt.id}}));
+        const Json body = decodeJson(m_sim->control().lastRequest(onlineApiPath + QStringLiteral("assets/%1/signout/").arg(asset)).body);
+        QVERIFY(body == Json({{"identity", userIdentity()}, {"expected_history_id", receipt.id}}));
 
         // Signed out, the pre-start takes no further command.
-        const OnlinePrestartException again = failureOf(m_api->signOut(uuid, user()));
+        const OnlinePrestartException again = apiFailureOf(m_api->signOut(uuid, userIdentity()));
         QCOMPARE(again.status(), std::optional<int>(409));
         QVERIFY(again.notYetCompletable());
         QVERIFY(!again.mutation());
@@ -295,22 +295,22 @@ private slots:
 
     void theCurrentSessionFollowsThePrestart()
     {
-        const OnlinePrestartCurrentSessionSnapshot before = finish(m_api->currentSession(user()));
+        const OnlinePrestartCurrentSessionSnapshot before = finish(m_api->currentSession(userIdentity()));
         QVERIFY(!before.session && !before.state);
 
         const qint64 asset = m_assets.at(0);
-        const QString uuid = newUuid();
+        const QString uuid = apiTestUuid();
         const OnlinePrestartSubmission receipt = submitNew(asset, uuid);
-        const OnlinePrestartCurrentSessionSnapshot during = finish(m_api->currentSession(user()));
+        const OnlinePrestartCurrentSessionSnapshot during = finish(m_api->currentSession(userIdentity()));
         QVERIFY(during.session && during.state);
         QCOMPARE(during.session->assetId, asset);
         QCOMPARE(during.session->historyId, receipt.id);
         QCOMPARE(during.session->clientUuid, std::optional<QString>(uuid));
-        QCOMPARE(m_sim->control().lastRequest(online + "current-session/").header("x-prestart-web-session"),
+        QCOMPARE(m_sim->control().lastRequest(onlineApiPath + "current-session/").header("x-prestart-web-session"),
                  m_session.toUtf8());
 
-        finish(m_api->signOut(uuid, user()));
-        const OnlinePrestartCurrentSessionSnapshot after = finish(m_api->currentSession(user()));
+        finish(m_api->signOut(uuid, userIdentity()));
+        const OnlinePrestartCurrentSessionSnapshot after = finish(m_api->currentSession(userIdentity()));
         QVERIFY(!after.session && !after.state);
     }
 
@@ -325,7 +325,7 @@ private slots:
 
         const Json kiosk{{"mode", "pin"}, {"operator_id", operatorId}};
         finish(m_api->currentSession(kiosk));
-        const sim::SimRequest sent = m_sim->control().lastRequest(online + "current-session/");
+        const sim::SimRequest sent = m_sim->control().lastRequest(onlineApiPath + "current-session/");
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("operator_id")), QString::number(operatorId));
         QVERIFY(!sent.hasHeader("x-prestart-web-session"));
 
@@ -334,12 +334,12 @@ private slots:
         const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, withPin, false));
         QVERIFY(preparation.pinSession && !preparation.pinSession->isEmpty());
 
-        const OnlinePrestartException wrong = failureOf(m_api->authenticateKioskPin(asset, QStringLiteral("0000")));
+        const OnlinePrestartException wrong = apiFailureOf(m_api->authenticateKioskPin(asset, QStringLiteral("0000")));
         QVERIFY(wrong.pinNotRecognised());
-        const int before = m_sim->control().requestCount(online + QStringLiteral("assets/%1/pin-signin/").arg(asset));
-        const OnlinePrestartException tooShort = failureOf(m_api->authenticateKioskPin(asset, QStringLiteral("123")));
+        const int before = m_sim->control().requestCount(onlineApiPath + QStringLiteral("assets/%1/pin-signin/").arg(asset));
+        const OnlinePrestartException tooShort = apiFailureOf(m_api->authenticateKioskPin(asset, QStringLiteral("123")));
         QCOMPARE(tooShort.detail(), QStringLiteral("That PIN was not recognised."));
-        QCOMPARE(m_sim->control().requestCount(online + QStringLiteral("assets/%1/pin-signin/").arg(asset)), before);
+        QCOMPARE(m_sim->control().requestCount(onlineApiPath + QStringLiteral("assets/%1/pin-signin/").arg(asset)), before);
     }
 
     void aPinSignInThePlatformDoesNotServe_data()
@@ -353,8 +353,8 @@ private slots:
     {
         QFETCH(int, status);
         const qint64 asset = m_assets.at(0);
-        m_sim->control().failEndpoint(online + QStringLiteral("assets/%1/pin-signin/").arg(asset), status);
-        const OnlinePrestartException failure = failureOf(m_api->authenticateKioskPin(asset, QStringLiteral("1234")));
+        m_sim->control().failEndpoint(onlineApiPath + QStringLiteral("assets/%1/pin-signin/").arg(asset), status);
+        const OnlinePrestartException failure = apiFailureOf(m_api->authenticateKioskPin(asset, QStringLiteral("1234")));
         QCOMPARE(failure.code(), std::optional<QString>(QStringLiteral("pin_signin_unavailable")));
         QCOMPARE(failure.detail(),
                  QStringLiteral("The server needs the kiosk PIN sign-in update. Ask your administrator to update Vantorel."));
@@ -380,14 +380,14 @@ private slots:
         for (int id : seeded)
             QVERIFY(ids.contains(id));
         QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
-        const sim::SimRequest sent = m_sim->control().lastRequest(online + "history/");
+        const sim::SimRequest sent = m_sim->control().lastRequest(onlineApiPath + "history/");
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("3"));
         QCOMPARE(sent.header("x-prestart-web-session"), m_session.toUtf8());
 
         const Json first = finish(m_api->completedHistory(std::nullopt, std::nullopt, std::nullopt, 2));
         const QString next = jsonQString(first.at("next_cursor").get<std::string>());
         m_sim->control().expireOnlinePrestartCursors();
-        const OnlinePrestartException stale = failureOf(m_api->completedHistory(std::nullopt, std::nullopt, next, 2));
+        const OnlinePrestartException stale = apiFailureOf(m_api->completedHistory(std::nullopt, std::nullopt, next, 2));
         QCOMPARE(stale.status(), std::optional<int>(400));
         QCOMPARE(stale.code(), std::optional<QString>(QStringLiteral("stale_cursor")));
 
@@ -404,18 +404,18 @@ private slots:
     {
         const int asset = int(m_assets.at(2));
         const QList<int> seeded = m_sim->control().seedOnlinePrestartHistory(m_userId, asset, 4);
-        const Json page = finish(m_api->assetHistory(asset, user(), std::nullopt, 3));
+        const Json page = finish(m_api->assetHistory(asset, userIdentity(), std::nullopt, 3));
         QCOMPARE(page.at("results").size(), std::size_t(3));
         QCOMPARE(page.at("asset_id").get<int>(), asset);
         const QString cursor = jsonQString(page.at("next_cursor").get<std::string>());
-        const Json rest = finish(m_api->assetHistory(asset, user(), cursor, 3));
+        const Json rest = finish(m_api->assetHistory(asset, userIdentity(), cursor, 3));
         QVERIFY(!rest.at("results").empty());
 
         const QString pass = m_sim->control().issueOnlinePrestartPinPass(m_userId);
         const Json kiosk{{"mode", "pin"}, {"operator_id", m_userId}, {"pin_session", pass.toStdString()}};
         const Json detail = finish(m_api->assetHistoryDetail(asset, seeded.first(), kiosk));
         QCOMPARE(detail.at("requesting_website_user_id").get<int>(), m_userId);
-        const QString path = online + QStringLiteral("assets/%1/history/%2/").arg(asset).arg(seeded.first());
+        const QString path = onlineApiPath + QStringLiteral("assets/%1/history/%2/").arg(asset).arg(seeded.first());
         const sim::SimRequest sent = m_sim->control().lastRequest(path);
         QCOMPARE(sent.header("x-prestart-pin-session"), pass.toUtf8());
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("operator_id")), QString::number(m_userId));
@@ -423,13 +423,13 @@ private slots:
         QVERIFY(signature.startsWith(QByteArray::fromHex("89504e47")));
 
         // A PIN is not a PIN pass: the history is not asked for at all.
-        const int before = m_sim->control().requestCount(online + QStringLiteral("assets/%1/history/").arg(asset));
+        const int before = m_sim->control().requestCount(onlineApiPath + QStringLiteral("assets/%1/history/").arg(asset));
         const Json withPin{{"mode", "pin"}, {"operator_id", m_userId}, {"pin", "1234"}};
-        const OnlinePrestartException refused = failureOf(m_api->assetHistory(asset, withPin, std::nullopt, 3));
+        const OnlinePrestartException refused = apiFailureOf(m_api->assetHistory(asset, withPin, std::nullopt, 3));
         QCOMPARE(refused.detail(), QStringLiteral("Enter your PIN again to view this asset\u2019s pre-starts."));
         QVERIFY(refused.pinNeeded());
         QCOMPARE(refused.status(), std::optional<int>(401));
-        QCOMPARE(m_sim->control().requestCount(online + QStringLiteral("assets/%1/history/").arg(asset)), before);
+        QCOMPARE(m_sim->control().requestCount(onlineApiPath + QStringLiteral("assets/%1/history/").arg(asset)), before);
     }
 
     void imagesAreBoundedOnEveryPath_data()
@@ -448,11 +448,11 @@ private slots:
         QFETCH(bool, lengthStated);
         const int asset = int(m_assets.at(1));
         const int id = m_sim->control().seedOnlinePrestartHistory(m_userId, asset, 1).first();
-        const QString path = assetPath ? online + QStringLiteral("assets/%1/history/%2/signature/").arg(asset).arg(id)
-                                       : online + QStringLiteral("history/%1/signature/").arg(id);
+        const QString path = assetPath ? onlineApiPath + QStringLiteral("assets/%1/history/%2/signature/").arg(asset).arg(id)
+                                       : onlineApiPath + QStringLiteral("history/%1/signature/").arg(id);
         const int cutBefore = m_sim->control().bodiesCutShort();
         m_sim->control().answerLarge(path, "image/jpeg", qint64(21) << 20, lengthStated);
-        const OnlinePrestartException failure = failureOf(assetPath ? m_api->assetHistoryMedia(asset, path, user())
+        const OnlinePrestartException failure = apiFailureOf(assetPath ? m_api->assetHistoryMedia(asset, path, userIdentity())
                                                                     : m_api->completedHistoryMedia(path));
         QCOMPARE(failure.detail(), QStringLiteral("Could not load the pre-start image."));
         QVERIFY(!failure.offline());
@@ -487,13 +487,13 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, accepted);
         QFETCH(std::optional<int>, status);
-        const QString path = online + QStringLiteral("history/7/photos/8/");
+        const QString path = onlineApiPath + QStringLiteral("history/7/photos/8/");
         m_sim->control().answerRaw(path, reply);
         if (accepted) {
             QCOMPARE(finish(m_api->completedHistoryMedia(path)), QByteArray("abcd"));
             return;
         }
-        const OnlinePrestartException failure = failureOf(m_api->completedHistoryMedia(path));
+        const OnlinePrestartException failure = apiFailureOf(m_api->completedHistoryMedia(path));
         QCOMPARE(failure.detail(), QStringLiteral("Could not load the pre-start image."));
         QCOMPARE(failure.status(), status);
     }
@@ -520,7 +520,7 @@ private slots:
         QFETCH(bool, assetPath);
         const int before = allRequests();
         const OnlinePrestartException failure =
-            failureOf(assetPath ? m_api->assetHistoryMedia(3, path, user()) : m_api->completedHistoryMedia(path));
+            apiFailureOf(assetPath ? m_api->assetHistoryMedia(3, path, userIdentity()) : m_api->completedHistoryMedia(path));
         QCOMPARE(failure.detail(), QStringLiteral("Invalid pre-start image."));
         QCOMPARE(allRequests(), before);
     }
@@ -543,10 +543,10 @@ private slots:
         QFETCH(bool, write);
         QFETCH(int, status);
         QFETCH(bool, mutation);
-        const QString uuid = newUuid();
-        m_sim->control().failEndpoint(write ? online + "submissions/" : online + "submissions/" + uuid + "/", status);
-        const OnlinePrestartException failure = write ? failureOf(m_api->submit(payload(m_assets.at(0), uuid, "cap")))
-                                                      : failureOf(m_api->lookup(uuid, user()));
+        const QString uuid = apiTestUuid();
+        m_sim->control().failEndpoint(write ? onlineApiPath + "submissions/" : onlineApiPath + "submissions/" + uuid + "/", status);
+        const OnlinePrestartException failure = write ? apiFailureOf(m_api->submit(payload(m_assets.at(0), uuid, "cap")))
+                                                      : apiFailureOf(m_api->lookup(uuid, userIdentity()));
         QCOMPARE(failure.status(), std::optional<int>(status));
         QCOMPARE(failure.mutation(), mutation);
         QVERIFY(!failure.offline());
@@ -582,8 +582,8 @@ private slots:
         QFETCH(QString, detail);
         QFETCH(std::optional<QString>, code);
         QFETCH(int, status);
-        m_sim->control().answerRaw(online + "current-session/", reply);
-        const OnlinePrestartException failure = failureOf(m_api->currentSession(user()));
+        m_sim->control().answerRaw(onlineApiPath + "current-session/", reply);
+        const OnlinePrestartException failure = apiFailureOf(m_api->currentSession(userIdentity()));
         QCOMPARE(failure.detail(), detail);
         QCOMPARE(failure.code(), code);
         QCOMPARE(failure.status(), std::optional<int>(status));
@@ -601,10 +601,10 @@ private slots:
     void aSuccessMustCarryAJsonObject()
     {
         QFETCH(QByteArray, body);
-        m_sim->control().answerRaw(online + "current-session/",
+        m_sim->control().answerRaw(onlineApiPath + "current-session/",
                                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        const OnlinePrestartException failure = failureOf(m_api->currentSession(user()));
+        const OnlinePrestartException failure = apiFailureOf(m_api->currentSession(userIdentity()));
         QCOMPARE(failure.detail(), QStringLiteral("The platform returned an unreadable pre-start response."));
         QCOMPARE(failure.status(), std::optional<int>());
     }
@@ -626,18 +626,18 @@ private slots:
         QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
         if (lengthStated)
             head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-        m_sim->control().answerRaw(online + "history/", head + "\r\n" + body);
-        const OnlinePrestartException failure = failureOf(m_api->completedHistory(std::nullopt, std::nullopt, std::nullopt, 5));
+        m_sim->control().answerRaw(onlineApiPath + "history/", head + "\r\n" + body);
+        const OnlinePrestartException failure = apiFailureOf(m_api->completedHistory(std::nullopt, std::nullopt, std::nullopt, 5));
         QCOMPARE(failure.detail(), QStringLiteral("The platform returned an unreadable pre-start response."));
     }
 
     void anUnreadableModelIsAnIncompleteResponse()
     {
         const QByteArray body = R"({"server_time": "2026-03-01T10:00:00Z", "current_session": null, "state": {"asset_id": 1, "status": "READY_TO_USE"}})";
-        m_sim->control().answerRaw(online + "current-session/",
+        m_sim->control().answerRaw(onlineApiPath + "current-session/",
                                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        const OnlinePrestartException failure = failureOf(m_api->currentSession(user()));
+        const OnlinePrestartException failure = apiFailureOf(m_api->currentSession(userIdentity()));
         QCOMPARE(failure.detail(), QStringLiteral("The platform returned an incomplete pre-start response."));
         QVERIFY(!failure.mutation());
     }
@@ -645,20 +645,20 @@ private slots:
     void aLostWriteAnswerMayHaveLanded()
     {
         const qint64 asset = m_assets.at(3);
-        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, userIdentity(), false));
         QVERIFY(preparation.captureToken);
-        const QString uuid = newUuid();
-        m_sim->control().dropBeforeReply(online + "submissions/");
-        const OnlinePrestartException lost = failureOf(m_api->submit(payload(asset, uuid, *preparation.captureToken)));
+        const QString uuid = apiTestUuid();
+        m_sim->control().dropBeforeReply(onlineApiPath + "submissions/");
+        const OnlinePrestartException lost = apiFailureOf(m_api->submit(payload(asset, uuid, *preparation.captureToken)));
         QCOMPARE(lost.detail(), QStringLiteral("The response was lost. Check this pre-start before trying again."));
         QVERIFY(lost.mutation());
         QVERIFY(lost.offline());
         QCOMPARE(lost.status(), std::optional<int>());
         // It landed: the look-up finds it, and the platform kept it once.
-        const OnlinePrestartSubmission found = finish(m_api->lookup(uuid, user()));
+        const OnlinePrestartSubmission found = finish(m_api->lookup(uuid, userIdentity()));
         QCOMPARE(found.clientUuid, uuid);
         QCOMPARE(m_sim->control().onlinePrestartReceivedCount(uuid), 1);
-        finish(m_api->signOut(uuid, user()));
+        finish(m_api->signOut(uuid, userIdentity()));
     }
 
     void aRequestWithoutAnAnswerTimesOutOnTheClock_data()
@@ -678,8 +678,8 @@ private slots:
         options.clock = &clock;
         options.network = &m_network;
         m_api = makeApi(options);
-        const QString uuid = newUuid();
-        const QString path = write ? online + "submissions/" : online + "submissions/" + uuid + "/";
+        const QString uuid = apiTestUuid();
+        const QString path = write ? onlineApiPath + "submissions/" : onlineApiPath + "submissions/" + uuid + "/";
         m_sim->control().delayEndpoint(path, 120000);
         const int before = m_sim->control().requestCount(path);
         std::optional<OnlinePrestartException> failure;
@@ -689,7 +689,7 @@ private slots:
                 if (write)
                     co_await m_api->submit(payload(m_assets.at(0), uuid, "cap"));
                 else
-                    co_await m_api->lookup(uuid, user());
+                    co_await m_api->lookup(uuid, userIdentity());
             } catch (const OnlinePrestartException& e) {
                 failure = e;
             }
@@ -740,12 +740,12 @@ private slots:
         MemorySecureStore store;
         if (token)
             finish(store.write(QString::fromLatin1(HandsetIdentity::tokenKey), *token));
-        HandsetIdentity identity(store, [] { return newUuid(); });
+        HandsetIdentity identity(store, [] { return apiTestUuid(); });
         OnlinePrestartApi api(QUrl(m_sim->origin()), identity,
                               [session]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(session); },
                               OnlinePrestartApiOptions{nullptr, &m_network});
         const int before = allRequests();
-        const OnlinePrestartException failure = failureOf(api.prepare(m_assets.at(0), user(), false));
+        const OnlinePrestartException failure = apiFailureOf(api.prepare(m_assets.at(0), userIdentity(), false));
         QCOMPARE(failure.detail(), detail);
         QCOMPARE(failure.code(), code);
         QCOMPARE(allRequests(), before);
@@ -755,10 +755,10 @@ private slots:
     {
         m_api->close();
         const int before = allRequests();
-        const OnlinePrestartException failure = failureOf(m_api->currentSession(user()));
+        const OnlinePrestartException failure = apiFailureOf(m_api->currentSession(userIdentity()));
         QCOMPARE(failure.detail(), QStringLiteral("Pre-start API is closed."));
         QVERIFY(!failure.offline());
-        const OnlinePrestartException socket = failureOf(m_api->connect(m_assets.at(0), user()));
+        const OnlinePrestartException socket = apiFailureOf(m_api->connect(m_assets.at(0), userIdentity()));
         QCOMPARE(socket.detail(), QStringLiteral("Pre-start API is closed."));
         QCOMPARE(allRequests(), before);
     }
@@ -766,19 +766,19 @@ private slots:
     void theLiveChannelOpensAsThePerson()
     {
         const qint64 asset = m_assets.at(0);
-        std::unique_ptr<OnlinePrestartSocket> socket = finish(m_api->connect(asset, user()));
+        std::unique_ptr<OnlinePrestartSocket> socket = finish(m_api->connect(asset, userIdentity()));
         QVERIFY(socket);
         QVERIFY(waitUntil([&] { return m_sim->control().onlinePrestartSocketCount(int(asset)) == 1; }, 10000));
         socket->close();
 
         // An operator the platform does not let follow this asset is refused on the handshake.
         const Json stranger{{"mode", "pin"}, {"operator_id", 999999}};
-        const OnlinePrestartException refused = failureOf(m_api->connect(asset, stranger));
+        const OnlinePrestartException refused = apiFailureOf(m_api->connect(asset, stranger));
         QCOMPARE(refused.detail(), QStringLiteral("The platform refused the live pre-start status."));
         QCOMPARE(refused.status(), std::optional<int>(403));
         QVERIFY(!refused.offline());
 
-        const OnlinePrestartException noAsset = failureOf(m_api->connect(0, user()));
+        const OnlinePrestartException noAsset = apiFailureOf(m_api->connect(0, userIdentity()));
         QCOMPARE(noAsset.detail(), QStringLiteral("An asset is required."));
     }
 
@@ -799,7 +799,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, authorization);
-        QNetworkRequest request(m_sim->url(online + path));
+        QNetworkRequest request(m_sim->url(onlineApiPath + path));
         request.setSslConfiguration(m_sim->sslConfiguration());
         request.setRawHeader("X-Prestart-Web-Session", m_session.toUtf8());
         request.setRawHeader("Content-Type", "application/json");
@@ -821,11 +821,11 @@ private:
             [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(m_session); }, options);
     }
 
-    static QString prepare(qint64 asset) { return online + QStringLiteral("assets/%1/prepare/").arg(asset); }
+    static QString prepare(qint64 asset) { return onlineApiPath + QStringLiteral("assets/%1/prepare/").arg(asset); }
 
     Json payload(qint64 asset, const QString& uuid, const QString& capture)
     {
-        return Json{{"identity", user()},
+        return Json{{"identity", userIdentity()},
                     {"asset_id", asset},
                     {"client_uuid", uuid.toStdString()},
                     {"capture_token", capture.toStdString()},
@@ -838,7 +838,7 @@ private:
     /// Prepares the asset and submits a passing pre-start under `uuid`.
     OnlinePrestartSubmission submitNew(qint64 asset, const QString& uuid)
     {
-        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, user(), false));
+        const OnlinePrestartPreparation preparation = finish(m_api->prepare(asset, userIdentity(), false));
         if (preparation.phase != OnlinePrestartPhase::checklist || !preparation.captureToken)
             throw std::logic_error("the asset is not ready for a checklist");
         m_lastCapture = *preparation.captureToken;
@@ -857,7 +857,7 @@ private:
     std::unique_ptr<SimulatorFixture> m_sim;
     SimSession m_web;
     int m_userId = 0;
-    QString m_handsetId = newUuid();
+    QString m_handsetId = apiTestUuid();
     QString m_token;
     QList<qint64> m_assets;
     MemorySecureStore m_store;

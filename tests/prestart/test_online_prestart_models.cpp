@@ -17,7 +17,7 @@ using PreparationCheck = std::function<bool(const OnlinePrestartPreparation&)>;
 using ReceiptCheck = std::function<bool(const OnlinePrestartSubmission&)>;
 
 /// `base` with the members of `extra` laid over it; a null member removes the key.
-Json withMembers(Json base, const char* extra)
+Json jsonWithMembers(Json base, const char* extra)
 {
     const Json members = decodeJson(QByteArrayView(extra));
     for (const auto& [key, value] : members.items()) {
@@ -29,8 +29,8 @@ Json withMembers(Json base, const char* extra)
     return base;
 }
 
-/// Like withMembers, but a null member stays as a JSON null.
-Json withValues(Json base, const char* extra)
+/// Like jsonWithMembers, but a null member stays as a JSON null.
+Json jsonWithValues(Json base, const char* extra)
 {
     const Json members = decodeJson(QByteArrayView(extra));
     for (const auto& [key, value] : members.items())
@@ -38,7 +38,7 @@ Json withValues(Json base, const char* extra)
     return base;
 }
 
-Json readyState()
+Json readyStateJson()
 {
     return Json::parse(R"({"asset_id": 7, "status": "READY_TO_USE", "history_id": 31,
         "client_uuid": "0f8fad5b-d9cb-469f-a165-70867728950e", "observed_at": "2026-03-01T10:00:00Z"})");
@@ -65,7 +65,7 @@ Json receiptReply()
         "answers": [{"answer_id": 101, "question_id": 11, "answer_index": 0}]})");
 }
 
-QDateTime utc(const char* text)
+QDateTime utcAt(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs).toUTC();
 }
@@ -76,8 +76,6 @@ Q_DECLARE_METATYPE(StateCheck)
 Q_DECLARE_METATYPE(SnapshotCheck)
 Q_DECLARE_METATYPE(PreparationCheck)
 Q_DECLARE_METATYPE(ReceiptCheck)
-Q_DECLARE_METATYPE(std::optional<qint64>)
-Q_DECLARE_METATYPE(std::optional<QDateTime>)
 
 /// The reply models and value readers of the online pre-start client, one rule per row, and
 /// the small routines beside them.
@@ -115,7 +113,7 @@ private slots:
         QTest::addColumn<std::optional<QDateTime>>("date");
         QTest::addColumn<std::optional<QDateTime>>("awareDate");
         const std::optional<QDateTime> none;
-        const QDateTime tenUtc = utc("2026-03-01T10:00:00Z");
+        const QDateTime tenUtc = utcAt("2026-03-01T10:00:00Z");
         QTest::newRow("UTC with Z") << QByteArray(R"("2026-03-01T10:00:00Z")") << std::optional(tenUtc)
                                     << std::optional(tenUtc);
         QTest::newRow("lower-case z") << QByteArray(R"("2026-03-01T10:00:00z")") << std::optional(tenUtc)
@@ -154,7 +152,7 @@ private slots:
         };
         row("the plain state", "{}", true, [](const OnlinePrestartState& s) {
             return s.assetId == 7 && s.status == "READY_TO_USE" && s.historyId == 31 && !s.isError()
-                && s.observedAt == utc("2026-03-01T10:00:00Z");
+                && s.observedAt == utcAt("2026-03-01T10:00:00Z");
         });
         row("an asset id as a decimal string", R"({"asset_id": "7"})", true,
             [](const OnlinePrestartState& s) { return s.assetId == 7; });
@@ -196,7 +194,7 @@ private slots:
             [](const OnlinePrestartState& s) { return !s.immobilisationConfirmedAt.has_value(); });
         row("an immobilisation time with a zone",
             R"({"immobilisation_confirmed_at": "2026-03-01T10:00:00Z"})", true, [](const OnlinePrestartState& s) {
-                return s.immobilisationConfirmedAt == std::optional(utc("2026-03-01T10:00:00Z"));
+                return s.immobilisationConfirmedAt == std::optional(utcAt("2026-03-01T10:00:00Z"));
             });
         row("a current session that is no object", R"({"current_session": "x"})", false);
         row("a current session", R"({"current_session": {"asset_id": 7, "history_id": 31}})", true,
@@ -208,7 +206,7 @@ private slots:
         QFETCH(QByteArray, members);
         QFETCH(bool, readable);
         QFETCH(StateCheck, check);
-        const Json json = withMembers(readyState(), members.constData());
+        const Json json = jsonWithMembers(readyStateJson(), members.constData());
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(OnlinePrestartFormatError, OnlinePrestartState::fromJson(json));
             return;
@@ -236,7 +234,7 @@ private slots:
         };
         row("both null hold neither", R"({"server_time": "2026-03-01T10:00:00Z", "current_session": null, "state": null})",
             true, [](const OnlinePrestartCurrentSessionSnapshot& s) {
-                return !s.session && !s.state && s.serverTime == utc("2026-03-01T10:00:00Z");
+                return !s.session && !s.state && s.serverTime == utcAt("2026-03-01T10:00:00Z");
             });
         row("both absent hold neither", R"({"server_time": "2026-03-01T10:00:00Z"})", true,
             [](const OnlinePrestartCurrentSessionSnapshot& s) { return !s.session && !s.state; });
@@ -301,9 +299,9 @@ private slots:
         row("the whole preparation", "{}", true, [](const OnlinePrestartPreparation& p) {
             return p.asset.id == 7 && p.asset.reference == "EX-07" && p.asset.site == QStringLiteral("North")
                 && p.asset.client == QStringLiteral("4") && p.asset.clientId == 4
-                && p.serverTime == utc("2026-03-01T00:00:00Z") && p.phase == OnlinePrestartPhase::checklist
+                && p.serverTime == utcAt("2026-03-01T00:00:00Z") && p.phase == OnlinePrestartPhase::checklist
                 && p.state.status == "ENABLED_IGNITION_OFF" && p.canSubmit && p.requiresFullQuestions
-                && p.captureToken == QStringLiteral("cap-1") && p.expiresAt == std::optional(utc("2026-03-01T00:10:00Z"))
+                && p.captureToken == QStringLiteral("cap-1") && p.expiresAt == std::optional(utcAt("2026-03-01T00:10:00Z"))
                 && p.observers.size() == 2 && p.observers[1].name.isEmpty();
         });
         row("the checklist's questions go by order and keep their guide", "{}", true, [](const OnlinePrestartPreparation& p) {
@@ -352,7 +350,7 @@ private slots:
         QFETCH(QByteArray, members);
         QFETCH(bool, readable);
         QFETCH(PreparationCheck, check);
-        const Json json = withValues(preparationReply(), members.constData());
+        const Json json = jsonWithValues(preparationReply(), members.constData());
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(std::exception, OnlinePrestartPreparation::fromJson(json));
             return;
@@ -439,7 +437,7 @@ private slots:
         QFETCH(QByteArray, members);
         QFETCH(bool, readable);
         QFETCH(ReceiptCheck, check);
-        const Json json = withValues(receiptReply(), members.constData());
+        const Json json = jsonWithValues(receiptReply(), members.constData());
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(OnlinePrestartFormatError, OnlinePrestartSubmission::fromJson(json));
             return;
@@ -564,8 +562,8 @@ private slots:
         QFETCH(int, secondsSinceSent);
         QFETCH(bool, sent);
         QFETCH(bool, over);
-        const OnlinePrestartState state = OnlinePrestartState::fromJson(withMembers(readyState(), members.constData()));
-        const QDateTime sentAt = utc("2026-03-01T10:00:00Z");
+        const OnlinePrestartState state = OnlinePrestartState::fromJson(jsonWithMembers(readyStateJson(), members.constData()));
+        const QDateTime sentAt = utcAt("2026-03-01T10:00:00Z");
         const std::optional<QDateTime> noted = sent ? std::optional(sentAt) : std::nullopt;
         QCOMPARE(vantorel::signOutWaitOver(state, noted, sentAt.addSecs(secondsSinceSent)), over);
     }
