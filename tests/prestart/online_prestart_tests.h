@@ -8,6 +8,7 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeOnlinePrestartModelsTest();
 std::unique_ptr<QObject> makeOnlinePrestartApiTest();
+std::unique_ptr<QObject> makeOnlinePrestartSocketTest();
 std::unique_ptr<QObject> makeNativePrestartAnswersTest();
 std::unique_ptr<QObject> makePrestartHistoryReadersTest();
 

@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {
             vantorel::makeOnlinePrestartModelsTest,
             vantorel::makeOnlinePrestartApiTest,
+            vantorel::makeOnlinePrestartSocketTest,
             vantorel::makeNativePrestartAnswersTest,
             vantorel::makePrestartHistoryReadersTest,
         },
