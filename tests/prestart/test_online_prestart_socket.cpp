@@ -133,11 +133,13 @@ private:
                              out);
         return out;
     }
-    /// Opens as the signed-in user; none when it did not open.
-    std::shared_ptr<SocketOpening> openAsUser(int assetId)
+    /// Opens as the signed-in user and waits for the status that comes first; none when either
+    /// does not come.
+    std::shared_ptr<SocketOpening> openWithFirstStatus(int assetId)
     {
         auto opening = startOpening(urlOf(assetId), userHeaders());
-        if (!QTest::qWaitFor([&] { return opening->done; }, 15000) || !opening->socket)
+        if (!QTest::qWaitFor([&] { return opening->done; }, 15000) || !opening->socket
+            || !QTest::qWaitFor([&] { return opening->transcript.messages.size() == 1; }, 15000))
             return nullptr;
         return opening;
     }
@@ -289,11 +291,9 @@ private slots:
     void binaryFrameIsReadAsUtf8Json()
     {
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         const QByteArray frame =
             QStringLiteral("{\"type\":\"prestart_state\",\"state\":{\"operator_name\":\"Zoë Ngō\"}}").toUtf8();
         m_sim->control().pushOnlinePrestartFrame(asset, frame, true);
@@ -320,17 +320,15 @@ private slots:
         QFETCH(QByteArray, frame);
         QFETCH(bool, binary);
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         m_sim->control().pushOnlinePrestartFrame(asset, frame, binary);
         m_sim->control().pushOnlinePrestartStatus(asset);
         // The error stands in the frame's place, and the connection carries on after it.
         QTRY_COMPARE_WITH_TIMEOUT(transcript.order, QStringLiteral("mem"), 15000);
         QCOMPARE(transcript.errors, QStringList{QStringLiteral("Expected a JSON object.")});
-        QVERIFY(!socket.isEnded());
+        QVERIFY(!live->socket->isEnded());
     }
 
     void endCarriesTheCloseCode_data()
@@ -347,33 +345,30 @@ private slots:
         QFETCH(int, code);
         QFETCH(std::optional<int>, closeCode);
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         if (code)
             m_sim->control().closeOnlinePrestartSockets(asset, code);
         else
             m_sim->control().dropStreams();
         QTRY_COMPARE_WITH_TIMEOUT(transcript.ended, 1, 15000);
-        QVERIFY(socket.isEnded());
-        QCOMPARE(socket.closeCode(), closeCode);
+        QVERIFY(live->socket->isEnded());
+        QCOMPARE(live->socket->closeCode(), closeCode);
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->control().onlinePrestartSocketCount(asset), 0, 15000);
     }
 
     void closingEndsTheSocketOnce()
     {
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->control().onlinePrestartSocketCount(asset), 1, 15000);
-        socket.close();
+        live->socket->close();
         QCOMPARE(transcript.ended, 0); // never from inside close()
         QTRY_COMPARE_WITH_TIMEOUT(transcript.ended, 1, 15000);
-        socket.close();
+        live->socket->close();
         QTRY_COMPARE_WITH_TIMEOUT(m_sim->control().onlinePrestartSocketCount(asset), 0, 15000);
         QCOMPARE(transcript.ended, 1);
     }
@@ -381,11 +376,9 @@ private slots:
     void pingsGoOutOnTheInterval()
     {
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         m_clock.advance(19999ms);
         // A pong the platform sent back would have come with the status pushed after it.
         m_sim->control().pushOnlinePrestartStatus(asset);
@@ -401,13 +394,11 @@ private slots:
     {
         const int quiet = m_assets.at(0);
         const int talking = m_assets.at(1);
-        const auto quietLive = openAsUser(quiet);
-        const auto talkingLive = openAsUser(talking);
+        const auto quietLive = openWithFirstStatus(quiet);
+        const auto talkingLive = openWithFirstStatus(talking);
         QVERIFY(quietLive && talkingLive);
         SocketTranscript& quietTranscript = quietLive->transcript;
         SocketTranscript& talkingTranscript = talkingLive->transcript;
-        QTRY_COMPARE_WITH_TIMEOUT(quietTranscript.messages.size(), 1, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(talkingTranscript.messages.size(), 1, 15000);
 
         m_simClock.advance(15 * sim::secondMs);
         QTRY_COMPARE_WITH_TIMEOUT(talkingTranscript.messages.size(), 2, 15000);
@@ -435,11 +426,9 @@ private slots:
     {
         const int asset = m_assets.first();
         m_sim->control().setOnlinePrestartState(asset, {{"status", "ENABLED_IGNITION_OFF"}});
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         m_sim->control().scriptOnlinePrestart(asset,
                                               {{5 * sim::secondMs, {{"status", "IGNITION_ON"}, {"ignition_on", true}}},
                                                {5 * sim::secondMs, {{"status", "READY_TO_USE"}}}});
@@ -468,11 +457,9 @@ private slots:
     {
         QFETCH(qint64, offsetMs);
         const int asset = m_assets.first();
-        const auto live = openAsUser(asset);
+        const auto live = openWithFirstStatus(asset);
         QVERIFY(live);
         SocketTranscript& transcript = live->transcript;
-        OnlinePrestartSocket& socket = *live->socket;
-        QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 1, 15000);
         m_sim->control().pushOnlinePrestartStatusObservedAt(asset, offsetMs);
         QTRY_COMPARE_WITH_TIMEOUT(transcript.messages.size(), 2, 15000);
         QCOMPARE(socketTestText(transcript.messages.last().at("state").at("observed_at")),
