@@ -774,6 +774,54 @@ private slots:
         if (bytes >= (qint64(128) << 20))
             QVERIFY(testing::waitUntil([&] { return m_sim->control().bodiesCutShort() > cutShort; }));
     }
+
+    // The platform's own refusal of a cursor it no longer knows passes through unchanged.
+    void aStaleCursorIsThePlatformsRefusal()
+    {
+        seedHistory(3, newWindow());
+        AssetPrestartHistoryApi asset(*m_api, m_assetId, m_websiteUserId);
+        const Json first = testing::run(asset.list(1));
+        QVERIFY(first["has_more"].get<bool>());
+        m_sim->control().expireOnlinePrestartCursors();
+        const HistoryOutcome outcome =
+            testing::run(historyOutcomeOf(asset.list(1, jsonQString(first["next_cursor"].get<std::string>()))));
+        QCOMPARE(outcome.status, std::optional<int>(400));
+        QCOMPARE(outcome.code, QStringLiteral("stale_cursor"));
+        QCOMPARE(outcome.sentence, QStringLiteral("This page of pre-starts is no longer available. Refresh and try again."));
+    }
+
+    // A kiosk operator reads the asset's history with a PIN pass; a PIN in its place is asked
+    // for again before anything is sent.
+    void aKioskOperatorReadsWithAPinPass_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("a PIN pass") << "pin_session";
+        QTest::newRow("a PIN") << "pin";
+    }
+
+    void aKioskOperatorReadsWithAPinPass()
+    {
+        QFETCH(QString, secret);
+        const int id = seedHistory(1, newWindow()).first();
+        const QString pass = m_sim->control().issueOnlinePrestartPinPass(int(m_websiteUserId));
+        Json identity{{"mode", "pin"}, {"operator_id", m_websiteUserId}};
+        identity[secret.toStdString()] = secret == u"pin" ? std::string("1234") : pass.toStdString();
+        AssetPrestartHistoryApi asset(*m_api, m_assetId, m_websiteUserId, identity);
+        const int before = requests(assetHistoryPath());
+        if (secret == u"pin") {
+            const HistoryOutcome outcome = testing::run(historyOutcomeOf(asset.list(5)));
+            QCOMPARE(outcome.sentence, QStringLiteral("Enter your PIN again to view this asset\u2019s pre-starts."));
+            QCOMPARE(outcome.code, QStringLiteral("pin_required"));
+            QCOMPARE(requests(assetHistoryPath()), before);
+            return;
+        }
+        const Json page = testing::run(asset.list(5));
+        QCOMPARE(page["results"][0]["id"].get<qint64>(), qint64(id));
+        const sim::SimRequest sent = m_sim->control().lastRequest(assetHistoryPath());
+        QCOMPARE(sent.header("x-prestart-pin-session"), pass.toUtf8());
+        QCOMPARE(sent.query.queryItemValue(QStringLiteral("operator_id")), QString::number(m_websiteUserId));
+        QCOMPARE(testing::run(asset.detail(id))["id"].get<qint64>(), qint64(id));
+    }
 };
 
 std::unique_ptr<QObject> makePrestartHistoryReadersTest()
