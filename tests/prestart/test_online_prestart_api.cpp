@@ -12,6 +12,8 @@
 #include "sim/prestart_handset_access.h"
 #include "support/wait_until.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -58,6 +60,47 @@ QCoro::Task<> discardResult(QCoro::Task<T> task)
 {
     co_await task;
 }
+
+/// Fires once a test lets a held step go on.
+class ApiTestRelease : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void released();
+};
+
+/// A secure store whose reads wait until the test releases them.
+class HeldTokenStore : public SecureStore
+{
+public:
+    MemorySecureStore inner;
+    ApiTestRelease release;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await qCoro(&release, &ApiTestRelease::released);
+        auto value = inner.read(std::move(key));
+        co_return co_await value;
+    }
+    QCoro::Task<> write(QString key, QString value) override { return inner.write(std::move(key), std::move(value)); }
+    QCoro::Task<> remove(QString key) override { return inner.remove(std::move(key)); }
+};
+
+/// A live socket that only remembers being closed.
+class StandInPrestartSocket : public OnlinePrestartSocket
+{
+public:
+    explicit StandInPrestartSocket(std::shared_ptr<bool> closed)
+        : m_closed(std::move(closed))
+    { }
+
+    std::optional<int> closeCode() const override { return std::nullopt; }
+    void close() override { *m_closed = true; }
+
+private:
+    std::shared_ptr<bool> m_closed;
+};
 
 } // namespace
 
@@ -780,6 +823,169 @@ private slots:
 
         const OnlinePrestartException noAsset = apiFailureOf(m_api->connect(0, userIdentity()));
         QCOMPARE(noAsset.detail(), QStringLiteral("An asset is required."));
+    }
+
+    void aClientClosedDuringTheTokenReadSendsNothing()
+    {
+        HeldTokenStore store;
+        finish(store.inner.write(QString::fromLatin1(HandsetIdentity::tokenKey), m_token));
+        HandsetIdentity identity(store, [] { return apiTestUuid(); });
+        OnlinePrestartApi api(QUrl(m_sim->origin()), identity, {}, OnlinePrestartApiOptions{nullptr, &m_network});
+        const int before = allRequests();
+        std::optional<OnlinePrestartException> failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await api.authenticateKioskPin(m_assets.at(0), QStringLiteral("1234"));
+            } catch (const OnlinePrestartException& e) {
+                failure = e;
+            }
+            done = true;
+        };
+        auto task = run();
+        api.close();
+        emit store.release.released();
+        QVERIFY(waitUntil([&] { return done; }, 10000));
+        QVERIFY(failure);
+        QCOMPARE(failure->detail(), QStringLiteral("Pre-start API is closed."));
+        QCOMPARE(allRequests(), before);
+    }
+
+    void aSocketThatOpensAfterTheClientClosedIsClosed()
+    {
+        ApiTestRelease release;
+        bool asked = false;
+        const auto closed = std::make_shared<bool>(false);
+        OnlinePrestartApiOptions options;
+        options.network = &m_network;
+        options.socketOpener = [&](QUrl, QList<std::pair<QByteArray, QByteArray>>)
+            -> QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> {
+            asked = true;
+            co_await qCoro(&release, &ApiTestRelease::released);
+            co_return std::make_unique<StandInPrestartSocket>(closed);
+        };
+        m_api = makeApi(options);
+        std::optional<OnlinePrestartException> failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_api->connect(m_assets.at(0), userIdentity());
+            } catch (const OnlinePrestartException& e) {
+                failure = e;
+            }
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(waitUntil([&] { return asked; }, 10000));
+        m_api->close();
+        emit release.released();
+        QVERIFY(waitUntil([&] { return done; }, 10000));
+        QVERIFY(failure);
+        QCOMPARE(failure->detail(), QStringLiteral("Live pre-start connection ended."));
+        QVERIFY(!failure->offline());
+        QVERIFY(*closed);
+    }
+
+    void theSocketsFailuresHaveTheirSentences_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<std::optional<int>>("status");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("offline");
+        const int refused = int(OnlinePrestartSocketOpenError::Kind::refused);
+        const int failed = int(OnlinePrestartSocketOpenError::Kind::failed);
+        QTest::newRow("401 on the handshake") << refused << std::optional<int>(401)
+                                              << "The platform refused the live pre-start status." << false;
+        QTest::newRow("403 on the handshake") << refused << std::optional<int>(403)
+                                              << "The platform refused the live pre-start status." << false;
+        QTest::newRow("no connection or a time-out") << failed << std::optional<int>()
+                                                     << "Could not connect to live pre-start status." << true;
+    }
+
+    void theSocketsFailuresHaveTheirSentences()
+    {
+        QFETCH(int, kind);
+        QFETCH(std::optional<int>, status);
+        QFETCH(QString, detail);
+        QFETCH(bool, offline);
+        OnlinePrestartApiOptions options;
+        options.network = &m_network;
+        QList<QByteArray> sentHeaders;
+        QUrl sentUrl;
+        options.socketOpener = [&](QUrl url, QList<std::pair<QByteArray, QByteArray>> headers)
+            -> QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> {
+            sentUrl = url;
+            for (const auto& [name, value] : headers)
+                sentHeaders.append(name + ": " + value);
+            throw OnlinePrestartSocketOpenError(OnlinePrestartSocketOpenError::Kind(kind), status, QStringLiteral("no"));
+            co_return std::unique_ptr<OnlinePrestartSocket>();
+        };
+        m_api = makeApi(options);
+        const Json kiosk{{"mode", "pin"}, {"operator_id", 42}};
+        const OnlinePrestartException failure = apiFailureOf(m_api->connect(m_assets.at(0), kiosk));
+        QCOMPARE(failure.detail(), detail);
+        QCOMPARE(failure.status(), status);
+        QCOMPARE(failure.offline(), offline);
+        QCOMPARE(sentUrl.scheme(), QStringLiteral("wss"));
+        QCOMPARE(sentUrl.path(), QStringLiteral("/ws/prestart/online/asset/%1/").arg(m_assets.at(0)));
+        QCOMPARE(sentHeaders, (QList<QByteArray>{"Authorization: Handset " + m_token.toUtf8(),
+                                                 "Origin: " + m_sim->origin().toUtf8(), "X-Prestart-Operator: 42"}));
+    }
+
+    void personHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("identity");
+        QTest::addColumn<bool>("assetHistory");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QList<QByteArray>>("headers");
+        QTest::addColumn<QString>("refusal");
+        const QString none;
+        const QByteArray longPass =
+            "{\"mode\": \"pin\", \"operator_id\": 3, \"pin_session\": \"" + QByteArray(4097, 'p') + "\"}";
+        const auto row = [](const char* name, const QByteArray& identity, bool assetHistory, const QString& session,
+                            const QList<QByteArray>& headers, const QString& refusal) {
+            QTest::newRow(name) << identity << assetHistory << session << headers << refusal;
+        };
+        row("a user's request carries the web session", R"({"mode": "user"})", false, "s1",
+            {"X-Prestart-Web-Session: s1"}, none);
+        row("an operator's request carries none", R"({"mode": "pin", "operator_id": 3})", false, "s1", {}, none);
+        row("a user's request without a session", R"({"mode": "user"})", false, "", {},
+            "Sign in again on this phone to carry on.");
+        row("a user's asset history carries the web session", R"({"mode": "user"})", true, "s1",
+            {"X-Prestart-Web-Session: s1"}, none);
+        row("an operator's asset history carries the PIN pass",
+            R"({"mode": "pin", "operator_id": 3, "pin_session": "pass-1"})", true, "s1",
+            {"X-Prestart-Pin-Session: pass-1"}, none);
+        row("an operator's asset history without a pass", R"({"mode": "pin", "operator_id": 3})", true, "s1", {},
+            "Enter your PIN again to view this asset\u2019s pre-starts.");
+        row("a PIN pass with a blank", R"({"mode": "pin", "operator_id": 3, "pin_session": "a b"})", true, "s1", {},
+            "Enter your PIN again to view this asset\u2019s pre-starts.");
+        row("a PIN pass of 4097 characters", longPass, true, "s1", {},
+            "Enter your PIN again to view this asset\u2019s pre-starts.");
+        row("a PIN of three digits", R"({"mode": "pin", "operator_id": 3, "pin": "123"})", true, "s1", {},
+            "A valid pre-start operator is required.");
+    }
+
+    void personHeaders()
+    {
+        QFETCH(QByteArray, identity);
+        QFETCH(bool, assetHistory);
+        QFETCH(QString, session);
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(QString, refusal);
+        m_session = session;
+        const Json value = decodeJson(identity);
+        try {
+            const OnlinePrestartApi::Headers given =
+                finish(assetHistory ? m_api->assetHistoryHeaders(value) : m_api->personHeaders(value));
+            QVERIFY(refusal.isEmpty());
+            QList<QByteArray> written;
+            for (const auto& [name, text] : given)
+                written.append(name + ": " + text);
+            QCOMPARE(written, headers);
+        } catch (const OnlinePrestartException& failure) {
+            QCOMPARE(failure.detail(), refusal);
+        }
     }
 
     void everyRouteWantsAHandset_data()
