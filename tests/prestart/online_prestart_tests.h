@@ -11,5 +11,6 @@ std::unique_ptr<QObject> makeOnlinePrestartApiTest();
 std::unique_ptr<QObject> makeOnlinePrestartSocketTest();
 std::unique_ptr<QObject> makeNativePrestartAnswersTest();
 std::unique_ptr<QObject> makePrestartHistoryReadersTest();
+std::unique_ptr<QObject> makeCurrentPrestartSessionTest();
 
 } // namespace vantorel

@@ -14,6 +14,7 @@ int main(int argc, char** argv)
             vantorel::makeOnlinePrestartSocketTest,
             vantorel::makeNativePrestartAnswersTest,
             vantorel::makePrestartHistoryReadersTest,
+            vantorel::makeCurrentPrestartSessionTest,
         },
         argc, argv);
 }
