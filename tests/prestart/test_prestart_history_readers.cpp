@@ -822,6 +822,36 @@ private slots:
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("operator_id")), QString::number(m_websiteUserId));
         QCOMPARE(testing::run(asset.detail(id))["id"].get<qint64>(), qint64(id));
     }
+
+    // An id of 0, asked for or held, is no id: refused as incomplete before anything is sent.
+    void anIdOfZeroSendsNothing_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("the person's pre-start 0") << "completed detail" << historyIncomplete;
+        QTest::newRow("the asset's pre-start 0") << "asset detail" << assetHistoryIncomplete;
+        QTest::newRow("asset 0") << "asset 0" << assetHistoryIncomplete;
+        QTest::newRow("website user 0") << "user 0" << assetHistoryIncomplete;
+    }
+
+    void anIdOfZeroSendsNothing()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, sentence);
+        CompletedPrestartsApi completed(*m_api, m_websiteUserId, [] { return true; });
+        AssetPrestartHistoryApi asset(*m_api, call == u"asset 0" ? 0 : m_assetId,
+                                      call == u"user 0" ? 0 : m_websiteUserId);
+        const int before = m_sim->control().requestCount(historyPath) + requests(assetHistoryPath())
+            + requests(QStringLiteral("/api/v1/prestart/online/assets/0/history/"));
+        const HistoryOutcome outcome =
+            testing::run(call == u"completed detail" ? historyOutcomeOf(completed.detail(0))
+                         : call == u"asset detail"   ? historyOutcomeOf(asset.detail(0))
+                                                     : historyOutcomeOf(asset.list(5)));
+        QCOMPARE(outcome.sentence, sentence);
+        QCOMPARE(m_sim->control().requestCount(historyPath) + requests(assetHistoryPath())
+                     + requests(QStringLiteral("/api/v1/prestart/online/assets/0/history/")),
+                 before);
+    }
 };
 
 std::unique_ptr<QObject> makePrestartHistoryReadersTest()
