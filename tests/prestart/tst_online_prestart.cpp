@@ -11,6 +11,8 @@ int main(int argc, char** argv)
         {
             vantorel::makeOnlinePrestartModelsTest,
             vantorel::makeOnlinePrestartApiTest,
+            vantorel::makeOnlinePrestartControllerRulesTest,
+            vantorel::makeOnlinePrestartControllerLiveTest,
             vantorel::makeOnlinePrestartSocketTest,
             vantorel::makeNativePrestartAnswersTest,
             vantorel::makePrestartHistoryReadersTest,
