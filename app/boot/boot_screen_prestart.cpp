@@ -169,6 +169,20 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     if (!coordinator)
         co_return std::nullopt;
     if (credential == HandsetUse::drainOnly) {
+        // Receipts the platform already holds are recorded before the retiring credential's
+        // drain may give unconfirmed pre-starts up.
+        if (Reachability* network = reachability()) {
+            auto check = network->check(force);
+            const bool reachable = (co_await check).reachable == Reachable::yes;
+            if (!alive(self))
+                co_return std::nullopt;
+            if (reachable) {
+                auto reconcile = m_prestart->reconcileOnlineReceipts();
+                co_await reconcile;
+                if (!alive(self))
+                    co_return std::nullopt;
+            }
+        }
         const QString sentence =
             QStringLiteral("This device can no longer send it: it was saved under an earlier sign-in or set-up, "
                            "which %1 no longer accepts.")
@@ -192,6 +206,10 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
         co_return std::nullopt;
     auto round = m_prestart->coordinator()->run(force);
     const OfflineReport report = co_await round;
+    if (report.reachable == Reachable::yes && alive(self)) {
+        auto reconcile = m_prestart->reconcileOnlineReceipts();
+        co_await reconcile;
+    }
     if (report.retired)
         co_return QStringLiteral("This device has been retired. Saved records are retained on this device.");
     if (!report.sync)
@@ -281,7 +299,12 @@ QCoro::Task<> BootScreenState::configureCurrentPrestart()
         const std::optional<QString> token = co_await tokenRead;
         if (!alive(self) || !generation.isCurrent())
             co_return;
-        session->configure(nullptr, m_prestart->personFor(token),
+        // The online client is handed on only while the platform serves live pre-starts.
+        auto live = m_prestart->liveOnlinePrestartApi();
+        OnlinePrestartApi* api = co_await live;
+        if (!alive(self) || !generation.isCurrent())
+            co_return;
+        session->configure(api, m_prestart->personFor(token),
                            Json{{"mode", "user"}});
         session->resume();
     } catch (...) {

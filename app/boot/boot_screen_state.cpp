@@ -48,6 +48,8 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
                                     .makeSyncService = m_services.makeSyncService,
                                     .makeQueueDrain = m_services.makeQueueDrain,
                                     .makeHandsetApi = m_services.makeHandsetApi,
+                                    .webSessionReader = m_services.gate ? m_services.gate->sessionReader()
+                                                                        : PrestartSession::WebSessionReader(),
                                     .clock = &m_clock}))
 {
     if (!m_services.gate)

@@ -1,8 +1,12 @@
 #include "prestart/prestart_session.h"
 
+#include "config.h"
+#include "core/debug_log.h"
 #include "core/uuid.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
+#include "prestart/api/online_receipt_reconciler.h"
 #include "prestart/api/server_capabilities.h"
 #include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
@@ -19,7 +23,11 @@ PrestartSession::PrestartSession(Services services, QObject* parent)
     , m_services(std::move(services))
 { }
 
-PrestartSession::~PrestartSession() = default;
+PrestartSession::~PrestartSession()
+{
+    if (m_onlineApi)
+        m_onlineApi->close();
+}
 
 // ---- the two local stores ----
 
@@ -88,6 +96,56 @@ void PrestartSession::retirePersonalCredential()
 {
     m_personalCredentialRetired = true;
     forgetDevice();
+}
+
+// ---- online pre-starts ----
+
+OnlinePrestartApi& PrestartSession::onlinePrestartApi()
+{
+    if (!m_onlineApi) {
+        OnlinePrestartApiOptions options;
+        options.clock = m_services.clock;
+        m_onlineApi = std::make_unique<OnlinePrestartApi>(QUrl(VantorelConfig::platformOrigin()), handsetIdentity(),
+                                                          m_services.webSessionReader, options);
+    }
+    return *m_onlineApi;
+}
+
+QCoro::Task<OnlinePrestartApi*> PrestartSession::liveOnlinePrestartApi()
+{
+    if (!m_capabilities)
+        co_return nullptr;
+    QPointer<PrestartSession> self(this);
+    auto read = m_capabilities->nativeLivePrestarts();
+    const bool served = co_await read;
+    if (!self || !served)
+        co_return nullptr;
+    co_return &onlinePrestartApi();
+}
+
+QCoro::Task<> PrestartSession::reconcileOnlineReceipts()
+{
+    QPointer<PrestartSession> self(this);
+    try {
+        auto opening = stores();
+        const Stores opened = co_await opening;
+        if (!self)
+            co_return;
+        auto live = liveOnlinePrestartApi();
+        OnlinePrestartApi* api = co_await live;
+        if (!self || !api)
+            co_return;
+        OnlineReceiptReconciler reconciler(*api, *opened.queue, m_services.clock ? *m_services.clock : Clock::system());
+        auto run = reconciler.run();
+        const ReceiptReconciliation done = co_await run;
+        if (done.recorded + done.neverReceived > 0 || done.stoppedOffline)
+            vnLog(logtag::sync, QStringLiteral("online receipts: %1 recorded, %2 never received%3")
+                                    .arg(done.recorded)
+                                    .arg(done.neverReceived)
+                                    .arg(done.stoppedOffline ? QStringLiteral(", platform out of reach") : QString()));
+    } catch (const std::exception& error) {
+        vnLog(logtag::sync, QStringLiteral("online receipts not checked: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 // ---- the offline rounds ----

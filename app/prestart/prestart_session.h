@@ -24,6 +24,7 @@ class CacheDatabase;
 class Clock;
 class HandsetIdentity;
 class OfflineCoordinator;
+class OnlinePrestartApi;
 class OutboundQueue;
 class QueueDatabase;
 class QueueDrain;
@@ -42,6 +43,9 @@ class PrestartSession : public QObject
     Q_OBJECT
 
 public:
+    /// Yields the platform session cookie's value, or none.
+    using WebSessionReader = std::function<QCoro::Task<std::optional<QString>>()>;
+
     /// What the session is made with; the pointer is not owned and must outlive the session.
     struct Services
     {
@@ -54,6 +58,9 @@ public:
         /// The handset API client over the session's credential; without it the client has a
         /// network manager of its own.
         std::function<std::unique_ptr<VantorelApi>(HandsetIdentity&)> makeHandsetApi;
+        /// The platform session cookie of the live web session, for the online pre-start client's
+        /// requests made for the signed-in person; none means no request has a session.
+        WebSessionReader webSessionReader;
         /// Gives each offline pass its time; the system clock when none.
         Clock* clock = nullptr;
     };
@@ -88,6 +95,17 @@ public:
     /// when the one in flight began under an earlier session or device generation.
     OneShot<std::optional<ApiResult>>
     sharedEnrolment(quint64 session, const std::function<QCoro::Task<std::optional<ApiResult>>()>& start);
+
+    // ---- online pre-starts ----
+    /// The online pre-start client over the credential and the web-session reader, made on first
+    /// use for the platform origin; it lives as long as the session and is closed when it goes.
+    OnlinePrestartApi& onlinePrestartApi();
+    /// The online client while the platform says it serves native live pre-starts, else null
+    /// (also before the stores are open). Never fails.
+    QCoro::Task<OnlinePrestartApi*> liveOnlinePrestartApi();
+    /// Asks the platform about staged online pre-starts whose receipt never arrived and records
+    /// what it learns, when it serves live pre-starts. Failures are logged, never raised.
+    QCoro::Task<> reconcileOnlineReceipts();
 
     // ---- the offline rounds ----
     /// Advances whenever the device stops being what it was.
@@ -129,6 +147,7 @@ private:
     std::unique_ptr<OutboundQueue> m_outboundQueue;
     std::unique_ptr<HandsetIdentity> m_handsetIdentity;
     std::unique_ptr<VantorelApi> m_handsetApi;
+    std::unique_ptr<OnlinePrestartApi> m_onlineApi;
     ServerCapabilities* m_capabilities = nullptr;
     Generation m_currentPrestartGeneration;
     quint64 m_configurationCount = 0;

@@ -2,12 +2,15 @@
 // the platform simulator.
 #include "boot/boot_simulator.h"
 
+#include "core/uuid.h"
 #include "live_map/task_runner.h"
 #include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
 #include "prestart/api/queue_drain.h"
 #include "prestart/api/sync_service.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/cache/sync_snapshot.h"
+#include "prestart/queue/outbound_queue.h"
 #include "sim/platform_simulator.h"
 
 #include <QTest>
@@ -29,6 +32,12 @@ QByteArray rawReply(int status, const QByteArray& body)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: "
         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A copy each time: the reader is asked once a request.
+QCoro::Task<std::optional<QString>> bootWebSession(QString session)
+{
+    co_return session;
 }
 
 /// A pre-start link of the platform host, as a page or a notification hands it over.
@@ -310,7 +319,71 @@ private slots:
         QCOMPARE(finish(d->cache->assetById(id)), std::nullopt);
     }
 
+    // ---- online receipts ----
+
+    // An online pre-start whose answer was lost is recorded by the next reachable sync, with the
+    // platform's id, also when the credential only drains before it retires; one the platform
+    // never got stays awaiting its receipt.
+    void aSyncRecordsTheReceiptOfALostOnlineAnswer_data()
+    {
+        QTest::addColumn<bool>("retiring");
+        QTest::newRow("the device's credential") << false;
+        QTest::newRow("a retiring credential") << true;
+    }
+
+    void aSyncRecordsTheReceiptOfALostOnlineAnswer()
+    {
+        QFETCH(bool, retiring);
+        BootFixture f;
+        const SimSession web = signInOnBootPlatform(f, *m_sim, QStringLiteral("dispatch"));
+        BootScreenState& boot = started(f);
+        QCOMPARE(finish(boot.refreshOfflineData()), std::nullopt);
+        OutboundQueue& queue = *finish(boot.offlineStores()).queue;
+        const qint64 assetId = finish(finish(boot.offlineStores()).cache->searchAssets(QString())).first().id;
+
+        // The same handset and person as the boot screen's, sending as the checklist screen does.
+        HandsetIdentity identity(f.store, [] { return QStringLiteral("unused"); });
+        OnlinePrestartApi online(QUrl(m_sim->origin()), identity,
+                                 [session = web.sessionId] { return bootWebSession(session); });
+        const Json user{{"mode", "user"}};
+        const QString sent = stageOnline(queue, assetId);
+        const QString unsent = stageOnline(queue, assetId);
+        const OnlinePrestartPreparation preparation = finish(online.prepare(assetId, user, false));
+        Json payload = decodeJson(queue.submissionFor(sent)->payloadJson.toUtf8());
+        payload["asset_id"] = assetId;
+        payload["capture_token"] = preparation.captureToken.value().toStdString();
+        payload["taking_over"] = false;
+        m_sim->control().dropBeforeReply(QStringLiteral("/api/v1/prestart/online/submissions/"));
+        QVERIFY_THROWS_EXCEPTION(OnlinePrestartException, finish(online.submit(payload)));
+        QCOMPARE(queue.submissionFor(sent)->state, QueueState::awaitingOnlineConfirmation);
+        if (retiring)
+            finish(f.store.write(HandsetIdentity::retiringKey, QStringLiteral("1")));
+
+        finish(boot.refreshOfflineData());
+        const QueuedSubmission recorded = *queue.submissionFor(sent);
+        QCOMPARE(recorded.state, QueueState::uploaded);
+        QCOMPARE(recorded.serverId, std::optional<qint64>(finish(online.lookup(sent, user)).id));
+        QCOMPARE(queue.submissionFor(unsent)->state, QueueState::awaitingOnlineConfirmation);
+        const QString unsentLookup = QStringLiteral("/api/v1/prestart/online/submissions/%1/").arg(unsent);
+        QCOMPARE(m_sim->control().requestCount(unsentLookup), 1);
+    }
+
 private:
+    static QString stageOnline(OutboundQueue& queue, qint64 assetId)
+    {
+        SubmissionToStore s;
+        s.assetId = assetId;
+        s.clientUuid = uuidV4();
+        s.completedAt = QDateTime::currentDateTime();
+        s.payload["client_uuid"] = s.clientUuid.toStdString();
+        s.payload["identity"] = OrderedJson{{"mode", "user"}};
+        // A failed check ends at once, so the asset is free for the next one.
+        s.payload["outcome"] = "failed";
+        s.payload["answers"] = OrderedJson::array();
+        queue.stageOnlineSubmission(s);
+        return s.clientUuid;
+    }
+
     /// The token the platform last issued to `handsetId`, and the website user it is for; an
     /// empty token and 0 when it never enrolled.
     std::pair<QString, int> issuedTo(const QString& handsetId) const

@@ -14,5 +14,6 @@ std::unique_ptr<QObject> makeOnlinePrestartSocketTest();
 std::unique_ptr<QObject> makeNativePrestartAnswersTest();
 std::unique_ptr<QObject> makePrestartHistoryReadersTest();
 std::unique_ptr<QObject> makeCurrentPrestartSessionTest();
+std::unique_ptr<QObject> makeOnlineReceiptReconcilerTest();
 
 } // namespace vantorel

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
             vantorel::makeNativePrestartAnswersTest,
             vantorel::makePrestartHistoryReadersTest,
             vantorel::makeCurrentPrestartSessionTest,
+            vantorel::makeOnlineReceiptReconcilerTest,
         },
         argc, argv);
 }
