@@ -851,6 +851,41 @@ private slots:
         QCOMPARE(allRequests(), before);
     }
 
+    void aClientGoneWhileTheWebSessionIsReadSendsNothing()
+    {
+        ApiTestRelease release;
+        bool asked = false;
+        OnlinePrestartApiOptions options;
+        options.network = &m_network;
+        m_api = std::make_unique<OnlinePrestartApi>(
+            QUrl(m_sim->origin()), m_identity,
+            [&release, &asked, session = m_session]() -> QCoro::Task<std::optional<QString>> {
+                asked = true;
+                co_await qCoro(&release, &ApiTestRelease::released);
+                co_return std::optional<QString>(session);
+            },
+            options);
+        const int before = allRequests();
+        std::optional<OnlinePrestartException> failure;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_api->currentSession(userIdentity());
+            } catch (const OnlinePrestartException& e) {
+                failure = e;
+            }
+            done = true;
+        };
+        auto task = run();
+        QVERIFY(waitUntil([&] { return asked; }, 10000));
+        m_api.reset();
+        emit release.released();
+        QVERIFY(waitUntil([&] { return done; }, 10000));
+        QVERIFY(failure);
+        QCOMPARE(failure->detail(), QStringLiteral("Pre-start API is closed."));
+        QCOMPARE(allRequests(), before);
+    }
+
     void aSocketThatOpensAfterTheClientClosedIsClosed()
     {
         ApiTestRelease release;

@@ -188,17 +188,20 @@ OnlinePrestartApi::OnlinePrestartApi(const QUrl& origin, HandsetIdentity& identi
     }
 }
 
-OnlinePrestartApi::~OnlinePrestartApi() = default;
+OnlinePrestartApi::~OnlinePrestartApi()
+{
+    *m_closed = true;
+}
 
 void OnlinePrestartApi::close()
 {
-    m_closed = true;
+    *m_closed = true;
     m_transport->close();
 }
 
-void OnlinePrestartApi::ensureOpen() const
+void OnlinePrestartApi::ensureOpen(const std::shared_ptr<const bool>& closed)
 {
-    if (m_closed)
+    if (*closed)
         throw OnlinePrestartException(online_prestart_sentences::closed);
 }
 
@@ -231,7 +234,8 @@ void OnlinePrestartApi::checkOperator(const Json& identity, bool secrets)
 QCoro::Task<OnlinePrestartApi::Headers> OnlinePrestartApi::handsetHeaders()
 {
     namespace words = online_prestart_sentences;
-    ensureOpen();
+    const std::shared_ptr<const bool> closed = m_closed;
+    ensureOpen(closed);
     std::optional<QString> token;
     try {
         auto read = m_identity.token();
@@ -240,7 +244,7 @@ QCoro::Task<OnlinePrestartApi::Headers> OnlinePrestartApi::handsetHeaders()
         // A credential that cannot be read cannot be sent either.
         token.reset();
     }
-    ensureOpen();
+    ensureOpen(closed);
     if (!token || token->isEmpty() || token->contains(QLatin1Char('\r')) || token->contains(QLatin1Char('\n')))
         throw OnlinePrestartException(words::notEnrolled, std::nullopt, QStringLiteral("not_enrolled"));
     const QString origin =
@@ -255,9 +259,11 @@ QCoro::Task<OnlinePrestartApi::Headers> OnlinePrestartApi::personHeaders(Json id
     if (!mode || *mode != "user")
         co_return Headers{};
     std::optional<QString> session;
-    if (m_webSession) {
+    // The reader runs from this frame's own copy: the client may be gone before it answers.
+    const WebSessionReader reader = m_webSession;
+    if (reader) {
         try {
-            auto read = m_webSession();
+            auto read = reader();
             session = co_await read;
         } catch (const std::exception&) {
             session.reset();
@@ -294,6 +300,7 @@ QCoro::Task<OnlinePrestartApi::Headers> OnlinePrestartApi::assetHistoryHeaders(J
 QCoro::Task<Json> OnlinePrestartApi::request(Call call)
 {
     using namespace online_prestart_request;
+    const std::shared_ptr<const bool> closed = m_closed;
     auto fetchHeaders = handsetHeaders();
     Headers headers = co_await fetchHeaders;
 
@@ -327,7 +334,7 @@ QCoro::Task<Json> OnlinePrestartApi::request(Call call)
     } catch (const TransportFailure& failure) {
         if (failure.kind() == TransportFailure::Kind::tooLarge)
             throw OnlinePrestartException(words::unreadable, std::nullopt, std::nullopt, call.mutation);
-        if (failure.kind() == TransportFailure::Kind::closed && m_closed)
+        if (failure.kind() == TransportFailure::Kind::closed && *closed)
             throw OnlinePrestartException(words::closed, std::nullopt, std::nullopt, call.mutation);
         throw OnlinePrestartException(call.mutation ? words::lost : words::unreachable, std::nullopt, std::nullopt,
                                       call.mutation, true);
@@ -355,6 +362,7 @@ QCoro::Task<QByteArray> OnlinePrestartApi::media(QString path, Headers personHea
                                                  QList<std::pair<QString, QString>> query)
 {
     using namespace online_prestart_request;
+    const std::shared_ptr<const bool> closed = m_closed;
     auto fetchHeaders = handsetHeaders();
     Headers headers = co_await fetchHeaders;
     headers.append(personHeaders);
@@ -377,7 +385,7 @@ QCoro::Task<QByteArray> OnlinePrestartApi::media(QString path, Headers personHea
     } catch (const TransportFailure& failure) {
         if (failure.kind() == TransportFailure::Kind::tooLarge)
             throw OnlinePrestartException(words::imageRefused, failure.statusCode());
-        if (failure.kind() == TransportFailure::Kind::closed && m_closed)
+        if (failure.kind() == TransportFailure::Kind::closed && *closed)
             throw OnlinePrestartException(words::closed);
         throw OnlinePrestartException(words::imageUnreachable, std::nullopt, std::nullopt, false, true);
     }
@@ -393,8 +401,10 @@ QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> OnlinePrestartApi::connect(qi
     using namespace online_prestart_request;
     requireAsset(assetId);
     checkOperator(identity);
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = personHeaders(identity);
     const Headers personal = co_await person;
+    ensureOpen(closed);
     auto handset = handsetHeaders();
     Headers headers = co_await handset;
     headers.append(personal);
@@ -405,8 +415,10 @@ QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> OnlinePrestartApi::connect(qi
     url.setPath(QStringLiteral("/ws/prestart/online/asset/%1/").arg(assetId));
 
     std::unique_ptr<OnlinePrestartSocket> socket;
+    // Opened through this frame's own copy of the opener: the client may be gone before it opens.
+    const OnlinePrestartSocketOpener opener = m_options.socketOpener;
     try {
-        auto opening = m_options.socketOpener(url, std::move(headers));
+        auto opening = opener(url, std::move(headers));
         socket = co_await opening;
     } catch (const OnlinePrestartSocketOpenError& failure) {
         if (failure.kind() == OnlinePrestartSocketOpenError::Kind::refused)
@@ -417,7 +429,7 @@ QCoro::Task<std::unique_ptr<OnlinePrestartSocket>> OnlinePrestartApi::connect(qi
     }
     if (!socket)
         throw OnlinePrestartException(words::liveUnreachable, std::nullopt, std::nullopt, false, true);
-    if (m_closed) {
+    if (*closed) {
         // Sockets handed out belong to their callers; one still opening at close never is.
         socket->close();
         throw OnlinePrestartException(words::liveEnded);
@@ -433,8 +445,10 @@ QCoro::Task<OnlinePrestartCurrentSessionSnapshot> OnlinePrestartApi::currentSess
     call.path = QStringLiteral("current-session/");
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = personHeaders(identity);
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartCurrentSessionSnapshot>(reply, false);
@@ -453,8 +467,10 @@ QCoro::Task<OnlinePrestartPreparation> OnlinePrestartApi::prepare(qint64 assetId
     if (templateId)
         body["template_id"] = *templateId;
     call.body = std::move(body);
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = personHeaders(identity);
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartPreparation>(reply, false);
@@ -508,8 +524,10 @@ QCoro::Task<Json> OnlinePrestartApi::completedHistory(std::optional<QDateTime> s
     if (cursor)
         call.query.append({QStringLiteral("cursor"), *cursor});
     call.query.append({QStringLiteral("limit"), QString::number(limit)});
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = historyPersonHeaders();
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     co_return co_await sent;
 }
@@ -518,8 +536,10 @@ QCoro::Task<Json> OnlinePrestartApi::completedHistoryDetail(qint64 historyId)
 {
     Call call;
     call.path = QStringLiteral("history/%1/").arg(historyId);
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = historyPersonHeaders();
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     co_return co_await sent;
 }
@@ -531,8 +551,10 @@ QCoro::Task<QByteArray> OnlinePrestartApi::completedHistoryMedia(QString path)
         QStringLiteral("/api/v1/prestart/online/history/[1-9][0-9]{0,9}/(?:photos/[1-9][0-9]{0,9}|signature)/")));
     if (!allowed.match(path).hasMatch())
         throw OnlinePrestartException(words::invalidImage);
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = historyPersonHeaders();
     Headers headers = co_await person;
+    ensureOpen(closed);
     auto loaded = media(std::move(path), std::move(headers), {});
     co_return co_await loaded;
 }
@@ -550,8 +572,10 @@ QCoro::Task<Json> OnlinePrestartApi::assetHistory(qint64 assetId, Json identity,
         call.query.append({QStringLiteral("cursor"), *cursor});
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = assetHistoryHeaders(identity);
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     co_return co_await sent;
 }
@@ -566,8 +590,10 @@ QCoro::Task<Json> OnlinePrestartApi::assetHistoryDetail(qint64 assetId, qint64 h
     call.path = QStringLiteral("assets/%1/history/%2/").arg(assetId).arg(historyId);
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = assetHistoryHeaders(identity);
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     co_return co_await sent;
 }
@@ -585,8 +611,10 @@ QCoro::Task<QByteArray> OnlinePrestartApi::assetHistoryMedia(qint64 assetId, QSt
     QList<std::pair<QString, QString>> query;
     if (isKioskOperator(identity))
         query.append({QStringLiteral("operator_id"), operatorId(identity)});
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = assetHistoryHeaders(identity);
     Headers headers = co_await person;
+    ensureOpen(closed);
     auto loaded = media(std::move(path), std::move(headers), std::move(query));
     co_return co_await loaded;
 }
@@ -612,8 +640,10 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartApi::submit(Json payload)
     const Json person = *identity;
     payload["submitted_offline"] = false;
     call.body = std::move(payload);
+    const std::shared_ptr<const bool> closed = m_closed;
     auto headers = personHeaders(person);
     call.extraHeaders = co_await headers;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartSubmission>(reply, true);
@@ -640,8 +670,10 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartApi::stateCommand(Call call, Json
 {
     call.method = "POST";
     call.mutation = true;
+    const std::shared_ptr<const bool> closed = m_closed;
     auto person = personHeaders(identity);
     call.extraHeaders = co_await person;
+    ensureOpen(closed);
     auto sent = request(std::move(call));
     const Json reply = co_await sent;
     co_return online_prestart_request::stateOf(reply);

@@ -120,7 +120,7 @@ public:
 
     /// For good: every later request fails with "Pre-start API is closed.".
     void close();
-    bool isClosed() const { return m_closed; }
+    bool isClosed() const { return *m_closed; }
 
     /// Throws "A valid pre-start operator is required." unless `identity` is a user or a kiosk
     /// operator, with one secret where `secrets` allows it.
@@ -152,14 +152,17 @@ private:
     /// The path of a command on the pre-start sent as `clientUuid`, which must be a UUID.
     static QString submissionPath(const QString& clientUuid, const char* command);
     QCoro::Task<QByteArray> media(QString path, Headers personHeaders, QList<std::pair<QString, QString>> query);
-    void ensureOpen() const;
+    /// Fails with "Pre-start API is closed." once the client is closed or gone. A coroutine
+    /// holds its own copy of the flag, so it can ask after a wait that outlived the client.
+    static void ensureOpen(const std::shared_ptr<const bool>& closed);
 
     QUrl m_origin;
     HandsetIdentity& m_identity;
     WebSessionReader m_webSession;
     OnlinePrestartApiOptions m_options;
     std::unique_ptr<PlatformTransport> m_transport;
-    bool m_closed = false;
+    /// Set by close() and by the destructor.
+    std::shared_ptr<bool> m_closed = std::make_shared<bool>(false);
 };
 
 /// Whether an unconfirmed sign-out sent at `sentAt` (none when not noted) no longer needs waiting for.
