@@ -1356,6 +1356,33 @@ private slots:
         QCOMPARE(rig.requests(rig.preparePath()), 1);
     }
 
+    // A suspension counts even once resumed: the answer of a submission sent before it is kept,
+    // but is not taken as this preparation's.
+    void aReceiptAfterSuspendAndResumeIsOnlyKept()
+    {
+        OnlinePrestartController& controller = liveController();
+        LiveRig& rig = *m_rig;
+        // Silent, the platform sends no status that could stand for the controller's own notices.
+        m_sim->control().silenceOnlinePrestart(int(m_assetId), true);
+        const QString uuid = uuidV4();
+        m_sim->control().delayEndpoint(rig.path(QStringLiteral("submissions/")), 800);
+        auto submitting = controller.submit(LiveRig::payload(uuid));
+        controller.suspend();
+        finish(controller.resume());
+        // The reconnect waits for the submission on its way.
+        QVERIFY(!controller.isConnected());
+        QCOMPARE(rig.clock.msUntilNextTimer(), qint64(3000));
+        QVERIFY(!controller.receipt());
+        QSignalSpy changes(&controller, &OnlinePrestartController::changed);
+        QCOMPARE(finish(std::move(submitting)).clientUuid, uuid);
+        QCOMPARE(controller.receipt()->clientUuid, uuid);
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(controller.pendingCommand(), OnlinePrestartController::Command::submit);
+        QVERIFY(!controller.isBusy());
+        rig.clock.advance(3s);
+        QVERIFY(QTest::qWaitFor([&] { return controller.isConnected(); }, 5000));
+    }
+
     void nothingChangesAfterDispose()
     {
         OnlinePrestartController& controller = liveController();
