@@ -1,12 +1,19 @@
 // Stores finished pre-starts with photos in the outbound queue and drains the queue against the
-// platform the test runs, one round after another until it is killed. On stdout it reports
+// platform the test runs, one round after another until it is killed. Given a web session too,
+// each round also sends one online pre-start as the checklist screen does: staged in the queue
+// first, then submitted, its receipt recorded (a lost answer is left to the next start). On
+// stdout it reports
 //   "stored CLIENT_UUID PHOTO_UUID PHOTO_UUID PHOTO_UUID"
-// once a store has returned. Arguments: the documents folder, the handset token and the asset id.
-// The platform's host and certificate come from the app's own settings in the environment.
+// once a store has returned, and "staged CLIENT_UUID" once an online one is staged. Arguments:
+// the documents folder, the handset token, the asset id and, for the online road, the web
+// session. The platform's host and certificate come from the app's own settings in the
+// environment.
+#include "config.h"
 #include "core/uuid.h"
 #include "platform/memory_secure_store.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
 #include "prestart/api/queue_drain.h"
 #include "prestart/queue/outbound_queue.h"
 #include "support/helper_process.h"
@@ -33,6 +40,8 @@ struct KillHelperParts
     QString folder;
     QString token;
     qint64 assetId = 0;
+    /// Empty: no online road.
+    QString webSession;
 };
 
 // What the test reads back: the photo bytes name the photo, so a mixed-up file shows.
@@ -41,7 +50,9 @@ QByteArray killHelperPhotoBytes(const QString& photoUuid)
     return QByteArray("\xff\xd8\xff\xe0", 4) + photoUuid.toLatin1();
 }
 
-SubmissionToStore killHelperPrestart(const KillHelperParts& parts, const QString& photoFolder)
+// A pre-start of the three questions; online ones say they were not sent offline and fail
+// their check, so that they end at once and the next round may start another on the asset.
+SubmissionToStore killHelperSubmission(const KillHelperParts& parts, bool online)
 {
     SubmissionToStore s;
     s.assetId = parts.assetId;
@@ -55,12 +66,19 @@ SubmissionToStore killHelperPrestart(const KillHelperParts& parts, const QString
         answers.push_back(std::move(answer));
     }
     s.payload["client_uuid"] = s.clientUuid.toStdString();
-    s.payload["asset_id"] = parts.assetId;
-    s.payload["outcome"] = "success";
-    s.payload["submitted_offline"] = true;
+    if (!online)
+        s.payload["asset_id"] = parts.assetId;
+    s.payload["outcome"] = online ? "failed" : "success";
+    s.payload["submitted_offline"] = !online;
     s.payload["completed_at"] = s.completedAt.toString(Qt::ISODateWithMs).toStdString();
     s.payload["identity"] = OrderedJson{{"mode", "user"}};
     s.payload["answers"] = std::move(answers);
+    return s;
+}
+
+SubmissionToStore killHelperPrestart(const KillHelperParts& parts, const QString& photoFolder)
+{
+    SubmissionToStore s = killHelperSubmission(parts, false);
     for (qint64 key : killHelperQuestionKeys) {
         PendingPhoto photo;
         photo.photoUuid = uuidV4();
@@ -72,6 +90,35 @@ SubmissionToStore killHelperPrestart(const KillHelperParts& parts, const QString
         s.photos.push_back(std::move(photo));
     }
     return s;
+}
+
+// Sends a staged pre-start as the controller does, and records its receipt as the screen does.
+// A lost answer leaves the row to the receipt reconciler of the next start, as a screen closed
+// meanwhile would; a refusal is a fault the test must see.
+QCoro::Task<> killHelperSendOnline(OnlinePrestartApi& api, OutboundQueue& queue, const SubmissionToStore& staged)
+{
+    const Json user{{"mode", "user"}};
+    auto preparing = api.prepare(staged.assetId, user, false);
+    const OnlinePrestartPreparation preparation = co_await preparing;
+    Json payload = Json::parse(staged.payload.dump());
+    payload["asset_id"] = staged.assetId;
+    payload["identity"] = user;
+    payload["capture_token"] = preparation.captureToken.value_or(QString()).toStdString();
+    payload["taking_over"] = false;
+    try {
+        auto sending = api.submit(payload);
+        const OnlinePrestartSubmission receipt = co_await sending;
+        storeOnlineReceipt(queue, receipt);
+    } catch (const OnlinePrestartException& failure) {
+        if (!failure.mutation())
+            throw;
+    }
+}
+
+// A copy each time: the reader is asked once a request.
+QCoro::Task<std::optional<QString>> killHelperWebSession(QString session)
+{
+    co_return session;
 }
 
 void killHelperReport(const SubmissionToStore& stored)
@@ -94,6 +141,11 @@ QCoro::Task<> storeAndDrainForever(KillHelperParts parts)
     const std::unique_ptr<QueueDatabase> db = QueueDatabase::open(parts.folder);
     OutboundQueue queue(*db);
     QueueDrain drain(api, queue);
+    const QString session = parts.webSession;
+    OnlinePrestartApiOptions options;
+    options.network = &network;
+    OnlinePrestartApi online(QUrl(VantorelConfig::platformOrigin()), identity,
+                             [session] { return killHelperWebSession(session); }, options);
     const QString photoFolder = QDir(parts.folder).filePath(QStringLiteral("prestart_photos"));
     if (!QDir().mkpath(photoFolder))
         throw std::runtime_error("could not make the photo folder");
@@ -110,6 +162,17 @@ QCoro::Task<> storeAndDrainForever(KillHelperParts parts)
         // The platform takes everything: anything else is a fault the test must see.
         if (report.deadLettered != 0 || report.needsEnrolment)
             throw std::runtime_error("the drain gave work up");
+        // The online road after the drain, so that a kill soon after a store still meets the drain.
+        if (!parts.webSession.isEmpty()) {
+            // Its photos would go through the drain once its receipt is recorded, which the offline road
+            // already covers.
+            const SubmissionToStore staged = killHelperSubmission(parts, true);
+            queue.stageOnlineSubmission(staged);
+            std::fputs(QStringLiteral("staged %1\n").arg(staged.clientUuid).toLatin1().constData(), stdout);
+            std::fflush(stdout);
+            auto sending = killHelperSendOnline(online, queue, staged);
+            co_await sending;
+        }
     }
 }
 
@@ -122,12 +185,14 @@ int main(int argc, char** argv)
     if (!testing::dieWithParent())
         return 3;
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     KillHelperParts parts;
     parts.folder = QString::fromLocal8Bit(argv[1]);
     parts.token = QString::fromLocal8Bit(argv[2]);
     parts.assetId = QByteArray(argv[3]).toLongLong();
+    if (argc == 5)
+        parts.webSession = QString::fromLocal8Bit(argv[4]);
     QCoro::Task<> running = testing::stopOnFailure("prestart_kill_helper", storeAndDrainForever(std::move(parts)));
     return app.exec();
 }

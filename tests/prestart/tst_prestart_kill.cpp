@@ -3,16 +3,22 @@
 // as the next start would: the file passes its checks, every store the helper reported is there
 // with all its photos, nothing is left in flight once recovered, and whatever the queue records
 // as sent the platform holds, on the right answers. A last drain then leaves the platform holding
-// each pre-start and each photo exactly once. The number of kills is VANTOREL_PRESTART_KILLS
-// (100 unless set).
+// each pre-start and each photo exactly once. Each round of the helper also sends one online
+// pre-start, staged before it goes; after each kill the receipt reconciler of the next start
+// records the receipt of every one the platform holds, and at the end, 600 seconds on, gives up
+// the ones it never received. The platform never holds two pre-starts for one client UUID.
+// The number of kills is VANTOREL_PRESTART_KILLS (100 unless set).
 #include "auth/test_support.h"
 #include "core/json.h"
 #include "platform/memory_secure_store.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
+#include "prestart/api/online_receipt_reconciler.h"
 #include "prestart/api/queue_drain.h"
 #include "prestart/queue/outbound_queue.h"
 #include "sim/platform_simulator.h"
+#include "support/core/fake_clock.h"
 #include "support/sim/sim_helper_environment.h"
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
@@ -32,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace vantorel {
@@ -39,6 +46,20 @@ namespace {
 
 constexpr int killPhotosPerPrestart = 3;
 constexpr const char* killCountVariable = "VANTOREL_PRESTART_KILLS";
+const QString killOnlineSubmitPath = QStringLiteral("/api/v1/prestart/online/submissions/");
+
+// A copy each time: the reader is asked once a request.
+QCoro::Task<std::optional<QString>> killWebSession(QString session)
+{
+    co_return session;
+}
+
+// Online pre-starts carry no photos and say they were not sent offline.
+bool killIsOnline(const QueuedSubmission& s)
+{
+    const std::optional<OrderedJson> payload = OutboundQueue::readPayload(s);
+    return payload && payload->value("submitted_offline", true) == false;
+}
 
 // The helper names each photo in its bytes.
 QByteArray killPhotoBytes(const QString& photoUuid)
@@ -58,7 +79,7 @@ QString killUnsettled(const QString& what, QueueState state, const std::optional
 }
 
 /// A pre-start as the platform holds it: its id, its answers' ids by question key and how many
-/// records it keeps under the client UUID.
+/// records it keeps under the client UUID, offline and online ones together.
 struct HeldPrestart
 {
     qint64 id = 0;
@@ -66,6 +87,7 @@ struct HeldPrestart
     int records = 0;
     // Times it was sent, repeats included.
     int sends = 0;
+    bool online = false;
 };
 
 struct HeldPhoto
@@ -126,7 +148,15 @@ private slots:
             testing::simHelperEnvironment(fixture, trust.filePath(QStringLiteral("ca.pem")));
         QVERIFY(environment);
         const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/prestart_kill_helper");
-        const QStringList arguments{documents.path(), token, QString::number(assetId)};
+        const QStringList arguments{documents.path(), token, QString::number(assetId), web.sessionId};
+        // The next start's client, over the same handset and person.
+        OnlinePrestartApiOptions onlineOptions;
+        onlineOptions.network = &network;
+        const QString webSession = web.sessionId;
+        OnlinePrestartApi online(
+            QUrl(fixture.origin()), identity,
+            [webSession] { return killWebSession(webSession); }, onlineOptions);
+        int recordedOnRestart = 0;
 
         const quint32 seed = QRandomGenerator::global()->generate();
         qInfo("kill timing seed %u", seed);
@@ -138,14 +168,22 @@ private slots:
             // the next store often runs, the others anywhere in a later store or drain; one in
             // five anywhere from the start, its opening and first store among them.
             const int stores = random.bounded(5) == 0 ? 0 : int(random.bounded(1, 4));
-            const int delayMs = int(random.bounded(2) == 0 ? random.bounded(6) : random.bounded(60));
+            int delayMs = int(random.bounded(2) == 0 ? random.bounded(6) : random.bounded(60));
+            // One life in four dies within moments of staging its first online pre-start: before
+            // it goes, while it goes, or before its receipt is recorded.
+            const bool onlineKill = random.bounded(4) == 0;
+            if (onlineKill)
+                delayMs = int(random.bounded(8));
+            // Every other life loses the answer of its first online submission.
+            if (random.bounded(2) == 0)
+                fixture.control().dropBeforeReply(killOnlineSubmitPath);
             QProcess process;
             process.setProcessEnvironment(*environment);
             QByteArray out;
             bool armed = false;
             // Armed as the report comes in, not at the next look, so that a short delay is short.
             const auto arm = [&] {
-                if (armed || out.count('\n') < stores)
+                if (armed || (onlineKill ? out.count("staged ") < 1 : out.count("stored ") < stores))
                     return;
                 armed = true;
                 QTimer::singleShot(delayMs, &process, &QProcess::kill);
@@ -162,6 +200,7 @@ private slots:
                      qPrintable(QStringLiteral("the helper stopped by itself: ")
                                 + QString::fromLocal8Bit(process.readAllStandardError())));
             out += process.readAllStandardOutput();
+            fixture.control().clearFaults();
             takeReports(out, promised);
             if (QTest::currentTestFailed())
                 return;
@@ -171,13 +210,27 @@ private slots:
                 return;
             if (queue.recovered > 0)
                 ++killsInFlight;
-            checkWhole(queue, promised, kill);
+            // What the platform held before the next start asked it, it must have recorded after;
+            // ten minutes on, what it does not hold is given up as never received.
+            const HeldUploads before = heldUploads();
+            FakeClock tenMinutesOn(QDateTime::currentMSecsSinceEpoch()
+                                   + OnlineReceiptReconciler::neverReceivedAfterSeconds * 1000);
+            recordedOnRestart += reconcileAsTheNextStart(documents.path(), online, tenMinutesOn);
+            const QueueContents reconciled = openAsTheNextStart(documents.path(), kill);
             if (QTest::currentTestFailed())
                 return;
-            checkSentIsHeld(queue, heldUploads(), false, QStringLiteral("after kill %1").arg(kill));
+            checkWhole(reconciled, promised, kill);
+            if (QTest::currentTestFailed())
+                return;
+            checkOnlineRecorded(reconciled, before, QStringLiteral("after kill %1").arg(kill));
+            if (QTest::currentTestFailed())
+                return;
+            checkSentIsHeld(reconciled, heldUploads(), false, QStringLiteral("after kill %1").arg(kill));
             if (QTest::currentTestFailed())
                 return;
         }
+
+        QVERIFY(!hasUnconfirmed(documents.path()));
 
         // The last drain sends what the kills left; everything is then due.
         {
@@ -186,13 +239,13 @@ private slots:
             QueueDrain drain(api, queue);
             const QDateTime later = QDateTime::currentDateTime().addDays(1);
             int runs = 0;
-            while ((queue.pendingCount() > 0 || !queue.duePhotos(later).empty()) && runs < 1000) {
+            while ((queue.hasUnsentWork() || !queue.duePhotos(later).empty()) && runs < 1000) {
                 const DrainReport report = testing::finish(drain.run(later));
                 QCOMPARE(report.deadLettered, 0);
                 QVERIFY(!report.needsEnrolment);
                 ++runs;
             }
-            QCOMPARE(queue.pendingCount(), 0);
+            QVERIFY(!queue.hasUnsentWork());
         }
         const QueueContents drained = openAsTheNextStart(documents.path(), kills);
         if (QTest::currentTestFailed())
@@ -214,17 +267,31 @@ private slots:
         for (const QList<HeldPhoto>& copies : held.photos)
             resent += copies.front().sends - 1;
         QCOMPARE(repeated, 0);
-        QCOMPARE(held.prestarts.size(), qsizetype(drained.submissions.size()));
-        QCOMPARE(held.photos.size(), qsizetype(drained.submissions.size()) * killPhotosPerPrestart);
+        qsizetype offline = 0;
+        qsizetype neverReceived = 0;
+        for (const QueuedSubmission& s : drained.submissions) {
+            if (!killIsOnline(s))
+                ++offline;
+            else if (s.state == QueueState::deadLettered)
+                ++neverReceived;
+        }
+        QCOMPARE(held.prestarts.size(), qsizetype(drained.submissions.size()) - neverReceived);
+        QCOMPARE(held.photos.size(), offline * killPhotosPerPrestart);
         for (auto it = held.photos.cbegin(); it != held.photos.cend(); ++it)
             QVERIFY2(it.value().size() == 1,
                      qPrintable(QStringLiteral("photo %1 held %2 times").arg(it.key()).arg(it.value().size())));
 
-        qInfo("%d kills: %lld stores reported, %lld kept, %d kills with work in flight, %d uploads sent again", kills,
-              qlonglong(promised.size()), qlonglong(drained.submissions.size()), killsInFlight, resent);
+        qInfo("%d kills: %lld stores reported, %lld kept, %d kills with work in flight, %d uploads sent again, "
+              "%lld online staged, %d receipts recorded on a restart, %lld never received",
+              kills, qlonglong(std::count_if(promised.cbegin(), promised.cend(),
+                                             [](const QStringList& photos) { return !photos.isEmpty(); })),
+              qlonglong(offline), killsInFlight, resent,
+              qlonglong(drained.submissions.size() - offline), recordedOnRestart, qlonglong(neverReceived));
         QVERIFY(!promised.isEmpty());
-        // The kills must reach the sending, not only the storing.
+        // The kills must reach the sending, not only the storing, on both roads.
         QVERIFY(killsInFlight > 0);
+        QVERIFY(recordedOnRestart > 0);
+        QVERIFY(neverReceived > 0);
     }
 
 private:
@@ -232,9 +299,16 @@ private:
     {
         static const QRegularExpression stored(QRegularExpression::anchoredPattern(
             QStringLiteral("stored ([0-9a-f-]{36}) ([0-9a-f-]{36}) ([0-9a-f-]{36}) ([0-9a-f-]{36})")));
+        static const QRegularExpression staged(
+            QRegularExpression::anchoredPattern(QStringLiteral("staged ([0-9a-f-]{36})")));
         for (const QByteArray& line : out.split('\n')) {
             if (line.isEmpty())
                 continue;
+            const QRegularExpressionMatch online = staged.match(QString::fromLatin1(line));
+            if (online.hasMatch()) {
+                promised.insert(online.captured(1), {});
+                continue;
+            }
             const QRegularExpressionMatch m = stored.match(QString::fromLatin1(line));
             QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("unexpected report: ") + QString::fromLatin1(line)));
             promised.insert(m.captured(1), {m.captured(2), m.captured(3), m.captured(4)});
@@ -290,9 +364,24 @@ private:
         QSet<QString> stored;
         for (const QueuedSubmission& s : queue.submissions) {
             stored.insert(s.clientUuid);
+            const QList<QueuedPhoto> photos = queue.photos.value(s.clientUuid);
+            if (killIsOnline(s)) {
+                // Awaiting its receipt, recorded, or given up as never received.
+                const bool settled = s.state == QueueState::awaitingOnlineConfirmation
+                    || s.state == QueueState::uploaded
+                    || (s.state == QueueState::deadLettered
+                        && s.lastError == OnlineReceiptReconciler::neverReceivedSentence);
+                QVERIFY2(settled, qPrintable(QStringLiteral("online %1 is in state %2 (%3)%4")
+                                                 .arg(s.clientUuid)
+                                                 .arg(queueStateIndex(s.state))
+                                                 .arg(s.lastError.value_or(QString()), when)));
+                QVERIFY2(photos.isEmpty(), qPrintable(s.clientUuid + QStringLiteral(" has photos") + when));
+                if (promised.contains(s.clientUuid))
+                    QVERIFY(promised.value(s.clientUuid).isEmpty());
+                continue;
+            }
             const QString unsettled = killUnsettled(s.clientUuid, s.state, s.lastError);
             QVERIFY2(unsettled.isEmpty(), qPrintable(unsettled + when));
-            const QList<QueuedPhoto> photos = queue.photos.value(s.clientUuid);
             QVERIFY2(
                 photos.size() == killPhotosPerPrestart,
                 qPrintable(
@@ -330,7 +419,11 @@ private:
         QSet<QString> stored;
         for (const QueuedSubmission& s : queue.submissions) {
             stored.insert(s.clientUuid);
-            if (allSent)
+            if (killIsOnline(s) && s.state == QueueState::deadLettered)
+                QVERIFY2(!held.prestarts.contains(s.clientUuid),
+                         qPrintable(QStringLiteral("%1 was given up but the platform holds it %2")
+                                        .arg(s.clientUuid, when)));
+            else if (allSent)
                 QVERIFY2(s.state == QueueState::uploaded, qPrintable(s.clientUuid + QStringLiteral(" unsent ") + when));
             if (s.state != QueueState::uploaded)
                 continue;
@@ -338,6 +431,7 @@ private:
             QVERIFY2(
                 found != held.prestarts.cend(),
                 qPrintable(QStringLiteral("%1 is marked sent but the platform lacks it %2").arg(s.clientUuid, when)));
+            QCOMPARE(found->online, killIsOnline(s));
             QCOMPARE(s.serverId, std::optional<qint64>(found->id));
             QCOMPARE(OutboundQueue::storedAnswerIds(s), found->answerIds);
             for (const QueuedPhoto& photo : queue.photos.value(s.clientUuid)) {
@@ -390,8 +484,71 @@ private:
                     out.photos[photo.photoUuid].append(
                         HeldPhoto{s.clientUuid, photo.answerId, photo.bytes, photo.received});
             }
+            for (const sim::SimOnlinePrestart& p : platform.onlinePrestarts().prestarts()) {
+                if (p.handsetId != m_handsetId || p.clientUuid.isEmpty())
+                    continue;
+                HeldPrestart& prestart = out.prestarts[p.clientUuid];
+                ++prestart.records;
+                prestart.id = p.id;
+                prestart.sends = p.received;
+                prestart.online = true;
+                for (const sim::SimOnlinePrestartAnswer& answer : p.answers)
+                    prestart.answerIds[answer.questionId ? qint64(*answer.questionId) : ~qint64(answer.answerIndex)] =
+                        answer.answerId;
+            }
         });
         return out;
+    }
+
+    /// Runs the receipt reconciler over the queue file as the next start does, until it has
+    /// nothing more to ask or the platform cannot be reached; the receipts it recorded.
+    int reconcileAsTheNextStart(const QString& folder, OnlinePrestartApi& online, Clock& clock)
+    {
+        const std::unique_ptr<QueueDatabase> db = QueueDatabase::open(folder);
+        OutboundQueue queue(*db);
+        OnlineReceiptReconciler reconciler(online, queue, clock);
+        int recorded = 0;
+        // One run asks about the oldest rows only; the rest wait for later runs.
+        for (int run = 0; run < 100; ++run) {
+            const ReceiptReconciliation done = testing::finish(reconciler.run());
+            recorded += done.recorded;
+            if (done.stoppedOffline || done.recorded + done.neverReceived == 0)
+                break;
+        }
+        return recorded;
+    }
+
+    bool hasUnconfirmed(const QString& folder)
+    {
+        const std::unique_ptr<QueueDatabase> db = QueueDatabase::open(folder);
+        return !OutboundQueue(*db).unconfirmedOnlineSubmissions().empty();
+    }
+
+    /// Every online pre-start the platform held before the next start asked is recorded (under
+    /// the platform's id, which checkSentIsHeld compares), every other one is given up; no
+    /// pre-start is held twice.
+    void checkOnlineRecorded(const QueueContents& queue, const HeldUploads& before, const QString& when)
+    {
+        for (const QueuedSubmission& s : queue.submissions) {
+            if (!killIsOnline(s))
+                continue;
+            const auto found = before.prestarts.constFind(s.clientUuid);
+            if (found == before.prestarts.cend()) {
+                QVERIFY2(s.state == QueueState::deadLettered,
+                         qPrintable(QStringLiteral("%1, never received, is left in state %2 %3")
+                                        .arg(s.clientUuid)
+                                        .arg(queueStateIndex(s.state))
+                                        .arg(when)));
+                continue;
+            }
+            QVERIFY2(found->records == 1, qPrintable(QStringLiteral("%1 is held %2 times %3")
+                                                         .arg(s.clientUuid)
+                                                         .arg(found->records)
+                                                         .arg(when)));
+            QVERIFY2(s.state == QueueState::uploaded,
+                     qPrintable(QStringLiteral("the platform holds %1 but it was not recorded %2")
+                                    .arg(s.clientUuid, when)));
+        }
     }
 
     testing::SimulatorFixture* m_sim = nullptr;
