@@ -54,7 +54,7 @@ std::string isoOf(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
-void settle(OneShot<void> run)
+void settleRun(OneShot<void> run)
 {
     finish([](OneShot<void> shot) -> QCoro::Task<> { co_await shot; }(std::move(run)));
 }
@@ -110,30 +110,6 @@ private slots:
         m_api.reset();
         QCoreApplication::sendPostedEvents();
     }
-
-    void reconnectDelay_data()
-    {
-        QTest::addColumn<int>("attempt");
-        QTest::addColumn<double>("factor");
-        QTest::addColumn<qint64>("ms");
-        QTest::newRow("the first attempt") << 0 << 1.0 << qint64(3000);
-        QTest::newRow("the second doubles") << 1 << 1.0 << qint64(6000);
-        QTest::newRow("the sixth still below the cap") << 5 << 1.0 << qint64(96000);
-        QTest::newRow("the seventh reaches the cap") << 6 << 1.0 << qint64(120000);
-        QTest::newRow("far beyond ten doublings") << 40 << 1.0 << qint64(120000);
-        QTest::newRow("a negative count is the first") << -2 << 1.0 << qint64(3000);
-        QTest::newRow("the lowest jitter") << 0 << 0.8 << qint64(2400);
-        QTest::newRow("the jitter after the cap") << 9 << 1.19 << qint64(142800);
-    }
-
-    void reconnectDelay()
-    {
-        QFETCH(int, attempt);
-        QFETCH(double, factor);
-        QFETCH(qint64, ms);
-        QCOMPARE(CurrentPrestartSession::reconnectDelay(attempt, factor).count(), ms);
-    }
-
 
     void discoveryFollowsTheHeldSessionLive()
     {
@@ -240,7 +216,7 @@ private slots:
         QVERIFY(goLive());
         m_sim->control().clearFaults();
         m_sim->control().failEndpoint(currentSessionPath, status, -1);
-        settle(m_session->refresh());
+        settleRun(m_session->refresh());
         QCOMPARE(m_session->isUnsupported(), unsupported);
         QCOMPARE(m_session->isRefused(), refused);
         QCOMPARE(m_session->messageText(), message);
@@ -256,7 +232,7 @@ private slots:
             // Asked by hand, it asks again.
             m_sim->control().clearFaults();
             answerCurrent(heldSession(), heldState());
-            settle(m_session->refresh());
+            settleRun(m_session->refresh());
             QVERIFY(!m_session->isUnsupported() && !m_session->isRefused());
             QVERIFY(m_session->hasCurrent());
         }
@@ -326,7 +302,7 @@ private slots:
         QCOMPARE(sockets(), 2);
     }
 
-    void fortyFiveSilentSecondsReconnect()
+    void silenceReconnectsAfterAGrowingWait()
     {
         QVERIFY(goLive());
         m_sim->control().run(
@@ -339,12 +315,24 @@ private slots:
         // The first reconnect waits 3 s; the poll does not run meanwhile.
         m_clock.advance(2999ms);
         QVERIFY(!m_session->isRefreshing());
+        m_clock.advance(1ms);
+        QVERIFY(m_session->isRefreshing());
+        QTRY_VERIFY(sockets() == 2 && m_session->isConnected() && !m_session->isRefreshing());
+        // Open but silent, it is not live: the poll asks again after 30 s.
+        m_clock.advance(30s);
+        QVERIFY(m_session->isRefreshing());
+        QTRY_VERIFY(asked() == 3 && !m_session->isRefreshing());
+        // Still silent 45 s after opening: the next wait is twice as long.
+        m_clock.advance(15s);
+        QVERIFY(!m_session->isConnected());
+        m_clock.advance(5999ms);
+        QVERIFY(!m_session->isRefreshing());
         m_sim->control().run(
             [&](sim::PlatformSimulator& platform) { platform.onlinePrestartBoard().setSilent(m_assetId, false); });
         m_clock.advance(1ms);
         QVERIFY(m_session->isRefreshing());
         QTRY_VERIFY(m_session->isLive());
-        QCOMPARE(asked(), 2);
+        QCOMPARE(asked(), 4);
     }
 
     void theFreshnessWindow_data()
@@ -430,7 +418,7 @@ private slots:
         } catch (const OnlinePrestartException& error) {
             QCOMPARE(error.detail(), CurrentPrestartSession::freshConfirmationRequiredMessage);
         }
-        settle(run);
+        settleRun(run);
         QVERIFY(m_session->canSignOut());
         QCOMPARE(signOuts(), 0);
     }
@@ -581,7 +569,7 @@ private slots:
         QVERIFY(!m_session->hasCurrent() && !m_session->isConnected() && !m_session->canSignOut());
         m_session->dispose();
         configure();
-        settle(m_session->resume());
+        settleRun(m_session->resume());
         push(frame(Json{{"status", "IGNITION_ON"}}));
         m_clock.advance(60s);
         QCOMPARE(asked(), 1);
@@ -600,11 +588,11 @@ private slots:
         m_session->suspend();
         QVERIFY(!m_session->isRefreshing());
         answerCurrent(heldSession(), heldState());
-        settle(m_session->resume());
+        settleRun(m_session->resume());
         QCOMPARE(asked(), 2);
         QTRY_VERIFY(m_session->isLive());
         m_clock.advance(31s);
-        settle(stalled);
+        settleRun(stalled);
         QVERIFY(m_session->isLive());
         QVERIFY(!m_session->message());
     }

@@ -46,18 +46,12 @@ bool finishedState(const OnlinePrestartState& state)
         && (state.status == QLatin1String("IMMOBILISED_PRE_START_DONE") || !state.requiresLiveConfirmation);
 }
 
-bool pinMode(const Json& identity)
+bool isKioskOperator(const Json& identity)
 {
     if (!identity.is_object())
         return false;
     const auto mode = identity.find("mode");
     return mode != identity.end() && mode->is_string() && mode->get<std::string>() == "pin";
-}
-
-CurrentPrestartSession::RandomSource sessionJitter(std::uint32_t seed)
-{
-    auto generator = std::make_shared<std::mt19937>(seed);
-    return [generator] { return std::uniform_real_distribution<double>(0.8, 1.2)(*generator); };
 }
 
 OneShot<void> settledRun()
@@ -96,7 +90,7 @@ CurrentPrestartSession::CurrentPrestartSession(QObject* parent)
 CurrentPrestartSession::CurrentPrestartSession(Clock& clock, RandomSource random, QObject* parent)
     : QObject(parent)
     , m_clock(&clock)
-    , m_random(random ? std::move(random) : sessionJitter(std::random_device{}()))
+    , m_random(random ? std::move(random) : OnlinePrestartController::seededJitter(std::random_device{}()))
     , m_elapsed(elapsedSource(&clock))
     , m_pollTimer(clock.createTimer(this))
     , m_freshnessTimer(clock.createTimer(this))
@@ -503,13 +497,6 @@ void CurrentPrestartSession::onLost(quint64 generation, quint64 socketGeneration
     notify();
 }
 
-std::chrono::milliseconds CurrentPrestartSession::reconnectDelay(int attempt, double factor)
-{
-    const int doublings = std::clamp(attempt, 0, 10);
-    const qint64 grown = std::min<qint64>(firstReconnectDelay.count() << doublings, longestReconnectDelay.count());
-    return std::chrono::milliseconds(qint64(double(grown) * factor));
-}
-
 void CurrentPrestartSession::scheduleReconnect()
 {
     m_reconnectTimer->stop();
@@ -517,7 +504,7 @@ void CurrentPrestartSession::scheduleReconnect()
     if (!automaticWorkAllowed())
         return;
     const double factor = m_random();
-    const std::chrono::milliseconds delay = reconnectDelay(m_reconnectAttempts, factor);
+    const std::chrono::milliseconds delay = OnlinePrestartController::reconnectDelay(m_reconnectAttempts, factor);
     m_reconnectAttempts = std::min(m_reconnectAttempts + 1, 1000);
     m_reconnectTimer->start(delay);
 }
@@ -564,7 +551,7 @@ QCoro::Task<> CurrentPrestartSession::signOut(std::optional<QString> pin)
     Json identity = m_identity;
     QPointer<CurrentPrestartSession> self(this);
 
-    if (pinMode(identity)) {
+    if (isKioskOperator(identity)) {
         if (pin && !pin->isEmpty()) {
             identity["pin"] = pin->toStdString();
         } else if (m_pinPassReader) {

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/one_shot.h"
 #include "prestart/api/online_prestart_api.h"
+#include "prestart/api/online_prestart_controller.h"
 #include "prestart/api/online_prestart_models.h"
 
 #include <QDateTime>
@@ -62,12 +63,10 @@ public:
     /// Yields a kiosk operator's kept PIN pass, or none.
     using PinPassReader = std::function<std::optional<QString>()>;
     /// Yields the reconnect jitter factor, from 0.8 (inclusive) to 1.2 (exclusive).
-    using RandomSource = std::function<double()>;
+    using RandomSource = OnlinePrestartController::RandomSource;
 
     static constexpr std::chrono::milliseconds pollInterval{30000};
     static constexpr std::chrono::milliseconds freshnessLimit{45000};
-    static constexpr std::chrono::milliseconds firstReconnectDelay{3000};
-    static constexpr std::chrono::milliseconds longestReconnectDelay{120000};
 
     static const QString refusedMessage;
     static const QString unavailableMessage;
@@ -79,7 +78,8 @@ public:
 
     /// On the system clock, the reconnect jitter drawn from a randomly seeded generator.
     explicit CurrentPrestartSession(QObject* parent = nullptr);
-    /// On `clock`, which must outlive it, with the reconnect jitter from `random`.
+    /// On `clock`, which must outlive it, with the reconnect jitter from `random`. It reconnects
+    /// after the waits of the online pre-start controller (OnlinePrestartController::reconnectDelay).
     CurrentPrestartSession(Clock& clock, RandomSource random, QObject* parent = nullptr);
     ~CurrentPrestartSession() override;
 
@@ -106,10 +106,6 @@ public:
     QCoro::Task<> signOut(std::optional<QString> pin = std::nullopt);
     /// For good: stops everything; only the first call acts.
     void dispose();
-
-    /// The wait before reconnect attempt `attempt` (0 for the first since the last accepted
-    /// status): 3 s doubled per attempt, at most ten times, no more than 120 s, times `factor`.
-    static std::chrono::milliseconds reconnectDelay(int attempt, double factor);
 
     OnlinePrestartApi* api() const { return m_api; }
     std::optional<PersonRecord> ownerKey() const { return m_ownerKey; }
