@@ -7,6 +7,7 @@
 #include "prestart/api/handset_identity.h"
 #include "prestart/api/online_prestart_api.h"
 #include "prestart/api/queue_drain.h"
+#include "prestart/api/server_capabilities.h"
 #include "prestart/api/sync_service.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/cache/sync_snapshot.h"
@@ -366,6 +367,29 @@ private slots:
         QCOMPARE(queue.submissionFor(unsent)->state, QueueState::awaitingOnlineConfirmation);
         const QString unsentLookup = QStringLiteral("/api/v1/prestart/online/submissions/%1/").arg(unsent);
         QCOMPARE(m_sim->control().requestCount(unsentLookup), 1);
+    }
+
+    // The current pre-start is handed the online client only while the platform's last snapshot
+    // announced native live pre-starts.
+    void theCurrentPreStartAsksOnlineOnlyWhereThePlatformServesIt_data()
+    {
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("served") << qint64(1) << true;
+        QTest::newRow("not served") << qint64(0) << false;
+    }
+
+    void theCurrentPreStartAsksOnlineOnlyWhereThePlatformServesIt()
+    {
+        QFETCH(qint64, announced);
+        QFETCH(bool, handedOn);
+        BootFixture f;
+        BootScreenState& boot = signedIn(f);
+        QCOMPARE(finish(boot.refreshOfflineData()), std::nullopt);
+        QVERIFY(f.currentPrestart.api());
+        finish(ServerCapabilities::current(f.store).record(announced));
+        finish(boot.configureCurrentPrestart());
+        QCOMPARE(f.currentPrestart.api() != nullptr, handedOn);
     }
 
 private:
