@@ -994,6 +994,38 @@ private slots:
         QVERIFY(rig.controller->isFresh());
     }
 
+    // A kiosk operator's command carries the PIN typed for it, else the kept pass, else neither.
+    void aKioskOperatorsSignOutCarriesTheirSecret_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("a PIN typed for it") << "2468" << "pass-9" << R"({"mode": "pin", "operator_id": 77, "pin": "2468"})";
+        QTest::newRow("the kept pass") << "" << "pass-9" << R"({"mode": "pin", "operator_id": 77, "pin_session": "pass-9"})";
+        QTest::newRow("neither") << "" << "" << R"({"mode": "pin", "operator_id": 77})";
+    }
+    void aKioskOperatorsSignOutCarriesTheirSecret()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, pass);
+        QFETCH(QString, identity);
+        OnlinePrestartController::Options options;
+        options.pinPassReader = [pass]() -> std::optional<QString> {
+            return pass.isEmpty() ? std::nullopt : std::optional<QString>(pass);
+        };
+        options.pinPassKeeper = [](const QString&) {};
+        RulesRig rig(*m_sim, Json{{"mode", "pin"}, {"operator_id", 77}}, std::move(options));
+        rig.prepare();
+        const Json signable{{"can_sign_out", true}, {"supports_guarded_signout", true}, {"history_id", 41}};
+        rig.feedLive(signable);
+        rig.answer(rulesSignOutAssetPath(), 200, Json{{"state", rig.liveState(signable)}});
+        finish(rig.controller->signOut(pin.isEmpty() ? std::nullopt : std::optional<QString>(pin)));
+        const Json sent = decodeJson(m_sim->control().lastRequest(rulesSignOutAssetPath()).body);
+        CONTROLLER_COMPARE_JSON(sent["identity"], rulesJson(identity));
+        CONTROLLER_COMPARE_JSON(sent["expected_history_id"], Json(41));
+        QVERIFY(!sent.contains("abandon"));
+    }
+
     // A preparation for another asset is refused and says so.
     void aPreparationOfAnotherAssetIsRefused_data()
     {
@@ -1232,6 +1264,36 @@ private slots:
         QCOMPARE(controller.state()->preStartStatus, std::optional<QString>(QStringLiteral("3")));
         QVERIFY(!controller.signOutUnconfirmed());
         QVERIFY(!controller.readyToUse());
+    }
+
+    // Sending the start command again takes the platform's answer as a status from a request,
+    // and waits for no confirmation.
+    void theStartCommandIsSentAgain()
+    {
+        OnlinePrestartController& controller = liveController();
+        LiveRig& rig = *m_rig;
+        const QString uuid = uuidV4();
+        finish(controller.submit(LiveRig::payload(uuid)));
+        nextStatus();
+        QVERIFY(QTest::qWaitFor([&] { return controller.readyToUse() && controller.canResendStart(); }, 5000));
+
+        // Silent, no live status can end a command that should never have started.
+        m_sim->control().silenceOnlinePrestart(int(m_assetId), true);
+        finish(controller.resendStart());
+        QCOMPARE(rig.requests(rig.path(QStringLiteral("submissions/%1/resend-start/").arg(uuid))), 1);
+        QCOMPARE(controller.pendingCommand(), OnlinePrestartController::Command::none);
+        QVERIFY(!controller.isBusy());
+        QVERIFY(!controller.isSending());
+        QVERIFY(controller.isStale());
+        QCOMPARE(controller.state()->clientUuid, std::optional<QString>(uuid));
+        m_sim->control().silenceOnlinePrestart(int(m_assetId), false);
+        QVERIFY(QTest::qWaitFor([&] { return controller.readyToUse(); }, 5000));
+
+        // A refusal lands in the message and reaches the caller.
+        m_sim->control().failEndpoint(rig.path(QStringLiteral("submissions/%1/resend-start/").arg(uuid)), 409);
+        QVERIFY_THROWS_EXCEPTION(OnlinePrestartException, finish(controller.resendStart()));
+        QCOMPARE(controller.message(), QStringLiteral("Pre-start request failed (HTTP 409)."));
+        QVERIFY(!controller.isBusy());
     }
 
     // A close with 4403 makes the next reconnect ask for a preparation first; what the
