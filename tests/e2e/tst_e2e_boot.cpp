@@ -1,6 +1,7 @@
 // The start-up path end to end, against the platform simulator and the real web views
 // offscreen: a sign-in page that does not load, the welcome, a sign-in through the platform's
-// page, the live map from the home with its moving fleet, the selected asset's details (each
+// page, the current pre-start finding the pre-start the platform holds for the signed-in person,
+// the live map from the home with its moving fleet, the selected asset's details (each
 // inspector page, one immobiliser command, recent movement, its history in a tab), a history
 // tab's data list columns saved for the signed-in account, a restart that resumes from the
 // secure store and a history tab that brings those columns back, a map link of a page opening
@@ -30,6 +31,11 @@
 #include "platform/standard_directories.h"
 #include "platform/web_engine_auth_flow.h"
 #include "platform/web_view_cookie_store.h"
+#include "prestart/api/current_prestart_session.h"
+#include "sim/online_prestart_board.h"
+#include "sim/online_prestart_ledger.h"
+#include "sim/prestart_handset_access.h"
+#include "sim/prestart_ledger.h"
 #include "support/qml/live_map_screen_qml.h"
 #include "support/qml/qml_harness.h"
 #include "support/sim/simulator_fixture.h"
@@ -229,6 +235,54 @@ private slots:
         const QString trusted =
             QStringLiteral("[VN-WEB] certificate of 127.0.0.1:%1 trusted (the extra certificate)").arg(m_sim->port());
         QCOMPARE(log.lines().count(trusted), 1);
+    }
+
+    // The running app's current pre-start finds the pre-start the platform holds for the
+    // signed-in person once the device is set up for pre-starts, and follows its live status.
+    void theCurrentPrestartFindsThePrestartThePlatformHolds()
+    {
+        BootScreenState& boot = *m_run.state;
+        const int person = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
+        const QString uuid = QStringLiteral("3b8d6f2a-1c4e-4a7b-9d0e-5f6a7b8c9d0e");
+        int assetId = 0;
+        int historyId = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& platform) {
+            sim::SimHandset personsHandset;
+            personsHandset.websiteUserId = person;
+            assetId = int(sim::prestartAssetsOf(platform, personsHandset).value(0)->id);
+            sim::SimOnlinePrestart prestart;
+            prestart.clientUuid = uuid;
+            prestart.assetId = assetId;
+            prestart.websiteUserId = person;
+            prestart.startMs = platform.clock().nowMs();
+            historyId = platform.onlinePrestarts().add(prestart).id;
+            nlohmann::json state = sim::OnlinePrestartBoard::idleState(assetId);
+            state.update({{"status", "READY_TO_USE"},
+                          {"history_id", historyId},
+                          {"client_uuid", uuid.toStdString()},
+                          {"pre_start_status", "2"},
+                          {"signed_out", false},
+                          {"can_sign_out", true},
+                          {"supports_guarded_signout", true}});
+            platform.onlinePrestartBoard().setState(assetId, state);
+        });
+        // As the home's pre-start card does: the device enrols and syncs, which configures the
+        // current pre-start.
+        finish(boot.refreshOfflineData());
+        CurrentPrestartSession& current = m_wiring->currentPrestart();
+        QTRY_VERIFY_WITH_TIMEOUT(current.isLive(), 20000);
+        QCOMPARE(current.current()->assetId, qint64(assetId));
+        QCOMPARE(current.current()->historyId, qint64(historyId));
+        QCOMPARE(current.current()->clientUuid, std::optional<QString>(uuid));
+        QCOMPARE(current.statusWord(), QStringLiteral("READY_TO_USE"));
+        QVERIFY(current.canSignOut());
+        // The platform's pre-start ends; the session lets it go.
+        m_sim->control().run([&](sim::PlatformSimulator& platform) {
+            platform.onlinePrestarts().byId(historyId)->signedOut = true;
+            platform.onlinePrestartBoard().update(assetId, {{"signed_out", true}, {"pre_start_status", "3"},
+                                                            {"status", "IMMOBILISED_PRE_START_DONE"}});
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!current.hasCurrent(), 20000);
     }
 
     void theTitleBarTakesAWebTabHomeAndOpensTheMap()
