@@ -174,14 +174,18 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
         if (Reachability* network = reachability()) {
             auto check = network->check(force);
             const bool reachable = (co_await check).reachable == Reachable::yes;
-            if (!alive(self))
+            if (!self)
                 co_return std::nullopt;
             if (reachable) {
                 auto reconcile = m_prestart->reconcileOnlineReceipts();
                 co_await reconcile;
-                if (!alive(self))
+                if (!self)
                     co_return std::nullopt;
             }
+            // A forgotten device ends the coordinator meanwhile.
+            coordinator = m_prestart->coordinator();
+            if (!coordinator)
+                co_return std::nullopt;
         }
         const QString sentence =
             QStringLiteral("This device can no longer send it: it was saved under an earlier sign-in or set-up, "
@@ -210,6 +214,9 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
         auto reconcile = m_prestart->reconcileOnlineReceipts();
         co_await reconcile;
     }
+    // The sentences below name the app, which a screen gone meanwhile can no longer tell.
+    if (!self)
+        co_return std::nullopt;
     if (report.retired)
         co_return QStringLiteral("This device has been retired. Saved records are retained on this device.");
     if (!report.sync)
