@@ -1026,6 +1026,31 @@ private slots:
         QVERIFY(!sent.contains("abandon"));
     }
 
+    // A sign-out answered with another asset's status was still sent: it may have landed, and
+    // the controller waits for live status rather than offering it again.
+    void aSignOutAnsweredForAnotherAssetMayHaveLanded()
+    {
+        RulesRig rig(*m_sim);
+        rig.prepare();
+        const Json signable{{"can_sign_out", true}, {"supports_guarded_signout", true}, {"history_id", 41}};
+        rig.feedLive(signable);
+        Json answered = rig.liveState(signable);
+        answered["asset_id"] = rulesAssetId + 1;
+        rig.answer(rulesSignOutAssetPath(), 200, Json{{"state", answered}});
+        try {
+            finish(rig.controller->signOut());
+            QFAIL("another asset's status was taken");
+        } catch (const OnlinePrestartException& refused) {
+            QCOMPARE(refused.detail(), QStringLiteral("Pre-start returned another asset."));
+            QVERIFY(refused.mutation());
+        }
+        QVERIFY(rig.controller->signOutUnconfirmed());
+        QCOMPARE(rig.controller->pendingCommand(), OnlinePrestartController::Command::signOut);
+        rig.feedLive(signable);
+        QVERIFY(rig.controller->isFresh());
+        QVERIFY(!rig.controller->canSignOut());
+    }
+
     // A preparation for another asset is refused and says so.
     void aPreparationOfAnotherAssetIsRefused_data()
     {
