@@ -116,6 +116,8 @@ public:
     qint64 assetId() const { return m_assetId; }
     const Json& identity() const { return m_identity; }
     OnlinePrestartApi& api() const { return m_api; }
+    /// The kiosk operator's kept PIN pass, for the screens' own requests; empty for a user.
+    const PinPassReader& pinPassReader() const { return m_pinPassReader; }
 
     /// Asks the platform to prepare the pre-start and connects its live status. Fails with
     /// OnlinePrestartException; its sentence also lands in message().
