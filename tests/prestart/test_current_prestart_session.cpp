@@ -195,6 +195,21 @@ private slots:
         QCOMPARE(sockets(), 1);
     }
 
+    void aSessionAnsweredFinishedStaysOut()
+    {
+        answerCurrent(heldSession(), heldState(Json{{"signed_out", true}, {"status", "IMMOBILISED_PRE_START_DONE"}}));
+        configure();
+        QTRY_VERIFY(asked() == 1 && !m_session->isRefreshing());
+        QVERIFY(!m_session->hasCurrent());
+        // A later answer still naming it, its status not yet finished, does not bring it back.
+        m_sim->control().clearFaults();
+        answerCurrent(heldSession(), heldState());
+        settleRun(m_session->refresh());
+        QCOMPARE(asked(), 2);
+        QVERIFY(!m_session->hasCurrent());
+        QCOMPARE(sockets(), 0);
+    }
+
     void aRefusedQuestion_data()
     {
         QTest::addColumn<int>("status");
