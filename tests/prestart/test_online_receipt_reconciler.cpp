@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -136,8 +137,8 @@ private slots:
         QCOMPARE(OutboundQueue::readPayload(row)->value("server_outcome", std::string()), held.outcome.toStdString());
         qsizetype records = 0;
         m_sim->control().run([&](sim::PlatformSimulator& platform) {
-            const QList<sim::SimOnlinePrestart>& held = platform.onlinePrestarts().prestarts();
-            records = std::count_if(held.cbegin(), held.cend(),
+            const QList<sim::SimOnlinePrestart>& kept = platform.onlinePrestarts().prestarts();
+            records = std::count_if(kept.cbegin(), kept.cend(),
                                     [&](const sim::SimOnlinePrestart& p) { return p.clientUuid == uuid; });
         });
         QCOMPARE(records, qsizetype(1));
@@ -232,6 +233,20 @@ private slots:
         OnlineChecklists::closed(uuid);
         QCOMPARE(finish(reconciler().run()).recorded, 1);
         QCOMPARE(m_queue->submissionFor(uuid)->state, QueueState::uploaded);
+    }
+
+    // A screen that opens the pre-start while its look-up is on the way gets to record it.
+    void aPreStartOpenedDuringItsLookUpIsLeftToTheScreen()
+    {
+        const QString uuid = stage();
+        finish(submit(uuid));
+        m_clock->advance(1h);
+        m_sim->control().delayEndpoint(reconcilerLookupPath(uuid), 400);
+        QTimer::singleShot(50, this, [this, uuid] { open(uuid); });
+        const ReceiptReconciliation done = finish(reconciler().run());
+        QCOMPARE(m_sim->control().requestCount(reconcilerLookupPath(uuid)), 1);
+        QCOMPARE(done.left, 1);
+        QCOMPARE(m_queue->submissionFor(uuid)->state, QueueState::awaitingOnlineConfirmation);
     }
 
     // No connection ends the run at once: the rows behind wait for the next one.
