@@ -46,7 +46,7 @@ bool finishedState(const OnlinePrestartState& state)
         && (state.status == QLatin1String("IMMOBILISED_PRE_START_DONE") || !state.requiresLiveConfirmation);
 }
 
-bool isKioskOperator(const Json& identity)
+bool identityIsKioskOperator(const Json& identity)
 {
     if (!identity.is_object())
         return false;
@@ -551,7 +551,7 @@ QCoro::Task<> CurrentPrestartSession::signOut(std::optional<QString> pin)
     Json identity = m_identity;
     QPointer<CurrentPrestartSession> self(this);
 
-    if (isKioskOperator(identity)) {
+    if (identityIsKioskOperator(identity)) {
         if (pin && !pin->isEmpty()) {
             identity["pin"] = pin->toStdString();
         } else if (m_pinPassReader) {
