@@ -50,7 +50,11 @@ public:
     explicit FixedSidebarCatalogue(QVariantList menu)
         : m_menu(std::move(menu))
     { }
-    QCoro::Task<QVariantList> load() override { co_return m_menu; }
+    QCoro::Task<QVariantList> load() override
+    {
+        QVariantList menu = m_menu;
+        co_return menu;
+    }
 
 private:
     QVariantList m_menu;

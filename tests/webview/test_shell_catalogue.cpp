@@ -66,7 +66,8 @@ private:
                 ++m_httpLoads;
                 if (m_holdHttp)
                     co_await HeldAwaiter{&m_httpHold};
-                co_return m_httpDocument;
+                Json document = m_httpDocument;
+                co_return document;
             };
         f.shell = std::make_unique<WebviewShellState>(config, services);
     }
