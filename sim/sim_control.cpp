@@ -324,6 +324,13 @@ int SimControl::onlinePrestartSocketCount(int assetId)
     return n;
 }
 
+int SimControl::onlinePrestartMessagesSent(int assetId)
+{
+    int n = 0;
+    run([&](PlatformSimulator& s) { n = s.streams().prestartOnline().sentCount(assetId); });
+    return n;
+}
+
 int SimControl::fleetStreamCount()
 {
     int n = 0;

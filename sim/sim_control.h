@@ -116,6 +116,8 @@ public:
     /// Closes the asset's sockets with this close code (4403: prepare again).
     void closeOnlinePrestartSockets(int assetId, int code);
     int onlinePrestartSocketCount(int assetId);
+    /// Messages the asset's live sockets were sent so far.
+    int onlinePrestartMessagesSent(int assetId);
 
     // Online pre-starts: what the platform keeps of them beside their live status
     /// Adds `count` finished pre-starts of the person on the asset, one a minute going back from

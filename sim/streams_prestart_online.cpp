@@ -65,6 +65,7 @@ OnlinePrestartStreams::OnlinePrestartStreams(PlatformSimulator& sim)
                 s->socket->sendBinaryMessage(frame);
             else
                 s->socket->sendTextMessage(QString::fromUtf8(frame));
+            ++m_sent[assetId];
         }
     });
     connect(&board, &OnlinePrestartBoard::closeRequested, this, [this](int assetId, int code, const QString& reason) {
@@ -157,6 +158,7 @@ void OnlinePrestartStreams::sendStatus(Stream& stream, const QByteArray& message
         return;
     stream.socket->sendTextMessage(QString::fromUtf8(message));
     stream.lastStatusMs = m_sim.clock().nowMs();
+    ++m_sent[stream.assetId];
 }
 
 void OnlinePrestartStreams::beat()

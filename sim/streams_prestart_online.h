@@ -2,6 +2,7 @@
 
 #include "sim/http_message.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -41,6 +42,8 @@ public:
 
     /// Open sockets of an asset; of every asset with none.
     int count(std::optional<int> assetId = std::nullopt) const;
+    /// Messages sent to the asset's sockets so far: statuses and chosen frames.
+    int sentCount(int assetId) const { return m_sent.value(assetId); }
     /// Breaks every socket without a close frame.
     void dropAll();
 
@@ -58,6 +61,7 @@ private:
 
     PlatformSimulator& m_sim;
     std::vector<std::unique_ptr<Stream>> m_streams;
+    QHash<int, int> m_sent;
     // Simulator time may be a test's clock, which moves without timers: look at it often.
     QTimer m_beat;
 };

@@ -5,6 +5,7 @@
 #include "online_prestart_tests.h"
 
 #include "auth/test_support.h"
+#include "config.h"
 #include "core/json.h"
 #include "core/uuid.h"
 #include "platform/memory_secure_store.h"
@@ -1102,6 +1103,15 @@ public:
         OnlinePrestartApiOptions options;
         options.clock = &clock;
         options.network = &m_network;
+        // Counts the controller's connection attempts as it makes them, before any reaches the platform.
+        OnlinePrestartSocket::Options socket;
+        socket.openingLimit = options.socketOpenTimeout;
+        options.socketOpener = [this, open = nativeOnlinePrestartSocketOpener(VantorelConfig::sslConfiguration(), clock,
+                                                                              socket)](
+                                   QUrl url, QList<std::pair<QByteArray, QByteArray>> headers) {
+            ++opens;
+            return open(std::move(url), std::move(headers));
+        };
         api = std::make_unique<OnlinePrestartApi>(
             QUrl(sim.origin()), handset,
             [webSession]() -> QCoro::Task<std::optional<QString>> { co_return webSession; }, options);
@@ -1139,6 +1149,7 @@ public:
     QHash<QString, int> m_before;
     FakeClock clock;
     QNetworkAccessManager m_network;
+    int opens = 0;
     std::unique_ptr<OnlinePrestartApi> api;
     std::unique_ptr<OnlinePrestartController> controller;
 };
@@ -1361,7 +1372,7 @@ private slots:
             QCOMPARE(controller.preparation()->captureToken, token);
             return;
         }
-        QTest::qWait(100);
+        QCOMPARE(rig.opens, 1);
         QCOMPARE(rig.requests(rig.socketPath()), 1);
         QVERIFY(!controller.isConnected());
         QCOMPARE(controller.lastError().has_value(), stops);
@@ -1382,6 +1393,7 @@ private slots:
         OnlinePrestartController& controller = liveController();
         LiveRig& rig = *m_rig;
         m_sim->control().silenceOnlinePrestart(int(m_assetId), true);
+        const int sentBefore = m_sim->control().onlinePrestartMessagesSent(int(m_assetId));
         m_simClock.advance(44 * sim::secondMs);
         rig.clock.advance(44s);
         QVERIFY(controller.isFresh());
@@ -1390,7 +1402,8 @@ private slots:
         rig.clock.advance(1s);
         QVERIFY(controller.isStale());
         QVERIFY(QTest::qWaitFor([&] { return rig.requests(rig.socketPath()) == 2 && controller.isConnected(); }, 5000));
-        QTest::qWait(100);
+        // The platform sent the new socket nothing, so nothing can make it fresh yet.
+        QCOMPARE(m_sim->control().onlinePrestartMessagesSent(int(m_assetId)), sentBefore);
         QVERIFY(controller.isStale());
         m_sim->control().silenceOnlinePrestart(int(m_assetId), false);
         QVERIFY(QTest::qWaitFor([&] { return controller.isFresh(); }, 5000));
@@ -1481,8 +1494,9 @@ private slots:
         controller.dispose();
         controller.dispose();
         QCOMPARE(finish(std::move(submitting)).clientUuid, uuid);
+        // The platform has let the socket go: nothing it sends now can reach the controller.
+        QVERIFY(QTest::qWaitFor([&] { return m_sim->control().onlinePrestartSocketCount(int(m_assetId)) == 0; }, 5000));
         m_sim->control().updateOnlinePrestartState(int(m_assetId), Json{{"status", "IGNITION_ON"}});
-        QTest::qWait(100);
         rig.clock.advance(60s);
         QVERIFY(changes.isEmpty());
         QVERIFY(!controller.receipt());
