@@ -297,6 +297,16 @@ QCoro::Task<OnlinePrestartApi::Headers> OnlinePrestartApi::assetHistoryHeaders(J
     co_return Headers{{"X-Prestart-Pin-Session", QByteArray::fromStdString(pass->get<std::string>())}};
 }
 
+QCoro::Task<Json> OnlinePrestartApi::requestFor(Call call, std::function<QCoro::Task<Headers>()> person)
+{
+    const std::shared_ptr<const bool> closed = m_closed;
+    auto reading = person();
+    call.extraHeaders = co_await reading;
+    ensureOpen(closed);
+    auto sent = request(std::move(call));
+    co_return co_await sent;
+}
+
 QCoro::Task<Json> OnlinePrestartApi::request(Call call)
 {
     using namespace online_prestart_request;
@@ -445,11 +455,7 @@ QCoro::Task<OnlinePrestartCurrentSessionSnapshot> OnlinePrestartApi::currentSess
     call.path = QStringLiteral("current-session/");
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = personHeaders(identity);
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return personHeaders(identity); });
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartCurrentSessionSnapshot>(reply, false);
 }
@@ -467,11 +473,7 @@ QCoro::Task<OnlinePrestartPreparation> OnlinePrestartApi::prepare(qint64 assetId
     if (templateId)
         body["template_id"] = *templateId;
     call.body = std::move(body);
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = personHeaders(identity);
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return personHeaders(identity); });
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartPreparation>(reply, false);
 }
@@ -524,11 +526,7 @@ QCoro::Task<Json> OnlinePrestartApi::completedHistory(std::optional<QDateTime> s
     if (cursor)
         call.query.append({QStringLiteral("cursor"), *cursor});
     call.query.append({QStringLiteral("limit"), QString::number(limit)});
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = historyPersonHeaders();
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return historyPersonHeaders(); });
     co_return co_await sent;
 }
 
@@ -536,11 +534,7 @@ QCoro::Task<Json> OnlinePrestartApi::completedHistoryDetail(qint64 historyId)
 {
     Call call;
     call.path = QStringLiteral("history/%1/").arg(historyId);
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = historyPersonHeaders();
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return historyPersonHeaders(); });
     co_return co_await sent;
 }
 
@@ -572,11 +566,7 @@ QCoro::Task<Json> OnlinePrestartApi::assetHistory(qint64 assetId, Json identity,
         call.query.append({QStringLiteral("cursor"), *cursor});
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = assetHistoryHeaders(identity);
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return assetHistoryHeaders(identity); });
     co_return co_await sent;
 }
 
@@ -590,11 +580,7 @@ QCoro::Task<Json> OnlinePrestartApi::assetHistoryDetail(qint64 assetId, qint64 h
     call.path = QStringLiteral("assets/%1/history/%2/").arg(assetId).arg(historyId);
     if (isKioskOperator(identity))
         call.query.append({QStringLiteral("operator_id"), operatorId(identity)});
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = assetHistoryHeaders(identity);
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return assetHistoryHeaders(identity); });
     co_return co_await sent;
 }
 
@@ -640,11 +626,7 @@ QCoro::Task<OnlinePrestartSubmission> OnlinePrestartApi::submit(Json payload)
     const Json person = *identity;
     payload["submitted_offline"] = false;
     call.body = std::move(payload);
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto headers = personHeaders(person);
-    call.extraHeaders = co_await headers;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return personHeaders(person); });
     const Json reply = co_await sent;
     co_return parse<OnlinePrestartSubmission>(reply, true);
 }
@@ -670,11 +652,7 @@ QCoro::Task<OnlinePrestartState> OnlinePrestartApi::stateCommand(Call call, Json
 {
     call.method = "POST";
     call.mutation = true;
-    const std::shared_ptr<const bool> closed = m_closed;
-    auto person = personHeaders(identity);
-    call.extraHeaders = co_await person;
-    ensureOpen(closed);
-    auto sent = request(std::move(call));
+    auto sent = requestFor(std::move(call), [&] { return personHeaders(identity); });
     const Json reply = co_await sent;
     co_return online_prestart_request::stateOf(reply);
 }

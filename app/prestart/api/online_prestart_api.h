@@ -147,6 +147,9 @@ private:
     };
 
     QCoro::Task<Json> request(Call call);
+    /// `call` with the person headers that `person` reads (called at once); nothing is sent when
+    /// the client was closed while they were read.
+    QCoro::Task<Json> requestFor(Call call, std::function<QCoro::Task<Headers>()> person);
     /// A write for the person of `identity` whose answer carries the asset's "state".
     QCoro::Task<OnlinePrestartState> stateCommand(Call call, Json identity);
     /// The path of a command on the pre-start sent as `clientUuid`, which must be a UUID.
