@@ -3,6 +3,7 @@
 #include "sim/asset_json.h"
 #include "sim/platform_simulator.h"
 #include "sim/request_context.h"
+#include "sim/stream_sockets.h"
 #include "sim/routes.h"
 
 #include <QHash>
@@ -119,14 +120,7 @@ void StreamHub::accept(std::unique_ptr<QWebSocket> socket)
 
 void StreamHub::remove(QWebSocket* socket)
 {
-    auto it =
-        std::find_if(m_streams.begin(), m_streams.end(), [socket](const auto& s) { return s->socket.get() == socket; });
-    if (it == m_streams.end())
-        return;
-    std::unique_ptr<Stream> gone = std::move(*it);
-    m_streams.erase(it);
-    gone->socket->disconnect(this);
-    gone->socket.release()->deleteLater();
+    releaseStreamSocket(m_streams, socket, this);
 }
 
 void StreamHub::broadcast(const QList<int>& changedAssetIds)

@@ -4,6 +4,7 @@
 #include "sim/platform_simulator.h"
 #include "sim/prestart_handset_access.h"
 #include "sim/request_context.h"
+#include "sim/stream_sockets.h"
 
 #include <QRegularExpression>
 
@@ -173,14 +174,7 @@ void OnlinePrestartStreams::beat()
 
 void OnlinePrestartStreams::remove(QWebSocket* socket)
 {
-    auto it =
-        std::find_if(m_streams.begin(), m_streams.end(), [socket](const auto& s) { return s->socket.get() == socket; });
-    if (it == m_streams.end())
-        return;
-    std::unique_ptr<Stream> gone = std::move(*it);
-    m_streams.erase(it);
-    gone->socket->disconnect(this);
-    gone->socket.release()->deleteLater();
+    releaseStreamSocket(m_streams, socket, this);
 }
 
 int OnlinePrestartStreams::count(std::optional<int> assetId) const
