@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/generation.h"
-#include "prestart/api/kiosk_sync_stores.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +12,6 @@
 namespace vantorel {
 
 class Clock;
-class SecureStore;
 
 /// The app-wide kiosk state: the operator signed in on this shared screen, the machine the
 /// screen is bound to, and a generation that every operator change advances. An operator is
@@ -59,42 +57,6 @@ private:
     std::optional<qint64> m_boundAssetId;
     Generation m_generation;
     qint64 m_lastActivityMs = 0;
-};
-
-/// The kiosk's stored operator PINs and wrong-PIN counters: one JSON document in the secure
-/// store. Every instance shares one chain, so no two operations of any vault interleave.
-class PinVault final : public SyncPinVault
-{
-public:
-    static constexpr const char* key = "vantorel.pin_vault";
-
-    /// `store` is not owned and must outlive the vault.
-    explicit PinVault(SecureStore& store);
-
-    QCoro::Task<bool> filledFrom(std::optional<QString> snapshotId) override;
-    QCoro::Task<bool> replaceEntries(QList<PinEntry> entries, std::function<bool()> isCurrent,
-                                     QString snapshotId) override;
-    /// A missing or unreadable document reads as empty.
-    QCoro::Task<PinVaultContents> read() override;
-    QCoro::Task<> markReported(qint64 count) override;
-
-private:
-    SecureStore& m_store;
-};
-
-/// The operators who may sign in online on this screen: names and PIN lengths, no hashes.
-class OnlineOperatorStore final : public SyncOnlineOperatorStore
-{
-public:
-    static constexpr const char* key = "vantorel.kiosk.online_operators";
-
-    /// `store` is not owned and must outlive this one.
-    explicit OnlineOperatorStore(SecureStore& store);
-
-    QCoro::Task<> replace(QList<SnapshotOperator> operators) override;
-
-private:
-    SecureStore& m_store;
 };
 
 } // namespace vantorel

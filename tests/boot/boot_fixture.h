@@ -7,6 +7,8 @@
 #include "config.h"
 #include "desktop/native_areas.h"
 #include "kiosk/kiosk_session.h"
+#include "kiosk/online_operator_store.h"
+#include "kiosk/pin_vault.h"
 #include "maintenance/maintenance_tab_request.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"

@@ -4,6 +4,8 @@
 #include "core/json.h"
 #include "kiosk/kiosk_handset.h"
 #include "kiosk/kiosk_session.h"
+#include "kiosk/online_operator_store.h"
+#include "kiosk/pin_vault.h"
 #include "platform/memory_secure_store.h"
 #include "prestart/api/api_client.h"
 #include "prestart/api/handset_identity.h"
@@ -128,7 +130,7 @@ private slots:
         const PinVaultContents contents = finish(vault.read());
         QCOMPARE(contents.snapshotId, std::optional<QString>(QStringLiteral("2026-12-29T11:00:00.000Z")));
         QCOMPARE(contents.entries, QList<PinEntry>{entry});
-        QCOMPARE(contents.unreportedFailures, qint64(5));
+        QCOMPARE(contents.attempts.unreported, qint64(5));
     }
 
     void theTestIsAskedWhenTheVaultsTurnComes()
@@ -239,7 +241,7 @@ private slots:
         for (const PinEntry& entry : contents.entries)
             ids.append(entry.websiteUserId);
         QCOMPARE(ids, entries);
-        QCOMPARE(contents.unreportedFailures, unreported);
+        QCOMPARE(contents.attempts.unreported, unreported);
         if (entries == IdList{10})
             QCOMPARE(contents.entries.first().assetIds, (IdList{3, 5}));
     }
@@ -404,7 +406,7 @@ private slots:
         int after = 0;
         platform.control().run([&](sim::PlatformSimulator& s) { after = s.prestart().pinFailures(); });
         QCOMPARE(after, before + 2);
-        QCOMPARE(contents.unreportedFailures, qint64(0));
+        QCOMPARE(contents.attempts.unreported, qint64(0));
         QVERIFY(finish(vault.filledFrom(finish(cache.meta())->serverTime)));
     }
 };

@@ -115,7 +115,9 @@ public:
     QCoro::Task<PinVaultContents> read() override
     {
         calls.append(QStringLiteral("read"));
-        co_return PinVaultContents{snapshotId, entries, unreported};
+        PinAttempts attempts;
+        attempts.unreported = unreported;
+        co_return PinVaultContents{snapshotId, entries, attempts};
     }
 
     QCoro::Task<> markReported(qint64 count) override

@@ -10,6 +10,12 @@ std::optional<PinEntry> PinEntry::fromSnapshot(const SnapshotOperator& person)
                     person.pinLength,     person.lockedUntil, person.assetIds.value_or(QList<qint64>{})};
 }
 
+QString PinEntry::displayName() const
+{
+    const QString name = fullName.trimmed();
+    return name.isEmpty() ? QStringLiteral("Operator %1").arg(websiteUserId) : name;
+}
+
 QString PinEntry::toString() const
 {
     return QStringLiteral("PinEntry(%1)").arg(websiteUserId);

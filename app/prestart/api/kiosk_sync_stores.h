@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,17 +29,74 @@ struct PinEntry
     /// The entry of a snapshot operator; none without a PIN hash, or with an empty one.
     static std::optional<PinEntry> fromSnapshot(const SnapshotOperator& person);
 
+    /// The full name trimmed, else "Operator " and the id.
+    QString displayName() const;
+    bool signsInFor(qint64 assetId) const { return assetIds.contains(assetId); }
+    /// The same operator with the same stored hash.
+    bool sameAs(const PinEntry& other) const
+    {
+        return websiteUserId == other.websiteUserId && pinHash == other.pinHash;
+    }
+
     bool operator==(const PinEntry&) const = default;
     QString toString() const;
 };
 
-/// What the sync reads of a PIN vault: the snapshot its entries came from, the entries, and the
-/// wrong PINs not yet reported to the platform.
+/// What the keypad of a kiosk screen may do now.
+struct PinLockout
+{
+    enum class Kind {
+        open,
+        coolingDown,
+        stopped
+    };
+
+    Kind kind = Kind::open;
+    /// The end of the cool-down; set for `coolingDown` alone.
+    std::optional<QDateTime> until;
+
+    static PinLockout pinOpen() { return {}; }
+    static PinLockout pinCoolingDown(QDateTime end) { return {Kind::coolingDown, std::move(end)}; }
+    static PinLockout pinStopped() { return {Kind::stopped, std::nullopt}; }
+
+    bool operator==(const PinLockout&) const = default;
+};
+
+/// The wrong-PIN counters of a kiosk screen: a short window that cools the keypad down and a long
+/// one that stops it, and the wrong PINs not yet reported to the platform.
+struct PinAttempts
+{
+    static constexpr std::chrono::seconds shortWindow{300};
+    static constexpr std::chrono::seconds longWindow{3600};
+    static constexpr std::chrono::seconds coolDown{60};
+    static constexpr qint64 softLimit = 5;
+    static constexpr qint64 hardLimit = 20;
+
+    qint64 soft = 0;
+    std::optional<QDateTime> softSince;
+    qint64 hard = 0;
+    std::optional<QDateTime> hardSince;
+    std::optional<QDateTime> coolUntil;
+    bool wiped = false;
+    qint64 unreported = 0;
+
+    /// One more wrong PIN at `now`.
+    PinAttempts failed(const QDateTime& now) const;
+    /// A right PIN: the windows and the cool-down end; the unreported count stays.
+    PinAttempts succeeded() const;
+    /// The stored times moved by a detected clock change `shift` and kept out of the future.
+    PinAttempts settledAt(const QDateTime& now, std::chrono::microseconds shift) const;
+    PinLockout lockout(const QDateTime& now) const;
+
+    bool operator==(const PinAttempts&) const = default;
+};
+
+/// What a PIN vault holds: the snapshot its entries came from, the entries, and the attempts.
 struct PinVaultContents
 {
     std::optional<QString> snapshotId;
     QList<PinEntry> entries;
-    qint64 unreportedFailures = 0;
+    PinAttempts attempts;
 };
 
 /// The kiosk screen's PIN vault as the sync fills it. Each operation runs on its own, one after

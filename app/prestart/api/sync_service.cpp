@@ -156,7 +156,7 @@ QCoro::Task<> SyncService::reportPinFailures()
     try {
         auto reading = m_parts.pinVault->read();
         const PinVaultContents contents = co_await reading;
-        const qint64 count = std::min<qint64>(contents.unreportedFailures, std::numeric_limits<int>::max());
+        const qint64 count = std::min<qint64>(contents.attempts.unreported, std::numeric_limits<int>::max());
         if (count < 1)
             co_return;
         auto sending = m_parts.api.reportPinFailures(int(count));
