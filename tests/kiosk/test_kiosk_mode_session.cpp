@@ -1,3 +1,5 @@
+#include "kiosk_tests.h"
+
 #include "auth/test_support.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_mode_session.h"
@@ -7,7 +9,8 @@
 
 #include <QTest>
 
-using namespace vantorel;
+namespace vantorel {
+
 using namespace vantorel::testing;
 
 class TestKioskModeSession : public QObject
@@ -64,5 +67,11 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKioskModeSession)
-#include "tst_kiosk_mode_session.moc"
+std::unique_ptr<QObject> makeKioskModeSessionTest()
+{
+    return std::make_unique<TestKioskModeSession>();
+}
+
+} // namespace vantorel
+
+#include "test_kiosk_mode_session.moc"

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vantorel {
+
+std::unique_ptr<QObject> makeKioskModeSessionTest();
+
+} // namespace vantorel
