@@ -299,8 +299,12 @@ QString redactUrlForLog(const QUrl& address)
     const QStringList segments = path.split(u'/');
     QStringList shown;
     shown.reserve(segments.size());
-    for (const QString& segment : segments)
-        shown.append(segment.size() >= 16 && !isWordLikeSegment(segment) ? QStringLiteral("…") : segment);
+    for (const QString& segment : segments) {
+        // A kiosk token may be all lower-case letters, so what follows "kiosk" is never a word.
+        const bool afterKiosk = !shown.isEmpty() && shown.constLast() == QLatin1String("kiosk");
+        const bool secret = segment.size() >= 16 && (afterKiosk || !isWordLikeSegment(segment));
+        shown.append(secret ? QStringLiteral("…") : segment);
+    }
     return text + shown.join(u'/');
 }
 

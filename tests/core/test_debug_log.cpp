@@ -213,6 +213,11 @@ private slots:
                                    << "https://platform.example";
         QTest::newRow("kiosk token in the path") << "https://platform.example/kiosk/AbCdEf0123456789xyz/provision/"
                                                  << "https://platform.example/kiosk/…/provision/";
+        QTest::newRow("a lower-case kiosk token is elided")
+            << "https://platform.example/kiosk/abcdefghijklmnopqrstuvwxyzabcdefghijklmn/"
+            << "https://platform.example/kiosk/…/";
+        QTest::newRow("a kiosk page of a word is kept") << "https://platform.example/kiosk/enrol/"
+                                                        << "https://platform.example/kiosk/enrol/";
         QTest::newRow("15 mixed characters are kept") << "https://platform.example/x/Ab3456789012345/"
                                                       << "https://platform.example/x/Ab3456789012345/";
         QTest::newRow("16 mixed characters are elided") << "https://platform.example/x/Ab34567890123456/"
