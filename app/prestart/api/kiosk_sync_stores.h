@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "prestart/cache/sync_snapshot.h"
 
 #include <QDateTime>
@@ -15,6 +16,10 @@
 
 namespace vantorel {
 
+/// A stored PIN vault value whose types break the whole document, which then reads as empty.
+struct PinVaultUnreadable
+{ };
+
 /// One operator who may sign in by PIN on a kiosk screen. The hash is a secret: the text form
 /// names the operator's id alone.
 struct PinEntry
@@ -28,6 +33,10 @@ struct PinEntry
 
     /// The entry of a snapshot operator; none without a PIN hash, or with an empty one.
     static std::optional<PinEntry> fromSnapshot(const SnapshotOperator& person);
+    /// The entry of a stored vault element; none for an element to skip. Throws
+    /// PinVaultUnreadable for a type that makes the whole vault unreadable.
+    static std::optional<PinEntry> fromJson(const Json& element);
+    OrderedJson toJson() const;
 
     /// The full name trimmed, else "Operator " and the id.
     QString displayName() const;
@@ -87,6 +96,11 @@ struct PinAttempts
     /// The stored times moved by a detected clock change `shift` and kept out of the future.
     PinAttempts settledAt(const QDateTime& now, std::chrono::microseconds shift) const;
     PinLockout lockout(const QDateTime& now) const;
+
+    /// The stored attempts; a value that is not an object (or none) reads as empty. Throws
+    /// PinVaultUnreadable for a counter or flag of another type.
+    static PinAttempts fromJson(const Json* value);
+    OrderedJson toJson() const;
 
     bool operator==(const PinAttempts&) const = default;
 };
