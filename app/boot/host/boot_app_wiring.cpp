@@ -10,6 +10,7 @@
 #include "desktop/native_areas.h"
 #include "desktop/workspace_session_store.h"
 #include "kiosk/kiosk_identity.h"
+#include "kiosk/kiosk_mode.h"
 #include "kiosk/kiosk_session.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
@@ -141,7 +142,7 @@ BootAppWiring::BootAppWiring(Inputs inputs)
         return KioskIdentity::tokenFromNavigation(address);
     };
     pageServices.storeKioskToken = [kiosk](QString token) { return kiosk->store(std::move(token)); };
-    pageServices.kioskModeActive = [kiosk] { return kiosk->isKioskMode(); };
+    pageServices.kioskModeActive = [] { return KioskMode::isActive(); };
     pageServices.navigationCatalogScript = navigationCatalogScriptForOrigin;
     m_pages =
         std::make_unique<WebviewPageFactory>(*m_inputs.engine, BrowserEnvironment::profile(), std::move(pageServices));
