@@ -114,6 +114,8 @@ struct WebPageCallbacks
     std::function<QCoro::Task<bool>(const QUrl& prestartLink)> onOpenNativePrestart;
     std::function<void()> onHome;
     std::function<void()> onKioskEnrolled;
+    /// A kiosk start page answered 410 in the main frame; the address is the page's.
+    std::function<void(const QUrl&)> onKioskStartGone;
     std::function<void(const QUrl&)> onPageAddress;
 
     std::function<void()> onFocused;

@@ -56,6 +56,7 @@ WebPageHostOptions WebviewShellState::pageOptionsFor(const TabPtr& t)
         c.onOpenOfflinePrestarts = m_config.screens.onOpenOfflinePrestarts;
         c.onOpenNativePrestart = m_config.screens.onOpenNativePrestart;
         c.onKioskEnrolled = m_config.account.onKioskEnrolled;
+        c.onKioskStartGone = m_config.account.onKioskStartGone;
     } else {
         // Another user's session ends inside the workspace only.
         c.onAuthExpired = [this, profile] { endSession(profile, isolatedSessionExpired); };

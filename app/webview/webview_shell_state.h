@@ -73,6 +73,8 @@ struct WebviewAccountActions
     std::function<void()> onAuthExpired;
     std::function<void()> onAccountDeleted;
     std::function<void()> onKioskEnrolled;
+    /// A primary page's kiosk start address answered 410.
+    std::function<void(const QUrl&)> onKioskStartGone;
     /// The profile menu's "Log out"; without it the entry is not offered.
     std::function<void()> onSignOut;
 };

@@ -35,6 +35,7 @@ WebviewShellConfig withCallbacks(int& expiries)
     config.screens.onOpenOfflinePrestarts = [] {};
     config.screens.onOpenNativePrestart = [](const QUrl&) -> QCoro::Task<bool> { co_return true; };
     config.account.onKioskEnrolled = [] {};
+    config.account.onKioskStartGone = [](const QUrl&) {};
     config.account.onAccountDeleted = [] {};
     config.account.onAuthExpired = [&expiries] { ++expiries; };
     config.websiteUserId = 3;
@@ -59,9 +60,9 @@ private slots:
         const WebPageCallbacks& mine = f.pageOf(own)->options().callbacks;
         const WebPageCallbacks& theirs = f.pageOf(other)->options().callbacks;
         QVERIFY(mine.onTokenSpent && mine.onSignedIn && mine.onOpenOfflinePrestarts && mine.onOpenNativePrestart
-                && mine.onKioskEnrolled);
+                && mine.onKioskEnrolled && mine.onKioskStartGone);
         QVERIFY(!theirs.onTokenSpent && !theirs.onSignedIn && !theirs.onOpenOfflinePrestarts
-                && !theirs.onOpenNativePrestart && !theirs.onKioskEnrolled);
+                && !theirs.onOpenNativePrestart && !theirs.onKioskEnrolled && !theirs.onKioskStartGone);
         QVERIFY(mine.onHome && theirs.onHome);
         QCOMPARE(f.pageOf(own)->options().websiteUserId, std::optional<qint64>(3));
         QVERIFY(!f.pageOf(other)->options().websiteUserId);

@@ -757,6 +757,39 @@ private slots:
         QCOMPARE(rig.clearedSignIns, enrolled ? 1 : 0);
     }
 
+    void aKioskStartPageThatIsGoneIsReported_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<bool>("reported");
+
+        const QString kiosk = QStringLiteral("/kiosk/") + kioskToken + QLatin1Char('/');
+        QTest::newRow("the start page answers 410") << kiosk << 410 << false << true;
+        QTest::newRow("the start page answers 404") << kiosk << 404 << false << false;
+        QTest::newRow("another page answers 410") << "/guides/" << 410 << false << false;
+        QTest::newRow("a token too short") << "/kiosk/short/" << 410 << false << false;
+        QTest::newRow("another user's session") << kiosk << 410 << true << false;
+    }
+
+    void aKioskStartPageThatIsGoneIsReported()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(bool, isolated);
+        QFETCH(bool, reported);
+        PageRig rig;
+        if (isolated)
+            rig.options.profile = WebSessionProfile::isolated(QStringLiteral("isolated-1"), 9, QStringLiteral("Sam"),
+                                                              std::nullopt, 0xFF8E24AA);
+        QList<QUrl> gone;
+        rig.options.callbacks.onKioskStartGone = [&gone](const QUrl& address) { gone.append(address); };
+        rig.shown();
+        rig.view().visit(platform(path), status);
+        settleEvents();
+        QCOMPARE(gone, reported ? QList<QUrl>{platform(path)} : QList<QUrl>{});
+    }
+
     void httpErrorsOfThePrimarySession()
     {
         PageRig rig;

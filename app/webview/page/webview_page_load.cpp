@@ -213,10 +213,13 @@ void WebviewPage::onHttpError(const QUrl& url, int status)
         }
         return;
     }
-    // 7. The kiosk start page answering 410: the kiosk's token is dead. No workspace is given a
-    // reaction to it; the kiosk's own monitoring notices the retired token.
-    if (status == 410 && m_options.initialUrl && url.toString() == m_options.initialUrl->toString()) {
+    // 7. A kiosk start page answering 410: the kiosk's token is dead. The owner decides whether
+    // it is this screen's own start page.
+    const bool kioskStart = m_services.kioskTokenFromNavigation && m_services.kioskTokenFromNavigation(url);
+    if (status == 410 && (kioskStart || (m_options.initialUrl && url.toString() == m_options.initialUrl->toString()))) {
         vnLog(u"[VN-KIOSK]", QStringLiteral("start URL 410 — token is dead"));
+        if (kioskStart && isPrimary() && !m_options.secondaryDocument && m_options.callbacks.onKioskStartGone)
+            m_options.callbacks.onKioskStartGone(url);
         return;
     }
     // 8. The exchange refused the token.
