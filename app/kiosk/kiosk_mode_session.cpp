@@ -31,8 +31,27 @@ QCoro::Task<HandsetUse> KioskModeSession::handsetUse(PrestartSession& prestart)
 {
     if (!m_initialised || !m_identity)
         co_return HandsetUse::none;
-    auto reconcile = kiosk_handset::reconcileHandsetCredential(prestart.handsetIdentity(), false, std::nullopt);
+    QPointer<KioskModeSession> self(this);
+    auto tokenRead = m_identity->token();
+    std::optional<QString> kioskToken = co_await tokenRead;
+    if (!self)
+        co_return HandsetUse::none;
+    if (kioskToken && kioskToken->isEmpty())
+        kioskToken.reset();
+    // A kiosk screen syncs under its own token; without one a kiosk token left in the handset
+    // only drains what it queued.
+    const bool kioskMode = kioskToken.has_value();
+    auto reconcile = kiosk_handset::reconcileHandsetCredential(prestart.handsetIdentity(), kioskMode, kioskToken);
     co_return co_await reconcile;
+}
+
+QCoro::Task<bool> KioskModeSession::isKiosk()
+{
+    if (!m_identity)
+        co_return false;
+    auto tokenRead = m_identity->token();
+    const std::optional<QString> token = co_await tokenRead;
+    co_return token && !token->isEmpty();
 }
 
 QCoro::Task<> KioskModeSession::clearIdentity()

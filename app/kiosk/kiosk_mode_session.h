@@ -33,10 +33,18 @@ public:
     QCoro::Task<> initialize();
     bool initialised() const { return m_initialised; }
     /// How this device may use its handset credential: none until the identity was read, then
-    /// by the handset rules with kiosk mode off.
+    /// by the handset rules, with kiosk mode on and the kiosk token while one is stored (the
+    /// screen syncs under its kiosk token) and off otherwise.
     QCoro::Task<HandsetUse> handsetUse(PrestartSession& prestart);
+    /// Whether a kiosk token is stored now.
+    QCoro::Task<bool> isKiosk();
     /// Ends kiosk mode in the secure store: the kiosk token and its provisioning go.
     QCoro::Task<> clearIdentity();
+    /// The kiosk identity the boot screen provisions and monitors with; null without a secure
+    /// store.
+    KioskIdentity* identity() const { return m_identity.get(); }
+    void keepStartAddress(std::optional<QUrl> address) { m_startAddress = std::move(address); }
+    void bindMachine(std::optional<qint64> assetId) { m_machine = assetId; }
 
     /// The kiosk start page the screen came from, or none.
     const std::optional<QUrl>& startAddress() const { return m_startAddress; }

@@ -158,10 +158,17 @@ void PrestartSession::forgetDevice()
     m_offlineCoordinator.reset();
 }
 
-OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reachability*()>& reachability)
+OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reachability*()>& reachability,
+                                                      KioskStores kiosk)
 {
-    if (m_offlineCoordinator)
+    if (m_offlineCoordinator && m_coordinatorKiosk == kiosk)
         return m_offlineCoordinator.get();
+    // A screen that became a kiosk, or stopped being one, starts its rounds over.
+    if (m_offlineCoordinator) {
+        if (m_coordinatorCurrent)
+            m_coordinatorCurrent->store(false);
+        m_offlineCoordinator.reset();
+    }
     if (!m_services.makeSyncService || !m_services.makeQueueDrain || !m_assetCache || !m_outboundQueue
         || !m_capabilities)
         return nullptr;
@@ -172,9 +179,11 @@ OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reacha
     auto current = std::make_shared<std::atomic_bool>(true);
     // The coordinator already went; the last round's sync and drain go as their successors come.
     m_syncService = m_services.makeSyncService(
-        SyncService::Parts{*m_capabilities, api, *m_assetCache, *m_outboundQueue, [current] { return current->load(); }});
+        SyncService::Parts{*m_capabilities, api, *m_assetCache, *m_outboundQueue, [current] { return current->load(); },
+                           kiosk.pinVault, kiosk.onlineOperators});
     m_queueDrain = m_services.makeQueueDrain(api, *m_outboundQueue);
     m_coordinatorCurrent = std::move(current);
+    m_coordinatorKiosk = kiosk;
     m_offlineCoordinator = std::make_unique<OfflineCoordinator>(
         *network, *m_syncService, *m_queueDrain, m_services.clock ? *m_services.clock : Clock::system());
     return m_offlineCoordinator.get();

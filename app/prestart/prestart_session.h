@@ -31,7 +31,19 @@ class QueueDrain;
 class Reachability;
 class SecureStore;
 class ServerCapabilities;
+class SyncOnlineOperatorStore;
+class SyncPinVault;
 class VantorelApi;
+
+/// A kiosk screen's PIN vault and list of online operators, which its syncs fill; neither
+/// owned, both must outlive the coordinator made with them.
+struct SyncKioskStores
+{
+    SyncPinVault* pinVault = nullptr;
+    SyncOnlineOperatorStore* onlineOperators = nullptr;
+
+    bool operator==(const SyncKioskStores&) const = default;
+};
 
 /// This device's pre-start data as the boot screen holds it for its whole life: the two local
 /// databases with the cache and the outbound queue over them (opened once, on first use), the
@@ -115,10 +127,13 @@ public:
     void forgetDevice();
     /// The rounds' coordinator, or null before the first round and after `forgetDevice`.
     OfflineCoordinator* coordinator() const { return m_offlineCoordinator.get(); }
-    /// The coordinator, made with a fresh sync and drain when there is none; null without the
-    /// data layer's factories, before the stores are open, or when `reachability` (asked only
-    /// then) gives none. Its sync's results are wanted until the device is forgotten.
-    OfflineCoordinator* startCoordinator(const std::function<Reachability*()>& reachability);
+    using KioskStores = SyncKioskStores;
+    /// The coordinator, made with a fresh sync and drain when there is none or when the one
+    /// there was made with other kiosk stores; null without the data layer's factories, before
+    /// the stores are open, or when `reachability` (asked only then) gives none. Its sync's
+    /// results are wanted until the device is forgotten.
+    OfflineCoordinator* startCoordinator(const std::function<Reachability*()>& reachability,
+                                         KioskStores kiosk = {});
     /// The sync in flight, shared by every caller; `start` begins one when none is.
     OneShot<std::optional<QString>> sharedSync(const std::function<QCoro::Task<std::optional<QString>>()>& start);
     /// A background sync or the drain after kiosk mode is running; another one is skipped.
@@ -158,6 +173,7 @@ private:
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<QueueDrain> m_queueDrain;
     std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
+    KioskStores m_coordinatorKiosk;
     bool m_syncRunning = false;
     Generation m_deviceGeneration;
     std::optional<OneShot<std::optional<QString>>> m_syncRun;

@@ -48,6 +48,49 @@ private slots:
         QCOMPARE(int(finish(kiosk.handsetUse(prestart))), use);
     }
 
+    void aKioskScreenSyncsUnderItsKioskToken_data()
+    {
+        QTest::addColumn<QString>("handsetToken");
+        QTest::addColumn<bool>("handsetKiosk");
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("handsetAfter");
+        const QString kiosk = QStringLiteral("Kiosk_token-0123456789abcdefghijklmnopqrstuvwxyz");
+        QTest::newRow("no handset credential yet") << "" << false << int(HandsetUse::full) << kiosk;
+        QTest::newRow("the kiosk token already") << kiosk << true << int(HandsetUse::full) << kiosk;
+        QTest::newRow("the kiosk token without its mark") << kiosk << false << int(HandsetUse::full) << kiosk;
+        QTest::newRow("a person's credential drains first")
+            << "personalToken" << false << int(HandsetUse::drainOnly) << "personalToken";
+        QTest::newRow("an earlier kiosk's credential drains first")
+            << "earlierKioskToken" << true << int(HandsetUse::drainOnly) << "earlierKioskToken";
+    }
+
+    void aKioskScreenSyncsUnderItsKioskToken()
+    {
+        QFETCH(QString, handsetToken);
+        QFETCH(bool, handsetKiosk);
+        QFETCH(int, use);
+        QFETCH(QString, handsetAfter);
+        const QString kiosk = QStringLiteral("Kiosk_token-0123456789abcdefghijklmnopqrstuvwxyz");
+        MemorySecureStore store;
+        finish(store.write(KioskIdentity::tokenKey, kiosk));
+        if (!handsetToken.isEmpty())
+            finish(store.write(HandsetIdentity::tokenKey, handsetToken));
+        if (handsetKiosk)
+            finish(store.write(HandsetIdentity::kioskKey, QStringLiteral("1")));
+        PrestartSession::Services services;
+        services.secureStore = &store;
+        PrestartSession prestart(services);
+        KioskModeSession session(&store);
+        finish(session.initialize());
+
+        QCOMPARE(int(finish(session.handsetUse(prestart))), use);
+        QVERIFY(finish(session.isKiosk()));
+        const QMap<QString, QString> values = store.values();
+        QCOMPARE(values.value(HandsetIdentity::tokenKey), handsetAfter);
+        if (handsetAfter == kiosk)
+            QCOMPARE(values.value(HandsetIdentity::kioskKey), QStringLiteral("1"));
+    }
+
     void clearingTheIdentityEndsKioskModeAndKeepsTheHandset()
     {
         MemorySecureStore store;

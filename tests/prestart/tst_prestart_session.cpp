@@ -1,5 +1,6 @@
 #include "auth/test_support.h"
 #include "platform/memory_secure_store.h"
+#include "prestart/api/kiosk_sync_stores.h"
 #include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
@@ -81,6 +82,22 @@ public:
     QCoro::Task<DrainReport> run(QDateTime) override { co_return DrainReport{}; }
 };
 
+/// A kiosk screen's stores that are only handed over, never used.
+class UnusedPinVault final : public SyncPinVault
+{
+public:
+    QCoro::Task<bool> filledFrom(std::optional<QString>) override { co_return false; }
+    QCoro::Task<bool> replaceEntries(QList<PinEntry>, std::function<bool()>, QString) override { co_return false; }
+    QCoro::Task<PinVaultContents> read() override { co_return PinVaultContents{}; }
+    QCoro::Task<> markReported(qint64) override { co_return; }
+};
+
+class UnusedOperatorStore final : public SyncOnlineOperatorStore
+{
+public:
+    QCoro::Task<> replace(QList<SnapshotOperator>) override { co_return; }
+};
+
 /// A session over a temporary documents folder with recording sync and drain factories.
 struct SessionFixture
 {
@@ -93,6 +110,8 @@ struct SessionFixture
     int drainsMade = 0;
     std::vector<Departure> syncsGone;
     std::vector<Departure> drainsGone;
+    /// What each sync was made with.
+    std::vector<SyncService::Parts> partsSeen;
 
     PrestartSession::Services services()
     {
@@ -101,6 +120,7 @@ struct SessionFixture
         made.documentsDirectory = [this] { return documents.path(); };
         made.makeSyncService = [this](SyncService::Parts parts) {
             ++syncsMade;
+            partsSeen.push_back(parts);
             return std::make_unique<RecordingSync>(std::move(parts), syncsGone);
         };
         made.makeQueueDrain = [this](VantorelApi& api, OutboundQueue& queue) {
@@ -173,6 +193,38 @@ private slots:
         finish(stores.cache->meta()); // the cache opens its file at its first statement
         QVERIFY(QFile::exists(QDir(documents).filePath(QString::fromLatin1(CacheDatabase::fileName))));
         QVERIFY(QFile::exists(QDir(documents).filePath(QString::fromLatin1(QueueDatabase::fileName))));
+    }
+
+    void aKioskScreensRoundsFillItsVaultAndOperators()
+    {
+        SessionFixture f;
+        UnusedPinVault vault;
+        UnusedOperatorStore operators;
+        const PrestartSession::KioskStores kiosk{&vault, &operators};
+        PrestartSession session(f.services());
+        finish(session.stores());
+        OfflineCoordinator* personal = session.startCoordinator(f.network());
+        QVERIFY(personal);
+        QCOMPARE(session.startCoordinator(f.network(), {}), personal);
+        QVERIFY(!f.partsSeen.back().pinVault && !f.partsSeen.back().onlineOperators);
+
+        // The screen became a kiosk: its rounds start over with its stores.
+        OfflineCoordinator* screen = session.startCoordinator(f.network(), kiosk);
+        QVERIFY(screen);
+        QCOMPARE(f.syncsMade, 2);
+        QCOMPARE(f.partsSeen.back().pinVault, &vault);
+        QCOMPARE(f.partsSeen.back().onlineOperators, &operators);
+        // What the person's sync still holds is no longer wanted.
+        QVERIFY(!f.partsSeen.front().isCurrent());
+        QVERIFY(f.partsSeen.back().isCurrent());
+        QCOMPARE(session.startCoordinator(f.network(), kiosk), session.coordinator());
+        QCOMPARE(f.syncsMade, 2);
+
+        // And again without them once it is not.
+        QVERIFY(session.startCoordinator(f.network()));
+        QCOMPARE(f.syncsMade, 3);
+        QVERIFY(!f.partsSeen.back().pinVault && !f.partsSeen.back().onlineOperators);
+        QVERIFY(!f.partsSeen[1].isCurrent());
     }
 
     void theDeviceStartsOverWithFreshRounds_data()
