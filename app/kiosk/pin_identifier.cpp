@@ -2,7 +2,20 @@
 
 #include "core/iso_date_time.h"
 
+#include <algorithm>
+
 namespace vantorel {
+
+void sortPinEntriesForDisplay(QList<PinEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const PinEntry& a, const PinEntry& b) {
+        const QString left = a.displayName().toLower();
+        const QString right = b.displayName().toLower();
+        if (left != right)
+            return left < right;
+        return a.websiteUserId < b.websiteUserId;
+    });
+}
 
 QString PinOutcome::toString() const
 {

@@ -71,6 +71,9 @@ private:
     std::optional<QString> m_message;
 };
 
+/// Sorts operators as a keypad lists them: by display name ignoring case, then by id.
+void sortPinEntriesForDisplay(QList<PinEntry>& entries);
+
 /// The PIN check a keypad works against: on the device against the synced hashes, or by the
 /// platform. Failures of a check itself reach the caller as exceptions.
 class PinIdentifier

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace vantorel {
 
@@ -57,6 +59,8 @@ private:
     std::chrono::microseconds clockMoved(const QDateTime& now);
     /// The vault's contents settled at `now`; none when the vault failed.
     QCoro::Task<std::optional<PinVaultContents>> settled(QDateTime now);
+    /// The vault settled at `now`; the refusal instead when it failed or takes no PIN now.
+    QCoro::Task<std::variant<PinOutcome, PinVaultContents>> settledOpen(QDateTime now);
     QCoro::Task<PinOutcome> recordFailure();
 
     PinVault m_vault;

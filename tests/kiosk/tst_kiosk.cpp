@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {
             vantorel::makeKioskModeSessionTest,
+            vantorel::makeDjangoPasswordTest,
+            vantorel::makePinSignInTest,
         },
         argc, argv);
 }
