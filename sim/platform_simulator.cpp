@@ -160,6 +160,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addPrestartRoutes(m_router);
     addPrestartOnlineRoutes(m_router);
     addPrestartFileRoutes(m_router);
+    addKioskRoutes(m_router);
     m_tickTimer.setInterval(options.tickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &PlatformSimulator::runTick);
 }

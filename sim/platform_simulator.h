@@ -7,6 +7,7 @@
 #include "sim/fleet.h"
 #include "sim/fleet_motion.h"
 #include "sim/gauge_layouts.h"
+#include "sim/kiosk_ledger.h"
 #include "sim/map_tools_ledger.h"
 #include "sim/online_prestart_board.h"
 #include "sim/online_prestart_ledger.h"
@@ -80,6 +81,7 @@ public:
     OnlinePrestartBoard& onlinePrestartBoard() { return *m_onlinePrestartBoard; }
     /// Online pre-starts by client UUID and history id, capture tokens and PIN passes.
     OnlinePrestartLedger& onlinePrestarts() { return m_onlinePrestarts; }
+    KioskLedger& kiosks() { return m_kiosks; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -191,6 +193,7 @@ private:
     PrestartLedger m_prestart;
     std::unique_ptr<OnlinePrestartBoard> m_onlinePrestartBoard;
     OnlinePrestartLedger m_onlinePrestarts;
+    KioskLedger m_kiosks;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

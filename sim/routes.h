@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/kiosk_ledger.h"
 #include "sim/router.h"
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 namespace vantorel::sim {
+
+class PlatformSimulator;
 
 // Each area of the platform adds its endpoints to the router.
 void addAuthRoutes(Router& router);           // routes_auth.cpp: sign-in, exchange, session identity
@@ -35,6 +38,7 @@ void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: geocodin
 void addPrestartRoutes(Router& router);       // routes_prestart.cpp: the handset API under /api/v1/
 void addPrestartOnlineRoutes(Router& router); // routes_prestart_online.cpp: the online pre-start API
 void addPrestartFileRoutes(Router& router);   // routes_prestart_files.cpp: question images, photos, checklist PDFs
+void addKioskRoutes(Router& router);          // routes_kiosk.cpp: kiosk enrolment, start pages, state, provisioning
 
 /// "/map-view/native-context/": an asset's context with "asset_id", else the map's (capabilities,
 /// statistics tiles and buckets).
@@ -47,6 +51,12 @@ QString mobileDrawerHtml();
 
 /// The map tile token that the map page hands out and the tile route checks.
 QString mapboxToken(quint32 seed);
+
+/// A new kiosk screen of the asset, enrolled by the account, with its shared handset credential
+/// (routes_kiosk.cpp).
+const SimKioskScreen& enrolKioskScreen(PlatformSimulator& sim, int assetId, int websiteUserId);
+/// Retires the screen of a token and its credential; false for an unknown token.
+bool retireKioskScreen(PlatformSimulator& sim, const QString& token);
 
 /// A "next" address that stays on the platform: a path, never another host.
 QString safeNextPath(const QString& next);

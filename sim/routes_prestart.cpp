@@ -31,6 +31,16 @@ constexpr int prestartQualificationForklift = 31;
 constexpr int prestartQualificationHeavyRigid = 32;
 constexpr int prestartInductionSite = 41;
 
+/// Yard crew who have no account of their own: they sign in on shared screens with their PIN
+/// alone, which is six digits where the account holders' are four.
+struct PrestartCrewMember
+{
+    int websiteUserId;
+    const char* fullName;
+    const char* pin;
+};
+constexpr PrestartCrewMember prestartCrew[] = {{61, "Taylor Brooks", "715261"}, {62, "Morgan Ellis", "715262"}};
+
 bool prestartIsUuid(const QString& text)
 {
     static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
@@ -265,27 +275,20 @@ json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
     }
     json operators = json::array();
     json onlineOperators = json::array();
-    for (const Account& account : sim.accounts().accounts()) {
-        if (account.deleted)
-            continue;
-        const bool seesOne = std::any_of(assets.cbegin(), assets.cend(),
-                                         [&](const FleetAsset* a) { return account.seesClient(a->clientId); });
-        if (!seesOne)
-            continue;
-        onlineOperators.push_back({{"website_user_id", account.websiteUserId},
-                                   {"full_name", prestartText(account.name)},
-                                   {"pin_length", 4},
+    for (const SimPinOperator& person : prestartPinOperators(sim, assets)) {
+        onlineOperators.push_back({{"website_user_id", person.websiteUserId},
+                                   {"full_name", prestartText(person.fullName)},
+                                   {"pin_length", person.pin.size()},
                                    {"asset_ids", assetIds}});
         // PIN hashes go only to a shared screen, where operators sign in with them.
         if (handset.shared) {
-            operators.push_back({{"website_user_id", account.websiteUserId},
-                                 {"full_name", prestartText(account.name)},
-                                 {"pin_hash",
-                                  prestartPinHash(prestartDemoPin(account.websiteUserId),
-                                                  QStringLiteral("demo%1").arg(account.websiteUserId))},
-                                 {"pin_length", 4},
-                                 {"locked_until", nullptr},
-                                 {"asset_ids", assetIds}});
+            operators.push_back(
+                {{"website_user_id", person.websiteUserId},
+                 {"full_name", prestartText(person.fullName)},
+                 {"pin_hash", prestartPinHash(person.pin, QStringLiteral("demo%1").arg(person.websiteUserId))},
+                 {"pin_length", person.pin.size()},
+                 {"locked_until", nullptr},
+                 {"asset_ids", assetIds}});
         }
     }
     json handsetObject = json::object();
@@ -707,7 +710,27 @@ nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets)
 
 QString prestartOperatorPin(int websiteUserId)
 {
+    for (const PrestartCrewMember& member : prestartCrew) {
+        if (member.websiteUserId == websiteUserId)
+            return QString::fromLatin1(member.pin);
+    }
     return prestartDemoPin(websiteUserId);
+}
+
+QList<SimPinOperator> prestartPinOperators(PlatformSimulator& sim, const QList<const FleetAsset*>& assets)
+{
+    QList<SimPinOperator> people;
+    for (const Account& account : sim.accounts().accounts()) {
+        const bool seesOne = std::any_of(assets.cbegin(), assets.cend(),
+                                         [&](const FleetAsset* a) { return account.seesClient(a->clientId); });
+        if (!account.deleted && seesOne)
+            people.append({account.websiteUserId, account.name, prestartDemoPin(account.websiteUserId)});
+    }
+    if (!assets.isEmpty()) {
+        for (const PrestartCrewMember& member : prestartCrew)
+            people.append({member.websiteUserId, QString::fromLatin1(member.fullName), QString::fromLatin1(member.pin)});
+    }
+    return people;
 }
 
 void addPrestartRoutes(Router& router)

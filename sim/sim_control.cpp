@@ -1,6 +1,7 @@
 #include "sim/sim_control.h"
 
 #include "sim/prestart_handset_access.h"
+#include "sim/routes.h"
 #include "sim/streams.h"
 
 #include <QMetaObject>
@@ -411,6 +412,50 @@ QString SimControl::issueOnlinePrestartPinPass(int websiteUserId)
 QString SimControl::onlinePrestartOperatorPin(int websiteUserId)
 {
     return prestartOperatorPin(websiteUserId);
+}
+
+QString SimControl::enrolKioskScreen(int assetId, int websiteUserId)
+{
+    QString token;
+    run([&](PlatformSimulator& s) { token = sim::enrolKioskScreen(s, assetId, websiteUserId).token; });
+    return token;
+}
+
+QString SimControl::lastKioskToken()
+{
+    QString token;
+    run([&](PlatformSimulator& s) {
+        if (!s.kiosks().screens().isEmpty())
+            token = s.kiosks().screens().last().token;
+    });
+    return token;
+}
+
+std::optional<SimKioskScreen> SimControl::kioskScreen(const QString& token)
+{
+    std::optional<SimKioskScreen> screen;
+    run([&](PlatformSimulator& s) {
+        if (const SimKioskScreen* found = s.kiosks().screenOfToken(token))
+            screen = *found;
+    });
+    return screen;
+}
+
+bool SimControl::retireKioskScreen(const QString& token)
+{
+    bool done = false;
+    run([&](PlatformSimulator& s) { done = sim::retireKioskScreen(s, token); });
+    return done;
+}
+
+void SimControl::setKioskBundleWithoutHandset(bool on)
+{
+    run([on](PlatformSimulator& s) { s.kiosks().bundleWithoutHandset = on; });
+}
+
+void SimControl::setKioskScreenIdAsText(bool on)
+{
+    run([on](PlatformSimulator& s) { s.kiosks().screenIdAsText = on; });
 }
 
 QList<int> SimControl::assetIdsOfClient(int clientId)

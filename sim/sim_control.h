@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vantorel::sim {
 
@@ -135,6 +136,20 @@ public:
     QString issueOnlinePrestartPinPass(int websiteUserId);
     /// The operator's PIN.
     QString onlinePrestartOperatorPin(int websiteUserId);
+
+    // Kiosk screens
+    /// Enrols a kiosk screen of the asset as the account's enrolment page does; its token.
+    QString enrolKioskScreen(int assetId, int websiteUserId);
+    /// The token the platform issued last, or an empty text when it issued none.
+    QString lastKioskToken();
+    /// The screen of a token, or none.
+    std::optional<SimKioskScreen> kioskScreen(const QString& token);
+    /// Retires the screen of a token: its pages answer 410 and its credential is refused.
+    bool retireKioskScreen(const QString& token);
+    /// Provisioning bundles leave "handset" out.
+    void setKioskBundleWithoutHandset(bool on);
+    /// Provisioning bundles carry "screen_id" as text.
+    void setKioskScreenIdAsText(bool on);
 
     // The demo fleet, read from the simulator's side
     QList<int> assetIdsOfClient(int clientId);

@@ -79,9 +79,10 @@ PlatformTransport::Request kioskRequest(QByteArray method, const QString& path)
 /// What went wrong, in words that never hold the address (and so the token).
 QString kioskFailureText(const std::exception& failure, const KioskDeadline& deadline)
 {
-    if (deadline.passed())
+    const auto* transport = dynamic_cast<const TransportFailure*>(&failure);
+    if (deadline.passed() || (transport && transport->kind() == TransportFailure::Kind::timedOut))
         return QStringLiteral("no answer within %1 seconds").arg(KioskApi::timeLimit.count());
-    if (const auto* transport = dynamic_cast<const TransportFailure*>(&failure))
+    if (transport)
         return handsetTransportFailureText(*transport);
     if (dynamic_cast<const JsonDecodeError*>(&failure))
         return QStringLiteral("the reply is not JSON");

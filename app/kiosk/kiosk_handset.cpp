@@ -69,9 +69,16 @@ QCoro::Task<bool> drainRetiringCredential(OfflineCoordinator& coordinator, QStri
     const OfflineReport report = co_await coordinator.run(force, true);
     if (report.drain && report.drain->needsEnrolment)
         queue.abandonUnsent(sentence);
-    if (queue.hasUnsentWork())
+    auto retire = retireDrainedCredential(queue.hasUnsentWork(), identity);
+    co_return co_await retire;
+}
+
+QCoro::Task<bool> retireDrainedCredential(bool hasUnsentWork, HandsetIdentity& identity)
+{
+    if (hasUnsentWork)
         co_return false;
-    co_await identity.clearToken();
+    auto clear = identity.clearToken();
+    co_await clear;
     co_return true;
 }
 

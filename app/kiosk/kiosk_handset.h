@@ -35,10 +35,14 @@ QCoro::Task<HandsetUse> reconcileHandsetCredential(HandsetIdentity& identity, bo
 bool sameCredentialRow(const QString& a, const QString& b);
 
 /// Drains what a retiring credential queued, to exhaustion. When the platform asks for
-/// enrolment, every unsent item is abandoned with `sentence`. When nothing unsent is left the
-/// token and its marks are deleted and the answer is true; otherwise false.
+/// enrolment, every unsent item is abandoned with `sentence`; then the credential is retired
+/// as retireDrainedCredential says.
 QCoro::Task<bool> drainRetiringCredential(OfflineCoordinator& coordinator, QString sentence, bool force,
                                           HandsetIdentity& identity, OutboundQueue& queue);
+
+/// Retires a drained credential: with unsent work left it stays and the answer is false;
+/// otherwise the token and its marks are deleted and the answer is true.
+QCoro::Task<bool> retireDrainedCredential(bool hasUnsentWork, HandsetIdentity& identity);
 
 } // namespace kiosk_handset
 } // namespace vantorel

@@ -280,14 +280,19 @@ QCoro::Task<> KioskIdentity::storeProvisioning(KioskProvisioning bundle, QString
     auto write = m_store.write(key, QString::fromUtf8(encodeJson(stored)));
     co_await write;
     auto readAfter = readToken();
-    if (co_await readAfter != token) {
+    bool stillOurs = co_await readAfter == token;
+    if (stillOurs) {
+        auto dropFallback = m_store.remove(kioskFallbackBundleKey());
+        co_await dropFallback;
+        auto readLast = readToken();
+        stillOurs = co_await readLast == token;
+    }
+    if (!stillOurs) {
         // The screen was enrolled again meanwhile: this bundle belongs to no stored token.
         auto drop = m_store.remove(key);
         co_await drop;
         co_return;
     }
-    auto dropFallback = m_store.remove(kioskFallbackBundleKey());
-    co_await dropFallback;
     vnLog(logtag::kiosk, QStringLiteral("provisioned screen %1 (offline: %2)")
                              .arg(bundle.screenId())
                              .arg(bundle.offlineEnabled() ? QStringLiteral("true") : QStringLiteral("false")));

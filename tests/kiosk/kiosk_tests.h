@@ -1,12 +1,22 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
+#include <QString>
 
 #include <memory>
+#include <optional>
+
+// Declared once for every test class of the binary: a unity batch may hold several of them.
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace vantorel {
 
 std::unique_ptr<QObject> makeKioskModeSessionTest();
+std::unique_ptr<QObject> makeKioskIdentityTest();
+std::unique_ptr<QObject> makeKioskProvisioningTest();
+std::unique_ptr<QObject> makeKioskApiTest();
+std::unique_ptr<QObject> makeKioskHandsetTest();
 std::unique_ptr<QObject> makeDjangoPasswordTest();
 std::unique_ptr<QObject> makePinSignInTest();
 

@@ -10,6 +10,10 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {
             vantorel::makeKioskModeSessionTest,
+            vantorel::makeKioskIdentityTest,
+            vantorel::makeKioskProvisioningTest,
+            vantorel::makeKioskApiTest,
+            vantorel::makeKioskHandsetTest,
             vantorel::makeDjangoPasswordTest,
             vantorel::makePinSignInTest,
         },

@@ -165,22 +165,39 @@ private slots:
         QCOMPARE(QSet<qint64>(observers.begin(), observers.end()).size(), observers.size());
     }
 
+    void aSharedHandsetGetsItsOperatorsPinHashes_data()
+    {
+        QTest::addColumn<int>("operatorId");
+        QTest::addColumn<QString>("pin");
+        const int dispatch = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
+        QTest::newRow("an account holder's four digits")
+            << dispatch << QStringLiteral("24%1").arg(dispatch, 2, 10, QLatin1Char('0'));
+        QTest::newRow("the yard crew's six digits") << 61 << QStringLiteral("715261");
+    }
+
     void aSharedHandsetGetsItsOperatorsPinHashes()
     {
+        QFETCH(int, operatorId);
+        QFETCH(QString, pin);
         const QByteArray token = enrol("3c9e1f20-0000-4000-8000-000000000003", true);
         const json snapshot = parsed(get(QStringLiteral("/api/v1/prestart/sync/"), token).body);
         QVERIFY(snapshot["handset"]["kiosk_asset_id"].is_number_integer());
-        const int dispatch = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
+        QCOMPARE(m_sim->control().onlinePrestartOperatorPin(operatorId), pin);
         const auto it = std::find_if(snapshot["operators"].begin(), snapshot["operators"].end(),
-                                     [&](const json& o) { return o["website_user_id"] == dispatch; });
+                                     [&](const json& o) { return o["website_user_id"] == operatorId; });
         QVERIFY(it != snapshot["operators"].end());
+        QVERIFY((*it)["pin_length"] == json(pin.size()));
         const QList<QByteArray> fields = QByteArray::fromStdString((*it)["pin_hash"].get<std::string>()).split('$');
         QCOMPARE(fields.size(), 4);
         QCOMPARE(fields[0], QByteArray("pbkdf2_sha256"));
-        const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(
-            QCryptographicHash::Sha256, QStringLiteral("24%1").arg(dispatch, 2, 10, QLatin1Char('0')).toUtf8(),
-            fields[2], fields[1].toInt(), 32);
+        const QByteArray derived = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toUtf8(), fields[2],
+                                                                      fields[1].toInt(), 32);
         QCOMPARE(derived.toBase64(), fields[3]);
+        // The screen's names list carries the same length, without the hash.
+        const auto named = std::find_if(snapshot["online_operators"].begin(), snapshot["online_operators"].end(),
+                                        [&](const json& o) { return o["website_user_id"] == operatorId; });
+        QVERIFY(named != snapshot["online_operators"].end());
+        QVERIFY((*named)["pin_length"] == json(pin.size()) && !named->contains("pin_hash"));
     }
 
     void aSnapshotThatDidNotChangeIs304()
