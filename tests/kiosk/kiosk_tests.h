@@ -19,5 +19,6 @@ std::unique_ptr<QObject> makeKioskApiTest();
 std::unique_ptr<QObject> makeKioskHandsetTest();
 std::unique_ptr<QObject> makeDjangoPasswordTest();
 std::unique_ptr<QObject> makePinSignInTest();
+std::unique_ptr<QObject> makePinSignInPanelTest();
 
 } // namespace vantorel

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
             vantorel::makeKioskHandsetTest,
             vantorel::makeDjangoPasswordTest,
             vantorel::makePinSignInTest,
+            vantorel::makePinSignInPanelTest,
         },
         argc, argv);
 }
