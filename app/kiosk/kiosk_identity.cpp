@@ -125,7 +125,7 @@ KioskIdentity::KioskIdentity(SecureStore& store)
 
 KioskIdentity::~KioskIdentity() = default;
 
-QCoro::Task<> KioskIdentity::initialize()
+QCoro::Task<> KioskIdentity::init()
 {
     co_return;
 }

@@ -84,7 +84,7 @@ public:
     KioskIdentity& operator=(const KioskIdentity&) = delete;
 
     /// The start step the boot screen awaits first; it completes at once and changes nothing.
-    QCoro::Task<> initialize();
+    QCoro::Task<> init();
 
     /// The stored kiosk token, or none (an empty value reads as none).
     QCoro::Task<std::optional<QString>> token();

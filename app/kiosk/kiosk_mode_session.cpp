@@ -20,7 +20,7 @@ QCoro::Task<> KioskModeSession::initialize()
 {
     QPointer<KioskModeSession> self(this);
     if (m_identity) {
-        auto init = m_identity->initialize();
+        auto init = m_identity->init();
         co_await init;
     }
     if (self)
