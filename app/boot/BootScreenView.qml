@@ -22,7 +22,7 @@ Item {
     BrandedCard {
         objectName: "boot-card"
         anchors.fill: parent
-        visible: view.bootState.showsCard
+        visible: view.bootState.showsCard && !view.bootState.kioskEnrolmentShowing
         title: view.bootState.cardTitle
         message: view.bootState.cardMessage
         detail: view.bootState.cardDetail
@@ -34,7 +34,7 @@ Item {
     Item {
         objectName: "boot-signed-in"
         anchors.fill: parent
-        visible: view.bootState.showsSignedIn
+        visible: view.bootState.showsSignedIn && !view.bootState.kioskEnrolmentShowing
 
         VNThemeHost {
             objectName: "boot-home"
@@ -59,6 +59,14 @@ Item {
             value: workspaceSlot
             when: view.bootState.workspaceView !== null
         }
+    }
+
+    KioskEnrolmentPage {
+        objectName: "boot-kiosk-enrolment"
+        anchors.fill: parent
+        visible: view.bootState.kioskEnrolmentShowing
+        enabled: visible
+        bootState: view.bootState
     }
 
     LogoutDialog {

@@ -8,6 +8,8 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "kiosk/kiosk_session.h"
+#include "kiosk/online_operator_store.h"
+#include "kiosk/pin_vault.h"
 #include "platform/secure_store.h"
 #include "prestart/api/current_prestart_session.h"
 #include "prestart/api/handset_identity.h"
@@ -164,8 +166,15 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     HandsetUse credential = co_await use;
     if (!alive(self) || credential == HandsetUse::none)
         co_return std::nullopt;
+    // A kiosk screen's syncs also fill who may sign in on it.
+    PrestartSession::KioskStores kiosk;
+    auto kioskRead = m_kiosk->isKiosk();
+    if (co_await kioskRead)
+        kiosk = PrestartSession::KioskStores{m_pinVault.get(), m_onlineOperators.get()};
+    if (!alive(self))
+        co_return std::nullopt;
     // The sync and drain are the pre-start data layer's; without them there is no round.
-    OfflineCoordinator* coordinator = m_prestart->startCoordinator([this] { return reachability(); });
+    OfflineCoordinator* coordinator = m_prestart->startCoordinator([this] { return reachability(); }, kiosk);
     if (!coordinator)
         co_return std::nullopt;
     if (credential == HandsetUse::drainOnly) {
@@ -509,8 +518,11 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
     SecureStore* store = m_services.secureStore;
     QPointer<BootScreenState> self(this);
     try {
-        auto vault = removeKey(store, PinVault::key);
-        co_await vault;
+        // On the vault's own chain, so no write of it still running puts it back.
+        if (m_pinVault) {
+            auto vault = m_pinVault->clear();
+            co_await vault;
+        }
         auto operators = removeKey(store, OnlineOperatorStore::key);
         co_await operators;
     } catch (...) {
@@ -540,6 +552,7 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
 QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
 {
     SecureStore* store = m_services.secureStore;
+    stopKioskMonitoring();
     endRuptela();
     disableCurrentPrestart();
     m_prestart->forgetDevice();
@@ -547,8 +560,10 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
     if (m_services.kioskSession)
         m_services.kioskSession->lock();
     try {
-        auto vault = removeKey(store, PinVault::key);
-        co_await vault;
+        if (m_pinVault) {
+            auto vault = m_pinVault->clear();
+            co_await vault;
+        }
     } catch (...) {
         vnLog(logtag::kiosk, u"could not clear the PIN vault");
     }

@@ -9,8 +9,12 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "desktop/native_areas.h"
+#include "kiosk/kiosk_api.h"
 #include "kiosk/kiosk_identity.h"
+#include "kiosk/kiosk_monitor.h"
 #include "kiosk/kiosk_session.h"
+#include "kiosk/online_operator_store.h"
+#include "kiosk/pin_vault.h"
 #include "launcher/launcher_screen_state.h"
 #include "launcher/launcher_texts.h"
 #include "live_map/history_replay/history_bookmarks.h"
@@ -56,6 +60,11 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
         throw std::invalid_argument("The boot screen needs a sign-in gate.");
     m_afterFrame->setFrameSource(m_services.frames);
     startAccountSession();
+    if (m_services.secureStore) {
+        m_pinVault = std::make_unique<PinVault>(*m_services.secureStore);
+        m_onlineOperators = std::make_unique<OnlineOperatorStore>(*m_services.secureStore);
+    }
+    m_kioskApi = m_services.makeKioskApi ? m_services.makeKioskApi() : std::make_unique<KioskApi>();
     m_kiosk = std::make_unique<KioskModeSession>(m_services.secureStore);
 }
 
@@ -117,6 +126,8 @@ void BootScreenState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    stopKioskMonitoring();
+    dropKioskEnrolmentWorkspace();
     for (const QMetaObject::Connection& connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
@@ -191,7 +202,8 @@ void BootScreenState::publish()
 {
     const Shown now{view(),           showsCard(),    showsSplash(),  showsSignedIn(), cardTitle(),
                     cardMessage(),    cardDetail(),   cardButton(),   signedIn(),      homeShowing(),
-                    workspaceBuilt(), workspaceKey(), workspaceView()};
+                    workspaceBuilt(), workspaceKey(), workspaceView(), kioskEnrolmentShowing(),
+                    kioskEnrolmentView()};
     const std::optional<Shown> before = std::exchange(m_shown, now);
     const auto tell = [&](auto Shown::*field, void (BootScreenState::*signal)()) {
         if (!before || (*before).*field != now.*field)
@@ -210,6 +222,9 @@ void BootScreenState::publish()
     tell(&Shown::workspaceBuilt, &BootScreenState::workspaceBuiltChanged);
     tell(&Shown::workspaceKey, &BootScreenState::workspaceKeyChanged);
     tell(&Shown::workspaceView, &BootScreenState::workspaceViewChanged);
+    if (!before || before->kioskEnrolmentShowing != now.kioskEnrolmentShowing
+        || before->kioskEnrolmentView != now.kioskEnrolmentView)
+        emit kioskEnrolmentChanged();
 }
 
 void BootScreenState::build()
@@ -517,6 +532,7 @@ void BootScreenState::onLifecycleChanged()
     }
     if (m_services.kioskSession)
         m_services.kioskSession->checkIdle();
+    checkKioskStatus();
     auto configure = configureCurrentPrestart();
     auto sync = syncInBackground(QStringLiteral("resume"));
     refreshMapSyncs();
@@ -820,6 +836,12 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
             return;
         auto deleted = onAccountDeleted();
         Q_UNUSED(deleted)
+    };
+    config.onKioskStartGone = [this, self](const QUrl& address) {
+        if (!alive(self))
+            return;
+        auto gone = onKioskStartGone(address);
+        Q_UNUSED(gone)
     };
     config.onHome = [this, self] {
         if (!alive(self))

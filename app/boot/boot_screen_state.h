@@ -41,6 +41,10 @@ namespace vantorel {
 class AreaClientSession;
 class Route;
 class HistoryBookmarksStore;
+class KioskApi;
+class KioskMonitor;
+class OnlineOperatorStore;
+class PinVault;
 class LauncherScreenState;
 class MapViewPreferencesStore;
 class NativeDeviceAlerts;
@@ -86,6 +90,8 @@ class BootScreenState : public QObject
     Q_PROPERTY(bool logoutPromptOpen READ logoutPromptOpen NOTIFY logoutPromptChanged)
     Q_PROPERTY(QString logoutPromptText READ logoutPromptText NOTIFY logoutPromptChanged)
     Q_PROPERTY(QString logoutConfirmLabel READ logoutConfirmLabel NOTIFY logoutPromptChanged)
+    Q_PROPERTY(bool kioskEnrolmentShowing READ kioskEnrolmentShowing NOTIFY kioskEnrolmentChanged)
+    Q_PROPERTY(QQuickItem* kioskEnrolmentView READ kioskEnrolmentView NOTIFY kioskEnrolmentChanged)
 
 public:
     /// The native area of the account is shown natively only on mobile hosts.
@@ -231,6 +237,35 @@ public:
     QCoro::Task<> forgetWhatThisDeviceWas();
     QCoro::Task<> onKioskRevoked();
     QCoro::Task<> leaveKioskMode();
+    /// Shows the kiosk enrolment page: a web workspace at the platform's kiosk enrolment
+    /// address. No control of the screen calls it; it is for a set-up step and for tests.
+    Q_INVOKABLE void openKioskEnrolment();
+    /// The enrolment page's back action: the welcome card returns.
+    Q_INVOKABLE void cancelKioskEnrolment();
+    /// The enrolment page stored a kiosk token: the device becomes that kiosk screen.
+    QCoro::Task<> onKioskEnrolled();
+    /// A primary page's kiosk start address answered 410; it revokes the kiosk when the
+    /// address is this screen's own start page.
+    QCoro::Task<> onKioskStartGone(QUrl address);
+    /// Opens the kiosk start address in the web workspace, when one is known.
+    Q_INVOKABLE void openKioskLockScreen();
+    void startKioskMonitoring();
+    void stopKioskMonitoring();
+    /// The periodic status check; it asks nothing and changes nothing.
+    void checkKioskStatus();
+    /// The kiosk asset the last snapshot named, else the machine on record.
+    QCoro::Task<std::optional<qint64>> kioskMachineOnRecord();
+    bool kioskEnrolmentShowing() const { return m_mounted && m_kioskEnrolment; }
+    QQuickItem* kioskEnrolmentView() const;
+    WebWorkspaceHandle* kioskEnrolmentWorkspace() const { return m_kioskEnrolmentWorkspace.get(); }
+    const KioskMonitor* kioskMonitor() const { return m_kioskMonitor.get(); }
+    const Timer* kioskStatusTimer() const { return m_kioskStatusTimer; }
+    const std::optional<QUrl>& kioskStartAddress() const { return m_kiosk->startAddress(); }
+    const std::optional<qint64>& kioskMachine() const { return m_kiosk->boundMachine(); }
+    /// The vault and the online operators a kiosk screen's syncs fill; null without a secure
+    /// store.
+    PinVault* pinVault() const { return m_pinVault.get(); }
+    OnlineOperatorStore* onlineOperators() const { return m_onlineOperators.get(); }
     /// The tracker banner's open action; there is no tracker page, so it only counts as a
     /// user navigation.
     Q_INVOKABLE void openRuptela();
@@ -282,6 +317,7 @@ signals:
     void workspaceViewChanged();
     void inboxCountChanged();
     void logoutPromptChanged();
+    void kioskEnrolmentChanged();
     /// Every "[VN-…]" decision worth seeing in a test is also in the log; this one tells the view
     /// that the boot step ended.
     void bootFinished();
@@ -338,6 +374,10 @@ private:
     // hub internals
     void onInboxCount(int count);
 
+    // kiosk internals
+    WebWorkspaceConfig kioskEnrolmentConfig();
+    void dropKioskEnrolmentWorkspace();
+
     // pre-start internals
     QCoro::Task<std::optional<QString>> runSyncNow(bool force);
     QCoro::Task<> syncInBackgroundSteps(QString reason);
@@ -380,6 +420,8 @@ private:
         bool workspaceBuilt = false;
         int workspaceKey = 0;
         QQuickItem* workspaceView = nullptr;
+        bool kioskEnrolmentShowing = false;
+        QQuickItem* kioskEnrolmentView = nullptr;
     };
     std::optional<Shown> m_shown;
 
@@ -437,12 +479,20 @@ private:
     Generation m_inboxCountGeneration;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
 
+    // A kiosk screen's vault and online operators, which outlive the rounds that fill them.
+    std::unique_ptr<PinVault> m_pinVault;
+    std::unique_ptr<OnlineOperatorStore> m_onlineOperators;
+
     // Pre-start and offline data: the home's counts and the device's pre-start session, which
     // goes before the reachability its rounds use.
     OfflineStatus m_offlineStatus;
     std::unique_ptr<PrestartSession> m_prestart;
 
     // Kiosk mode, the first to go.
+    std::unique_ptr<KioskApi> m_kioskApi;
+    std::unique_ptr<KioskMonitor> m_kioskMonitor;
+    Timer* m_kioskStatusTimer = nullptr;
+    std::unique_ptr<WebWorkspaceHandle> m_kioskEnrolmentWorkspace;
     std::unique_ptr<KioskModeSession> m_kiosk;
 };
 

@@ -25,6 +25,7 @@ class CurrentPrestartSession;
 class DeepLinkSource;
 class FrameSource;
 class HandsetIdentity;
+class KioskApi;
 class KioskSession;
 class MessageBarHost;
 class NativeAreas;
@@ -120,6 +121,9 @@ struct BootScreenServices
     std::function<std::unique_ptr<SavedTabsAccountResolver>()> makeAccountResolver;
     /// The web workspace, once it is needed.
     std::function<std::unique_ptr<WebWorkspaceHandle>(WebWorkspaceConfig)> makeWebWorkspace;
+    /// The client of the platform's kiosk pages, made with the screen; without it the screen
+    /// makes one over a network manager of its own.
+    std::function<std::unique_ptr<KioskApi>()> makeKioskApi;
     /// The application-support and documents directories.
     std::function<QString()> supportDirectory;
     std::function<QString()> documentsDirectory;

@@ -121,6 +121,10 @@ struct WebWorkspaceConfig
     std::function<void()> onSignedIn;
     std::function<void()> onAuthExpired;
     std::function<void()> onAccountDeleted;
+    /// Given only to the kiosk enrolment page: it stored a kiosk token.
+    std::function<void()> onKioskEnrolled;
+    /// A kiosk start address answered 410 in the workspace's own session.
+    std::function<void(const QUrl&)> onKioskStartGone;
     std::function<void()> onHome;
     std::function<void()> onSignOut;
     std::function<void()> onOpenOfflinePrestarts;

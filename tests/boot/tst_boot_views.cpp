@@ -148,6 +148,37 @@ private slots:
         f.frame();
     }
 
+    void kioskEnrolmentPage_data() { themes_data(); }
+    void kioskEnrolmentPage()
+    {
+        QFETCH(QString, theme);
+        applyTheme(theme);
+        BootFixture f;
+        BootScreenState& boot = f.make();
+        f.frame();
+        QmlHarness harness(QSize(1000, 720));
+        QVERIFY(harness.loadInline(bootView, {{QStringLiteral("bootState"), QVariant::fromValue(&boot)}}));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-kiosk-enrolment")));
+
+        boot.openKioskEnrolment();
+        QVERIFY(isShown(harness, QStringLiteral("boot-kiosk-enrolment")));
+        QVERIFY(!isShown(harness, QStringLiteral("boot-card")));
+        QVERIFY(isShown(harness, QStringLiteral("kiosk-enrolment-workspace")));
+        QObject* bar = harness.find(QStringLiteral("kiosk-enrolment-app-bar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("title").toString(), QStringLiteral("Set up this screen"));
+        QObject* back = harness.find(QStringLiteral("kiosk-enrolment-back"));
+        QVERIFY(back);
+        QCOMPARE(back->property("tooltip").toString(), QStringLiteral("Back to sign in"));
+        harness.saveScreenshot(QStringLiteral("boot-kiosk-enrolment-") + theme);
+
+        // Its back button returns to the welcome card.
+        QMetaObject::invokeMethod(back, "clicked");
+        QVERIFY(!isShown(harness, QStringLiteral("boot-kiosk-enrolment")));
+        QVERIFY(isShown(harness, QStringLiteral("boot-card")));
+        QCOMPARE(boot.view(), BootView::welcome);
+    }
+
     void signInErrorCard_data() { themes_data(); }
     void signInErrorCard()
     {

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "desktop/native_areas.h"
 #include "desktop/workspace_session_store.h"
+#include "kiosk/kiosk_api.h"
 #include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_mode.h"
 #include "kiosk/kiosk_session.h"
@@ -194,6 +195,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.makeAccountResolver = [gate, network] {
         return std::make_unique<PlatformAccountResolver>(*gate, Clock::system(), *network);
     };
+    s.makeKioskApi = [network] { return std::make_unique<KioskApi>(network); };
     s.makePlatformClient = [network](LiveMapApi::SessionReader reader) {
         return std::make_unique<LiveMapApi>(QUrl(VantorelConfig::platformOrigin()), std::move(reader),
                                             LiveMapApiOptions{.network = network});

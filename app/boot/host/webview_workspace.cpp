@@ -57,6 +57,8 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.account.onSignedIn = m_config.onSignedIn;
     c.account.onAuthExpired = m_config.onAuthExpired;
     c.account.onAccountDeleted = m_config.onAccountDeleted;
+    c.account.onKioskEnrolled = m_config.onKioskEnrolled;
+    c.account.onKioskStartGone = m_config.onKioskStartGone;
     c.screens.onHome = m_config.onHome;
     c.account.onSignOut = m_config.onSignOut;
     c.screens.onOpenOfflinePrestarts = m_config.onOpenOfflinePrestarts;
