@@ -292,6 +292,9 @@ private slots:
         QTest::newRow("on, a kiosk token of another row: left to drain")
             << true << kiosk << QStringLiteral("13.oldKiosk") << true << false << HandsetUse::drainOnly
             << QStringLiteral("13.oldKiosk") << true << false;
+        QTest::newRow("on, a start page's token of another screen: left to drain")
+            << true << QString(40, QLatin1Char('k')) << QString(40, QLatin1Char('j')) << true << false
+            << HandsetUse::drainOnly << QString(40, QLatin1Char('j')) << true << false;
         QTest::newRow("on, a kiosk token of the same row: replaced")
             << true << kiosk << QStringLiteral("012.oldKiosk") << true << true << HandsetUse::full << kiosk << true
             << false;
