@@ -9,6 +9,7 @@
 #include "kiosk/pin_sign_in_panel.h"
 #include "kiosk/pin_sign_in_screen.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -175,6 +176,16 @@ private slots:
                                    QStringLiteral("pin-key-delete"), QStringLiteral("pin-key-7")})
             QVERIFY2(harness.tap(key), qPrintable(key));
         QCOMPARE(panel.digits(), QStringLiteral("107"));
+        // What a screen reader says of the circles and of the keys without a digit.
+        const auto spoken = [&](const QString& name) {
+            QQuickItem* item = harness.findVisibleInWindow(name);
+            QAccessibleInterface* read = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            return read ? read->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(spoken(QStringLiteral("pin-dots")), QStringLiteral("3 digits entered"));
+        QCOMPARE(spoken(QStringLiteral("pin-key-delete")), QStringLiteral("Delete"));
+        QCOMPARE(spoken(QStringLiteral("pin-key-clear")), QStringLiteral("Clear"));
+        QCOMPARE(spoken(QStringLiteral("pin-key-7")), QStringLiteral("7"));
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("pin-dot-2"))->property("filled").toBool());
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("pin-dot-3"))->property("filled").toBool());
 
@@ -282,6 +293,23 @@ private slots:
             clock.advance(KioskSession::idleLimit);
         }
         QVERIFY(!session.operatorSignedIn());
+        QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-bar")); }));
+    }
+
+    void aBarWithoutASessionShowsTheAppsOwn()
+    {
+        KioskSession& app = KioskSession::current();
+        QmlHarness harness(QSize(700, 200));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Kiosk\n"
+                                   "Item { KioskSignedInBar { width: parent.width } }"));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-bar")));
+        app.signIn({41, QStringLiteral("Sam Ortiz")});
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-bar")) != nullptr; }));
+        QCOMPARE(textOf(harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-name"))),
+                 QStringLiteral("Signed in: Sam Ortiz"));
+        QVERIFY(harness.tap(QStringLiteral("kiosk-lock-screen")));
+        QVERIFY(!app.operatorSignedIn());
         QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-bar")); }));
     }
 };

@@ -4,41 +4,38 @@ namespace vantorel {
 
 KioskSignedInBarState::KioskSignedInBarState(QObject* parent)
     : QObject(parent)
-{ }
+{
+    follow(nullptr);
+}
 
 KioskSession* KioskSignedInBarState::session() const
 {
-    if (!m_followed)
-        const_cast<KioskSignedInBarState*>(this)->follow(m_session ? m_session.data() : &KioskSession::current());
-    return m_followed;
+    return shownSession();
 }
 
 void KioskSignedInBarState::setSession(KioskSession* session)
 {
-    if (m_session == session && m_followed)
+    if (m_session == session)
         return;
-    m_session = session;
-    follow(session ? session : &KioskSession::current());
+    follow(session);
     emit changed();
 }
 
 void KioskSignedInBarState::follow(KioskSession* session)
 {
-    if (m_followed == session)
-        return;
     disconnect(m_connection);
-    m_followed = session;
-    m_connection = connect(session, &KioskSession::changed, this, &KioskSignedInBarState::changed);
+    m_session = session;
+    m_connection = connect(shownSession(), &KioskSession::changed, this, &KioskSignedInBarState::changed);
 }
 
 bool KioskSignedInBarState::shown() const
 {
-    return session()->signedInOperator().has_value();
+    return shownSession()->signedInOperator().has_value();
 }
 
 QString KioskSignedInBarState::label() const
 {
-    const std::optional<KioskOperator> person = session()->signedInOperator();
+    const std::optional<KioskOperator> person = shownSession()->signedInOperator();
     return person ? QStringLiteral("Signed in: ") + person->displayName : QString();
 }
 
@@ -49,7 +46,7 @@ QString KioskSignedInBarState::lockText() const
 
 void KioskSignedInBarState::lock()
 {
-    session()->lock();
+    shownSession()->lock();
 }
 
 } // namespace vantorel

@@ -41,9 +41,9 @@ signals:
 
 private:
     void follow(KioskSession* session);
+    KioskSession* shownSession() const { return m_session ? m_session.data() : &KioskSession::current(); }
 
     QPointer<KioskSession> m_session;
-    QPointer<KioskSession> m_followed;
     QMetaObject::Connection m_connection;
 };
 
