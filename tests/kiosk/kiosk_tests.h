@@ -17,6 +17,7 @@ std::unique_ptr<QObject> makeKioskIdentityTest();
 std::unique_ptr<QObject> makeKioskProvisioningTest();
 std::unique_ptr<QObject> makeKioskApiTest();
 std::unique_ptr<QObject> makeKioskHandsetTest();
+std::unique_ptr<QObject> makeKioskRetiringCredentialTest();
 std::unique_ptr<QObject> makeDjangoPasswordTest();
 std::unique_ptr<QObject> makePinSignInTest();
 std::unique_ptr<QObject> makePinSignInPanelTest();

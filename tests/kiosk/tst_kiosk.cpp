@@ -14,6 +14,7 @@ int main(int argc, char** argv)
             vantorel::makeKioskProvisioningTest,
             vantorel::makeKioskApiTest,
             vantorel::makeKioskHandsetTest,
+            vantorel::makeKioskRetiringCredentialTest,
             vantorel::makeDjangoPasswordTest,
             vantorel::makePinSignInTest,
             vantorel::makePinSignInPanelTest,
