@@ -40,6 +40,21 @@ std::optional<int> OnlinePrestartLedger::operatorOfPinPass(const QString& pass) 
     return found == m_pinPasses.cend() ? std::nullopt : std::optional<int>(*found);
 }
 
+void OnlinePrestartLedger::noteWrongPin(int assetId, qint64 nowMs)
+{
+    QList<qint64>& times = m_wrongPinsMs[assetId];
+    times.removeIf([nowMs](qint64 at) { return nowMs - at >= pinSignInWindowMs; });
+    times.append(nowMs);
+}
+
+bool OnlinePrestartLedger::pinSignInThrottled(int assetId, qint64 nowMs) const
+{
+    const QList<qint64> times = m_wrongPinsMs.value(assetId);
+    const auto recent = std::count_if(times.cbegin(), times.cend(),
+                                      [nowMs](qint64 at) { return nowMs - at < pinSignInWindowMs; });
+    return recent >= pinSignInWrongLimit;
+}
+
 SimOnlinePrestart& OnlinePrestartLedger::add(SimOnlinePrestart prestart)
 {
     prestart.id = ++m_lastId;

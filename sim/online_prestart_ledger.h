@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -93,6 +94,20 @@ public:
     QString issuePinPass(int websiteUserId);
     std::optional<int> operatorOfPinPass(const QString& pass) const;
 
+    /// Off, the platform predates the kiosk PIN sign-in: "pin-signin/" answers 404.
+    bool pinSignInServed = true;
+    /// This many wrong PINs on one asset within the window throttle its PIN sign-in (429).
+    static constexpr int pinSignInWrongLimit = 5;
+    static constexpr qint64 pinSignInWindowMs = 60 * 1000;
+    /// Operators whose PIN an administrator locked, and assets whose screen is locked against
+    /// PIN sign-in.
+    QSet<int> lockedPinOperators;
+    QSet<int> lockedPinScreens;
+    /// Counts a wrong PIN on the asset at `nowMs`.
+    void noteWrongPin(int assetId, qint64 nowMs);
+    /// Whether the asset's wrong PINs of the last window reach the limit.
+    bool pinSignInThrottled(int assetId, qint64 nowMs) const;
+
     /// Stores `prestart` under a new history id (and new answer and photo ids where they are 0).
     SimOnlinePrestart& add(SimOnlinePrestart prestart);
     SimOnlinePrestart* byUuid(const QString& clientUuid);
@@ -111,6 +126,7 @@ private:
     QList<SimOnlinePrestart> m_prestarts;
     QList<SimCaptureToken> m_captures;
     QHash<QString, int> m_pinPasses;
+    QHash<int, QList<qint64>> m_wrongPinsMs;
     int m_lastId = 7000;
     int m_lastAnswerId = 70000;
     int m_lastImageId = 700;

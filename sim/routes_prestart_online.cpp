@@ -275,22 +275,43 @@ SimResponse onlinePrepare(RequestContext& ctx, SimHandset& handset)
     return SimResponse::json(reply);
 }
 
+/// A kiosk operator's PIN checked by the platform for one asset's screen: the operator's name and
+/// a PIN pass. An older platform has no such path (404). Wrong PINs on one asset are counted: the
+/// one that reaches the limit is answered 429 as a wrong PIN, and every try until the window
+/// passes 429 as too many. A locked screen takes no PIN at all; a locked PIN is named as such.
 SimResponse onlinePinSignIn(RequestContext& ctx, SimHandset& handset)
 {
+    OnlinePrestartLedger& ledger = ctx.sim.onlinePrestarts();
+    if (!ledger.pinSignInServed)
+        return SimResponse::json({{"detail", "Not found."}}, 404);
     auto assetFound = onlineAssetOf(ctx, handset, ctx.captures.value(0));
     if (auto* refusal = std::get_if<SimResponse>(&assetFound))
         return *refusal;
     const FleetAsset& asset = *std::get<const FleetAsset*>(assetFound);
+    const qint64 now = ctx.sim.clock().nowMs();
+    if (ledger.pinSignInThrottled(asset.id, now))
+        return onlineRefusal(429, "Too many PIN attempts on this screen. Wait a minute and try again.",
+                             "too_many_attempts");
+    if (ledger.lockedPinScreens.contains(asset.id))
+        return onlineRefusal(403, "This screen is locked. Ask your supervisor to unlock it.", "screen_locked");
     const std::optional<json> body = jsonBody(ctx);
-    const QString pin = body ? onlineQString(body->value("pin", json())) : QString();
+    const json pinValue = body ? body->value("pin", json()) : json();
+    const QString pin = onlineQString(pinValue);
+    if (pin.isEmpty())
+        return onlineRefusal(400, "Enter your PIN to carry on.", "pin_required");
     for (const Account& account : ctx.sim.accounts().accounts()) {
-        if (account.deleted || !account.seesClient(asset.clientId) || pin.isEmpty()
-            || pin != prestartOperatorPin(account.websiteUserId))
+        if (account.deleted || !account.seesClient(asset.clientId) || pin != prestartOperatorPin(account.websiteUserId))
             continue;
+        if (ledger.lockedPinOperators.contains(account.websiteUserId))
+            return onlineRefusal(403, "This PIN is locked. Ask your supervisor to unlock it.", "pin_locked");
         return SimResponse::json(
             {{"operator", {{"website_user_id", account.websiteUserId}, {"full_name", onlineText(account.name)}}},
-             {"pin_session", onlineText(ctx.sim.onlinePrestarts().issuePinPass(account.websiteUserId))}});
+             {"pin_session", onlineText(ledger.issuePinPass(account.websiteUserId))}});
     }
+    ledger.noteWrongPin(asset.id, now);
+    if (ledger.pinSignInThrottled(asset.id, now))
+        return onlineRefusal(429, "That PIN was not recognised. Wait a minute before trying again.",
+                             "pin_not_recognised");
     return onlineRefusal(403, "That PIN was not recognised.", "pin_not_recognised");
 }
 

@@ -414,6 +414,33 @@ QString SimControl::onlinePrestartOperatorPin(int websiteUserId)
     return prestartOperatorPin(websiteUserId);
 }
 
+void SimControl::setPinSignInServed(bool on)
+{
+    run([on](PlatformSimulator& s) { s.onlinePrestarts().pinSignInServed = on; });
+}
+
+void SimControl::lockOperatorPin(int websiteUserId, bool locked)
+{
+    run([websiteUserId, locked](PlatformSimulator& s) {
+        QSet<int>& operators = s.onlinePrestarts().lockedPinOperators;
+        if (locked)
+            operators.insert(websiteUserId);
+        else
+            operators.remove(websiteUserId);
+    });
+}
+
+void SimControl::lockPinScreen(int assetId, bool locked)
+{
+    run([assetId, locked](PlatformSimulator& s) {
+        QSet<int>& screens = s.onlinePrestarts().lockedPinScreens;
+        if (locked)
+            screens.insert(assetId);
+        else
+            screens.remove(assetId);
+    });
+}
+
 QString SimControl::enrolKioskScreen(int assetId, int websiteUserId)
 {
     QString token;

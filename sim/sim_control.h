@@ -136,6 +136,12 @@ public:
     QString issueOnlinePrestartPinPass(int websiteUserId);
     /// The operator's PIN.
     QString onlinePrestartOperatorPin(int websiteUserId);
+    /// Off, the platform is one from before the kiosk PIN sign-in, which it answers 404.
+    void setPinSignInServed(bool on);
+    /// An administrator locks (or unlocks) the operator's PIN.
+    void lockOperatorPin(int websiteUserId, bool locked);
+    /// The asset's kiosk screen is locked against (or opened again for) PIN sign-in.
+    void lockPinScreen(int assetId, bool locked);
 
     // Kiosk screens
     /// Enrols a kiosk screen of the asset as the account's enrolment page does; its token.

@@ -21,5 +21,8 @@ std::unique_ptr<QObject> makeKioskRetiringCredentialTest();
 std::unique_ptr<QObject> makeDjangoPasswordTest();
 std::unique_ptr<QObject> makePinSignInTest();
 std::unique_ptr<QObject> makePinSignInPanelTest();
+std::unique_ptr<QObject> makeServerPinCheckTest();
+std::unique_ptr<QObject> makeOnlineOperatorStoreTest();
+std::unique_ptr<QObject> makePlatformPinTest();
 
 } // namespace vantorel

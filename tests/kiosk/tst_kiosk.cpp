@@ -18,6 +18,9 @@ int main(int argc, char** argv)
             vantorel::makeDjangoPasswordTest,
             vantorel::makePinSignInTest,
             vantorel::makePinSignInPanelTest,
+            vantorel::makeServerPinCheckTest,
+            vantorel::makeOnlineOperatorStoreTest,
+            vantorel::makePlatformPinTest,
         },
         argc, argv);
 }
