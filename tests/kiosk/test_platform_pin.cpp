@@ -419,6 +419,9 @@ private slots:
             QCOMPARE(closed.code(), std::nullopt);
             QVERIFY(!closed.mutation());
             QVERIFY(!closed.offline());
+            // The keypad shows the sentence rather than a connection problem.
+            QCOMPARE(ServerPinCheck::refusalOf(closed, clock.now()),
+                     PinOutcome::pinCheckUnavailable(QStringLiteral("The sign-in was closed.")));
         }
         session.signIn(found);
         QCOMPARE(session.pinPassFor(found).has_value(), kept);
