@@ -1,7 +1,11 @@
 #include "kiosk_tests.h"
 
+#include "auth/test_support.h"
 #include "core/one_shot.h"
+#include "kiosk/pin_sign_in.h"
 #include "kiosk/pin_sign_in_panel.h"
+#include "kiosk/pin_vault.h"
+#include "platform/memory_secure_store.h"
 #include "kiosk_views/scripted_pin_check.h"
 #include "support/core/fake_clock.h"
 
@@ -170,6 +174,44 @@ private slots:
         panel->press(2);
         QCOMPARE(panel->digitCount(), 1);
         QCOMPARE(f.check->identified.size(), 5);
+    }
+
+    // The same five wrong PINs against the device's own check and vault, whose counters cool the
+    // keypad down on the fifth.
+    void fiveWrongPinsOnTheDeviceCoolTheKeypadDown()
+    {
+        FakeClock clock;
+        MemorySecureStore store;
+        PinEntry person = testing::scriptedPinEntry(1, 4);
+        person.pinHash = QStringLiteral("hash-of-2468");
+        PinVault vault(store);
+        QVERIFY(testing::finish(vault.replaceEntries({person}, [] { return true; }, QStringLiteral("snapshot-1"))));
+        auto check = std::make_shared<PinSignIn>(store, clock, [](QString hash, QString pin) -> QCoro::Task<bool> {
+            co_return hash == QStringLiteral("hash-of-") + pin;
+        });
+        QList<KioskOperator> signedIn;
+        PinSignInConfig config;
+        config.asset.id = 7;
+        config.identifier = check;
+        config.onSignIn = [&signedIn](const KioskOperator& who) { signedIn.append(who); };
+        PinSignInPanel panel(clock, config);
+        panel.show();
+        QVERIFY(QTest::qWaitFor([&] { return panel.stage() == PinSignInPanel::Stage::pin; }));
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            typePanelPin(panel, QStringLiteral("1111"));
+            QVERIFY(QTest::qWaitFor([&] { return !panel.busy(); }));
+            QCOMPARE(panel.statusMessage(), attempt < 5 ? PinSignInPanel::notRecognisedSentence
+                                                        : PinSignInPanel::coolDownSentence);
+        }
+        QVERIFY(!panel.keypadOpen());
+        clock.advance(std::chrono::seconds(59));
+        QVERIFY(!panel.keypadOpen());
+        clock.advance(std::chrono::seconds(1));
+        QVERIFY(panel.keypadOpen());
+        QVERIFY(!panel.hasStatusMessage());
+        typePanelPin(panel, QStringLiteral("2468"));
+        QVERIFY(QTest::qWaitFor([&] { return !signedIn.isEmpty(); }));
+        QCOMPARE(signedIn, (QList<KioskOperator>{KioskOperator{1, QStringLiteral("Person 1")}}));
     }
 
     // The end of a cool-down removes only its own sentence.
