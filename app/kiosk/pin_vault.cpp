@@ -5,6 +5,7 @@
 #include "platform/secure_store.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vantorel {
 
@@ -66,6 +67,24 @@ QString pinVaultText(const PinVaultContents& contents)
     return QString::fromUtf8(encodeJson(root));
 }
 
+/// One read-modify-write of the document on the vaults' chain: `change` edits the stored contents
+/// and tells whether they are to be written. Answers the contents as they stand afterwards.
+QCoro::Task<PinVaultContents> pinVaultRewrite(SecureStore& store, std::function<bool(PinVaultContents&)> change)
+{
+    auto rewrite = [&store, change = std::move(change)]() -> QCoro::Task<PinVaultContents> {
+        auto reading = store.read(pinVaultKey());
+        const std::optional<QString> stored = co_await reading;
+        PinVaultContents contents = pinVaultContents(stored);
+        if (change(contents)) {
+            auto writing = store.write(pinVaultKey(), pinVaultText(contents));
+            co_await writing;
+        }
+        co_return contents;
+    };
+    auto step = pinVaultChain().run(pinVaultKey(), std::move(rewrite));
+    co_return co_await step;
+}
+
 } // namespace
 
 PinVault::PinVault(SecureStore& store)
@@ -120,16 +139,12 @@ QCoro::Task<PinVaultContents> PinVault::read()
 
 QCoro::Task<> PinVault::markReported(qint64 count)
 {
-    auto step = pinVaultChain().run(pinVaultKey(), [this, count]() -> QCoro::Task<> {
-        auto reading = m_store.read(pinVaultKey());
-        const std::optional<QString> stored = co_await reading;
-        PinVaultContents contents = pinVaultContents(stored);
+    auto step = pinVaultRewrite(m_store, [count](PinVaultContents& contents) {
         const qint64 left = std::max<qint64>(0, contents.attempts.unreported - std::max<qint64>(0, count));
         if (left == contents.attempts.unreported)
-            co_return;
+            return false;
         contents.attempts.unreported = left;
-        auto writing = m_store.write(pinVaultKey(), pinVaultText(contents));
-        co_await writing;
+        return true;
     });
     co_await step;
 }
@@ -145,44 +160,34 @@ QCoro::Task<> PinVault::clear()
 
 QCoro::Task<PinVaultContents> PinVault::settle(QDateTime now, std::chrono::microseconds shift)
 {
-    auto step = pinVaultChain().run(pinVaultKey(), [this, now, shift]() -> QCoro::Task<PinVaultContents> {
-        auto reading = m_store.read(pinVaultKey());
-        const std::optional<QString> stored = co_await reading;
-        PinVaultContents contents = pinVaultContents(stored);
+    auto step = pinVaultRewrite(m_store, [now, shift](PinVaultContents& contents) {
         const PinAttempts settled = contents.attempts.settledAt(now, shift);
         if (settled.softSince == contents.attempts.softSince && settled.hardSince == contents.attempts.hardSince
             && settled.coolUntil == contents.attempts.coolUntil)
-            co_return contents;
+            return false;
         contents.attempts = settled;
-        auto writing = m_store.write(pinVaultKey(), pinVaultText(contents));
-        co_await writing;
-        co_return contents;
+        return true;
     });
     co_return co_await step;
 }
 
 QCoro::Task<> PinVault::recordSuccess()
 {
-    auto step = pinVaultChain().run(pinVaultKey(), [this]() -> QCoro::Task<> {
-        auto reading = m_store.read(pinVaultKey());
-        const std::optional<QString> stored = co_await reading;
-        PinVaultContents contents = pinVaultContents(stored);
+    auto step = pinVaultRewrite(m_store, [](PinVaultContents& contents) {
         const PinAttempts cleared = contents.attempts.succeeded();
         if (cleared == contents.attempts)
-            co_return;
+            return false;
         contents.attempts = cleared;
-        auto writing = m_store.write(pinVaultKey(), pinVaultText(contents));
-        co_await writing;
+        return true;
     });
     co_await step;
 }
 
 QCoro::Task<PinAttempts> PinVault::recordFailure(QDateTime now, std::chrono::microseconds shift)
 {
-    auto step = pinVaultChain().run(pinVaultKey(), [this, now, shift]() -> QCoro::Task<PinAttempts> {
-        auto reading = m_store.read(pinVaultKey());
-        const std::optional<QString> stored = co_await reading;
-        PinVaultContents contents = pinVaultContents(stored);
+    // The rewrite answers once the write has finished: the count is on the device before the
+    // keypad hears of it.
+    auto step = pinVaultRewrite(m_store, [now, shift](PinVaultContents& contents) {
         const PinAttempts next = contents.attempts.settledAt(now, shift).failed(now);
         if (next.wiped && !contents.attempts.wiped) {
             // The stop forgets every PIN hash in the same write that counts the failure.
@@ -190,12 +195,10 @@ QCoro::Task<PinAttempts> PinVault::recordFailure(QDateTime now, std::chrono::mic
             contents.entries.clear();
         }
         contents.attempts = next;
-        // Awaited here: the count must be on the device before the keypad hears the answer.
-        auto writing = m_store.write(pinVaultKey(), pinVaultText(contents));
-        co_await writing;
-        co_return next;
+        return true;
     });
-    co_return co_await step;
+    const PinVaultContents written = co_await step;
+    co_return written.attempts;
 }
 
 } // namespace vantorel

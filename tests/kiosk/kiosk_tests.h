@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prestart/api/kiosk_sync_stores.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -9,6 +11,7 @@
 
 // Declared once for every test class of the binary: a unity batch may hold several of them.
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(vantorel::PinAttempts)
 
 namespace vantorel {
 
@@ -21,6 +24,8 @@ std::unique_ptr<QObject> makeKioskRetiringCredentialTest();
 std::unique_ptr<QObject> makeDjangoPasswordTest();
 std::unique_ptr<QObject> makePinSignInTest();
 std::unique_ptr<QObject> makePinSignInPanelTest();
+std::unique_ptr<QObject> makeKioskSessionTest();
+std::unique_ptr<QObject> makePinVaultTest();
 std::unique_ptr<QObject> makeServerPinCheckTest();
 std::unique_ptr<QObject> makeOnlineOperatorStoreTest();
 std::unique_ptr<QObject> makePlatformPinTest();

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
             vantorel::makeDjangoPasswordTest,
             vantorel::makePinSignInTest,
             vantorel::makePinSignInPanelTest,
+            vantorel::makeKioskSessionTest,
+            vantorel::makePinVaultTest,
             vantorel::makeServerPinCheckTest,
             vantorel::makeOnlineOperatorStoreTest,
             vantorel::makePlatformPinTest,

@@ -224,6 +224,17 @@ private slots:
             << vaultText(oneEntry, R"({"unreported": "5"})") << std::optional<QString>() << IdList{} << qint64(0);
         QTest::newRow("a snapshot id that is no text empties the vault")
             << vaultText(oneEntry, countedAttempts, "12") << std::optional<QString>() << IdList{} << qint64(0);
+        QTest::newRow("no entries and no snapshot")
+            << QStringLiteral(R"({"v":1,"entries":null,"attempts":{"unreported":2}})") << std::optional<QString>()
+            << IdList{} << qint64(2);
+        QTest::newRow("entries that are no list empty the vault")
+            << vaultText("{}", countedAttempts) << std::optional<QString>() << IdList{} << qint64(0);
+        QTest::newRow("a name that is no text empties the vault")
+            << vaultText(R"([{"website_user_id": 8, "pin_hash": "h", "full_name": 1}])", countedAttempts)
+            << std::optional<QString>() << IdList{} << qint64(0);
+        QTest::newRow("a flag that is no boolean empties the vault")
+            << vaultText(oneEntry, R"({"wiped": "no", "unreported": 5})") << std::optional<QString>() << IdList{}
+            << qint64(0);
     }
 
     void readingTheVault()
