@@ -29,7 +29,7 @@ const FleetAsset* prestartAssetOf(PlatformSimulator& sim, const SimHandset& hand
 nlohmann::json prestartAssetRecord(PlatformSimulator& sim, const FleetAsset& asset);
 /// The checklists of these assets as the snapshot carries them, by id.
 nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets);
-/// The demo PIN of an operator: four digits for an account holder, six for the yard crew.
+/// The demo PIN of an account's operator: four digits, six for every fourth account.
 QString prestartOperatorPin(int websiteUserId);
 
 /// Someone who may sign in with a PIN on a shared screen.
@@ -39,8 +39,7 @@ struct SimPinOperator
     QString fullName;
     QString pin;
 };
-/// The operators of these assets: the live accounts that see one of them and, on any asset, the
-/// yard crew, who have no account.
+/// The operators of these assets: the live accounts that see one of them.
 QList<SimPinOperator> prestartPinOperators(PlatformSimulator& sim, const QList<const FleetAsset*>& assets);
 
 } // namespace vantorel::sim

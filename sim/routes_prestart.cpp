@@ -31,16 +31,6 @@ constexpr int prestartQualificationForklift = 31;
 constexpr int prestartQualificationHeavyRigid = 32;
 constexpr int prestartInductionSite = 41;
 
-/// Yard crew who have no account of their own: they sign in on shared screens with their PIN
-/// alone, which is six digits where the account holders' are four.
-struct PrestartCrewMember
-{
-    int websiteUserId;
-    const char* fullName;
-    const char* pin;
-};
-constexpr PrestartCrewMember prestartCrew[] = {{61, "Taylor Brooks", "715261"}, {62, "Morgan Ellis", "715262"}};
-
 bool prestartIsUuid(const QString& text)
 {
     static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
@@ -240,10 +230,12 @@ std::string prestartPinHash(const QString& pin, const QString& salt)
     return "pbkdf2_sha256$" + std::to_string(rounds) + "$" + saltBytes.toStdString() + "$" + derived.toStdString();
 }
 
-/// The demo PIN of an account's operator: "24" and its id in two digits.
+/// The demo PIN of an account's operator: "24" and its id in two digits; every fourth account
+/// (the workshop's) adds "68", so that one asset's operators have PINs of four and six digits.
 QString prestartDemoPin(int websiteUserId)
 {
-    return QStringLiteral("24%1").arg(websiteUserId % 100, 2, 10, QLatin1Char('0'));
+    const QString pin = QStringLiteral("24%1").arg(websiteUserId % 100, 2, 10, QLatin1Char('0'));
+    return websiteUserId % 4 == 0 ? pin + QStringLiteral("68") : pin;
 }
 
 json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
@@ -710,10 +702,6 @@ nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets)
 
 QString prestartOperatorPin(int websiteUserId)
 {
-    for (const PrestartCrewMember& member : prestartCrew) {
-        if (member.websiteUserId == websiteUserId)
-            return QString::fromLatin1(member.pin);
-    }
     return prestartDemoPin(websiteUserId);
 }
 
@@ -725,10 +713,6 @@ QList<SimPinOperator> prestartPinOperators(PlatformSimulator& sim, const QList<c
                                          [&](const FleetAsset* a) { return account.seesClient(a->clientId); });
         if (!account.deleted && seesOne)
             people.append({account.websiteUserId, account.name, prestartDemoPin(account.websiteUserId)});
-    }
-    if (!assets.isEmpty()) {
-        for (const PrestartCrewMember& member : prestartCrew)
-            people.append({member.websiteUserId, QString::fromLatin1(member.fullName), QString::fromLatin1(member.pin)});
     }
     return people;
 }

@@ -172,7 +172,9 @@ private slots:
         const int dispatch = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
         QTest::newRow("an account holder's four digits")
             << dispatch << QStringLiteral("24%1").arg(dispatch, 2, 10, QLatin1Char('0'));
-        QTest::newRow("the yard crew's six digits") << 61 << QStringLiteral("715261");
+        const int workshop = m_sim->account(QStringLiteral("workshop")).websiteUserId;
+        QTest::newRow("the workshop's six digits")
+            << workshop << QStringLiteral("24%1").arg(workshop, 2, 10, QLatin1Char('0')) + QStringLiteral("68");
     }
 
     void aSharedHandsetGetsItsOperatorsPinHashes()
