@@ -15,6 +15,7 @@
 #include "sim/platform_simulator.h"
 #include "sim/prestart_handset_access.h"
 #include "support/core/fake_clock.h"
+#include "support/sim/sim_http.h"
 #include "support/sim/simulator_fixture.h"
 
 #include <QNetworkAccessManager>
@@ -276,15 +277,14 @@ private slots:
         const sim::Account operatorAccount = m_sim->account(QStringLiteral("dispatch"));
         m_userId = operatorAccount.websiteUserId;
         m_userName = operatorAccount.name;
-        QString token;
         m_sim->control().run([&](sim::PlatformSimulator& s) {
-            token = s.prestart().enrol(m_handsetId, m_userId, true).token;
+            m_token = s.prestart().enrol(m_handsetId, m_userId, true).token;
             const sim::SimHandset* handset = s.prestart().handset(m_handsetId);
             for (const sim::FleetAsset* asset : sim::prestartAssetsOf(s, *handset))
                 m_assets.append(asset->id);
         });
         QVERIFY(m_assets.size() >= 3);
-        finish(m_handsetStore.write(QString::fromLatin1(HandsetIdentity::tokenKey), token));
+        finish(m_handsetStore.write(QString::fromLatin1(HandsetIdentity::tokenKey), m_token));
         OnlinePrestartApiOptions options;
         options.network = &m_network;
         m_api = std::make_unique<OnlinePrestartApi>(QUrl(m_sim->origin()), m_identity,
@@ -472,6 +472,28 @@ private slots:
             QCOMPARE(outcome.acceptedOperator()->websiteUserId, qint64(m_userId));
     }
 
+    void aSignInWithoutAPinIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no PIN") << QByteArray("{}");
+        QTest::newRow("an empty PIN") << QByteArray(R"({"pin": ""})");
+        QTest::newRow("a PIN as a number") << QByteArray(R"({"pin": 2417})");
+        QTest::newRow("no body") << QByteArray();
+    }
+
+    void aSignInWithoutAPinIsRefused()
+    {
+        QFETCH(QByteArray, body);
+        // The client never sends such a request; another one might.
+        const SimHttpReply reply = simHttp(*m_sim, "POST", platformPinSignInPath.arg(m_assets.at(1)),
+                                           {{"Authorization", "Handset " + m_token.toUtf8()},
+                                            {"Content-Type", "application/json"}},
+                                           body);
+        QCOMPARE(reply.status, 400);
+        const Json refusal = decodeJson(reply.body);
+        QCOMPARE(refusal.value("code", std::string()), std::string("pin_required"));
+    }
+
     void tooManyWrongPinsCoolTheKeypadDown()
     {
         // An asset of its own: the platform counts wrong PINs per asset.
@@ -626,6 +648,7 @@ private:
     std::unique_ptr<SimulatorFixture> m_sim;
     QNetworkAccessManager m_network;
     QString m_handsetId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString m_token;
     MemorySecureStore m_handsetStore;
     HandsetIdentity m_identity{m_handsetStore, [this] { return m_handsetId; }};
     std::unique_ptr<OnlinePrestartApi> m_api;
