@@ -69,10 +69,6 @@ struct SessionScript
     }
 };
 
-} // namespace kiosk_session_testing
-
-using namespace kiosk_session_testing;
-
 class TestKioskSession : public QObject
 {
     Q_OBJECT
@@ -302,9 +298,11 @@ private slots:
     }
 };
 
+} // namespace kiosk_session_testing
+
 std::unique_ptr<QObject> makeKioskSessionTest()
 {
-    return std::make_unique<TestKioskSession>();
+    return std::make_unique<kiosk_session_testing::TestKioskSession>();
 }
 
 } // namespace vantorel

@@ -113,10 +113,6 @@ QList<int> failuresEvery(int seconds, int count, QList<int> after = {})
     return times + after;
 }
 
-} // namespace pin_vault_testing
-
-using namespace pin_vault_testing;
-
 class TestPinVault : public QObject
 {
     Q_OBJECT
@@ -540,9 +536,11 @@ private slots:
     }
 };
 
+} // namespace pin_vault_testing
+
 std::unique_ptr<QObject> makePinVaultTest()
 {
-    return std::make_unique<TestPinVault>();
+    return std::make_unique<pin_vault_testing::TestPinVault>();
 }
 
 } // namespace vantorel
