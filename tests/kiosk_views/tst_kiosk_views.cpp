@@ -216,6 +216,7 @@ private slots:
     {
         QFETCH(bool, typePin);
         QFETCH(bool, accepted);
+        const testing::HoverEffects hovering;
         KioskViewFixture f;
         QVERIFY(f.themes.ready());
         f.check->answer = [](const QString& pin) {
@@ -249,6 +250,10 @@ private slots:
             const QStringList found =
                 shotAndFindings(harness, f.themes, QStringLiteral("kiosk-pin-again"), QStringLiteral("PIN page"));
             QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+            // The back arrow says what it does when pointed at.
+            testing::hover(harness.window(), harness.findVisibleInWindow(QStringLiteral("pin-header-back")));
+            QVERIFY(waitUntil([&] { return !harness.openPopups().isEmpty(); }, 5000));
+            QCOMPARE(harness.openPopups().first()->property("text").toString(), QStringLiteral("Back"));
             QVERIFY(harness.tap(QStringLiteral("pin-header-back")));
         }
         QCOMPARE(asked.get(), accepted);
