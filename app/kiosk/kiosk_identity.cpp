@@ -6,6 +6,7 @@
 #include "core/validation.h"
 #include "kiosk/kiosk_api.h"
 #include "kiosk/kiosk_mode.h"
+#include "platform/platform_exception.h"
 #include "platform/secure_store.h"
 
 #include <QRegularExpression>
@@ -223,8 +224,13 @@ QCoro::Task<std::optional<KioskProvisioning>> KioskIdentity::provisioning()
 
 QCoro::Task<std::optional<KioskProvisioning>> KioskIdentity::ensureProvisioning(KioskApi& api)
 {
-    auto read = readToken();
-    const std::optional<QString> token = co_await read;
+    std::optional<QString> token;
+    try {
+        auto read = readToken();
+        token = co_await read;
+    } catch (const PlatformException& failure) {
+        vnLog(logtag::kiosk, QStringLiteral("could not read the kiosk token: %1").arg(QString::fromUtf8(failure.what())));
+    }
     if (!token)
         co_return std::nullopt;
     const QString key = *token;
@@ -233,8 +239,8 @@ QCoro::Task<std::optional<KioskProvisioning>> KioskIdentity::ensureProvisioning(
     std::optional<KioskProvisioning> bundle;
     try {
         bundle = co_await run;
-    } catch (const std::exception& failure) {
-        // The secure store failed; PlatformException's text never holds a stored value.
+    } catch (const PlatformException& failure) {
+        // The secure store failed; its text never holds a stored value.
         vnLog(logtag::kiosk, QStringLiteral("could not keep the provisioning: %1").arg(QString::fromUtf8(failure.what())));
     }
     // Whoever sees its run end first lets the next call start afresh.

@@ -377,6 +377,37 @@ private slots:
         QCOMPARE(api.asked.size(), 2);
     }
 
+    void aSecureStoreThatFailsAnswersNone_data()
+    {
+        QTest::addColumn<bool>("failReads");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("reads fail") << true << 0
+                                    << "[VN-KIOSK] could not read the kiosk token: Could not read from the secure store.";
+        QTest::newRow("writes fail") << false << 1
+                                     << "[VN-KIOSK] could not keep the provisioning: Could not write to the secure store.";
+    }
+
+    void aSecureStoreThatFailsAnswersNone()
+    {
+        QFETCH(bool, failReads);
+        QFETCH(int, requests);
+        QFETCH(QString, logged);
+        MemorySecureStore store;
+        finish(store.write(identityTokenKey(), identityToken));
+        store.setFailReads(failReads);
+        store.setFailWrites(!failReads);
+        KioskIdentity identity(store);
+        FakeKioskApi api;
+        api.answer = identityBundle(9, QStringLiteral("handset-secret"));
+        LogCapture log;
+
+        QCOMPARE(finish(identity.ensureProvisioning(api)), std::optional<KioskProvisioning>());
+        QCOMPARE(api.asked.size(), requests);
+        QCOMPARE(store.values().keys(), QStringList{identityTokenKey()});
+        QCOMPARE(log.lines(), QStringList{logged});
+    }
+
     void twoCallersShareOneRequest_data()
     {
         QTest::addColumn<bool>("answered");
