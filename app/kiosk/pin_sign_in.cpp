@@ -25,12 +25,13 @@ const QString pinSharedByOperatorsSentence =
     QStringLiteral("This PIN cannot identify one operator. Ask your supervisor.");
 
 /// The PIN check's own workers: a burst of derivations never waits behind other pool work, and
-/// other pool work never waits behind them.
+/// other pool work never waits behind them. One core stays free for the UI thread, and past
+/// eight workers an identify gains little while the whole machine waits on it.
 QThreadPool& pinCheckPool()
 {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 8));
         return made;
     }();
     return *pool;
