@@ -8,9 +8,14 @@
 #include "kiosk/kiosk_session.h"
 #include "kiosk/pin_sign_in_panel.h"
 #include "kiosk/pin_sign_in_screen.h"
+#include "navigation/route.h"
+#include "navigation/route_frame.h"
+#include "navigation/route_stack.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -259,6 +264,47 @@ private slots:
         QCOMPARE(asked.get(), accepted);
         QCOMPARE(f.check->verified, typePin ? (QStringList{QStringLiteral("1111"), QStringLiteral("2468")}) : QStringList());
         QVERIFY(waitUntil([&] { return !harness.findInWindow(QStringLiteral("pin-key-2")); }));
+    }
+
+    // An answer that comes while another page covers the keypad signs nobody in, and the keys
+    // work again once the keypad is back on top.
+    void anAnswerUnderAnotherPageIsDropped()
+    {
+        KioskViewFixture f;
+        f.check->operators = {scriptedPinEntry(1, 4)};
+        f.check->holdChecks = true;
+        QList<KioskOperator> signedIn;
+        PinSignInConfig config;
+        config.asset = kioskAsset();
+        config.identifier = f.check;
+        config.onSignIn = [&signedIn](const KioskOperator& who) { signedIn.append(who); };
+        PinSignInPanel panel(f.clock, config);
+        QmlHarness harness(QSize(700, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.Kiosk\n"
+                                   "Item { id: r; required property PinSignInPanelState panel\n"
+                                   "  Navigator { anchors.fill: parent; home: PinSignInPanel { panel: r.panel } } }",
+                                   {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}}));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("pin-key-2")) != nullptr; }));
+        for (const QString& key : {QStringLiteral("pin-key-2"), QStringLiteral("pin-key-4"), QStringLiteral("pin-key-6"),
+                                   QStringLiteral("pin-key-8")})
+            QVERIFY(harness.tap(key));
+        QCOMPARE(f.check->held.size(), 1);
+
+        Route* home = Navigation::routeOf(harness.findVisibleInWindow(QStringLiteral("pin-key-2")));
+        QVERIFY(home && home->stack());
+        QQmlComponent cover(&harness.engine());
+        cover.setData("import QtQuick\nRectangle { objectName: \"cover\"; color: \"grey\" }", QUrl());
+        QPointer<Route> over = home->stack()->push(new Route(Route::Kind::Page, QStringLiteral("cover"), &cover));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("cover")) != nullptr; }));
+        QVERIFY(!panel.pageActive());
+        f.check->held.first().set(PinOutcome::pinAccepted({1, QStringLiteral("Person 1")}));
+        QVERIFY(waitUntil([&] { return !panel.busy(); }));
+        QVERIFY(signedIn.isEmpty());
+
+        QVERIFY(over && over->pop());
+        QVERIFY(waitUntil([&] { return shownAndEnabled(harness, QStringLiteral("pin-key-2")); }));
+        QVERIFY(panel.pageActive());
+        QCOMPARE(panel.digitCount(), 0);
     }
 
     void theBarNamesTheOperatorUntilTheScreenLocks_data()
