@@ -3,6 +3,7 @@
 // eligibility by asset and by sticker, finished pre-starts (one per client UUID), their photos
 // (one per photo UUID), sign-outs, PIN failures and the device's history.
 
+#include "sim/kiosk_ledger.h"
 #include "sim/platform_simulator.h"
 #include "sim/prestart_handset_access.h"
 #include "sim/prestart_ledger.h"
@@ -80,6 +81,13 @@ QList<const FleetAsset*> prestartAssetsOf(PlatformSimulator& sim, const SimHands
             assets.append(&a);
     }
     std::sort(assets.begin(), assets.end(), [](const FleetAsset* x, const FleetAsset* y) { return x->id < y->id; });
+    // A kiosk screen's own asset comes first, wherever it stands among the account's.
+    for (const SimKioskScreen& screen : sim.kiosks().screens()) {
+        const auto own = std::find_if(assets.begin(), assets.end(),
+                                      [&](const FleetAsset* a) { return a->id == screen.assetId; });
+        if (screen.handsetId == handset.handsetId && own != assets.end())
+            std::rotate(assets.begin(), own, own + 1);
+    }
     if (assets.size() > prestartSnapshotAssets)
         assets.resize(prestartSnapshotAssets);
     return assets;

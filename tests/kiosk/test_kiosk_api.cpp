@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -298,7 +299,11 @@ private slots:
 
     void aProvisionedScreenSyncsWithItsOperatorsPinHashes()
     {
-        const QString token = m_sim->control().enrolKioskScreen(m_assetId, m_userId);
+        // The account's last asset, beyond the few a handset's snapshot holds of its own accord.
+        const QList<int> ids = m_sim->control().assetIdsOfClient(m_sim->account(QStringLiteral("dispatch")).clients.value(0));
+        QVERIFY(ids.size() > 6);
+        const int screenAsset = *std::max_element(ids.begin(), ids.end());
+        const QString token = m_sim->control().enrolKioskScreen(screenAsset, m_userId);
         QNetworkAccessManager network;
         KioskApi kiosk(&network);
         const std::optional<KioskProvisioning> bundle = finish(kiosk.provision(token));
@@ -317,6 +322,9 @@ private slots:
             lengths.insert(person["pin_length"].get<qint64>());
         }
         QCOMPARE(lengths, (QSet<qint64>{4, 6}));
+        // The screen's own asset is in its snapshot, named as the kiosk's.
+        QCOMPARE((*snapshot.body)["handset"]["kiosk_asset_id"].get<qint64>(), qint64(screenAsset));
+        QCOMPARE((*snapshot.body)["assets"][0]["id"].get<qint64>(), qint64(screenAsset));
         // A retired screen's credential syncs no more.
         QVERIFY(m_sim->control().retireKioskScreen(token));
         QCOMPARE(finish(api.sync(std::nullopt, 0)).statusCode, std::optional<int>(403));
