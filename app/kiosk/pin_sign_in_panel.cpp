@@ -194,7 +194,8 @@ void PinSignInPanel::coolDownEnded()
 
 void PinSignInPanel::press(int digit)
 {
-    if (digit < 0 || digit > 9 || !keypadOpen() || m_digits.size() >= m_maximumLength)
+    // Only the keypad's own view takes digits: a stopped screen takes no PIN at all.
+    if (digit < 0 || digit > 9 || m_stage != Stage::pin || !keypadOpen() || m_digits.size() >= m_maximumLength)
         return;
     if (m_digits.isEmpty())
         m_status = std::nullopt;

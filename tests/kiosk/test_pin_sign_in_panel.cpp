@@ -325,6 +325,11 @@ private slots:
             panel->press(1);
             QCOMPARE(panel->digitCount(), 1);
             QVERIFY(!panel->hasStatusMessage());
+        } else {
+            typePanelPin(*panel, QStringLiteral("9876"));
+            settlePanelEvents();
+            QCOMPARE(panel->digitCount(), 0);
+            QCOMPARE(f.check->identified.size(), 1);
         }
     }
 
