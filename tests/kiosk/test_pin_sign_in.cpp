@@ -107,7 +107,7 @@ QString signInTimeText(const std::optional<QDateTime>& time)
     return time ? isoUtcText(*time) : QStringLiteral("none");
 }
 
-QString attemptsText(const PinAttempts& attempts)
+QString signInAttemptsText(const PinAttempts& attempts)
 {
     return QStringLiteral("soft %1 since %2, hard %3 since %4, cool until %5, wiped %6, unreported %7")
         .arg(attempts.soft)
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(rig.hashes.checked.size(), hashed);
         QVERIFY(!rig.hashes.checked.contains(costlyPinHash));
         const PinVaultContents stored = rig.contents();
-        QCOMPARE(attemptsText(stored.attempts), attemptsText(after));
+        QCOMPARE(signInAttemptsText(stored.attempts), signInAttemptsText(after));
         QCOMPARE(stored.entries.size(), qsizetype(entriesLeft));
     }
 
@@ -348,11 +348,11 @@ private slots:
         rig.hashes.broken = true;
         QCOMPARE(finish(rig.signIn.identify(signInAsset, QStringLiteral("0000"))), PinOutcome::pinCheckUnavailable());
         QCOMPARE(finish(rig.signIn.identify(signInAsset, QStringLiteral("1234"))), PinOutcome::pinCheckUnavailable());
-        QCOMPARE(attemptsText(rig.contents().attempts), attemptsText(counted));
+        QCOMPARE(signInAttemptsText(rig.contents().attempts), signInAttemptsText(counted));
         // verify hands the failure to its caller.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  finish(rig.signIn.verify(rig.contents().entries.first(), QStringLiteral("1234"))));
-        QCOMPARE(attemptsText(rig.contents().attempts), attemptsText(counted));
+        QCOMPARE(signInAttemptsText(rig.contents().attempts), signInAttemptsText(counted));
     }
 
     void verify_data()
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(answer.toString(), outcome);
         QCOMPARE(answer.acceptedOperator() ? answer.acceptedOperator()->displayName : QString(), shownName);
         QCOMPARE(rig.hashes.checked.size(), hashed);
-        QCOMPARE(attemptsText(rig.contents().attempts), attemptsText(after));
+        QCOMPARE(signInAttemptsText(rig.contents().attempts), signInAttemptsText(after));
     }
 
     void aLockThatEndsLetsTheSamePinIn()
@@ -589,7 +589,7 @@ private slots:
         rig.clock.advance(1ms);
         QTRY_VERIFY(check.outcome->has_value());
         QCOMPARE(**check.outcome, PinOutcome::pinCheckUnavailable());
-        QCOMPARE(attemptsText(rig.contents().attempts), attemptsText(counted));
+        QCOMPARE(signInAttemptsText(rig.contents().attempts), signInAttemptsText(counted));
     }
 
     void aWrongPinIsStoredBeforeTheAnswer_data()
@@ -647,7 +647,7 @@ private slots:
         const PinOutcome answer =
             finish(identifying ? rig.signIn.identify(signInAsset, pin) : rig.signIn.verify(ada, pin));
         QCOMPARE(answer.toString(), outcome);
-        QCOMPARE(attemptsText(rig.contents().attempts), attemptsText(counted));
+        QCOMPARE(signInAttemptsText(rig.contents().attempts), signInAttemptsText(counted));
     }
 
     void aStoreThatCannotBeReadStopsTheScreen()
@@ -735,9 +735,10 @@ private slots:
         });
         const auto answer = [](QCoro::Task<PinOutcome> task) {
             RunningPinCheck check(std::move(task));
+            const std::shared_ptr<std::optional<PinOutcome>> outcome = check.outcome;
             // Far beyond what a few thousand rounds take; a derivation of the costly hash would not end in it.
-            return QTest::qWaitFor([&check] { return check.outcome->has_value(); }, 5000) ? *check.outcome
-                                                                                           : std::optional<PinOutcome>();
+            return QTest::qWaitFor([outcome] { return outcome->has_value(); }, 5000) ? *outcome
+                                                                                      : std::optional<PinOutcome>();
         };
         QCOMPARE(answer(real.identify(signInAsset, QStringLiteral("5678"))),
                  std::optional(PinOutcome::pinAccepted(KioskOperator{22, QStringLiteral("Hal")})));
