@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace vantorel {
 
@@ -148,10 +150,14 @@ public:
     bool holdWrites = false;
     int waitingWrites = 0;
     OneShot<> writesGo;
+    /// Called once, as the next write begins.
+    std::function<void()> beforeNextWrite;
 
     QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await memory.read(key); }
     QCoro::Task<> write(QString key, QString value) override
     {
+        if (beforeNextWrite)
+            std::exchange(beforeNextWrite, nullptr)();
         if (holdWrites) {
             ++waitingWrites;
             const OneShot<> go = writesGo;
@@ -553,6 +559,27 @@ private slots:
         QCOMPARE(check.outcome->value().toString(), outcome);
         // A check that lost its entries counts nothing.
         QCOMPARE(rig.contents().attempts.unreported, qint64(0));
+    }
+
+    void entriesReplacedWhileTheSuccessIsWritten()
+    {
+        WriteHoldingStore store;
+        PinSignInRig rig(&store);
+        const PinEntry bo = fakeEntry(12, QStringLiteral("Bo"), QStringLiteral("5678"), 4);
+        // A wrong PIN before, so the success has counters to clear and writes.
+        rig.fill({fakeEntry(11, QStringLiteral("Ada"), QStringLiteral("1234"), 4), bo},
+                 signInWindows(1, signInAt(-30), 1, signInAt(-30), 1));
+        PinVault sync(store);
+        std::optional<QCoro::Task<bool>> replacing;
+        // The sync's turn on the vault comes between the success and the last look at the list.
+        store.beforeNextWrite = [&] {
+            replacing.emplace(sync.replaceEntries({fakeEntry(11, QStringLiteral("Ada"), QStringLiteral("4321"), 4), bo},
+                                                  [] { return true; }, QStringLiteral("S1")));
+        };
+        QCOMPARE(finish(rig.signIn.identify(signInAsset, QStringLiteral("1234"))), PinOutcome::pinEntryGone());
+        QVERIFY(replacing);
+        QVERIFY(finish(std::move(*replacing)));
+        QCOMPARE(rig.contents().entries.first().pinHash, fakePinHash(QStringLiteral("4321")));
     }
 
     void everyFittingHashIsCheckedAtOnce()
