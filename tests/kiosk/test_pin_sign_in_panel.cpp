@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vantorel {
@@ -87,6 +88,8 @@ private slots:
                                                            << "2 of 6 digits entered";
         QTest::newRow("nobody listed, on the device") << QList<int>{} << false << 0 << int(PinSignInPanel::Stage::nobody)
                                                      << 6 << false << "";
+        QTest::newRow("verifying an operator without a length")
+            << QList<int>{4} << false << -1 << int(PinSignInPanel::Stage::pin) << 6 << false << "2 of 6 digits entered";
         QTest::newRow("verifying a 4-digit operator among 6-digit ones")
             << QList<int>{6, 6} << false << 4 << int(PinSignInPanel::Stage::pin) << 4 << false << "2 of 4 digits entered";
     }
@@ -105,8 +108,8 @@ private slots:
             f.check->operators.append(testing::scriptedPinEntry(i + 1, lengths[i]));
         f.check->unlisted = unlisted;
         std::optional<PinEntry> entry;
-        if (entryLength > 0)
-            entry = testing::scriptedPinEntry(40, entryLength, QStringLiteral("  Dana Reyes "));
+        if (entryLength != 0)
+            entry = testing::scriptedPinEntry(40, std::max(entryLength, 0), QStringLiteral("  Dana Reyes "));
         auto panel = f.shown(entry);
 
         QCOMPARE(int(panel->stage()), stage);
@@ -259,6 +262,23 @@ private slots:
         f.clock.advance(std::chrono::milliseconds(0));
         QVERIFY(panel->keypadOpen());
         QVERIFY(!panel->hasStatusMessage());
+    }
+
+    // Without the list nothing says who may sign in: the keypad says the check failed instead
+    // of loading for ever, and the next PIN asks the check again.
+    void aListThatCannotBeReadLeavesTheKeypadUsable()
+    {
+        Fixture f;
+        f.check->throwOnLoad = true;
+        auto panel = f.shown();
+        QCOMPARE(panel->stage(), PinSignInPanel::Stage::pin);
+        QCOMPARE(panel->statusMessage(), PinSignInPanel::connectionSentence);
+        QVERIFY(panel->keypadOpen());
+        QCOMPARE(panel->circleCount(), 6);
+        typePanelPin(*panel, QStringLiteral("123456"));
+        settlePanelEvents();
+        QCOMPARE(f.check->identified, QStringList{QStringLiteral("123456")});
+        QCOMPARE(panel->statusMessage(), PinSignInPanel::notRecognisedSentence);
     }
 
     void aStoppedScreenShowsWhy()

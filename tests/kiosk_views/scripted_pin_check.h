@@ -38,6 +38,7 @@ public:
     bool unlisted = false;
     bool holdChecks = false;
     bool throwOnCheck = false;
+    bool throwOnLoad = false;
     std::function<PinOutcome(const QString& pin)> answer = [](const QString&) { return PinOutcome::pinNotRecognised(); };
 
     QStringList identified;
@@ -65,6 +66,8 @@ public:
     QCoro::Task<QList<PinEntry>> operatorsFor(qint64) override
     {
         ++operatorReads;
+        if (throwOnLoad)
+            throw std::runtime_error("the operators could not be read");
         const QList<PinEntry> copy = operators;
         co_return copy;
     }
