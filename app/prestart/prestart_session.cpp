@@ -155,7 +155,9 @@ void PrestartSession::forgetDevice()
     m_deviceGeneration.invalidate();
     if (m_coordinatorCurrent)
         m_coordinatorCurrent->store(false);
-    m_offlineCoordinator.reset();
+    // A round may still run on it: it goes with its sync and drain, once their successors come.
+    if (m_offlineCoordinator)
+        m_retiredCoordinator = std::move(m_offlineCoordinator);
 }
 
 OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reachability*()>& reachability,
@@ -167,7 +169,7 @@ OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reacha
     if (m_offlineCoordinator) {
         if (m_coordinatorCurrent)
             m_coordinatorCurrent->store(false);
-        m_offlineCoordinator.reset();
+        m_retiredCoordinator = std::move(m_offlineCoordinator);
     }
     if (!m_services.makeSyncService || !m_services.makeQueueDrain || !m_assetCache || !m_outboundQueue
         || !m_capabilities)
@@ -177,6 +179,8 @@ OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reacha
         return nullptr;
     VantorelApi& api = handsetApi();
     auto current = std::make_shared<std::atomic_bool>(true);
+    // Rounds start one at a time, so no round runs on the last coordinator any more.
+    m_retiredCoordinator.reset();
     // The coordinator already went; the last round's sync and drain go as their successors come.
     m_syncService = m_services.makeSyncService(
         SyncService::Parts{*m_capabilities, api, *m_assetCache, *m_outboundQueue, [current] { return current->load(); },

@@ -173,6 +173,8 @@ private:
     std::unique_ptr<SyncService> m_syncService;
     std::unique_ptr<QueueDrain> m_queueDrain;
     std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
+    /// The coordinator the device was forgotten under, kept for the round that may still run on it.
+    std::unique_ptr<OfflineCoordinator> m_retiredCoordinator;
     KioskStores m_coordinatorKiosk;
     bool m_syncRunning = false;
     Generation m_deviceGeneration;

@@ -1,5 +1,6 @@
 #include "auth/test_support.h"
 #include "platform/memory_secure_store.h"
+#include "platform/operation_hold.h"
 #include "prestart/api/kiosk_sync_stores.h"
 #include "prestart/api/offline_coordinator.h"
 #include "prestart/cache/asset_cache.h"
@@ -225,6 +226,44 @@ private slots:
         QCOMPARE(f.syncsMade, 3);
         QVERIFY(!f.partsSeen.back().pinVault && !f.partsSeen.back().onlineOperators);
         QVERIFY(!f.partsSeen[1].isCurrent());
+    }
+
+    void aRoundInFlightOutlivesTheForgottenDevice_data()
+    {
+        QTest::addColumn<bool>("drainOnly");
+        QTest::newRow("a drain") << true;
+        QTest::newRow("a sync and its drain") << false;
+    }
+
+    void aRoundInFlightOutlivesTheForgottenDevice()
+    {
+        QFETCH(bool, drainOnly);
+        SessionFixture f;
+        OperationHold probeHold;
+        probeHold.hold();
+        Reachability held([&probeHold]() -> QCoro::Task<ReachabilityResult> {
+            co_await probeHold.pass();
+            co_return ReachabilityResult{Reachable::yes, {}};
+        }, f.clock);
+        PrestartSession session(f.services());
+        finish(session.stores());
+        OfflineCoordinator* coordinator = session.startCoordinator([&held] { return &held; });
+        QVERIFY(coordinator);
+        auto round = coordinator->run(true, drainOnly);
+        QCOMPARE(probeHold.waitingCount(), 1);
+
+        // The device is forgotten while the round waits for the network; the round goes on.
+        session.forgetDevice();
+        QVERIFY(!session.coordinator());
+        probeHold.release();
+        const OfflineReport report = finish(std::move(round));
+        QCOMPARE(report.reachable, Reachable::yes);
+        QVERIFY(report.drain);
+        QCOMPARE(report.sync.has_value(), !drainOnly);
+        // Its sync and drain went only when the next round's came.
+        QVERIFY(f.syncsGone.empty() && f.drainsGone.empty());
+        QVERIFY(session.startCoordinator(f.network()));
+        QCOMPARE(f.drainsGone.size(), size_t(1));
     }
 
     void theDeviceStartsOverWithFreshRounds_data()
