@@ -262,6 +262,8 @@ public:
     const Timer* kioskStatusTimer() const { return m_kioskStatusTimer; }
     const std::optional<QUrl>& kioskStartAddress() const { return m_kiosk->startAddress(); }
     const std::optional<qint64>& kioskMachine() const { return m_kiosk->boundMachine(); }
+    /// The device's online pre-start client, which a kiosk screen's platform PIN check goes through.
+    OnlinePrestartApi& onlinePrestartApi() { return m_prestart->onlinePrestartApi(); }
     /// The vault and the online operators a kiosk screen's syncs fill; null without a secure
     /// store.
     PinVault* pinVault() const { return m_pinVault.get(); }
@@ -272,6 +274,8 @@ public:
     /// Releases the tracker link: the next owner starts without the last one's target.
     void endRuptela();
     bool personalCredentialRetired() const { return m_prestart->personalCredentialRetired(); }
+    /// A background sync, or the drain after leaving kiosk mode, is running.
+    bool syncRunning() const { return m_prestart->syncRunning(); }
     quint64 deviceGeneration() const { return m_prestart->deviceGeneration(); }
     int resetCounter() const { return m_resetCounter; }
 

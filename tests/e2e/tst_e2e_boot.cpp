@@ -12,6 +12,7 @@
 #include "boot/host/boot_app_wiring.h"
 #include "boot/host/webview_workspace.h"
 #include "config.h"
+#include "e2e/boot_app_run.h"
 #include "e2e/sign_in_page_script.h"
 #include "live_map/canvas/map_view.h"
 #include "live_map/client/live_map_controller.h"
@@ -58,16 +59,6 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtWebEngineQuick>
 
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_Launcher();
-void qml_register_types_Vantorel_Boot();
-void qml_register_types_Vantorel_Bridges();
-void qml_register_types_Vantorel_Webview();
-void qml_register_types_Vantorel_WebviewPage();
-void qml_register_types_Vantorel_LiveMapHistory();
-void qml_register_types_Vantorel_LiveMapHistoryReplay();
-void qml_register_types_Vantorel_LiveMapHistoryTrips();
-void qml_register_types_Vantorel_LiveMapHistoryGraph();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -89,14 +80,6 @@ QString signInScriptOf(const QString& username)
 
 } // namespace
 
-/// One run of the app: a boot screen over the wiring, shown in a window.
-struct AppRun
-{
-    std::unique_ptr<BootScreenState> state;
-    std::unique_ptr<RouteStack> routes;
-    std::unique_ptr<QQuickItem> view;
-};
-
 class TestBootEndToEnd : public QObject
 {
     Q_OBJECT
@@ -105,37 +88,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(environmentRoot().isValid());
-        StandardDirectories::redirectForTesting(environmentRoot().path());
-        m_sim = std::make_unique<SimulatorFixture>();
-        m_sim->useAsAppPlatform();
-        finish(BrowserEnvironment::initialize());
-        registerLiveMapScreenQml();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_Launcher();
-        qml_register_types_Vantorel_Boot();
-        qml_register_types_Vantorel_Bridges();
-        qml_register_types_Vantorel_Webview();
-        qml_register_types_Vantorel_WebviewPage();
-        qml_register_types_Vantorel_LiveMapHistory();
-        qml_register_types_Vantorel_LiveMapHistoryReplay();
-        qml_register_types_Vantorel_LiveMapHistoryTrips();
-        qml_register_types_Vantorel_LiveMapHistoryGraph();
-
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1100, 760);
-        m_window->show();
-
-        BootAppWiring::Inputs inputs;
-        inputs.engine = m_engine.get();
-        inputs.network = &app_network::install(*m_engine);
-        inputs.secureStore = &m_store;
-        inputs.routes = &m_routes;
-        inputs.messageBar = &m_messages;
-        inputs.window = m_window.get();
-        m_wiring = std::make_unique<BootAppWiring>(std::move(inputs));
-        connect(&m_wiring->signInFlow(), &WebEngineAuthFlow::windowOpened, this, [this](QQuickWindow* window) {
+        prepareBootApp(environmentRoot().path(), m_sim);
+        m_host.make();
+        connect(&m_host.wiring->signInFlow(), &WebEngineAuthFlow::windowOpened, this, [this](QQuickWindow* window) {
             ++m_signInWindows;
             m_signInWindow = window;
         });
@@ -149,10 +104,7 @@ private slots:
         m_signInTimer.stop();
         if (m_run.state)
             stopApp();
-        m_wiring.reset();
-        m_window.reset();
-        m_engine.reset();
-        BrowserEnvironment::shutdown();
+        m_host.close();
         m_sim.reset();
         VantorelConfig::overrideForTesting(std::nullopt);
     }
@@ -190,7 +142,7 @@ private slots:
         boot.activateCard();
         QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::signInFailed, 30000);
         QCOMPARE(m_signInWindows, 1);
-        QTRY_VERIFY(m_wiring->signInFlow().window() == nullptr);
+        QTRY_VERIFY(m_host.wiring->signInFlow().window() == nullptr);
         QCOMPARE(boot.cardTitle(), QStringLiteral("Sign in to ") + VantorelConfig::appName());
         QCOMPARE(boot.cardMessage(),
                  QStringLiteral("Couldn't reach %1. Check your internet connection and try again.")
@@ -198,7 +150,7 @@ private slots:
         QVERIFY2(boot.cardDetail().contains(engineError), qPrintable(boot.cardDetail()));
         if (closedPort)
             saveScreenshot(QStringLiteral("sign-in-failure"));
-        QVERIFY(!m_store.values().contains(AuthGate::hasLoggedInKey));
+        QVERIFY(!m_host.store.values().contains(AuthGate::hasLoggedInKey));
     }
 
     void aFirstStartShowsTheWelcome()
@@ -206,7 +158,7 @@ private slots:
         startApp();
         QTRY_VERIFY_WITH_TIMEOUT(m_run.state->view() == BootView::welcome, 20000);
         QCOMPARE(m_signInWindows, 0);
-        QVERIFY(!m_store.values().contains(AuthGate::hasLoggedInKey));
+        QVERIFY(!m_host.store.values().contains(AuthGate::hasLoggedInKey));
     }
 
     void signingInThroughThePlatformsPageLandsOnTheHome()
@@ -220,13 +172,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.workspace() != nullptr, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(boot.homeShowing(), 60000);
         QVERIFY(boot.webSessionReady());
-        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
-        const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
+        QCOMPARE(m_host.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
+        const std::optional<QString> session = finish(m_host.wiring->gate().readSessionCookie());
         QVERIFY(session);
         QVERIFY(
             m_sim->control().sessionIdsOf(m_sim->account(QStringLiteral("dispatch")).websiteUserId).contains(*session));
         // The page backed the session up after its load.
-        QTRY_COMPARE_WITH_TIMEOUT(m_store.values().value(AuthGate::sessionCookieKey), *session, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host.store.values().value(AuthGate::sessionCookieKey), *session, 20000);
         // The account check of the gated workspaces goes through with that session.
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
         QCOMPARE(boot.verifiedWorkspaceAccount()->websiteUserId,
@@ -269,7 +221,7 @@ private slots:
         // As the home's pre-start card does: the device enrols and syncs, which configures the
         // current pre-start.
         finish(boot.refreshOfflineData());
-        CurrentPrestartSession& current = m_wiring->currentPrestart();
+        CurrentPrestartSession& current = m_host.wiring->currentPrestart();
         QTRY_VERIFY_WITH_TIMEOUT(current.isLive(), 20000);
         QCOMPARE(current.current()->assetId, qint64(assetId));
         QCOMPARE(current.current()->historyId, qint64(historyId));
@@ -528,12 +480,12 @@ private slots:
 
     void aRestartResumesFromTheSecureStore()
     {
-        const QString saved = m_store.values().value(AuthGate::sessionCookieKey);
+        const QString saved = m_host.store.values().value(AuthGate::sessionCookieKey);
         stopApp();
         // A new process starts without the web view's cookies; only the secure store remains.
         finish(BrowserEnvironment::cookies().remove(QString(), QStringLiteral("sessionid"), QStringLiteral("/"),
                                                     QUrl(VantorelConfig::platformOrigin() + QLatin1Char('/'))));
-        QVERIFY(!finish(m_wiring->gate().readSessionCookie()));
+        QVERIFY(!finish(m_host.wiring->gate().readSessionCookie()));
 
         startApp();
         BootScreenState& boot = *m_run.state;
@@ -552,7 +504,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn(), 20000);
         QCOMPARE(landedHome, std::optional<bool>(true));
         QCOMPARE(m_signInWindows, 1); // no second sign-in
-        QCOMPARE(finish(m_wiring->gate().readSessionCookie()), std::optional<QString>(saved));
+        QCOMPARE(finish(m_host.wiring->gate().readSessionCookie()), std::optional<QString>(saved));
         QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
     }
 
@@ -652,11 +604,11 @@ private slots:
         signOut();
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
-        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieKey));
-        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieDomainKey));
-        QVERIFY(!m_store.values().contains(AuthGate::sessionCookieExpiresKey));
-        QVERIFY(!finish(m_wiring->gate().readSessionCookie()));
+        QCOMPARE(m_host.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("0"));
+        QVERIFY(!m_host.store.values().contains(AuthGate::sessionCookieKey));
+        QVERIFY(!m_host.store.values().contains(AuthGate::sessionCookieDomainKey));
+        QVERIFY(!m_host.store.values().contains(AuthGate::sessionCookieExpiresKey));
+        QVERIFY(!finish(m_host.wiring->gate().readSessionCookie()));
     }
 
     void anExpiredSessionBringsBackTheSignIn()
@@ -669,7 +621,7 @@ private slots:
         waitForTheSignIn();
         if (QTest::currentTestFailed())
             return;
-        const std::optional<QString> session = finish(m_wiring->gate().readSessionCookie());
+        const std::optional<QString> session = finish(m_host.wiring->gate().readSessionCookie());
         QVERIFY(session);
 
         QVERIFY(m_sim->control().expireSession(*session));
@@ -685,8 +637,8 @@ private slots:
         // token and then opens it.
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady(), 60000);
         QVERIFY(!boot.homeShowing());
-        QCOMPARE(m_store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
-        const std::optional<QString> fresh = finish(m_wiring->gate().readSessionCookie());
+        QCOMPARE(m_host.store.values().value(AuthGate::hasLoggedInKey), QStringLiteral("1"));
+        const std::optional<QString> fresh = finish(m_host.wiring->gate().readSessionCookie());
         QVERIFY(fresh && *fresh != *session);
     }
 
@@ -727,7 +679,7 @@ private slots:
         MapView* map = mapIn(tab);
         QVERIFY(map);
         QTRY_VERIFY_WITH_TIMEOUT(screen.view().cameraPlaced && map->markerCount() > 0, 10000);
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
+        QVERIFY(QQuickTest::qWaitForPolish(m_host.window.get(), 10000));
         saveScreenshot(QStringLiteral("live-map-client-choice"));
     }
 
@@ -766,33 +718,13 @@ private:
 
     void startApp()
     {
-        m_run.state = std::make_unique<BootScreenState>(m_wiring->services([](int) {}));
-        QQmlComponent component(m_engine.get());
-        // As the app shows it: the boot screen is the home of a navigator, which the map's sheets
-        // are pushed on.
-        m_run.routes = std::make_unique<RouteStack>();
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.Boot\n"
-                                            "Navigator { id: nav; property var bootState\n"
-                                            "  home: Component { BootScreenView { bootState: nav.bootState } } }"),
-                          QUrl(QStringLiteral("file:e2e-boot.qml")));
-        QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("bootState"), QVariant::fromValue(m_run.state.get())},
-             {QStringLiteral("stack"), QVariant::fromValue(m_run.routes.get())}});
-        QVERIFY2(made, qPrintable(component.errorString()));
-        m_run.view.reset(qobject_cast<QQuickItem*>(made));
-        m_run.view->setParentItem(m_window->contentItem());
-        m_run.view->setSize(m_window->size());
-        m_run.state->start();
+        const QString failure = m_run.start(m_host);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void stopApp()
     {
-        m_run.state->dispose();
-        m_run.view.reset();
-        m_run.routes.reset();
-        settle();
-        m_run.state.reset();
-        settle();
+        m_run.stop([] { settle(); });
     }
 
     /// Signs out through the prompt, answered yes, and waits for the welcome.
@@ -818,14 +750,14 @@ private:
     void clickInHome(const QString& name)
     {
         QQuickItem* item = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible(),
+        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_host.window->contentItem(), name)) && item->isVisible(),
                                   qPrintable(name), 10000);
         // A person presses where the window drew the item: the layouts placed first.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
-        item = drawnItem(m_window->contentItem(), name);
+        QVERIFY(QQuickTest::qWaitForPolish(m_host.window.get(), 10000));
+        item = drawnItem(m_host.window->contentItem(), name);
         QVERIFY2(item && item->isVisible(), qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(m_host.window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     /// The live map of the workspace's selected tab once it is shown; none when it does not come.
@@ -872,7 +804,7 @@ private:
     void clickInWindow(const QString& name)
     {
         QQuickItem* item = nullptr;
-        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_window->contentItem(), name)) && item->isVisible()
+        QTRY_VERIFY2_WITH_TIMEOUT((item = drawnItem(m_host.window->contentItem(), name)) && item->isVisible()
                                       && item->isEnabled(),
                                   qPrintable(name), 10000);
         QVERIFY2(QMetaObject::invokeMethod(item, "clicked"), qPrintable(name));
@@ -899,11 +831,11 @@ private:
                                   qPrintable(name), 10000);
         // Until the title bar's rows are laid out again, a control shown just now lies over its
         // neighbours, and one press would tap both.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window.get(), 10000));
+        QVERIFY(QQuickTest::qWaitForPolish(m_host.window.get(), 10000));
         item = view->findChild<QQuickItem*>(name);
         QVERIFY2(item && item->isVisible(), qPrintable(name));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(m_host.window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     void saveScreenshot(const QString& name)
@@ -911,7 +843,7 @@ private:
         const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
         if (dir.isEmpty())
             return;
-        const QImage frame = m_window->grabWindow();
+        const QImage frame = m_host.window->grabWindow();
         QVERIFY(!frame.isNull());
         QVERIFY(QDir().mkpath(dir));
         QVERIFY(frame.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
@@ -919,20 +851,11 @@ private:
 
     void fillSignIn()
     {
-        if (!m_signInWindow)
-            return;
-        QObject* view = m_signInWindow->property("view").value<QObject*>();
-        if (view)
-            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, m_signInScript));
+        fillSignInWindow(m_signInWindow, m_signInScript);
     }
 
     std::unique_ptr<SimulatorFixture> m_sim;
-    MemorySecureStore m_store;
-    RouteStack m_routes;
-    MessageBarHost m_messages;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    std::unique_ptr<BootAppWiring> m_wiring;
+    BootAppHost m_host;
     AppRun m_run;
     // The asset whose details the details tests share.
     QString m_detailsAsset;
@@ -948,16 +871,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Schemes must be known before the application object exists.
-    registerAuthCallbackScheme();
-    // No keyring may answer here, whatever the machine offers.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QtWebEngineQuick::initialize();
-    QGuiApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("tst_e2e_boot"));
-    TestBootEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
+    return runBootAppTest<TestBootEndToEnd>(argc, argv, QStringLiteral("tst_e2e_boot"));
 }
 
 #include "tst_e2e_boot.moc"
