@@ -20,18 +20,6 @@
 
 namespace vantorel {
 
-namespace {
-
-QCoro::Task<> removeKey(SecureStore* store, const char* key)
-{
-    if (store) {
-        auto removal = store->remove(QString::fromLatin1(key));
-        co_await removal;
-    }
-}
-
-} // namespace
-
 // ---- the two stores, opened once ----
 
 QCoro::Task<BootScreenState::OfflineStores> BootScreenState::offlineStores()
@@ -523,8 +511,10 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
             auto vault = m_pinVault->clear();
             co_await vault;
         }
-        auto operators = removeKey(store, OnlineOperatorStore::key);
-        co_await operators;
+        if (m_onlineOperators) {
+            auto operators = m_onlineOperators->clear();
+            co_await operators;
+        }
     } catch (...) {
         vnLog(logtag::kiosk, u"could not clear the PIN vault");
     }
@@ -551,7 +541,6 @@ QCoro::Task<> BootScreenState::forgetKioskLeftovers()
 
 QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
 {
-    SecureStore* store = m_services.secureStore;
     stopKioskMonitoring();
     endRuptela();
     disableCurrentPrestart();
@@ -568,8 +557,10 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
         vnLog(logtag::kiosk, u"could not clear the PIN vault");
     }
     try {
-        auto operators = removeKey(store, OnlineOperatorStore::key);
-        co_await operators;
+        if (m_onlineOperators) {
+            auto operators = m_onlineOperators->clear();
+            co_await operators;
+        }
     } catch (...) {
         vnLog(logtag::kiosk, u"could not clear the names list");
     }
