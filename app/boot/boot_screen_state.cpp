@@ -10,7 +10,6 @@
 #include "core/debug_log.h"
 #include "desktop/native_areas.h"
 #include "kiosk/kiosk_api.h"
-#include "kiosk/kiosk_identity.h"
 #include "kiosk/kiosk_monitor.h"
 #include "kiosk/kiosk_session.h"
 #include "kiosk/online_operator_store.h"
@@ -595,11 +594,7 @@ void BootScreenState::handleDeepLink(const QUrl& address)
     if (!VantorelConfig::isPlatformUrl(address))
         return;
     // Only the redacted form: a kiosk, exchange or switch-login token must never reach the log.
-    // A kiosk token of lower-case letters reads as a word to the general rule, so it goes by name.
-    QString shown = redactUrlForLog(address);
-    if (const std::optional<QString> token = KioskIdentity::tokenFromNavigation(address))
-        shown.replace(*token, QStringLiteral("…"));
-    vnLog(logtag::link, QStringLiteral("received ") + shown);
+    vnLog(logtag::link, QStringLiteral("received ") + redactUrlForLog(address));
     if (!m_mounted)
         return;
     if (m_signedIn && workspace()) {
