@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 
 namespace vantorel {
 
+class AppLifecycle;
 class Clock;
 
 /// The integer the start-up router raises whenever the signed-in account, the device's handset
@@ -61,6 +62,8 @@ struct PrestartScreenServices
     QString brandName;
     /// The image chooser of the checklist's photos; the host's file chooser when empty.
     ImagePicker pickImage;
+    /// The app's lifecycle (foreground, background); none: always in the foreground.
+    AppLifecycle* lifecycle = nullptr;
 
     Clock& clockOrSystem() const;
 
