@@ -28,7 +28,9 @@ const FleetAsset* prestartAssetOf(PlatformSimulator& sim, const SimHandset& hand
 /// The asset as the snapshot and an online preparation carry it.
 nlohmann::json prestartAssetRecord(PlatformSimulator& sim, const FleetAsset& asset);
 /// The checklists of these assets as the snapshot carries them, by id.
-nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets);
+nlohmann::json prestartGuideRecords(PlatformSimulator& sim, const QList<const FleetAsset*>& assets);
+/// The observers a pre-start may name, as the snapshot and an online preparation list them.
+nlohmann::json prestartObserverRecords();
 /// The demo PIN of an account's operator: four digits, six for every fourth account.
 QString prestartOperatorPin(int websiteUserId);
 

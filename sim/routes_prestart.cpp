@@ -27,10 +27,16 @@ using nlohmann::json;
 using namespace route_values;
 
 // How many assets a handset's snapshot holds: a few, each with its checklists.
-constexpr int prestartSnapshotAssets = 6;
+constexpr int prestartSnapshotAssets = 8;
 constexpr int prestartQualificationForklift = 31;
 constexpr int prestartQualificationHeavyRigid = 32;
+// Held by nobody.
+constexpr int prestartQualificationElevatedWork = 33;
+// Held by the syncing account, expired a month ago.
+constexpr int prestartQualificationDogging = 34;
 constexpr int prestartInductionSite = 41;
+constexpr int prestartInductionFamiliarisation = 42;
+constexpr int prestartInductionConfinedSpace = 43;
 
 bool prestartIsUuid(const QString& text)
 {
@@ -109,67 +115,151 @@ QString prestartStickerOf(const FleetAsset& a)
     return QStringLiteral("VQX%1").arg(1000 + a.id);
 }
 
+// The assets of the first client (the one dispatch and workshop see) that each show one case of
+// the start checks; every other asset is plain. The ids are fixed by the fleet's generation,
+// which deals the first assets out to the clients in turn.
+constexpr qint64 prestartAssetManyChecklists = 1005;
+constexpr qint64 prestartAssetTicketMissing = 1009;
+constexpr qint64 prestartAssetTicketExpired = 1013;
+constexpr qint64 prestartAssetInductionsDue = 1017;
+constexpr qint64 prestartAssetOnlineOnly = 1021;
+constexpr qint64 prestartAssetStandardChecks = 1025;
+constexpr qint64 prestartAssetWithoutPhoto = 1029;
+
 QList<int> prestartGuideIdsOf(const FleetAsset& a)
 {
-    // Every asset has the daily check; every second one the vehicle check too.
+    if (a.id == prestartAssetManyChecklists)
+        return {901, 903, 904};
+    if (a.id == prestartAssetStandardChecks)
+        return {};
+    // Every other asset has the daily check; every second one the vehicle check too.
     return a.id % 2 == 0 ? QList<int>{901, 902} : QList<int>{901};
 }
 
-json prestartQuestion(int id, const char* title, int order, bool requiredYes, bool stillOperates, bool workOrder)
+QList<int> prestartQualificationIdsOf(const FleetAsset& a)
+{
+    if (a.id == prestartAssetTicketMissing)
+        return {prestartQualificationElevatedWork};
+    if (a.id == prestartAssetTicketExpired)
+        return {prestartQualificationDogging};
+    return a.id % 3 == 0 ? QList<int>{prestartQualificationForklift} : QList<int>{};
+}
+
+struct PrestartQuestionFlags
+{
+    bool requiredYes = false;
+    bool stillOperates = false;
+    bool workOrder = false;
+    bool imageForYes = false;
+};
+
+json prestartQuestion(int id, const char* title, int order, PrestartQuestionFlags flags, json context = nullptr,
+                      json imageUrl = nullptr)
 {
     return {{"id", id},
             {"question_title", title},
             {"order", order},
-            {"question_context", nullptr},
-            {"question_image_url", nullptr},
-            {"required_to_be_yes", requiredYes},
-            {"no_still_operates", stillOperates},
-            {"image_required_for_yes_response", false},
-            {"generate_work_order_on_failure", workOrder},
+            {"question_context", std::move(context)},
+            {"question_image_url", std::move(imageUrl)},
+            {"required_to_be_yes", flags.requiredYes},
+            {"no_still_operates", flags.stillOperates},
+            {"image_required_for_yes_response", flags.imageForYes},
+            {"generate_work_order_on_failure", flags.workOrder},
             {"updated_at", "2026-01-05T08:00:00.000Z"}};
 }
 
-json prestartGuide(int id)
+json prestartDocument(int id, const char* file, const char* title, json context, bool required)
 {
-    if (id == 901) {
-        return {{"id", 901},
-                {"title", "Daily machine check"},
-                {"signature_required", true},
-                {"nominate_observer", false},
-                {"randomise_questions", false},
-                {"allow_hours_update", true},
-                {"require_hours_update", false},
-                {"require_kilometers_update", false},
-                {"is_on_hire_checklist", false},
-                {"meter_type_to_update_kms", "none"},
-                {"questions",
-                 json::array(
-                     {prestartQuestion(9011, "Are the tyres and wheels free of damage?", 1, true, false, true),
-                      prestartQuestion(9012, "Are the fluid levels within range?", 2, true, true, false),
-                      prestartQuestion(9013, "Do the lights and horn work?", 3, false, true, false),
-                      prestartQuestion(9014, "Is the cabin clean and clear of loose items?", 4, false, true, false)})},
-                {"documents",
-                 json::array({{{"id", 9501},
-                               {"document_url", "/media/prestart/documents/safe-operating-procedure.pdf"},
-                               {"document_title", "Safe operating procedure"},
-                               {"document_context", "Read before operating."},
-                               {"required_to_be_yes", true}}})}};
-    }
-    return {{"id", 902},
-            {"title", "Vehicle pre-start"},
+    return {{"id", id},
+            {"document_url", std::string("/media/prestart/documents/") + file},
+            {"document_title", title},
+            {"document_context", std::move(context)},
+            {"required_to_be_yes", required}};
+}
+
+json prestartGuideFlags(int id, const char* title)
+{
+    return {{"id", id},
+            {"title", title},
             {"signature_required", false},
-            {"nominate_observer", true},
+            {"nominate_observer", false},
             {"randomise_questions", false},
             {"allow_hours_update", false},
             {"require_hours_update", false},
-            {"require_kilometers_update", true},
+            {"require_kilometers_update", false},
             {"is_on_hire_checklist", false},
-            {"meter_type_to_update_kms", "odometer"},
-            {"questions",
-             json::array({prestartQuestion(9021, "Are the brakes working?", 1, true, false, true),
-                          prestartQuestion(9022, "Are the mirrors and windows clean?", 2, false, true, false),
-                          prestartQuestion(9023, "Is the load restrained?", 3, true, false, false)})},
-            {"documents", json::array()}};
+            {"meter_type_to_update_kms", "none"}};
+}
+
+// `origin` is the platform's own, for the one reference image linked absolutely.
+json prestartGuide(int id, const QString& origin)
+{
+    if (id == 901) {
+        json guide = prestartGuideFlags(901, "Daily machine check");
+        guide["signature_required"] = true;
+        guide["allow_hours_update"] = true;
+        guide["questions"] = json::array(
+            {prestartQuestion(9011, "Are the tyres and wheels free of damage?", 1,
+                              {.requiredYes = true, .workOrder = true}),
+             prestartQuestion(9012, "Are the fluid levels within range?", 2,
+                              {.requiredYes = true, .stillOperates = true}),
+             prestartQuestion(9013, "Do the lights and horn work?", 3, {.stillOperates = true}),
+             prestartQuestion(9014, "Is the cabin clean and clear of loose items?", 4, {.stillOperates = true})});
+        guide["documents"] = json::array({prestartDocument(
+            9501, "safe-operating-procedure.pdf", "Safe operating procedure", "Read before operating.", true)});
+        return guide;
+    }
+    if (id == 902) {
+        json guide = prestartGuideFlags(902, "Vehicle pre-start");
+        guide["nominate_observer"] = true;
+        guide["require_kilometers_update"] = true;
+        guide["meter_type_to_update_kms"] = "odometer";
+        guide["questions"] =
+            json::array({prestartQuestion(9021, "Are the brakes working?", 1, {.requiredYes = true, .workOrder = true}),
+                         prestartQuestion(9022, "Are the mirrors and windows clean?", 2, {.stillOperates = true}),
+                         prestartQuestion(9023, "Is the load restrained?", 3, {.requiredYes = true})});
+        guide["documents"] = json::array();
+        return guide;
+    }
+    if (id == 903) {
+        // Hours to be read off, questions shuffled, a photo for a yes, and both kinds of image link.
+        json guide = prestartGuideFlags(903, "Excavator pre-start");
+        guide["signature_required"] = true;
+        guide["randomise_questions"] = true;
+        guide["allow_hours_update"] = true;
+        guide["require_hours_update"] = true;
+        guide["questions"] = json::array(
+            {prestartQuestion(9031, "Are the bucket, its pins and bushes free of cracks?", 1,
+                              {.requiredYes = true, .workOrder = true, .imageForYes = true},
+                              "Photograph the bucket from the front.", "/media/prestart/images/bucket-pins.png"),
+             prestartQuestion(9032, "Are the tracks tensioned and the rollers turning?", 2,
+                              {.requiredYes = true, .workOrder = true}, "Compare the sag with the picture.",
+                              prestartText(origin + QStringLiteral("/media/prestart/images/track-tension.png"))),
+             prestartQuestion(9033, "Does the reversing alarm sound?", 3, {.stillOperates = true, .workOrder = true}),
+             prestartQuestion(9034, "Is the fire extinguisher present and charged?", 4, {.requiredYes = true}),
+             prestartQuestion(9035, "Is the cab glass free of cracks?", 5, {.stillOperates = true})});
+        guide["documents"] =
+            json::array({prestartDocument(9531, "excavator-operating-procedure.pdf", "Excavator operating procedure",
+                                          "Read every page before the first start of the day.", true),
+                         prestartDocument(9532, "site-traffic-plan.pdf", "Site traffic plan", nullptr, false)});
+        return guide;
+    }
+    // A hire's first check: an observer, the kilometres and a condition report to read.
+    json guide = prestartGuideFlags(904, "On-hire inspection");
+    guide["nominate_observer"] = true;
+    guide["require_kilometers_update"] = true;
+    guide["meter_type_to_update_kms"] = "odometer";
+    guide["is_on_hire_checklist"] = true;
+    guide["questions"] = json::array(
+        {prestartQuestion(9041, "Is the paintwork free of new damage?", 1, {.stillOperates = true, .imageForYes = true},
+                          "Photograph each side as it leaves the yard."),
+         prestartQuestion(9042, "Are the hire stickers and safety decals in place?", 2, {.requiredYes = true}),
+         prestartQuestion(9043, "Is the fuel tank full?", 3, {.stillOperates = true})});
+    guide["documents"] =
+        json::array({prestartDocument(9541, "on-hire-condition-report.pdf", "On-hire condition report",
+                                      "Sign off on the last page.", true),
+                     prestartDocument(9542, "hire-terms.pdf", "Hire terms", "For your records.", false)});
+    return guide;
 }
 
 json prestartAssetJson(PlatformSimulator& sim, const FleetAsset& a)
@@ -184,8 +274,8 @@ json prestartAssetJson(PlatformSimulator& sim, const FleetAsset& a)
     if (const QString tracker = fleet.trackerSerial(a); !tracker.isEmpty())
         trackers.push_back(prestartText(tracker));
     json qualifications = json::array();
-    if (a.id % 3 == 0)
-        qualifications.push_back(prestartQualificationForklift);
+    for (int id : prestartQualificationIdsOf(a))
+        qualifications.push_back(id);
     json asset = {{"id", a.id},
                   {"asset_reference", prestartText(fleet.assetReference(a))},
                   {"asset_name", prestartText(fleet.assetName(a))},
@@ -195,10 +285,14 @@ json prestartAssetJson(PlatformSimulator& sim, const FleetAsset& a)
                   {"tracker_serials", trackers},
                   {"qualification_ids", qualifications},
                   {"include_linked_qualifications", false},
-                  {"offline_eligible", true},
+                  {"offline_eligible", a.id != prestartAssetOnlineOnly},
                   {"pre_start_status", "0"},
-                  {"hour_meter", std::round(a.engineHours * 10) / 10},
-                  {"meters", static_cast<qint64>(a.odometerKm)}};
+                  {"hour_meter", std::round(a.engineHours * 10) / 10}};
+    // The platform counts distance in metres; an asset without an odometer has none.
+    if (a.odometerKm > 0)
+        asset["meters"] = static_cast<qint64>(std::llround(a.odometerKm * 1000));
+    if (a.id != prestartAssetWithoutPhoto)
+        asset["image_main_url"] = "/media/prestart/images/asset-" + std::to_string(a.id) + ".jpg";
     if (site) {
         asset["site_name"] = prestartText(site->name);
         asset["site_id"] = site->id;
@@ -208,7 +302,7 @@ json prestartAssetJson(PlatformSimulator& sim, const FleetAsset& a)
     return asset;
 }
 
-json prestartGuidesFor(const QList<const FleetAsset*>& assets)
+json prestartGuidesFor(const QList<const FleetAsset*>& assets, const QString& origin)
 {
     QList<int> ids;
     for (const FleetAsset* a : assets) {
@@ -220,8 +314,15 @@ json prestartGuidesFor(const QList<const FleetAsset*>& assets)
     std::sort(ids.begin(), ids.end());
     json guides = json::array();
     for (int id : ids)
-        guides.push_back(prestartGuide(id));
+        guides.push_back(prestartGuide(id, origin));
     return guides;
+}
+
+json prestartObserverList()
+{
+    return json::array({{{"id", 51}, {"full_name", "Casey Brown"}},
+                        {{"id", 52}, {"full_name", "Robin Patel"}},
+                        {{"id", 53}, {"full_name", "Morgan Ellis"}}});
 }
 
 /// A PIN hash in the platform's password-hash form (PBKDF2-SHA256), few rounds: demo data.
@@ -259,8 +360,7 @@ json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
     // Dates move by the day, so that a snapshot asked for twice in a day keeps its tag.
     const qint64 today = now - now % dayMs;
     const int userId = handset.websiteUserId;
-    json observers =
-        json::array({{{"id", 51}, {"full_name", "Casey Brown"}}, {{"id", 52}, {"full_name", "Robin Patel"}}});
+    json observers = prestartObserverList();
     if (sim.prestart().repeatedObserver)
         observers.push_back({{"id", 51}, {"full_name", "Casey Brown"}});
     json required = json::array();
@@ -272,6 +372,21 @@ json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
                             {"customer_ids", json::array()},
                             {"site_ids", json::array({assets.first()->siteId})},
                             {"asset_ids", json::array()}});
+    }
+    // One asset asks for two inductions of its own: one never done, one lapsed two weeks ago.
+    if (std::any_of(assets.cbegin(), assets.cend(),
+                    [](const FleetAsset* a) { return a->id == prestartAssetInductionsDue; })) {
+        for (const auto& [induction, due] :
+             {std::pair{prestartInductionFamiliarisation, json(nullptr)},
+              std::pair{prestartInductionConfinedSpace, json(isoMs(today - 14 * dayMs))}}) {
+            required.push_back({{"website_user_id", userId},
+                                {"induction_id", induction},
+                                {"next_due", due},
+                                {"client_ids", json::array()},
+                                {"customer_ids", json::array()},
+                                {"site_ids", json::array()},
+                                {"asset_ids", json::array({prestartAssetInductionsDue})}});
+        }
     }
     json operators = json::array();
     json onlineOperators = json::array();
@@ -300,7 +415,7 @@ json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
             {"handset", handsetObject},
             {"capabilities", {{"native_live_prestarts", 1}}},
             {"assets", assetList},
-            {"guides", prestartGuidesFor(assets)},
+            {"guides", prestartGuidesFor(assets, sim.origin())},
             {"qualifications",
              {{"available",
                json::array({{{"id", prestartQualificationForklift},
@@ -310,13 +425,27 @@ json prestartSnapshot(PlatformSimulator& sim, const SimHandset& handset)
                             {{"id", prestartQualificationHeavyRigid},
                              {"name", "Heavy rigid licence"},
                              {"sub_qualification_ids", json::array({prestartQualificationForklift})},
-                             {"direct_sub_qualification_ids", json::array({prestartQualificationForklift})}}})},
+                             {"direct_sub_qualification_ids", json::array({prestartQualificationForklift})}},
+                            {{"id", prestartQualificationElevatedWork},
+                             {"name", "Elevated work platform licence"},
+                             {"sub_qualification_ids", json::array()},
+                             {"direct_sub_qualification_ids", nullptr}},
+                            {{"id", prestartQualificationDogging},
+                             {"name", "Dogging ticket"},
+                             {"sub_qualification_ids", json::array()},
+                             {"direct_sub_qualification_ids", nullptr}}})},
               {"held",
                json::array({{{"website_user_id", userId},
                              {"qualification_id", prestartQualificationForklift},
-                             {"expiry", isoMs(today + 365 * dayMs)}}})}}},
+                             {"expiry", isoMs(today + 365 * dayMs)}},
+                            {{"website_user_id", userId},
+                             {"qualification_id", prestartQualificationDogging},
+                             {"expiry", isoMs(today - 30 * dayMs)}}})}}},
             {"inductions",
-             {{"available", json::array({{{"id", prestartInductionSite}, {"name", "Site safety induction"}}})},
+             {{"available",
+               json::array({{{"id", prestartInductionSite}, {"name", "Site safety induction"}},
+                            {{"id", prestartInductionFamiliarisation}, {"name", "Excavator familiarisation"}},
+                            {{"id", prestartInductionConfinedSpace}, {"name", "Confined space induction"}}})},
               {"required", required}}},
             {"observers", observers},
             {"operators", operators},
@@ -363,11 +492,11 @@ json prestartEligibility(PlatformSimulator& sim, const FleetAsset& a)
 {
     json guides = json::array();
     for (int id : prestartGuideIdsOf(a))
-        guides.push_back(prestartGuide(id));
+        guides.push_back(prestartGuide(id, sim.origin()));
     return {{"id", a.id},
             {"asset", prestartAssetJson(sim, a)},
             {"guides", guides},
-            {"offline_eligible", true},
+            {"offline_eligible", a.id != prestartAssetOnlineOnly},
             {"server_time", isoMs(sim.clock().nowMs())}};
 }
 
@@ -703,9 +832,14 @@ nlohmann::json prestartAssetRecord(PlatformSimulator& sim, const FleetAsset& ass
     return prestartAssetJson(sim, asset);
 }
 
-nlohmann::json prestartGuideRecords(const QList<const FleetAsset*>& assets)
+nlohmann::json prestartGuideRecords(PlatformSimulator& sim, const QList<const FleetAsset*>& assets)
 {
-    return prestartGuidesFor(assets);
+    return prestartGuidesFor(assets, sim.origin());
+}
+
+nlohmann::json prestartObserverRecords()
+{
+    return prestartObserverList();
 }
 
 QString prestartOperatorPin(int websiteUserId)

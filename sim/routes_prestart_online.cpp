@@ -215,7 +215,7 @@ SimResponse onlinePrepare(RequestContext& ctx, SimHandset& handset)
     PlatformSimulator& sim = ctx.sim;
     OnlinePrestartLedger& ledger = sim.onlinePrestarts();
 
-    const json guides = prestartGuideRecords({&asset});
+    const json guides = prestartGuideRecords(sim, {&asset});
     int templateId = guides.empty() ? 0 : guides.front().value("id", 0);
     if (const json given = body->value("template_id", json()); given.is_number_integer()) {
         const bool offered = std::any_of(guides.begin(), guides.end(), [&](const json& g) { return g.value("id", 0) == given; });
@@ -247,8 +247,7 @@ SimResponse onlinePrepare(RequestContext& ctx, SimHandset& handset)
 
     json reply = {{"asset", prestartAssetRecord(sim, asset)},
                   {"guides", guides},
-                  {"observers", json::array({{{"id", 51}, {"full_name", "Casey Brown"}},
-                                             {{"id", 52}, {"full_name", "Robin Patel"}}})},
+                  {"observers", prestartObserverRecords()},
                   {"server_time", isoMs(sim.clock().nowMs())},
                   {"phase", phase},
                   {"selected_template_id", templateId ? json(templateId) : json(nullptr)},
@@ -391,7 +390,7 @@ SimResponse onlineSubmit(RequestContext& ctx, SimHandset& handset)
     const QString outcome = onlineQString(body->value("outcome", json("success")));
     prestart.outcome = outcome == QLatin1String("failed") || outcome == QLatin1String("success-no") ? outcome
                                                                                                     : QStringLiteral("success");
-    const json guides = prestartGuideRecords({&asset});
+    const json guides = prestartGuideRecords(sim, {&asset});
     prestart.templateId = body->value("template_id", json()).is_number_integer() ? body->at("template_id").get<int>()
         : guides.empty()                                                         ? 0
                                                                                  : guides.front().value("id", 0);
