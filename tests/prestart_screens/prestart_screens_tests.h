@@ -2,11 +2,24 @@
 
 #include <QObject>
 
+#include "prestart_screens/checklist/checklist_question.h"
+
+#include <QList>
+#include <QMetaType>
+
 #include <memory>
+#include <optional>
 
 // Each test class of the binary has one factory here and one line in main; Q_DECLARE_METATYPE
 // lines shared by several classes go here too, since a unity batch may hold several of them.
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeChecklistRequirementsTest();
+std::unique_ptr<QObject> makePrestartPhotosStoreTest();
+
 } // namespace vantorel
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(vantorel::PrestartQuestion)

@@ -83,8 +83,10 @@ std::optional<double> meterReading(const QString& text)
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;
-    // The C locale: a decimal point, no grouping, whatever the device's language.
-    const double value = QLocale::c().toDouble(trimmed, &ok);
+    // The C locale: a decimal point and no grouping, whatever the device's language.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double value = plain.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value) || value < 0)
         return std::nullopt;
     return value;
