@@ -232,6 +232,33 @@ private slots:
         QCOMPARE(get(QStringLiteral("/api/v1/prestart/assets/999999/eligibility/")).status, 404);
     }
 
+    void eligibilitySaysWhatTheSnapshotSays_data()
+    {
+        QTest::addColumn<qint64>("assetId");
+        QTest::addColumn<bool>("offlineEligible");
+        QTest::newRow("an asset pre-started offline") << qint64(1001) << true;
+        QTest::newRow("an asset that releases its immobiliser online") << qint64(1021) << false;
+    }
+    void eligibilitySaysWhatTheSnapshotSays()
+    {
+        QFETCH(qint64, assetId);
+        QFETCH(bool, offlineEligible);
+        const json snapshot = parsed(get(QStringLiteral("/api/v1/prestart/sync/")).body);
+        const auto listed = std::find_if(snapshot["assets"].begin(), snapshot["assets"].end(),
+                                         [&](const json& a) { return a["id"] == json(assetId); });
+        QVERIFY(listed != snapshot["assets"].end());
+        QVERIFY((*listed)["offline_eligible"] == json(offlineEligible));
+        const SimHttpReply byId = get(QStringLiteral("/api/v1/prestart/assets/%1/eligibility/").arg(assetId));
+        QCOMPARE(byId.status, 200);
+        const json answer = parsed(byId.body);
+        QVERIFY(answer["offline_eligible"] == json(offlineEligible));
+        QVERIFY(answer["asset"]["offline_eligible"] == json(offlineEligible));
+        // The checklists it answers are the ones the snapshot links, whole.
+        QCOMPARE(answer["guides"].size(), (*listed)["guide_ids"].size());
+        for (const json& guide : answer["guides"])
+            QVERIFY(std::find(snapshot["guides"].begin(), snapshot["guides"].end(), guide) != snapshot["guides"].end());
+    }
+
     void aPreStartAndItsPhotoAreKeptOnce()
     {
         const qint64 assetId = firstAssetId();
