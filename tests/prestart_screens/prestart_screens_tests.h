@@ -18,6 +18,9 @@ namespace vantorel {
 std::unique_ptr<QObject> makeChecklistRequirementsTest();
 std::unique_ptr<QObject> makePrestartPhotosStoreTest();
 
+std::unique_ptr<QObject> makeChecklistSubmissionOfflineTest();
+std::unique_ptr<QObject> makeChecklistSubmissionOnlineTest();
+
 } // namespace vantorel
 
 Q_DECLARE_METATYPE(std::optional<bool>)

@@ -11,6 +11,8 @@ int main(int argc, char** argv)
         {
             vantorel::makeChecklistRequirementsTest,
             vantorel::makePrestartPhotosStoreTest,
+            vantorel::makeChecklistSubmissionOfflineTest,
+            vantorel::makeChecklistSubmissionOnlineTest,
         },
         argc, argv);
 }

@@ -291,7 +291,7 @@ QCoro::Task<> ChecklistSubmitter::saveSubmission()
 
     const std::optional<QString> syncServerTime = meta ? meta->serverTime : std::nullopt;
     const std::optional<QString> guideSyncedAt = inputs.guideSyncedAt ? inputs.guideSyncedAt : syncServerTime;
-    OrderedJson payload = buildPayload(localNow, guideSyncedAt, signaturePng);
+    OrderedJson payload = buildPayload(clientUuid, localNow, guideSyncedAt, signaturePng);
     std::vector<PendingPhoto> photos = pendingPhotos();
 
     if (!controller()) {
@@ -351,7 +351,7 @@ QCoro::Task<> ChecklistSubmitter::afterRecorded()
     }
 }
 
-OrderedJson ChecklistSubmitter::buildPayload(const QDateTime& localNow, const std::optional<QString>& guideSyncedAt,
+OrderedJson ChecklistSubmitter::buildPayload(const QString& clientUuid, const QDateTime& localNow, const std::optional<QString>& guideSyncedAt,
                                              const std::optional<QString>& signaturePng) const
 {
     const PrestartScreenInputs& inputs = m_host.screenInputs();
@@ -390,7 +390,7 @@ OrderedJson ChecklistSubmitter::buildPayload(const QDateTime& localNow, const st
     }
 
     OrderedJson payload = OrderedJson::object();
-    payload["client_uuid"] = submissionText(m_host.clientUuid());
+    payload["client_uuid"] = submissionText(clientUuid);
     payload["asset_id"] = inputs.asset.id;
     payload["template_id"] = inputs.guide ? OrderedJson(inputs.guide->guide.id) : OrderedJson(nullptr);
     payload["outcome"] = submissionText(prestartOutcomeText(m_host.computedOutcome()));

@@ -193,7 +193,8 @@ private:
     /// The steps after the pre-start is recorded (closing the draft, `onRecorded`): logged, never failed.
     QCoro::Task<> afterRecorded();
 
-    OrderedJson buildPayload(const QDateTime& localNow, const std::optional<QString>& guideSyncedAt,
+    OrderedJson buildPayload(const QString& clientUuid, const QDateTime& localNow,
+                             const std::optional<QString>& guideSyncedAt,
                              const std::optional<QString>& signaturePng) const;
     std::vector<PendingPhoto> pendingPhotos() const;
     OnlinePrestartController* controller() const;
