@@ -15,6 +15,9 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartScreenStateFlowTest();
+std::unique_ptr<QObject> makePrestartScreenStateDraftsTest();
+
 std::unique_ptr<QObject> makeChecklistRequirementsTest();
 std::unique_ptr<QObject> makePrestartPhotosStoreTest();
 

@@ -2,13 +2,17 @@
 
 #include "core/generation.h"
 #include "core/json.h"
+#include "core/one_shot.h"
+#include "kiosk/pin_sign_in_panel.h"
 #include "prestart/prestart_draft_store.h"
 #include "prestart/prestart_rules.h"
+#include "prestart_screens/checklist/checklist_submission.h"
 #include "prestart_screens/checklist/checklist_question.h"
 #include "prestart_screens/checklist/prestart_exit.h"
 #include "prestart_screens/checklist/prestart_question_model.h"
 #include "prestart_screens/checklist/prestart_screen.h"
 #include "prestart_screens/prestart_screen_services.h"
+#include "prestart_screens/signature/signature_controller.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -30,14 +34,15 @@ class QQuickItem;
 namespace vantorel {
 
 class AppLifecycle;
+class ChecklistSubmitter;
+struct ChecklistRequirementInputs;
 class DocumentCache;
 class KioskSession;
 struct OnlinePrestartPreparation;
-class PinSignInPanel;
+struct PrestartScreenScopeInputs;
 class PrestartPhotos;
 class Route;
 class RouteStack;
-class SignatureController;
 class WindowsUpdateLifecycle;
 
 /// The app-wide objects the checklist listens to; tests hand in their own.
@@ -57,7 +62,7 @@ struct PrestartScreenHooks
 /// footer. The page (PrestartChecklistPage.qml) reads it and hands it the operator's actions.
 ///
 /// It also runs headless: without a route it counts as on screen until dispose().
-class PrestartScreenState : public QObject
+class PrestartScreenState : public QObject, public ChecklistSubmissionHost
 {
     Q_OBJECT
     // The asset and the mode; fixed.
@@ -216,7 +221,7 @@ public:
     PrestartDraftStore& drafts();
 
     // Banners, progress, input.
-    QString message() const { return m_message; }
+    QString message() const;
     bool liveBannerShown() const;
     QString liveBannerText() const;
     double progress() const;
@@ -269,8 +274,8 @@ public:
     QString kilometresLabel() const;
     QString hoursLastRecorded() const;
     QString kilometresLastRecorded() const;
-    QString hoursText() const { return m_hours; }
-    QString kilometresText() const { return m_kilometres; }
+    QString hoursText() const override { return m_hours; }
+    QString kilometresText() const override { return m_kilometres; }
     void setHoursText(const QString& text);
     void setKilometresText(const QString& text);
     QString metersWarning() const;
@@ -298,14 +303,49 @@ public:
     bool canSubmit() const;
     QString submitLabel() const;
     QColor submitColour() const;
-    bool submitting() const { return m_submitting; }
+    bool submitting() const;
+    bool sendingOnline() const;
+    /// The online payload is frozen: the answers can no longer change.
+    bool frozen() const;
+    bool staged() const;
     bool reconnectShown() const;
-    bool mustClose() const { return m_mustClose; }
+    bool mustClose() const;
+    /// The submission, made on first use.
+    ChecklistSubmitter& submitter();
+    /// What the result page was opened with, once the pre-start was recorded offline.
+    std::optional<PrestartOutcome> recordedOutcome() const { return m_recordedOutcome; }
 
     // Identity of the pre-start.
-    QString clientUuid() const { return m_clientUuid; }
     std::optional<qint64> ownerId() const { return m_ownerId; }
     std::optional<QString> ownerOrigin() const { return m_ownerOrigin; }
+
+    // What the submission reads of the screen.
+    const PrestartScreenInputs& screenInputs() const override { return m_inputs; }
+    const QList<PrestartQuestion>& screenQuestions() const override;
+    std::optional<qint64> chosenObserverId() const override { return m_observerId; }
+    QSet<qint64> signedDocumentIds() const override { return m_signedDocuments; }
+    SignatureController& signatureController() override { return *m_signature; }
+    bool needsSignature() const override { return signatureRequired(); }
+    PrestartOutcome computedOutcome() const override { return outcome(); }
+    QString clientUuid() const override { return m_clientUuid; }
+    std::optional<qint64> historyOwnerId() const override { return m_ownerId; }
+    std::optional<QString> historyOwnerOrigin() const override { return m_ownerOrigin; }
+    Clock& screenClock() const override;
+    std::optional<PrestartDraftScope> currentDraftScope() const override { return m_draftScope; }
+    /// The scope under which this pre-start may be drafted now, or none.
+    QCoro::Task<std::optional<PrestartDraftScope>> verifiedDraftScope(bool refresh) override;
+    bool answersFromResumedDraft() const override { return m_resumed; }
+    QCoro::Task<> closeDraftAfterRecording() override;
+    bool asksTheSame(const OnlinePrestartPreparation& preparation) const override;
+    /// A stale online draft: the pre-start left the not-started status.
+    void checkStaleDraft() override;
+    bool screenMounted() const override { return isMounted(); }
+    bool screenLocked() const override { return locked(); }
+    bool screenMovedOff() const override { return movedOff(); }
+    bool updatePreparing() const override;
+    void replaceWithResult(PrestartOutcome outcome) override;
+    void closeChecklist(std::optional<PrestartExit> exit) override;
+    QCoro::Task<bool> askPlatformPin(PlatformPinSend send, QString title) override;
 
     // The operator's actions.
     Q_INVOKABLE void chooseAnswer(int row, bool answer, bool stillOperational = false);
@@ -368,8 +408,15 @@ signals:
     void closeRequested();
 
 private:
-    struct DraftWrite;
     struct Internals;
+
+    KioskSession& session() const;
+    WindowsUpdateLifecycle& updates() const;
+    OnlinePrestartController* controller() const;
+    std::shared_ptr<PrestartPhotos> sharedPhotos();
+    ChecklistRequirementInputs requirementInputs() const;
+    PrestartScreenScopeInputs scopeInputs() const;
+    bool takesInput() const;
 
     // Opening and the kiosk.
     QCoro::Task<> loadObservers();
@@ -389,24 +436,21 @@ private:
     void editQuestion(int row, const std::function<void(PrestartQuestion&)>& change);
     void editsSettled();
     QCoro::Task<std::optional<CapturedPhoto>> capturePhoto();
-    QCoro::Task<> takePhotoTask(int row);
-    QCoro::Task<> retakePhotoTask(int row, QString photoId);
+    /// Captures a photo and adds it, or puts it in the place of `replacing`.
+    QCoro::Task<> attachPhotoTask(int row, std::optional<QString> replacing);
     QCoro::Task<> removePhotoTask(int row, QString photoId);
     QCoro::Task<> openDocumentTask(qint64 documentId);
     bool photoCanBeAttached() const;
+    std::optional<CapturedPhoto> photoOf(int row, const QString& photoId) const;
 
     // Drafts.
-    QCoro::Task<std::optional<PrestartDraftScope>> verifiedDraftScope(bool refresh = false);
-    bool asksTheSame(const OnlinePrestartPreparation& preparation) const;
     QString guideVersion() const;
-    QCoro::Task<> loadDraft();
+    QCoro::Task<> loadDraft(OneShot<> done);
     void scheduleDraftSave();
-    QCoro::Task<> writeDraft();
-    QCoro::Task<> resumeDraftTask();
+    QCoro::Task<> writeDraft(OneShot<> done);
+    QCoro::Task<> resumeDraftTask(OneShot<> done);
     QCoro::Task<> removeSavedDraftTask();
-    QCoro::Task<> discardDraft();
-    void checkStaleOnlineDraft();
-    void finalDraftSave();
+    void discardDraft();
     void setDraftMessage(std::optional<QString> text);
 
     PrestartScreenInputs m_inputs;
@@ -417,10 +461,12 @@ private:
     SignatureController* m_signature = nullptr;
     PinSignInPanel* m_lockPanel = nullptr;
     QPointer<Route> m_route;
+    bool m_routeAttached = false;
     bool m_opened = false;
     bool m_disposed = false;
     bool m_closeRequested = false;
     std::optional<PrestartExit> m_requestedExit;
+    std::optional<PrestartOutcome> m_recordedOutcome;
 
     QList<CachedObserver> m_observers;
     std::optional<qint64> m_observerId;
@@ -432,12 +478,6 @@ private:
     QString m_clientUuid;
     std::optional<qint64> m_ownerId;
     std::optional<QString> m_ownerOrigin;
-
-    // Submission flags until the submitter owns them.
-    bool m_submitting = false;
-    bool m_mustClose = false;
-    bool m_staged = false;
-    QString m_message;
 
     std::optional<PrestartDraftScope> m_draftScope;
     std::optional<PrestartDraft> m_pendingDraft;
@@ -451,7 +491,6 @@ private:
     bool m_resumed = false;
     bool m_draftReadFailed = false;
     bool m_draftHeldElsewhere = false;
-    int m_draftGeneration = 0;
 
     bool m_capturingPhoto = false;
     bool m_leaving = false;
