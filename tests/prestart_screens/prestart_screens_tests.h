@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "prestart_screens/checklist/checklist_question.h"
+#include "prestart/prestart_rules.h"
 
 #include <QList>
 #include <QMetaType>
@@ -14,6 +15,8 @@
 // lines shared by several classes go here too, since a unity batch may hold several of them.
 
 namespace vantorel {
+
+std::unique_ptr<QObject> makePrestartPagesTest();
 
 std::unique_ptr<QObject> makePrestartScreenStateFlowTest();
 std::unique_ptr<QObject> makePrestartScreenStateDraftsTest();
@@ -29,3 +32,5 @@ std::unique_ptr<QObject> makeChecklistSubmissionOnlineTest();
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(vantorel::PrestartQuestion)
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(vantorel::PrestartOutcome)

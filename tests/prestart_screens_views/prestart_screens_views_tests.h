@@ -9,4 +9,6 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartPagesViewsTest();
+
 } // namespace vantorel

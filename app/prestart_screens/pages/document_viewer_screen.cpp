@@ -54,15 +54,17 @@ QCoro::Task<> DocumentViewerScreenState::runOpening(int generation)
     const QUrl address(m_document.url);
     std::optional<QString> file;
     try {
-        auto locating = cache.fileFor(id);
-        const QString kept = co_await locating;
-        auto checking = onPool<bool>([kept] { return QFileInfo(kept).isFile(); });
-        const bool exists = co_await checking;
-        if (exists) {
-            file = kept;
-        } else {
-            auto downloading = cache.download(id, address);
-            file = co_await downloading;
+        // The cache answers a file it holds from this same address without asking the network,
+        // and fetches a document the platform has revised since; a file kept from an older
+        // address still shows while that fetch cannot be made.
+        auto downloading = cache.download(id, address);
+        file = co_await downloading;
+        if (!file) {
+            auto locating = cache.fileFor(id);
+            const QString kept = co_await locating;
+            auto checking = onPool<bool>([kept] { return QFileInfo(kept).isFile(); });
+            if (co_await checking)
+                file = kept;
         }
     } catch (...) {
         file.reset();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
 import Vantorel.Navigation
+import Vantorel.PrestartParts
 import Vantorel.PrestartPages
 
 // One checklist document: the app bar with its title, then a spinner while it opens, the
@@ -12,15 +13,13 @@ VNThemeHost {
 
     required property DocumentViewerScreenState state
 
-    Rectangle {
+    PrestartScaffold {
         id: frame
         anchors.fill: parent
-        color: frame.VN.surface
+        backgroundColor: frame.VN.surface
 
-        MacosAppBar {
-            id: appBar
+        appBar: MacosAppBar {
             objectName: "document-app-bar"
-            anchors { left: parent.left; right: parent.right; top: parent.top }
             title: page.state.title
             backgroundColor: frame.VN.headerColour
             foregroundColor: "white"
@@ -28,10 +27,7 @@ VNThemeHost {
             onBackRequested: page.Navigation.route.pop()
         }
 
-        Item {
-            id: body
-            anchors { left: parent.left; right: parent.right; top: appBar.bottom; bottom: bottomBar.top }
-
+        body: Item {
             BusyIndicator {
                 objectName: "document-loading"
                 anchors.centerIn: parent
@@ -83,11 +79,11 @@ VNThemeHost {
                     visible: page.state.showsContext
                     height: visible ? implicitHeight : 0
                     text: page.state.context
-                    colour: frame.VN.brand
+                    // The brand colour; on the dark page, its form that reads there.
+                    colour: frame.VN.theme === VNTheme.VNTheme.dark ? frame.VN.accentText : frame.VN.brand
                 }
 
                 Loader {
-                    id: viewLoader
                     anchors {
                         left: parent.left; right: parent.right; bottom: parent.bottom
                         top: contextBanner.visible ? contextBanner.bottom : parent.top
@@ -107,12 +103,11 @@ VNThemeHost {
             }
         }
 
-        Rectangle {
-            id: bottomBar
+        // Offered only once the view has shown the document.
+        bottomBar: Rectangle {
             objectName: "document-bottom-bar"
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             visible: page.state.loaded
-            height: visible ? confirm.implicitHeight + 24 : 0
+            implicitHeight: visible ? confirm.implicitHeight + 24 : 0
             color: frame.VN.cardColour
 
             VNButton {

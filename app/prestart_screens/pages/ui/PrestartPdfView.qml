@@ -86,7 +86,7 @@ Item {
             anchors.centerIn: parent
             text: view.controller ? view.controller.pageCounter : ""
             textFormat: Text.PlainText
-            color: view.VN.muted
+            color: view.VN.ink
             font.pixelSize: view.VN.small.pixelSize
         }
         VNTextButton {
