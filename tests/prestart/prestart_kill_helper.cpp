@@ -4,7 +4,11 @@
 // first, then submitted, its receipt recorded (a lost answer is left to the next start). On
 // stdout it reports
 //   "stored CLIENT_UUID PHOTO_UUID PHOTO_UUID PHOTO_UUID"
-// once a store has returned, and "staged CLIENT_UUID" once an online one is staged. Arguments:
+// once a store has returned, and "staged CLIENT_UUID" once an online one is staged. Each round
+// also completes one checklist through the checklist screen's headless state: it reports
+// "drafted CLIENT_UUID" once its answers are drafted on the device and "checklist CLIENT_UUID"
+// once the screen has recorded it; a draft an earlier life left is resumed and completed first.
+// Arguments:
 // the documents folder, the handset token, the asset id and, for the online road, the web
 // session. The platform's host and certificate come from the app's own settings in the
 // environment.
@@ -17,6 +21,7 @@
 #include "prestart/api/queue_drain.h"
 #include "prestart/queue/outbound_queue.h"
 #include "support/helper_process.h"
+#include "prestart_kill_checklist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +120,51 @@ QCoro::Task<> killHelperSendOnline(OnlinePrestartApi& api, OutboundQueue& queue,
     }
 }
 
+void killHelperSay(const QString& line)
+{
+    std::fputs((line + u'\n').toLatin1().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Answers both standard questions (or resumes what an earlier life drafted), waits for the
+// draft, submits, and waits until the screen has recorded the checklist.
+QCoro::Task<> killHelperCompleteChecklist(kill_checklist::KillChecklistWorld& world, OutboundQueue& queue,
+                                          qint64 assetId)
+{
+    auto opening = world.open(queue, assetId);
+    const std::unique_ptr<PrestartScreenState> state = co_await opening;
+    if (!state)
+        throw std::runtime_error("the checklist's asset is not cached");
+    if (state->draftPending()) {
+        state->resumeDraft();
+        auto resuming = state->waitForResume();
+        co_await resuming;
+        if (state->draftPending() || !state->resumed())
+            throw std::runtime_error("the earlier life's draft did not resume");
+    } else {
+        state->chooseAnswer(0, true);
+        state->chooseAnswer(1, true);
+    }
+    auto writing = state->waitForDraftWrite();
+    co_await writing;
+    if (!state->draftScope() || !state->draftSavedAt())
+        throw std::runtime_error("the checklist was not drafted");
+    killHelperSay(QStringLiteral("drafted ") + state->clientUuid());
+    // The operator presses "Complete" a moment later, so that a kill soon after the draft meets
+    // it before the enqueue as often as during it.
+    auto pausing = Clock::system().sleep(std::chrono::milliseconds(QRandomGenerator::global()->bounded(10)));
+    co_await pausing;
+    state->submit();
+    while (!state->closeWasRequested()) {
+        if (!state->submitting())
+            throw std::runtime_error(("the checklist was not recorded: " + state->message()).toStdString());
+        auto waiting = Clock::system().sleep(std::chrono::milliseconds(2));
+        co_await waiting;
+    }
+    killHelperSay(QStringLiteral("checklist ") + state->clientUuid());
+    state->dispose();
+}
+
 // A copy each time: the reader is asked once a request.
 QCoro::Task<std::optional<QString>> killHelperWebSession(QString session)
 {
@@ -146,6 +196,9 @@ QCoro::Task<> storeAndDrainForever(KillHelperParts parts)
     options.network = &network;
     OnlinePrestartApi online(QUrl(VantorelConfig::platformOrigin()), identity,
                              [session] { return killHelperWebSession(session); }, options);
+    kill_checklist::KillChecklistWorld checklists(parts.folder, QUrl(VantorelConfig::platformOrigin()));
+    auto caching = checklists.cacheAsset(parts.assetId, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    co_await caching;
     const QString photoFolder = QDir(parts.folder).filePath(QStringLiteral("prestart_photos"));
     if (!QDir().mkpath(photoFolder))
         throw std::runtime_error("could not make the photo folder");
@@ -173,6 +226,8 @@ QCoro::Task<> storeAndDrainForever(KillHelperParts parts)
             auto sending = killHelperSendOnline(online, queue, staged);
             co_await sending;
         }
+        auto completing = killHelperCompleteChecklist(checklists, queue, parts.assetId);
+        co_await completing;
     }
 }
 

@@ -7,6 +7,9 @@
 // pre-start, staged before it goes; after each kill the receipt reconciler of the next start
 // records the receipt of every one the platform holds, and at the end, 600 seconds on, gives up
 // the ones it never received. The platform never holds two pre-starts for one client UUID.
+// Each round the helper also completes one checklist through the checklist screen, drafted
+// before it is queued: after each kill a checklist opened over the same folders offers the last
+// drafted one again or finds it queued and drops its draft, and no checklist is queued twice.
 // The number of kills is VANTOREL_PRESTART_KILLS (100 unless set).
 #include "auth/test_support.h"
 #include "core/json.h"
@@ -23,6 +26,7 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 #include "support/wait_until.h"
+#include "prestart_kill_checklist.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,6 +63,12 @@ bool killIsOnline(const QueuedSubmission& s)
 {
     const std::optional<OrderedJson> payload = OutboundQueue::readPayload(s);
     return payload && payload->value("submitted_offline", true) == false;
+}
+
+bool killIsChecklist(const QueuedSubmission& s)
+{
+    const std::optional<OrderedJson> payload = OutboundQueue::readPayload(s);
+    return payload && kill_checklist::isChecklistPayload(*payload);
 }
 
 // The helper names each photo in its bytes.
@@ -174,6 +184,11 @@ private slots:
             const bool onlineKill = random.bounded(4) == 0;
             if (onlineKill)
                 delayMs = int(random.bounded(8));
+            // One other life in five dies within moments of drafting its first checklist: before
+            // it is queued, while it is, or before its draft is dropped.
+            const bool checklistKill = !onlineKill && random.bounded(5) == 0;
+            if (checklistKill)
+                delayMs = int(random.bounded(8));
             // Every other life loses the answer of its first online submission.
             if (random.bounded(2) == 0)
                 fixture.control().dropBeforeReply(killOnlineSubmitPath);
@@ -183,7 +198,10 @@ private slots:
             bool armed = false;
             // Armed as the report comes in, not at the next look, so that a short delay is short.
             const auto arm = [&] {
-                if (armed || (onlineKill ? out.count("staged ") < 1 : out.count("stored ") < stores))
+                const bool due = onlineKill      ? out.count("staged ") >= 1
+                                 : checklistKill ? out.count("drafted ") >= 1
+                                                 : out.count("stored ") >= stores;
+                if (armed || !due)
                     return;
                 armed = true;
                 QTimer::singleShot(delayMs, &process, &QProcess::kill);
@@ -228,6 +246,9 @@ private slots:
             checkSentIsHeld(reconciled, heldUploads(), false, QStringLiteral("after kill %1").arg(kill));
             if (QTest::currentTestFailed())
                 return;
+            checkChecklistReopens(documents.path(), fixture.origin(), assetId, kill);
+            if (QTest::currentTestFailed())
+                return;
         }
 
         QVERIFY(!hasUnconfirmed(documents.path()));
@@ -269,8 +290,11 @@ private slots:
         QCOMPARE(repeated, 0);
         qsizetype offline = 0;
         qsizetype neverReceived = 0;
+        qsizetype checklists = 0;
         for (const QueuedSubmission& s : drained.submissions) {
-            if (!killIsOnline(s))
+            if (killIsChecklist(s))
+                ++checklists;
+            else if (!killIsOnline(s))
                 ++offline;
             else if (s.state == QueueState::deadLettered)
                 ++neverReceived;
@@ -292,6 +316,13 @@ private slots:
         QVERIFY(killsInFlight > 0);
         QVERIFY(recordedOnRestart > 0);
         QVERIFY(neverReceived > 0);
+        qInfo("%lld checklists queued, %d drafts offered again on reopening, %d queued before their life reported them",
+              qlonglong(checklists), m_draftsOffered, m_queuedUnreported);
+        // Each drafted checklist is queued once, by its life or the next; only the last life's
+        // may still wait as a draft.
+        QCOMPARE(checklists + (m_lastOffered ? 1 : 0), qsizetype(m_drafted.size()));
+        // The kills must reach a checklist between its draft and its enqueue.
+        QVERIFY(m_draftsOffered > 0);
     }
 
 private:
@@ -301,9 +332,21 @@ private:
             QStringLiteral("stored ([0-9a-f-]{36}) ([0-9a-f-]{36}) ([0-9a-f-]{36}) ([0-9a-f-]{36})")));
         static const QRegularExpression staged(
             QRegularExpression::anchoredPattern(QStringLiteral("staged ([0-9a-f-]{36})")));
+        static const QRegularExpression checklist(
+            QRegularExpression::anchoredPattern(QStringLiteral("(drafted|checklist) ([0-9a-f-]{36})")));
         for (const QByteArray& line : out.split('\n')) {
             if (line.isEmpty())
                 continue;
+            const QRegularExpressionMatch screen = checklist.match(QString::fromLatin1(line));
+            if (screen.hasMatch()) {
+                if (screen.captured(1) == QLatin1String("drafted")) {
+                    m_drafted.insert(screen.captured(2));
+                    m_lastDrafted = screen.captured(2);
+                } else {
+                    m_recordedChecklists.insert(screen.captured(2));
+                }
+                continue;
+            }
             const QRegularExpressionMatch online = staged.match(QString::fromLatin1(line));
             if (online.hasMatch()) {
                 promised.insert(online.captured(1), {});
@@ -365,6 +408,12 @@ private:
         for (const QueuedSubmission& s : queue.submissions) {
             stored.insert(s.clientUuid);
             const QList<QueuedPhoto> photos = queue.photos.value(s.clientUuid);
+            if (killIsChecklist(s)) {
+                QVERIFY2(photos.isEmpty(), qPrintable(s.clientUuid + QStringLiteral(" has photos") + when));
+                const QString unsettled = killUnsettled(s.clientUuid, s.state, s.lastError);
+                QVERIFY2(unsettled.isEmpty(), qPrintable(unsettled + when));
+                continue;
+            }
             if (killIsOnline(s)) {
                 // Awaiting its receipt, recorded, or given up as never received.
                 const bool settled = s.state == QueueState::awaitingOnlineConfirmation
@@ -551,8 +600,57 @@ private:
         }
     }
 
+    /// Opens the checklist over the folders as the next start does: it offers the last drafted
+    /// checklist again, or finds it queued and drops its draft; every queued checklist was
+    /// drafted, each is queued once, and none the helper saw recorded is lost.
+    void checkChecklistReopens(const QString& folder, const QString& origin, qint64 assetId, int kill)
+    {
+        const QString when = QStringLiteral(" after kill %1").arg(kill);
+        const std::unique_ptr<QueueDatabase> db = QueueDatabase::open(folder);
+        OutboundQueue queue(*db);
+        kill_checklist::KillChecklistWorld world(folder, QUrl(origin));
+        std::unique_ptr<PrestartScreenState> state = testing::finish(world.open(queue, assetId));
+        if (!state) {
+            QVERIFY2(m_drafted.isEmpty(), qPrintable(QStringLiteral("drafted, but the asset is not cached") + when));
+            return;
+        }
+        QSet<QString> queued;
+        for (const QueuedSubmission& s : queue.completedSubmissions()) {
+            if (!killIsChecklist(s))
+                continue;
+            QVERIFY2(!queued.contains(s.clientUuid), qPrintable(s.clientUuid + QStringLiteral(" is queued twice") + when));
+            QVERIFY2(m_drafted.contains(s.clientUuid),
+                     qPrintable(s.clientUuid + QStringLiteral(" is queued but was never drafted") + when));
+            queued.insert(s.clientUuid);
+        }
+        for (const QString& recorded : m_recordedChecklists)
+            QVERIFY2(queued.contains(recorded), qPrintable(recorded + QStringLiteral(" was recorded and is lost") + when));
+        const std::optional<PrestartDraft>& offered = state->pendingDraft();
+        if (offered) {
+            QVERIFY2(!queued.contains(offered->submissionUuid),
+                     qPrintable(offered->submissionUuid + QStringLiteral(" is queued and offered again") + when));
+            ++m_draftsOffered;
+        }
+        if (queued.contains(m_lastDrafted) && !m_recordedChecklists.contains(m_lastDrafted))
+            ++m_queuedUnreported;
+        m_lastOffered = offered && offered->submissionUuid == m_lastDrafted;
+        if (!m_lastDrafted.isEmpty())
+            QVERIFY2(queued.contains(m_lastDrafted) || m_lastOffered,
+                     qPrintable(m_lastDrafted + QStringLiteral(" is neither queued nor offered") + when));
+        QVERIFY2(!state->draftReadFailed(), qPrintable(QStringLiteral("the drafts could not be read") + when));
+        state->dispose();
+    }
+
     testing::SimulatorFixture* m_sim = nullptr;
     QString m_handsetId;
+    QSet<QString> m_drafted;
+    QString m_lastDrafted;
+    QSet<QString> m_recordedChecklists;
+    // Reopenings that offered a draft again, and ones that found a checklist queued that its
+    // life never reported.
+    int m_draftsOffered = 0;
+    bool m_lastOffered = false;
+    int m_queuedUnreported = 0;
 };
 
 } // namespace
