@@ -1099,6 +1099,30 @@ private slots:
         QCOMPARE(rig.photoCopies(), copiesBefore);
     }
 
+    void submittingOfflineQueuesItAndDropsTheDraft()
+    {
+        ScreenStateRig rig;
+        auto state = rig.open(rig.inputs(4, 0));
+        const PrestartDraftScope scope = *state->draftScope();
+        state->chooseAnswer(0, true);
+        QVERIFY(!state->canSubmit());
+        state->chooseAnswer(1, false, true);
+        state->setDescription(1, QStringLiteral("dent in the tray"));
+        QCOMPARE(state->blockedReason(), QStringLiteral("A photo is required"));
+        state->setPhotoUnavailable(1, true);
+        rig.settle(*state);
+        QVERIFY(rig.stored(scope));
+        QVERIFY(state->canSubmit());
+        QCOMPARE(state->outcomeLabel(), QStringLiteral("Pass with defect"));
+        state->submit();
+        QVERIFY(waitUntil([&] { return state->closeWasRequested(); }, 5000));
+        QCOMPARE(state->recordedOutcome(), std::optional<PrestartOutcome>(PrestartOutcome::successNo));
+        QVERIFY(rig.queue.containsSubmission(state->clientUuid()));
+        QCOMPARE(rig.queue.pendingCount(), 1);
+        QVERIFY(waitUntil([&] { return !rig.stored(scope); }, 5000));
+        QVERIFY(state->draftClosed());
+    }
+
     void discardingTheSavedDraft()
     {
         ScreenStateRig rig;

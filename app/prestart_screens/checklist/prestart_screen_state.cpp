@@ -661,7 +661,14 @@ void PrestartScreenState::onOnline()
     if (!isMounted())
         return;
     if (m_internals->submitter) {
-        m_internals->submitter->onOnline();
+        // After the controller's own change has finished: a send may start from here.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMounted() && m_internals->submitter)
+                    m_internals->submitter->onOnline();
+            },
+            Qt::QueuedConnection);
     } else {
         checkStaleDraft();
     }
