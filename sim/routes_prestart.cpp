@@ -168,10 +168,11 @@ json prestartQuestion(int id, const char* title, int order, PrestartQuestionFlag
             {"updated_at", "2026-01-05T08:00:00.000Z"}};
 }
 
-json prestartDocument(int id, const char* file, const char* title, json context, bool required)
+// Documents are linked absolutely: a checklist downloads the link as it stands.
+json prestartDocument(const QString& origin, int id, const char* file, const char* title, json context, bool required)
 {
     return {{"id", id},
-            {"document_url", std::string("/media/prestart/documents/") + file},
+            {"document_url", prestartText(origin + QStringLiteral("/media/prestart/documents/")) + file},
             {"document_title", title},
             {"document_context", std::move(context)},
             {"required_to_be_yes", required}};
@@ -206,7 +207,7 @@ json prestartGuide(int id, const QString& origin)
              prestartQuestion(9013, "Do the lights and horn work?", 3, {.stillOperates = true}),
              prestartQuestion(9014, "Is the cabin clean and clear of loose items?", 4, {.stillOperates = true})});
         guide["documents"] = json::array({prestartDocument(
-            9501, "safe-operating-procedure.pdf", "Safe operating procedure", "Read before operating.", true)});
+            origin, 9501, "safe-operating-procedure.pdf", "Safe operating procedure", "Read before operating.", true)});
         return guide;
     }
     if (id == 902) {
@@ -238,10 +239,10 @@ json prestartGuide(int id, const QString& origin)
              prestartQuestion(9033, "Does the reversing alarm sound?", 3, {.stillOperates = true, .workOrder = true}),
              prestartQuestion(9034, "Is the fire extinguisher present and charged?", 4, {.requiredYes = true}),
              prestartQuestion(9035, "Is the cab glass free of cracks?", 5, {.stillOperates = true})});
-        guide["documents"] =
-            json::array({prestartDocument(9531, "excavator-operating-procedure.pdf", "Excavator operating procedure",
-                                          "Read every page before the first start of the day.", true),
-                         prestartDocument(9532, "site-traffic-plan.pdf", "Site traffic plan", nullptr, false)});
+        guide["documents"] = json::array(
+            {prestartDocument(origin, 9531, "excavator-operating-procedure.pdf", "Excavator operating procedure",
+                              "Read every page before the first start of the day.", true),
+             prestartDocument(origin, 9532, "site-traffic-plan.pdf", "Site traffic plan", nullptr, false)});
         return guide;
     }
     // A hire's first check: an observer, the kilometres and a condition report to read.
@@ -256,9 +257,9 @@ json prestartGuide(int id, const QString& origin)
          prestartQuestion(9042, "Are the hire stickers and safety decals in place?", 2, {.requiredYes = true}),
          prestartQuestion(9043, "Is the fuel tank full?", 3, {.stillOperates = true})});
     guide["documents"] =
-        json::array({prestartDocument(9541, "on-hire-condition-report.pdf", "On-hire condition report",
+        json::array({prestartDocument(origin, 9541, "on-hire-condition-report.pdf", "On-hire condition report",
                                       "Sign off on the last page.", true),
-                     prestartDocument(9542, "hire-terms.pdf", "Hire terms", "For your records.", false)});
+                     prestartDocument(origin, 9542, "hire-terms.pdf", "Hire terms", "For your records.", false)});
     return guide;
 }
 

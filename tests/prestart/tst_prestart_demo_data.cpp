@@ -264,7 +264,9 @@ private slots:
         for (const qint64 id : cachedGuideIds()) {
             const GuideBundle bundle = guideOf(id);
             for (const CachedDocument& d : bundle.documents) {
-                const std::optional<QString> file = finish(cache.download(d.id, QUrl(m_sim->origin() + d.url)));
+                // Downloaded as linked: the platform links its documents absolutely.
+                QVERIFY2(d.url.startsWith(m_sim->origin() + u'/'), qPrintable(d.url));
+                const std::optional<QString> file = finish(cache.download(d.id, QUrl(d.url)));
                 QVERIFY2(file, qPrintable(d.url));
                 QPdfDocument pdf;
                 QCOMPARE(pdf.load(*file), QPdfDocument::Error::None);
