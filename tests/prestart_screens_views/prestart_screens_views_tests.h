@@ -10,5 +10,6 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makePrestartPagesViewsTest();
+std::unique_ptr<QObject> makePrestartChecklistViewsTest();
 
 } // namespace vantorel
