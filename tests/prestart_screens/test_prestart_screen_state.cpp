@@ -38,6 +38,7 @@
 #include <QNetworkAccessManager>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cstdlib>
@@ -162,6 +163,21 @@ struct ScreenStateRig
                                        QStringLiteral("\"e1\""), [] { return true; }, clock.now()));
         if (!imported)
             throw std::runtime_error("fleet not imported");
+    }
+
+    // A closed screen's last save and release go on after it; they read this cache and folder,
+    // which the app keeps for its whole run. Each round lets every step already asked for end.
+    ~ScreenStateRig()
+    {
+        if (*gate)
+            (*gate)->set();
+        if (*pickGate)
+            (*pickGate)->set();
+        for (int round = 0; round < 12; ++round) {
+            finish(cache.meta());
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
     }
 
     PrestartScreenServices services() const
@@ -863,6 +879,33 @@ private slots:
         QCOMPARE(saved->answers.at(2).answer, std::optional<bool>(true));
         QCOMPARE(saved->hours, QStringLiteral("130"));
         QCOMPARE(saved->kilometres, QStringLiteral("88.5"));
+    }
+
+    void closingSavesTheLastChangesAndLetsTheDraftGo()
+    {
+        ScreenStateRig rig;
+        auto first = rig.open(rig.inputs(1, 10));
+        const PrestartDraftScope scope = *first->draftScope();
+        *rig.gate = OneShot<>();
+        first->chooseAnswer(0, true);
+        first->chooseAnswer(1, false);
+        // Closed while the first write is still on the disk, with the second change not written.
+        first->dispose();
+        first.reset();
+        const OneShot<> slow = **rig.gate;
+        rig.gate->reset();
+        slow.set();
+        QVERIFY(waitUntil(
+            [&] {
+                const std::optional<PrestartDraft> saved = rig.stored(scope);
+                return saved && saved->answers.at(1).answer == std::optional<bool>(false);
+            },
+            5000));
+        // The claim went with the screen: the next one drafts again.
+        auto second = rig.open(rig.inputs(1, 10));
+        QVERIFY(!second->draftHeldElsewhere());
+        QVERIFY(second->draftPending());
+        QCOMPARE(second->pendingDraft()->answers.at(0).answer, std::optional<bool>(true));
     }
 
     void noticeTexts()
