@@ -14,8 +14,11 @@ public:
     using QObject::QObject;
 
     bool isDisposed() const { return m_disposed; }
+    /// Only the first call counts: a listener told once of the disposal is not told again.
     void dispose()
     {
+        if (m_disposed)
+            return;
         m_disposed = true;
         emit changed();
     }

@@ -27,6 +27,10 @@ std::unique_ptr<QObject> makePrestartPhotosStoreTest();
 std::unique_ptr<QObject> makeChecklistSubmissionOfflineTest();
 std::unique_ptr<QObject> makeChecklistSubmissionOnlineTest();
 
+std::unique_ptr<QObject> makePrestartStartFlowTest();
+std::unique_ptr<QObject> makeOfflineHomeScreenTest();
+std::unique_ptr<QObject> makePrestartHomeToolbarTest();
+
 } // namespace vantorel
 
 Q_DECLARE_METATYPE(std::optional<bool>)

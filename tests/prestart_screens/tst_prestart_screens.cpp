@@ -16,6 +16,9 @@ int main(int argc, char** argv)
             vantorel::makePrestartPhotosStoreTest,
             vantorel::makeChecklistSubmissionOfflineTest,
             vantorel::makeChecklistSubmissionOnlineTest,
+            vantorel::makePrestartStartFlowTest,
+            vantorel::makeOfflineHomeScreenTest,
+            vantorel::makePrestartHomeToolbarTest,
         },
         argc, argv);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "prestart/cache/asset_cache.h"
 #include "prestart/cache/cache_rows.h"
+#include "prestart_screens/checklist/prestart_screen.h"
 #include "prestart_screens/prestart_screen_services.h"
 
 #include <QPointer>
@@ -37,8 +39,27 @@ enum class PrestartCheck {
 struct PrestartFlowContext
 {
     QPointer<RouteStack> stack;
-    /// The caller's screen is still shown; every step checks it after each wait.
+    /// The caller's screen is still shown; every step checks it after each wait. Empty: while
+    /// the stack lives.
     std::function<bool()> mounted;
+    /// Opens the checklist; empty: openPrestartScreen. Tests stand in for the checklist here.
+    std::function<QCoro::Task<std::optional<PrestartExit>>(RouteStack&, PrestartScreenInputs,
+                                                           PrestartScreenServices)>
+        openChecklist;
+
+    bool isMounted() const { return !stack.isNull() && (!mounted || mounted()); }
+};
+
+/// What the device's own checks came to: proceed, refused, openInductions or openOnline.
+struct PrestartClearance
+{
+    PrestartCheck check = PrestartCheck::proceed;
+};
+
+/// The checklist the operator chose; none: the standard pre-start.
+struct AssetPrestartChoice
+{
+    std::optional<GuideBundle> guide;
 };
 
 /// What a start is given (the home's tap or scan, or the start-up router's link).
@@ -69,5 +90,32 @@ struct NativePrestartInputs
 /// checklist (or the online entry), in order; answers what is left for the caller to do.
 QCoro::Task<PrestartCheck> runNativePrestart(PrestartFlowContext context, NativePrestartInputs inputs,
                                              PrestartScreenServices services);
+
+/// The checks the device makes on its own: the operator's tickets (a refusal sheet), then the
+/// inductions due (a warning sheet that never blocks).
+QCoro::Task<PrestartClearance> checkBeforePrestart(PrestartFlowContext context, CachedAsset asset,
+                                                   AssetCache& assetCache, bool canOpenInductions,
+                                                   PrestartScreenServices services);
+
+/// Shows the "Connection required" sheet of an asset that can only be pre-started online;
+/// returns at once.
+void explainIneligible(const PrestartFlowContext& context, const CachedAsset& asset,
+                       const PrestartScreenServices& services);
+
+/// The pre-start home's start: runs the flow and does what its answer leaves to do.
+/// `openWebInductions` may be empty; `openOnline` opens the asset's web pre-start.
+QCoro::Task<> openPrestart(PrestartFlowContext context, NativePrestartInputs inputs,
+                           std::function<void()> openWebInductions, std::function<void()> openOnline,
+                           PrestartScreenServices services);
+
+/// The names the start flow gives its routes and sheets, and the result of a sheet's open-in
+/// button; the views and tests read them.
+namespace prestart_start_routes {
+inline constexpr const char* choice = "/prestart/asset";
+inline constexpr const char* qualificationsSheet = "prestart-tickets-sheet";
+inline constexpr const char* inductionsSheet = "prestart-inductions-sheet";
+inline constexpr const char* ineligibleSheet = "prestart-ineligible-sheet";
+inline constexpr const char* openIn = "open-in";
+} // namespace prestart_start_routes
 
 } // namespace vantorel
