@@ -10,6 +10,7 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makePrestartPagesViewsTest();
+std::unique_ptr<QObject> makePrestartChecklistViewsTest();
 
 std::unique_ptr<QObject> makePrestartHomeViewsTest();
 

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {
             vantorel::makePrestartPagesViewsTest,
+            vantorel::makePrestartChecklistViewsTest,
             vantorel::makePrestartHomeViewsTest,
         },
         argc, argv);
