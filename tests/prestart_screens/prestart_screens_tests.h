@@ -16,6 +16,10 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartPartsSignatureTest();
+std::unique_ptr<QObject> makePrestartPartsQuestionImageTest();
+std::unique_ptr<QObject> makePrestartPartsAssetPhotoTest();
+
 std::unique_ptr<QObject> makePrestartPagesTest();
 
 std::unique_ptr<QObject> makePrestartScreenStateFlowTest();

@@ -9,6 +9,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makePrestartPartsSignatureTest,
+            vantorel::makePrestartPartsQuestionImageTest,
+            vantorel::makePrestartPartsAssetPhotoTest,
             vantorel::makePrestartPagesTest,
             vantorel::makePrestartScreenStateFlowTest,
             vantorel::makePrestartScreenStateDraftsTest,

@@ -9,6 +9,8 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartPartsViewsTest();
+
 std::unique_ptr<QObject> makePrestartPagesViewsTest();
 std::unique_ptr<QObject> makePrestartChecklistViewsTest();
 

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makePrestartPartsViewsTest,
             vantorel::makePrestartPagesViewsTest,
             vantorel::makePrestartChecklistViewsTest,
             vantorel::makePrestartHomeViewsTest,

@@ -12,7 +12,6 @@ Item {
     property string label
     property real size: 42
     property PrestartImageCache cache: null
-    readonly property PrestartAssetPhotoState photoState: photoModel
 
     implicitWidth: photo.size
     implicitHeight: photo.size
@@ -41,7 +40,7 @@ Item {
             visible: !picture.item || picture.item.status !== Image.Ready
             name: "precision_manufacturing"
             size: photoModel.placeholderIconSize(photo.size)
-            color: photo.VN.accent
+            color: photo.VN.accentText
         }
         Loader {
             id: picture

@@ -14,7 +14,6 @@ Item {
     property url baseUrl
     property string imageVersion
     property PrestartImageCache cache: null
-    readonly property PrestartQuestionImageState imageState: imageModel
     signal availability(bool unavailable)
 
     implicitWidth: 320

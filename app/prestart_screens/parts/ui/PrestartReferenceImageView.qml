@@ -107,7 +107,6 @@ VNThemeHost {
                 onActiveScaleChanged: view.setZoom(startZoom * activeScale)
             }
             WheelHandler {
-                acceptedModifiers: Qt.NoModifier | Qt.ControlModifier
                 onWheel: event => view.setZoom(view.zoom * (event.angleDelta.y > 0 ? 1.25 : 0.8))
             }
         }

@@ -42,20 +42,31 @@ void SignaturePadSurface::storeCanvasSize()
 void SignaturePadSurface::paint(QPainter* painter)
 {
     const QRectF box(0, 0, width(), height());
-    const qreal inset = borderWidth / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+    if (box.size() != m_shapeSize) {
+        // The box and what lies outside its rounded corners, made again only on a resize.
+        const qreal inset = borderWidth / 2;
+        m_shape = QPainterPath();
+        m_shape.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+        QPainterPath whole;
+        whole.addRect(box);
+        m_corners = whole.subtracted(m_shape);
+        m_shapeSize = box.size();
+    }
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->fillPath(shape, Qt::white);
-    if (m_controller) {
+    painter->fillPath(m_shape, Qt::white);
+    if (m_controller && !m_controller->strokes().isEmpty()) {
+        // Clipped to the rectangle, which costs the ink nothing, and then cleared past the
+        // rounded corners, which touches the corners only.
         painter->save();
-        painter->setClipPath(shape);
+        painter->setClipRect(box);
         SignatureController::paintStrokes(*painter, m_controller->strokes());
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->fillPath(m_corners, Qt::transparent);
         painter->restore();
     }
     painter->setPen(QPen(QColor(0xD5, 0xDC, 0xE2), borderWidth));
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(shape);
+    painter->drawPath(m_shape);
 }
 
 void SignaturePadSurface::mousePressEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "prestart_screens/signature/signature_controller.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -45,6 +46,9 @@ private:
     QPointer<SignatureController> m_controller;
     QMetaObject::Connection m_changes;
     bool m_drawing = false;
+    QPainterPath m_shape;
+    QPainterPath m_corners;
+    QSizeF m_shapeSize;
 };
 
 } // namespace vantorel
