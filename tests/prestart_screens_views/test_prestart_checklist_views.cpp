@@ -216,16 +216,6 @@ struct ChecklistViewsScreen
         delete state.data();
     }
 
-    // Fails on what the page printed so far, but for the reference image's own teardown line.
-    QStringList problems()
-    {
-        QStringList seen = harness.takeProblems();
-        seen.removeIf([](const QString& line) {
-            return line.contains(u"PrestartQuestionImage.qml") && line.contains(u"Unable to assign [undefined]");
-        });
-        return seen;
-    }
-
     // The question's card, scrolled into view.
     QQuickItem* card(int index)
     {
