@@ -171,7 +171,7 @@ bool homeRunScript(HomeFixture& f, const QStringList& steps)
     return true;
 }
 
-QString checkName(PrestartCheck check)
+QString homeCheckName(PrestartCheck check)
 {
     switch (check) {
     case PrestartCheck::proceed:
@@ -190,7 +190,7 @@ QString checkName(PrestartCheck check)
     return {};
 }
 
-QStringList lineTexts(const Route* route)
+QStringList homeLineTexts(const Route* route)
 {
     QStringList texts;
     for (const QVariant& line : route->properties().value(QStringLiteral("lines")).toList()) {
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(homeRunScript(f, steps));
         QVERIFY(waitUntil([&] { return outcome->done; }, 5000));
         QVERIFY(!outcome->failure);
-        QCOMPARE(checkName(*outcome->value), result);
+        QCOMPARE(homeCheckName(*outcome->value), result);
         QCOMPARE(checklist.opened, checklists);
         QCOMPARE(probes, 0);
         QCOMPARE(f.stack.depth(), 1);
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(shown->kind(), Route::Kind::Sheet);
         QCOMPARE(shown->properties().value(QStringLiteral("title")).toString(), asset.name);
         QCOMPARE(shown->properties().value(QStringLiteral("icon")).toString(), icon);
-        QCOMPARE(lineTexts(shown), lines);
+        QCOMPARE(homeLineTexts(shown), lines);
         QCOMPARE(shown->properties().value(QStringLiteral("openInText")).toString(), openIn);
         QCOMPARE(shown->properties().value(QStringLiteral("dismissText")).toString(), dismiss);
         f.stack.top()->pop();
@@ -464,7 +464,7 @@ private slots:
             f.stack.top()->pop(homePopValue(steps.last().section(QLatin1Char('='), 1)));
         }
         QVERIFY(waitUntil([&] { return outcome->done; }, 5000));
-        QCOMPARE(checkName(*outcome->value), QStringLiteral("notSignedIn"));
+        QCOMPARE(homeCheckName(*outcome->value), QStringLiteral("notSignedIn"));
         QCOMPARE(checklist.opened, steps.size() > 1 ? 1 : 0);
         QCOMPARE(f.stack.depth(), 1);
     }
@@ -488,7 +488,7 @@ private slots:
         shown = false;
         f.stack.top()->pop();
         QVERIFY(waitUntil([&] { return outcome->done; }, 5000));
-        QCOMPARE(checkName(*outcome->value), QStringLiteral("notSignedIn"));
+        QCOMPARE(homeCheckName(*outcome->value), QStringLiteral("notSignedIn"));
         QCOMPARE(f.stack.depth(), 1);
     }
 
@@ -547,7 +547,7 @@ private slots:
             QVERIFY(f.shows(QStringLiteral("prestart-ineligible-sheet")));
             const Route* sheet = f.stack.top();
             QCOMPARE(sheet->properties().value(QStringLiteral("title")).toString(), QStringLiteral("Connection required"));
-            QCOMPARE(lineTexts(sheet),
+            QCOMPARE(homeLineTexts(sheet),
                      (QStringList{"heading: Crane",
                                   QString::fromUtf8("body: This asset uses its pre-start to release the immobiliser, "
                                                     "so it has to be done online \u2014 the result has to reach Acme "
