@@ -117,6 +117,8 @@ QCoro::Task<> BootScreenState::onKioskEnrolled()
     if (m_services.kioskSession)
         m_services.kioskSession->moveTo(machine);
     m_prestart->forgetDevice();
+    // The person's credential gave way to the kiosk's.
+    m_accessGeneration->raise();
     if (!alive(self))
         co_return;
     m_kioskEnrolment = false;
@@ -154,7 +156,7 @@ void BootScreenState::startKioskMonitoring()
         if (!alive(self))
             return;
         m_prestart->forgetDevice();
-        ++m_resetCounter;
+        raiseAccessGeneration();
         m_kiosk->bindMachine(assetId);
         if (m_services.kioskSession)
             m_services.kioskSession->moveTo(assetId);

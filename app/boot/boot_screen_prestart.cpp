@@ -4,19 +4,28 @@
 #include "boot/boot_screen_state.h"
 
 #include "auth/auth_gate.h"
+#include "boot/boot_prestart_account_sync.h"
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "kiosk/kiosk_session.h"
 #include "kiosk/online_operator_store.h"
 #include "kiosk/pin_vault.h"
+#include "live_map/client/map_favourites.h"
+#include "live_map/sync/map_view_preferences.h"
+#include "live_map/sync/map_view_preferences_store.h"
+#include "navigation/route_stack.h"
 #include "platform/secure_store.h"
 #include "prestart/api/current_prestart_session.h"
 #include "prestart/api/handset_identity.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
+#include "prestart_screens/home/offline_home.h"
+#include "prestart_screens/home/prestart_start.h"
 #include "ruptela/ruptela_session.h"
+
+#include <QTimer>
 
 namespace vantorel {
 
@@ -332,6 +341,8 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
     if (!read)
         co_return false;
     QPointer<BootScreenState> self(this);
+    // The start's own still-current check: the account and device the link came under.
+    const std::function<bool()> flowCurrent = prestartIsCurrent();
     const quint64 device = m_prestart->deviceGeneration();
     const quint64 session = m_sessionGeneration.value();
     auto current = [&] {
@@ -354,31 +365,274 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
         if (credential != HandsetUse::full)
             co_return false;
     }
+    std::optional<CachedAsset> asset;
+    OfflineStores opened;
     try {
         auto stores = offlineStores();
-        const OfflineStores opened = co_await stores;
+        opened = co_await stores;
         if (!current())
             co_return true;
         auto lookup = cachedAssetForLink(*read, *opened.cache, m_prestart->handsetApi(), current);
-        co_await lookup;
+        asset = co_await lookup;
         if (!current())
             co_return true;
     } catch (const std::exception& error) {
         vnLog(logtag::sync, QStringLiteral("pre-start link not checked: ") + QString::fromUtf8(error.what()));
+        co_return false;
     }
-    // The native checklist is the pre-start screens'; until it is wired the platform's page
-    // takes the link.
-    co_return false;
+    // The native start needs the app's navigator and network; without them the page serves.
+    if (!asset || !m_services.routes || !m_services.network)
+        co_return false;
+
+    NativePrestartInputs inputs;
+    inputs.asset = *asset;
+    inputs.assetCache = opened.cache;
+    inputs.queue = opened.queue;
+    inputs.hasSignal = [self]() -> QCoro::Task<bool> {
+        if (!alive(self))
+            co_return false;
+        auto probe = self->hasSignal();
+        co_return co_await probe;
+    };
+    inputs.accessGeneration = m_accessGeneration.get();
+    inputs.isCurrent = flowCurrent;
+    inputs.canOpenInductions = true;
+    inputs.onRecorded = [self] {
+        if (!alive(self))
+            return;
+        auto sync = self->syncInBackground(QStringLiteral("prestart-queued"));
+        Q_UNUSED(sync)
+    };
+    // The live pre-start screens are not in this app yet: no online client, so an asset that
+    // is not offline-eligible goes to the platform's page.
+    inputs.onlineApi = nullptr;
+    inputs.initialTemplateId = read->templateId();
+    inputs.takingOver = read->takingOver();
+    PrestartFlowContext context;
+    context.stack = m_services.routes;
+    context.mounted = [self] { return alive(self); };
+    PrestartCheck check = PrestartCheck::notSignedIn;
+    try {
+        auto start = runNativePrestart(std::move(context), std::move(inputs),
+                                       prestartScreenServices());
+        check = co_await start;
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("pre-start link not started: ") + QString::fromUtf8(error.what()));
+        co_return false;
+    }
+    if (!alive(self))
+        co_return true;
+    switch (check) {
+    case PrestartCheck::openOnline:
+        co_return false;
+    case PrestartCheck::openInductions:
+        // On the next turn, once the start's own pages have gone.
+        QTimer::singleShot(0, this, [self] {
+            if (alive(self))
+                self->openWebInductions();
+        });
+        break;
+    case PrestartCheck::notSignedIn:
+        QTimer::singleShot(0, this, [self] {
+            if (alive(self))
+                self->openKioskLockScreen();
+        });
+        break;
+    case PrestartCheck::proceed:
+    case PrestartCheck::refused:
+    case PrestartCheck::machineMoved:
+        break;
+    }
+    co_return true;
 }
 
 void BootScreenState::openOfflinePrestarts()
 {
     noteUserNavigation();
-    // The offline pre-start home belongs to the pre-start screens; until it is wired the
-    // platform's own pre-start list serves, and opening it does what that home's refresh does:
-    // sets this device up for offline pre-starts, or syncs it.
-    auto refresh = refreshFromHome();
-    Q_UNUSED(refresh)
+    if (m_prestartHomeOpen)
+        return;
+    if (!m_services.routes || !m_services.network) {
+        // Without the app's navigator and network there is no native home: the platform's own
+        // list serves, and opening it does what that home's refresh does.
+        auto refresh = refreshFromHome();
+        Q_UNUSED(refresh)
+        openWebPrestarts();
+        return;
+    }
+    auto open = openPrestartHome();
+    Q_UNUSED(open)
+}
+
+QCoro::Task<> BootScreenState::openPrestartHome()
+{
+    QPointer<BootScreenState> self(this);
+    m_prestartHomeOpen = true;
+    const std::function<bool()> isCurrent = prestartIsCurrent();
+    OfflineStores opened;
+    try {
+        auto stores = offlineStores();
+        opened = co_await stores;
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("pre-start home not opened: ") + QString::fromUtf8(error.what()));
+        if (self)
+            m_prestartHomeOpen = false;
+        co_return;
+    }
+    if (!alive(self) || !isCurrent() || !m_services.routes) {
+        if (self)
+            m_prestartHomeOpen = false;
+        co_return;
+    }
+    // The account sync the home follows: the verified account's map preferences engine.
+    auto accountSync = std::make_unique<BootPrestartAccountSync>([self]() -> NativePreferencesSync* {
+        if (!alive(self))
+            return nullptr;
+        const std::optional<SavedTabsAccount>& account = self->m_account->verifiedAccount();
+        MapSyncEngine* sync = account ? self->m_account->mapSyncFor(account->accountNamespace()) : nullptr;
+        return sync ? sync->engine() : nullptr;
+    });
+    m_prestartAccountSync = accountSync.get();
+
+    OfflineHomeInputs inputs;
+    inputs.assetCache = opened.cache;
+    inputs.queue = opened.queue;
+    // No online client until the live pre-start screens come.
+    inputs.onlineApi = nullptr;
+    inputs.hasSignal = [self]() -> QCoro::Task<bool> {
+        if (!alive(self))
+            co_return false;
+        auto probe = self->hasSignal();
+        co_return co_await probe;
+    };
+    inputs.refreshOfflineData = [self]() -> QCoro::Task<std::optional<QString>> {
+        if (!alive(self))
+            co_return std::nullopt;
+        auto refresh = self->refreshOfflineData();
+        co_return co_await refresh;
+    };
+    inputs.openWebPrestart = [self](const CachedAsset& asset) {
+        if (alive(self))
+            self->openWebPrestart(asset);
+    };
+    inputs.openWebPrestarts = [self] {
+        if (alive(self))
+            self->openWebPrestarts();
+    };
+    inputs.openWebInductions = [self] {
+        if (alive(self))
+            self->openWebInductions();
+    };
+    inputs.loadFavouriteAssetIds = [self, isCurrent](qint64 websiteUserId) -> QCoro::Task<QSet<qint64>> {
+        if (!alive(self))
+            co_return QSet<qint64>();
+        auto load = self->loadFavouriteAssetIds(websiteUserId, isCurrent);
+        co_return co_await load;
+    };
+    inputs.accountSync = accountSync.get();
+    inputs.isCurrent = isCurrent;
+    inputs.accessGeneration = m_accessGeneration.get();
+    std::exception_ptr failure;
+    try {
+        auto home = openOfflineHome(*m_services.routes, std::move(inputs),
+                                    prestartScreenServices());
+        co_await home;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // After the home's screen, which goes later too and may still speak to it as it goes.
+    accountSync.release()->deleteLater();
+    if (!self)
+        co_return;
+    m_prestartHomeOpen = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            vnLog(logtag::boot, QStringLiteral("pre-start home failed: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    if (!alive(self))
+        co_return;
+    // What the home did shows on the home card and in the current pre-start.
+    auto status = loadOfflineStatus();
+    co_await status;
+    if (!alive(self))
+        co_return;
+    auto configure = configureCurrentPrestart();
+    co_await configure;
+}
+
+PrestartScreenServices BootScreenState::prestartScreenServices() const
+{
+    PrestartScreenServices services = PrestartScreenServices::standard(*m_services.network);
+    services.clock = &m_clock;
+    services.lifecycle = m_services.lifecycle;
+    return services;
+}
+
+std::function<bool()> BootScreenState::prestartIsCurrent()
+{
+    QPointer<BootScreenState> self(this);
+    const int access = m_resetCounter;
+    const quint64 device = m_prestart->deviceGeneration();
+    return [self, access, device] {
+        return alive(self) && self->m_resetCounter == access && self->m_prestart->deviceGeneration() == device
+            && !self->m_accountDeleted;
+    };
+}
+
+void BootScreenState::raiseAccessGeneration()
+{
+    ++m_resetCounter;
+    m_accessGeneration->raise();
+}
+
+QCoro::Task<QSet<qint64>> BootScreenState::loadFavouriteAssetIds(qint64 websiteUserId,
+                                                                std::function<bool()> isCurrent)
+{
+    // Refuses an id below 1 before anything is read.
+    const MapViewScope scope(QUrl(VantorelConfig::platformOrigin()), websiteUserId);
+    QPointer<BootScreenState> self(this);
+    const auto stillFor = [&]() -> QCoro::Task<bool> {
+        if (!alive(self) || (isCurrent && !isCurrent()))
+            co_return false;
+        auto use = self->handsetUse();
+        if (co_await use != HandsetUse::full || !alive(self) || (isCurrent && !isCurrent()))
+            co_return false;
+        auto stores = self->offlineStores();
+        const OfflineStores opened = co_await stores;
+        if (!alive(self))
+            co_return false;
+        auto metaRead = opened.cache->meta();
+        const std::optional<SyncMetaRow> meta = co_await metaRead;
+        co_return alive(self) && (!isCurrent || isCurrent()) && meta && meta->websiteUserId == websiteUserId;
+    };
+    auto before = stillFor();
+    if (!co_await before)
+        co_return QSet<qint64>();
+    auto read = mapPreferences().loadCachedAllFavourites(scope);
+    const QList<MapFavouriteRef> refs = co_await read;
+    // The cache or the account may have changed hands while the file was read.
+    auto after = stillFor();
+    if (!co_await after)
+        co_return QSet<qint64>();
+    QSet<qint64> ids;
+    for (const MapFavouriteRef& ref : refs) {
+        bool integer = false;
+        const qint64 id = ref.assetId().toLongLong(&integer);
+        if (integer && id > 0)
+            ids.insert(id);
+    }
+    co_return ids;
+}
+
+void BootScreenState::openWebPrestart(const CachedAsset& asset)
+{
+    openWeb(QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/pre-start/?asset_id=") + QString::number(asset.id)));
+}
+
+void BootScreenState::openWebPrestarts()
+{
     openWeb(QUrl(VantorelConfig::platformOrigin() + QStringLiteral("/pre-starts/")));
 }
 
@@ -490,7 +744,7 @@ QCoro::Task<> BootScreenState::retirePersonalCredential()
         if (!self)
             co_return;
         m_prestart->retirePersonalCredential();
-        ++m_resetCounter;
+        raiseAccessGeneration();
         auto stores = offlineStores();
         const OfflineStores opened = co_await stores;
         auto wipe = opened.cache->clear();
@@ -545,7 +799,7 @@ QCoro::Task<> BootScreenState::forgetWhatThisDeviceWas()
     endRuptela();
     disableCurrentPrestart();
     m_prestart->forgetDevice();
-    ++m_resetCounter;
+    raiseAccessGeneration();
     if (m_services.kioskSession)
         m_services.kioskSession->lock();
     try {

@@ -321,7 +321,7 @@ void BootScreenState::resetSavedTabs()
 {
     m_sessionGeneration.invalidate();
     endRuptela();
-    ++m_resetCounter;
+    raiseAccessGeneration();
     dropWorkspace();
     m_sidebarGeneration.invalidate();
     m_startupTabsPending.reset();

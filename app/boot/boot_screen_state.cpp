@@ -3,6 +3,7 @@
 #include "boot/boot_screen_state.h"
 
 #include "auth/auth_gate.h"
+#include "boot/boot_prestart_account_sync.h"
 #include "boot/boot_route.h"
 #include "branding/brand.h"
 #include "config.h"
@@ -195,6 +196,9 @@ void BootScreenState::redraw()
     } while (m_rebuildPending && m_mounted);
     m_building = false;
     publish();
+    // The home's account sync follows the engines the account session keeps.
+    if (m_prestartAccountSync)
+        m_prestartAccountSync->update();
 }
 
 void BootScreenState::publish()

@@ -14,6 +14,7 @@
 #include "live_map/sync/map_view_preferences.h"
 #include "prestart/api/api_client.h"
 #include "prestart/prestart_session.h"
+#include "prestart_screens/prestart_screen_services.h"
 #include "saved_tabs/saved_tabs_account.h"
 #include "saved_tabs/saved_tabs_document.h"
 
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -39,6 +41,8 @@
 namespace vantorel {
 
 class AreaClientSession;
+class BootPrestartAccountSync;
+struct CachedAsset;
 class Route;
 class HistoryBookmarksStore;
 class KioskApi;
@@ -226,9 +230,25 @@ public:
     QCoro::Task<> refreshFromHome();
     QCoro::Task<> configureCurrentPrestart();
     void disableCurrentPrestart();
+    /// A pre-start link: true when the native start took it, false when it is for a web page.
     QCoro::Task<bool> openNativePrestart(QUrl link);
+    /// Pushes the pre-start home (once at a time); without a navigator or the app's network,
+    /// the platform's list.
     void openOfflinePrestarts();
     void openWebInductions();
+    void openWebPrestart(const CachedAsset& asset);
+    void openWebPrestarts();
+    /// The home pushed by openOfflinePrestarts is open.
+    bool prestartHomeOpen() const { return m_prestartHomeOpen; }
+    /// Raised when the saved tabs are reset (an account change), the handset credential is
+    /// retired, a kiosk moves to another asset and the device forgets what it was.
+    PrestartAccessGeneration& prestartAccessGeneration() { return *m_accessGeneration; }
+    /// Whether the account and device of now are still current when it is asked.
+    std::function<bool()> prestartIsCurrent();
+    /// The account's cached Live Map favourites that are asset ids, while `isCurrent` holds,
+    /// the device runs full offline sync and its cache was synced for that account; else
+    /// none. Throws LiveMapFormatError "Invalid map preferences account." for an id below 1.
+    QCoro::Task<QSet<qint64>> loadFavouriteAssetIds(qint64 websiteUserId, std::function<bool()> isCurrent);
 
     // ---- kiosk and handset ----
     QCoro::Task<HandsetUse> handsetUse();
@@ -390,6 +410,10 @@ private:
     QCoro::Task<std::optional<ApiResult>> enrol();
     QCoro::Task<std::optional<ApiResult>> runEnrolment();
     QCoro::Task<bool> enrolForSignedInPerson();
+    QCoro::Task<> openPrestartHome();
+    /// What the pre-start screens are built with: the app's network, clock and lifecycle.
+    PrestartScreenServices prestartScreenServices() const;
+    void raiseAccessGeneration();
     /// The reachability of the platform, made on first use; null without a probe.
     Reachability* reachability();
 
@@ -491,6 +515,11 @@ private:
     // goes before the reachability its rounds use.
     OfflineStatus m_offlineStatus;
     std::unique_ptr<PrestartSession> m_prestart;
+    // What the pre-start screens follow: the access generation and, while the home is open,
+    // the account sync it watches.
+    std::unique_ptr<PrestartAccessGeneration> m_accessGeneration = std::make_unique<PrestartAccessGeneration>();
+    bool m_prestartHomeOpen = false;
+    QPointer<BootPrestartAccountSync> m_prestartAccountSync;
 
     // Kiosk mode, the first to go.
     std::unique_ptr<KioskApi> m_kioskApi;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace vantorel {
 
 class AppLifecycle;
@@ -114,6 +116,9 @@ struct BootScreenServices
     const NativeAreas* nativeAreas = nullptr;
     /// The root's Bluetooth tracker link, shared with its banner; none without it.
     RuptelaSession* trackerSession = nullptr;
+    /// The app's one network manager, which the pre-start screens download with; without it
+    /// Pre-starts opens the platform's own list and links open as web pages.
+    QNetworkAccessManager* network = nullptr;
 
     /// A platform client for the platform origin over a session reader.
     std::function<std::unique_ptr<LiveMapApi>(LiveMapApi::SessionReader)> makePlatformClient;

@@ -192,6 +192,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.nativeAreas = &standardNativeAreas();
     AuthGate* gate = m_gate.get();
     QNetworkAccessManager* network = m_inputs.network;
+    s.network = network;
     s.makeAccountResolver = [gate, network] {
         return std::make_unique<PlatformAccountResolver>(*gate, Clock::system(), *network);
     };
