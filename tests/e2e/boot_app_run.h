@@ -112,14 +112,22 @@ struct AppRun
     std::unique_ptr<BootScreenState> state;
     std::unique_ptr<RouteStack> routes;
     std::unique_ptr<QQuickItem> view;
+    /// The boot screen pushes its own pages on the navigator it is shown in, as the app's root
+    /// hands it that stack; otherwise they go on the host's, which nothing shows.
+    bool pushesOnShownStack = false;
 
     /// As the app shows it: the boot screen is the home of a navigator, which sheets are pushed
     /// on. Empty, or what kept the view from being made.
     QString start(BootAppHost& host)
     {
-        state = std::make_unique<BootScreenState>(host.wiring->services([](int) {}));
-        QQmlComponent component(host.engine.get());
         routes = std::make_unique<RouteStack>();
+        BootScreenServices services = host.wiring->services([](int) {});
+        if (pushesOnShownStack) {
+            routes->setWindow(host.window.get());
+            services.routes = routes.get();
+        }
+        state = std::make_unique<BootScreenState>(std::move(services));
+        QQmlComponent component(host.engine.get());
         component.setData(QByteArrayLiteral("import QtQuick\nimport Vantorel.Navigation\nimport Vantorel.Boot\n"
                                             "Navigator { id: nav; property var bootState\n"
                                             "  home: Component { BootScreenView { bootState: nav.bootState } } }"),

@@ -35,6 +35,8 @@ std::unique_ptr<QObject> makePrestartStartFlowTest();
 std::unique_ptr<QObject> makeOfflineHomeScreenTest();
 std::unique_ptr<QObject> makePrestartHomeToolbarTest();
 
+std::unique_ptr<QObject> makePrestartScreensRoadTest();
+
 } // namespace vantorel
 
 Q_DECLARE_METATYPE(std::optional<bool>)

@@ -1,11 +1,19 @@
 #include "prestart_screens_tests.h"
 
+#include "platform/auth_callback_scheme.h"
 #include "support/test_classes.h"
 
 #include <QGuiApplication>
+#include <QtWebEngineQuick>
 
 int main(int argc, char** argv)
 {
+    // The road through the running app signs in on the platform's page: the sign-in scheme and
+    // the web engine come before the application, and no keyring may answer.
+    vantorel::registerAuthCallbackScheme();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantorel-test-bus");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
@@ -22,6 +30,7 @@ int main(int argc, char** argv)
             vantorel::makePrestartStartFlowTest,
             vantorel::makeOfflineHomeScreenTest,
             vantorel::makePrestartHomeToolbarTest,
+            vantorel::makePrestartScreensRoadTest,
         },
         argc, argv);
 }
