@@ -48,11 +48,11 @@ const WalkStepRegistration steps{
     {"prestarts/open",
      [](WalkDriver& d) {
          d.click(prestartCard);
-         d.waitFor([&] { return !d.bootState()->property("homeShowing").toBool(); },
-                   QStringLiteral("pressing the pre-start card left the home in front"));
-         d.screenshot(QStringLiteral("prestarts-web-list"));
-         d.click(QStringLiteral("workspace-app-home"));
-         d.waitFor([&] { return homeInFront(d); }, QStringLiteral("the tab bar's home button did not bring the home back"));
+         d.waitShown(QStringLiteral("prestart-home-title"), 10000);
+         d.screenshot(QStringLiteral("prestarts-offline-home"));
+         d.click(QStringLiteral("prestart-home-back"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("prestart-home-title")) && homeInFront(d); },
+                   QStringLiteral("the pre-start home's back arrow did not bring the home back"));
      }},
     {"prestarts/synced",
      [](WalkDriver& d) {

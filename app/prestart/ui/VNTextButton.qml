@@ -77,7 +77,9 @@ AbstractButton {
             }
         }
     }
-    ToolTip.visible: hovered && tip !== ""
+    // A button taken out of the window while its tooltip waits (a list delegate made anew under
+    // a covering page) would open the tip in no window.
+    ToolTip.visible: hovered && tip !== "" && Window.window !== null
     ToolTip.text: tip
     ToolTip.delay: 500
 }
