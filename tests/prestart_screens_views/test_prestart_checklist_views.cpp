@@ -3,12 +3,19 @@
 // kiosk lock gate; the screen check at every width in every theme, with screenshots.
 #include "prestart_screens_views_tests.h"
 
+#include "auth/test_support.h"
+#include "core/json.h"
 #include "kiosk/kiosk_session.h"
 #include "kiosk_views/scripted_pin_check.h"
 #include "navigation/route_frame.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "prestart/cache/asset_cache.h"
+#include "prestart/cache/cache_db.h"
 #include "prestart/cache/question_image_cache.h"
+#include "prestart/cache/sync_snapshot.h"
+#include "prestart/queue/outbound_queue.h"
+#include "prestart/queue/queue_db.h"
 #include "prestart_screens/checklist/prestart_screen_state.h"
 #include "prestart_screens/signature/signature_controller.h"
 #include "support/core/fake_clock.h"
@@ -76,6 +83,16 @@ bool checklistViewsWrite(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// One eligible asset with one checklist, synced for account 7: a checklist on it keeps a draft.
+constexpr const char* checklistViewsDraftFleet = R"({"server_time": "2024-03-04T22:00:00Z",
+    "user": {"website_user_id": 7},
+    "assets": [{"id": 1, "asset_reference": "LD-01", "asset_name": "Loader by the wash bay", "guide_ids": [10],
+                "pre_start_status": "0"}],
+    "guides": [{"id": 10, "title": "Daily check",
+                "questions": [{"id": 101, "question_title": "Are the tyres sound?", "order": 1},
+                              {"id": 102, "question_title": "Do the lights work?", "order": 2,
+                               "no_still_operates": true}]}]})";
+
 CachedQuestion checklistViewsQuestion(qint64 id, const QString& title)
 {
     CachedQuestion question;
@@ -114,7 +131,11 @@ struct ChecklistViewsScreen
     QPointer<PrestartScreenState> state;
     QPointer<Route> route;
 
-    QString documents() const { return home.filePath(QStringLiteral("documents")); }
+    /// Set to keep the documents and support folders of an earlier screen: a restart.
+    QString sharedHome;
+
+    QString base() const { return sharedHome.isEmpty() ? home.path() : sharedHome; }
+    QString documents() const { return QDir(base()).filePath(QStringLiteral("documents")); }
 
     PrestartScreenServices services()
     {
@@ -122,7 +143,7 @@ struct ChecklistViewsScreen
         made.clock = &clock;
         made.network = &network;
         const QString documentsPath = documents();
-        const QString supportPath = home.filePath(QStringLiteral("support"));
+        const QString supportPath = QDir(base()).filePath(QStringLiteral("support"));
         made.documentsDirectory = [documentsPath] { return checklistViewsFolder(documentsPath); };
         made.supportDirectory = [supportPath] { return checklistViewsFolder(supportPath); };
         made.platformOrigin = checklistViewsOrigin;
@@ -448,6 +469,54 @@ private slots:
         QVERIFY(submit && !submit->isEnabled());
         QVERIFY(checklistViewsClick(screen.harness.window(), submit));
         QVERIFY(!screen.state->submitting());
+    }
+
+    void savedDraftNotice()
+    {
+        QTemporaryDir stores;
+        FakeClock storeClock;
+        std::unique_ptr<CacheDatabase> database = CacheDatabase::open(stores.path());
+        AssetCache cache{*database, storeClock};
+        std::unique_ptr<QueueDatabase> queueDatabase = QueueDatabase::open(stores.path());
+        OutboundQueue queue{*queueDatabase, storeClock};
+        QVERIFY(testing::finish(cache.applySnapshot(
+            SyncSnapshot::fromJson(decodeJson(QByteArrayView(checklistViewsDraftFleet))), QStringLiteral("\"e1\""),
+            [] { return true; }, storeClock.now())));
+        const auto inputs = [&] {
+            PrestartScreenInputs made;
+            made.asset = *testing::finish(cache.assetById(1));
+            made.guide = *testing::finish(cache.guide(10));
+            made.cache = &cache;
+            made.queue = &queue;
+            return made;
+        };
+        QTemporaryDir home;
+        {
+            ChecklistViewsScreen first;
+            first.sharedHome = home.path();
+            QVERIFY(first.open(inputs()));
+            QVERIFY(waitUntil([&] { return !first.state->inputBlocked(); }, 5000));
+            QVERIFY(first.state->draftScope());
+            first.state->chooseAnswer(1, false, true);
+            testing::finish(first.state->waitForDraftWrite());
+            QVERIFY(first.state->draftSavedAt());
+        }
+        // Reopened over the same folders: the draft waits for Resume or Discard.
+        ChecklistViewsScreen second;
+        second.sharedHome = home.path();
+        QVERIFY(second.open(inputs()));
+        QVERIFY(waitUntil([&] { return second.state->draftPending(); }, 5000));
+        QVERIFY(second.state->draftPendingLine().startsWith(QStringLiteral("Saved draft · ")));
+        QVERIFY(second.state->inputBlocked());
+        QVERIFY(waitUntil([&] { return second.harness.findVisibleInWindow(QStringLiteral("prestart-draft-resume")) != nullptr; }, 5000));
+        QVERIFY(second.harness.findVisibleInWindow(QStringLiteral("prestart-draft-discard")));
+        const QStringList findings = second.sweep(m_themes, QStringLiteral("prestart-draft-notice"));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
+        // Resume takes the drafted answer back and the checklist takes input again.
+        QVERIFY(second.click(QStringLiteral("prestart-draft-resume")));
+        QVERIFY(waitUntil([&] { return second.state->resumed() && !second.state->inputBlocked(); }, 5000));
+        QCOMPARE(second.state->questions()->at(1).answer, std::optional<bool>(false));
+        QVERIFY(second.state->questions()->at(1).stillOperational);
     }
 
     void lockGate()

@@ -53,7 +53,7 @@ Rectangle {
             VNTextButton {
                 objectName: "prestart-draft-discard"
                 text: "Discard draft"
-                ink: notice.VN.accentText
+                ink: notice.VN.ink
                 enabled: notice.screen.draftActionsEnabled
                 onClicked: notice.screen.removeSavedDraft()
             }
@@ -84,13 +84,13 @@ Rectangle {
                 objectName: "prestart-draft-message-discard"
                 visible: notice.screen.draftMessageOffersDiscard
                 text: "Discard draft"
-                ink: notice.VN.accentText
+                ink: notice.VN.ink
                 onClicked: notice.screen.removeSavedDraft()
             }
             VNTextButton {
                 objectName: "prestart-draft-retry"
                 text: "Retry"
-                ink: notice.VN.accentText
+                ink: notice.VN.ink
                 onClicked: notice.screen.retryDraft()
             }
         }
