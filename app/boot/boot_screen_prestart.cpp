@@ -508,7 +508,14 @@ QCoro::Task<> BootScreenState::openPrestartHome()
         if (!alive(self))
             co_return std::nullopt;
         auto refresh = self->refreshOfflineData();
-        co_return co_await refresh;
+        const std::optional<QString> sentence = co_await refresh;
+        // The home's card counts what this refresh brought, even when the pre-start home was
+        // closed before it ended.
+        if (alive(self)) {
+            auto status = self->loadOfflineStatus();
+            co_await status;
+        }
+        co_return sentence;
     };
     inputs.openWebPrestart = [self](const CachedAsset& asset) {
         if (alive(self))

@@ -285,8 +285,12 @@ private slots:
             QVERIFY(harness.waitForFrame());
             harness.saveScreenshot(QStringLiteral("prestart-reference-image-") + theme);
         }
-        const QStringList full = themes.sweep(harness, testing::ScreenCheckRules{QStringLiteral("reference image"), {}, {}},
-                                              QStringLiteral("prestart-reference-image"));
+        // The card's preview lies on the page the full view covers from edge to edge.
+        const QStringList full = themes.sweep(
+            harness,
+            testing::ScreenCheckRules{QStringLiteral("reference image"), {},
+                                      {QStringLiteral("prestart-question-image-preview")}},
+            QStringLiteral("prestart-reference-image"));
         QVERIFY2(full.isEmpty(), qPrintable(full.join(QLatin1Char('\n'))));
 
         // The wheel zooms in up to 6x and back out to 1x, no further either way.

@@ -77,9 +77,10 @@ AbstractButton {
             }
         }
     }
-    // A button taken out of the window while its tooltip waits (a list delegate made anew under
-    // a covering page) would open the tip in no window.
+    // A button taken out of the window, or destroyed, while its tooltip waits (a list delegate
+    // scrolled away or made anew) would open the tip in no window.
     ToolTip.visible: hovered && tip !== "" && Window.window !== null
     ToolTip.text: tip
     ToolTip.delay: 500
+    Component.onDestruction: ToolTip.hide()
 }

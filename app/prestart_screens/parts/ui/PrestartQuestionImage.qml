@@ -60,11 +60,16 @@ Item {
         height: picture.item ? Math.min(220, picture.item.shownHeight) : 120
         Accessible.role: Accessible.Button
         Accessible.name: "View question reference image"
-        ToolTip.visible: hovered
+        // A card scrolled out of the list, or covered by the full view, takes its waiting tip with it.
+        ToolTip.visible: hovered && Window.window !== null
         ToolTip.text: "View reference image"
         ToolTip.delay: 500
+        Component.onDestruction: ToolTip.hide()
         hoverEnabled: true
-        onClicked: root.openFullView()
+        onClicked: {
+            ToolTip.hide()
+            root.openFullView()
+        }
         background: Rectangle {
             radius: 10
             color: root.VN.field

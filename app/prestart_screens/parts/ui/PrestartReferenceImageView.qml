@@ -56,9 +56,10 @@ VNThemeHost {
                 hoverEnabled: true
                 Accessible.role: Accessible.Button
                 Accessible.name: "Close reference image"
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && Window.window !== null
                 ToolTip.text: "Close reference image"
                 ToolTip.delay: 500
+                Component.onDestruction: ToolTip.hide()
                 onClicked: view.Navigation.route.pop()
                 contentItem: VNIcon {
                     name: "close"
