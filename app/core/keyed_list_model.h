@@ -68,22 +68,54 @@ public:
     {
         const int countBefore = rowCount();
         QSet<Key> wanted;
+        wanted.reserve(rows.size());
         for (const Row& row : rows)
             wanted.insert(row.key());
-        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-            if (!wanted.contains(m_rows.at(i).key())) {
-                beginRemoveRows({}, i, i);
-                m_rows.removeAt(i);
-                endRemoveRows();
+        // Each run of rows that go is one removal, from the end: a search that narrows a list of
+        // thousands would otherwise move the rest of the list once per row.
+        for (int i = int(m_rows.size()) - 1; i >= 0;) {
+            if (wanted.contains(m_rows.at(i).key())) {
+                --i;
+                continue;
             }
-        // Row by row: the row is here already, further down (moved up), or new (inserted).
-        for (int i = 0; i < rows.size(); ++i) {
+            int first = i;
+            while (first > 0 && !wanted.contains(m_rows.at(first - 1).key()))
+                --first;
+            beginRemoveRows({}, first, i);
+            m_rows.remove(first, i - first + 1);
+            endRemoveRows();
+            i = first - 1;
+        }
+        QSet<Key> present;
+        present.reserve(m_rows.size());
+        for (const Row& row : m_rows)
+            present.insert(row.key());
+        // Row by row: the row is here already, further down (moved up), or new; each run of new
+        // rows is one insertion.
+        for (int i = 0; i < rows.size();) {
+            if (!present.contains(rows.at(i).key())) {
+                int last = i;
+                while (last + 1 < rows.size() && !present.contains(rows.at(last + 1).key()))
+                    ++last;
+                beginInsertRows({}, i, last);
+                QList<Row> merged;
+                merged.reserve(m_rows.size() + last - i + 1);
+                merged.append(m_rows.mid(0, i));
+                merged.append(rows.mid(i, last - i + 1));
+                merged.append(m_rows.mid(i));
+                m_rows = std::move(merged);
+                endInsertRows();
+                i = last + 1;
+                continue;
+            }
             const Row& row = rows.at(i);
             const int at = indexOf(row.key(), i);
             if (at < 0) {
+                // A key the list holds twice: its first place is taken already.
                 beginInsertRows({}, i, i);
                 m_rows.insert(i, row);
                 endInsertRows();
+                ++i;
                 continue;
             }
             if (at != i) {
@@ -95,6 +127,7 @@ public:
                 m_rows[i] = row;
                 emit dataChanged(index(i), index(i));
             }
+            ++i;
         }
         if (rowCount() != countBefore)
             emit countChanged();
