@@ -505,14 +505,16 @@ QCoro::Task<> BootScreenState::openPrestartHome()
         co_return co_await probe;
     };
     inputs.refreshOfflineData = [self]() -> QCoro::Task<std::optional<QString>> {
-        if (!alive(self))
+        // The home may drop this function while the refresh runs: keep the pointer in the frame.
+        const QPointer<BootScreenState> owner = self;
+        if (!alive(owner))
             co_return std::nullopt;
-        auto refresh = self->refreshOfflineData();
+        auto refresh = owner->refreshOfflineData();
         const std::optional<QString> sentence = co_await refresh;
         // The home's card counts what this refresh brought, even when the pre-start home was
         // closed before it ended.
-        if (alive(self)) {
-            auto status = self->loadOfflineStatus();
+        if (alive(owner)) {
+            auto status = owner->loadOfflineStatus();
             co_await status;
         }
         co_return sentence;

@@ -88,8 +88,15 @@ private slots:
         model.setRows(rowsOf(after));
         QCOMPARE(titlesIn(model), after.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QCOMPARE(model.rows(), rowsOf(after));
-        QCOMPARE(inserts.size(), inserted);
-        QCOMPARE(removals.size(), removed);
+        // A run of rows may come as one range; what counts is how many rows came and went.
+        const auto rowsIn = [](const QSignalSpy& spy) {
+            int rows = 0;
+            for (const QList<QVariant>& range : spy)
+                rows += range.at(2).toInt() - range.at(1).toInt() + 1;
+            return rows;
+        };
+        QCOMPARE(rowsIn(inserts), inserted);
+        QCOMPARE(rowsIn(removals), removed);
         QCOMPARE(moves.size(), moved);
         QCOMPARE(changes.size(), changed);
         QCOMPARE(resets.size(), 0);
