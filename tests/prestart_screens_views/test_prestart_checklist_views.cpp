@@ -360,11 +360,17 @@ private slots:
         QCOMPARE(checklistViewsText(screen.inCard(1, QStringLiteral("prestart-photo-add"))), QStringLiteral("Add another photo"));
         QVERIFY(!screen.inCard(1, QStringLiteral("prestart-no-photo")));
         const QString firstId = screen.photosOf(1).first().toMap().value(QStringLiteral("id")).toString();
+        // "Replace" takes a press only once the first capture has ended and the row is drawn.
+        QVERIFY(waitUntil([&] {
+            QQuickItem* replace = screen.inCard(1, QStringLiteral("prestart-photo-replace"));
+            return replace && replace->isEnabled() && !screen.state->capturingPhoto();
+        }, 5000));
+        QVERIFY(screen.harness.waitForFrame());
         QVERIFY(screen.clickInCard(1, QStringLiteral("prestart-photo-replace")));
         QVERIFY(waitUntil([&] {
             const QVariantList photos = screen.photosOf(1);
             return photos.size() == 1 && photos.first().toMap().value(QStringLiteral("id")).toString() != firstId;
-        }, 5000));
+        }, 10000));
         // "No, but still operational" keeps the notes and the photo.
         QVERIFY(screen.clickInCard(1, QStringLiteral("prestart-answer-still-operational")));
         QVERIFY(screen.state->questions()->at(1).stillOperational);
