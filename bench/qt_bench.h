@@ -36,10 +36,12 @@ double longestUiStallMs(Work work)
     return double(std::max(longest, clock.nsecsElapsed() - last)) / 1e6;
 }
 
-/// Runs the registered benchmarks with a core application on this thread.
+/// Runs the registered benchmarks with an application of `App` (a core one by default; a GUI
+/// one for benchmarks that draw) on this thread.
+template <typename App = QCoreApplication>
 inline int runQtBenchmarks(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    App app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,4 +1,5 @@
 #include "prestart_screens_tests.h"
+#include "prestart_stores_fixture.h"
 
 #include "prestart_home_queue.h"
 
@@ -55,23 +56,15 @@ constexpr const char* homeFleet = R"({"server_time": "t", "user": {"website_user
 const QString homeBrand = QStringLiteral("Acme Fleet");
 
 /// A cache, a queue and a navigator in a folder of their own, on a fake clock.
-struct HomeFixture
+struct HomeFixture : testing::PrestartStoresFixture
 {
-    FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<CacheDatabase> database = CacheDatabase::open(folder.path());
-    AssetCache cache{*database, clock};
-    std::unique_ptr<QueueDatabase> queueDatabase = QueueDatabase::open(folder.path());
-    OutboundQueue queue{*queueDatabase, clock};
     RouteStack stack;
 
     HomeFixture() { stack.push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/prestart-home-test/Home.qml")))); }
 
     bool import(const char* json, std::optional<QDateTime> syncedAt = std::nullopt)
     {
-        return finish(cache.applySnapshot(SyncSnapshot::fromJson(decodeJson(QByteArrayView(json))),
-                                          QStringLiteral("\"e1\""), [] { return true; },
-                                          syncedAt.value_or(clock.now())));
+        return importSnapshot(json, syncedAt.value_or(clock.now()));
     }
     CachedAsset asset(qint64 id) { return *finish(cache.assetById(id)); }
 

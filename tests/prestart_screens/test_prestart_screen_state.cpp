@@ -5,6 +5,7 @@
 // draft road: the scope, the one writer, the notice, resume after a restart, discard and the
 // drafts that must not come back.
 #include "prestart_screens_tests.h"
+#include "prestart_stores_fixture.h"
 
 #include "auth/test_support.h"
 #include "core/json.h"
@@ -134,14 +135,8 @@ public:
 
 /// A cache, a queue, the documents and support folders, a kiosk session and an update lifecycle
 /// in a folder of their own, on a fake clock. Writes to the support folder can be held back.
-struct ScreenStateRig
+struct ScreenStateRig : testing::PrestartStoresFixture
 {
-    FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<CacheDatabase> database = CacheDatabase::open(folder.path());
-    AssetCache cache{*database, clock};
-    std::unique_ptr<QueueDatabase> queueDatabase = QueueDatabase::open(folder.path());
-    OutboundQueue queue{*queueDatabase, clock};
     KioskSession kiosk{clock};
     WindowsUpdateLifecycle updates{clock};
     std::shared_ptr<ScreenStatePins> pins = std::make_shared<ScreenStatePins>(clock);
@@ -158,9 +153,7 @@ struct ScreenStateRig
     {
         QDir().mkpath(documents);
         QDir().mkpath(support);
-        const bool imported =
-            finish(cache.applySnapshot(SyncSnapshot::fromJson(decodeJson(QByteArrayView(screenStateFleet))),
-                                       QStringLiteral("\"e1\""), [] { return true; }, clock.now()));
+        const bool imported = importSnapshot(screenStateFleet, clock.now());
         if (!imported)
             throw std::runtime_error("fleet not imported");
     }

@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <variant>
 
 void qml_register_types_Vantorel_Kiosk();
@@ -170,7 +171,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
             m_stopped.push_back(stopRoadRun(m_run));
         }
-        QTest::qWait(3000);
+        // A stopped run's boot screen goes only once the sync it started has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_stopped.begin(), m_stopped.end(),
+                                              [](const std::unique_ptr<BootScreenState>& stopped) {
+                                                  return stopped && stopped->syncRunning();
+                                              }),
+                                 60000);
+        settle();
         m_stopped.clear();
         settle();
         m_host.close();

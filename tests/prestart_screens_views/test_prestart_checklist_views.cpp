@@ -3,6 +3,8 @@
 // kiosk lock gate; the screen check at every width in every theme, with screenshots.
 #include "prestart_screens_views_tests.h"
 
+#include "prestart_screens/prestart_stores_fixture.h"
+
 #include "auth/test_support.h"
 #include "core/json.h"
 #include "kiosk/kiosk_session.h"
@@ -35,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QTest>
+
+#include <algorithm>
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
@@ -110,6 +114,17 @@ bool checklistViewsClick(QQuickWindow* window, QQuickItem* item)
     const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
     return true;
+}
+
+// Whether an answer choice under `item` is still moving its colours after a tap.
+bool checklistViewsChoiceMoving(QQuickItem* item)
+{
+    if (!item)
+        return false;
+    if (item->objectName().startsWith(QLatin1String("prestart-answer-")) && item->property("moving").toBool())
+        return true;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), checklistViewsChoiceMoving);
 }
 
 QString checklistViewsText(QQuickItem* item)
@@ -280,8 +295,9 @@ struct ChecklistViewsScreen
     }
     QStringList sweep(const testing::ScreenThemes& themes, const QString& name, const QStringList& elided = {})
     {
-        // The choices' colours move for 200 ms after a tap; the check reads the settled page.
-        QTest::qWait(400);
+        // The choices' colours move for a moment after a tap; the check reads the settled page.
+        if (!waitUntil([&] { return !checklistViewsChoiceMoving(harness.window()->contentItem()); }, 2000))
+            return {name + QStringLiteral(": an answer's colours still move")};
         const testing::ScreenCheckRules rules{name, elided, {}};
         QStringList findings = testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
                                                            [&](const QString& theme) { themes.apply(theme); });
@@ -479,21 +495,14 @@ private slots:
 
     void savedDraftNotice()
     {
-        QTemporaryDir stores;
-        FakeClock storeClock;
-        std::unique_ptr<CacheDatabase> database = CacheDatabase::open(stores.path());
-        AssetCache cache{*database, storeClock};
-        std::unique_ptr<QueueDatabase> queueDatabase = QueueDatabase::open(stores.path());
-        OutboundQueue queue{*queueDatabase, storeClock};
-        QVERIFY(testing::finish(cache.applySnapshot(
-            SyncSnapshot::fromJson(decodeJson(QByteArrayView(checklistViewsDraftFleet))), QStringLiteral("\"e1\""),
-            [] { return true; }, storeClock.now())));
+        testing::PrestartStoresFixture stores;
+        QVERIFY(stores.importSnapshot(checklistViewsDraftFleet, stores.clock.now()));
         const auto inputs = [&] {
             PrestartScreenInputs made;
-            made.asset = *testing::finish(cache.assetById(1));
-            made.guide = *testing::finish(cache.guide(10));
-            made.cache = &cache;
-            made.queue = &queue;
+            made.asset = *testing::finish(stores.cache.assetById(1));
+            made.guide = *testing::finish(stores.cache.guide(10));
+            made.cache = &stores.cache;
+            made.queue = &stores.queue;
             return made;
         };
         QTemporaryDir home;

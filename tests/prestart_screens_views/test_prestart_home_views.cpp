@@ -1,6 +1,7 @@
 #include "prestart_screens_views_tests.h"
 
 #include "prestart_screens/prestart_home_queue.h"
+#include "prestart_screens/prestart_stores_fixture.h"
 
 #include "auth/test_support.h"
 #include "core/json.h"
@@ -68,23 +69,16 @@ constexpr const char* homeViewsFleet = R"json({"server_time": "t", "user": {"web
 // No platform answers here: a photo that is not kept on the device shows its placeholder.
 const QUrl homeViewsOrigin(QStringLiteral("https://127.0.0.1:9"));
 
-struct HomeViewsFixture
+struct HomeViewsFixture : testing::PrestartStoresFixture
 {
     testing::ScreenThemes themes;
-    FakeClock clock;
-    QTemporaryDir folder;
-    std::unique_ptr<CacheDatabase> database = CacheDatabase::open(folder.path());
-    AssetCache cache{*database, clock};
-    std::unique_ptr<QueueDatabase> queueDatabase = QueueDatabase::open(folder.path());
-    OutboundQueue queue{*queueDatabase, clock};
     QNetworkAccessManager network;
     int webOpened = 0;
     int histories = 0;
 
     bool import(const QDateTime& syncedAt)
     {
-        return finish(cache.applySnapshot(SyncSnapshot::fromJson(decodeJson(QByteArrayView(homeViewsFleet))),
-                                          QStringLiteral("\"e1\""), [] { return true; }, syncedAt));
+        return importSnapshot(homeViewsFleet, syncedAt);
     }
 
     // Keeps a photo of `link` in the image cache, as an earlier download left it.

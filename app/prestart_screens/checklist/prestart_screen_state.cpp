@@ -53,8 +53,6 @@ const QString PrestartScreenState::resumeFailedMessage =
     QStringLiteral("Could not resume this draft. Discard it or retry.");
 const QString PrestartScreenState::discardFailedMessage =
     QStringLiteral("Could not discard the saved draft. Try again.");
-const QString PrestartScreenState::staleDraftMessage =
-    QStringLiteral("This saved draft no longer has a not-started status. Close it and start again.");
 
 /// What building a draft scope reads; a copy, so a save after the screen has gone needs nothing
 /// of the screen.
@@ -832,7 +830,7 @@ void PrestartScreenState::setDialogHost(QQuickItem* item)
 QString PrestartScreenState::message() const
 {
     if (m_internals->staleMustClose)
-        return staleDraftMessage;
+        return ChecklistSubmitter::draftNotStartedSentence;
     return m_internals->submitter ? m_internals->submitter->message() : QString();
 }
 

@@ -178,7 +178,6 @@ public:
     static const QString resumeMismatchMessage;
     static const QString resumeFailedMessage;
     static const QString discardFailedMessage;
-    static const QString staleDraftMessage;
     static const QString photoCaptureFailedMessage;
     static const QString photoSaveFailedMessage;
 
