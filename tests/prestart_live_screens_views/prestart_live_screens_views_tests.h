@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Each test class of the binary has one factory here and one line in main.
+
+namespace vantorel {
+
+} // namespace vantorel

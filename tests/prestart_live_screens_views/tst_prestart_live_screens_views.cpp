@@ -1,0 +1,14 @@
+#include "prestart_live_screens_views_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {
+        },
+        argc, argv);
+}
