@@ -1,6 +1,6 @@
 #include "asset_activity_tests.h"
 
-#include "live_map/activity/asset_date_range_picker.h"
+#include "prestart/ui/asset_date_range_picker.h"
 #include "live_map/activity/asset_insights_chart.h"
 #include "live_map/activity/asset_insights_format.h"
 #include "live_map/activity/asset_insights_sections.h"

@@ -1,5 +1,7 @@
 #include "live_map/activity/asset_insights_format.h"
 
+#include "prestart/ui/asset_date_range_picker.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -8,10 +10,7 @@ namespace vantorel {
 
 QString insightsDateText(QDate date)
 {
-    return QStringLiteral("%1/%2/%3")
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.year());
+    return AssetDateRangePicker::dayText(date);
 }
 
 QString insightsTimestampText(const QDateTime& instant, InsightsTimestampForm form, const QTimeZone& zone)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "live_map/activity/asset_activity_locations.h"
-#include "live_map/activity/asset_date_range_picker.h"
+#include "prestart/ui/asset_date_range_picker.h"
 #include "live_map/activity/embedded_panel_session.h"
 #include "live_map/activity/native_asset_activity_api.h"
 #include "live_map/client/asset_history_window.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "live_map/activity/asset_date_range_picker.h"
+#include "prestart/ui/asset_date_range_picker.h"
 #include "live_map/activity/asset_insights.h"
 #include "live_map/activity/asset_insights_chart.h"
 #include "live_map/activity/embedded_panel_session.h"

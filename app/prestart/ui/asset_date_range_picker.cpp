@@ -1,6 +1,4 @@
-#include "live_map/activity/asset_date_range_picker.h"
-
-#include "live_map/activity/asset_insights_format.h"
+#include "prestart/ui/asset_date_range_picker.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,19 +7,27 @@ namespace vantorel {
 
 namespace {
 
-const QLocale australian(QLocale::English, QLocale::Australia);
+const QLocale rangePickerLocale(QLocale::English, QLocale::Australia);
 
-QString shortDay(QDate date)
+QString rangePickerShortDay(QDate date)
 {
-    return australian.toString(date, QStringLiteral("d MMM yyyy"));
+    return rangePickerLocale.toString(date, QStringLiteral("d MMM yyyy"));
 }
 
-QDate firstOfMonth(QDate date)
+QDate rangePickerFirstOfMonth(QDate date)
 {
     return QDate(date.year(), date.month(), 1);
 }
 
 } // namespace
+
+QString AssetDateRangePicker::dayText(QDate date)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.year());
+}
 
 AssetDateRangePicker::AssetDateRangePicker(QObject* parent)
     : QObject(parent)
@@ -49,11 +55,11 @@ void AssetDateRangePicker::open(const Options& options, std::function<void(Asset
     m_end = m_start ? chosen(options.end) : std::nullopt;
     if (m_start && m_end && *m_end < *m_start)
         m_end.reset();
-    m_startText = m_start ? insightsDateText(*m_start) : QString();
-    m_endText = m_end ? insightsDateText(*m_end) : QString();
+    m_startText = m_start ? dayText(*m_start) : QString();
+    m_endText = m_end ? dayText(*m_end) : QString();
     m_startError.clear();
     m_endError.clear();
-    m_shown = firstOfMonth(m_end ? *m_end : m_start ? *m_start : options.last);
+    m_shown = rangePickerFirstOfMonth(m_end ? *m_end : m_start ? *m_start : options.last);
     touch();
 }
 
@@ -73,24 +79,24 @@ void AssetDateRangePicker::open(const Options& options, Choice choice)
 
 QString AssetDateRangePicker::monthTitle() const
 {
-    return australian.standaloneMonthName(m_shown.month(), QLocale::LongFormat) + QLatin1Char(' ')
+    return rangePickerLocale.standaloneMonthName(m_shown.month(), QLocale::LongFormat) + QLatin1Char(' ')
         + QString::number(m_shown.year());
 }
 
 bool AssetDateRangePicker::earlierMonth() const
 {
-    return m_shown > firstOfMonth(m_options.first);
+    return m_shown > rangePickerFirstOfMonth(m_options.first);
 }
 
 bool AssetDateRangePicker::laterMonth() const
 {
-    return m_shown < firstOfMonth(m_options.last);
+    return m_shown < rangePickerFirstOfMonth(m_options.last);
 }
 
 QString AssetDateRangePicker::rangeTitle() const
 {
-    const QString start = m_start ? shortDay(*m_start) : QStringLiteral("Start date");
-    const QString end = m_end ? shortDay(*m_end) : QStringLiteral("End date");
+    const QString start = m_start ? rangePickerShortDay(*m_start) : QStringLiteral("Start date");
+    const QString end = m_end ? rangePickerShortDay(*m_end) : QStringLiteral("End date");
     return start + QStringLiteral(" – ") + end;
 }
 
@@ -102,7 +108,7 @@ bool AssetDateRangePicker::canSave() const
 void AssetDateRangePicker::showMonth(int delta)
 {
     const QDate shown = m_shown.addMonths(delta);
-    if (!isOpen() || shown < firstOfMonth(m_options.first) || shown > firstOfMonth(m_options.last))
+    if (!isOpen() || shown < rangePickerFirstOfMonth(m_options.first) || shown > rangePickerFirstOfMonth(m_options.last))
         return;
     m_shown = shown;
     touch();
@@ -119,8 +125,8 @@ void AssetDateRangePicker::tapDay(int year, int month, int day)
     } else {
         m_end = date;
     }
-    m_startText = insightsDateText(*m_start);
-    m_endText = m_end ? insightsDateText(*m_end) : QString();
+    m_startText = dayText(*m_start);
+    m_endText = m_end ? dayText(*m_end) : QString();
     m_startError.clear();
     m_endError.clear();
     touch();
@@ -187,9 +193,9 @@ void AssetDateRangePicker::checkTyped()
     if (!m_start && m_end)
         m_end.reset();
     if (m_end)
-        m_shown = firstOfMonth(*m_end);
+        m_shown = rangePickerFirstOfMonth(*m_end);
     else if (m_start)
-        m_shown = firstOfMonth(*m_start);
+        m_shown = rangePickerFirstOfMonth(*m_start);
     touch();
 }
 

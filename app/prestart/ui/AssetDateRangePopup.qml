@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Theme
-import Vantorel.LiveMapActivity
 
-// The date-range picker of the activity and insights tabs: a month at a time, days the
-// Australian way, the range typed or tapped; its state decides what can be chosen.
+// The date-range picker of the activity and insights tabs and the pre-start history: a month at
+// a time, days the Australian way, the range typed or tapped; its state decides what can be chosen.
 Popup {
     id: popup
 

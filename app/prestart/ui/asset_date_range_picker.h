@@ -14,7 +14,7 @@ namespace vantorel {
 /// The range a date-range picker closed with; none when it was dismissed.
 using AssetDateRange = std::optional<std::pair<QDate, QDate>>;
 
-/// The date-range picker of the activity and insights tabs: one month at a time between a first
+/// The date-range picker of the activity and insights tabs and the pre-start history: one month at a time between a first
 /// and a last selectable day, days read and typed the Australian way (day before month). The
 /// first tap picks the start, the next the end; a tap before the start starts again. Closing
 /// answers once: the range, or none when dismissed or replaced by another opening.
@@ -115,6 +115,8 @@ public:
 
     /// "5/3/2024" or "05/03/2024", the whole text; none otherwise.
     static std::optional<QDate> parseDate(const QString& text);
+    /// "05/03/2024": day and month padded.
+    static QString dayText(QDate date);
 
 signals:
     void changed();
