@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/json.h"
+#include "prestart_screens/overview/asset_prestart_history_readers.h"
+#include "prestart_screens/prestart_screen_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+
+namespace vantorel {
+
+class Route;
+
+/// The sentence an asset history page shows for a failed read.
+QString assetHistoryFailureSentence(const std::exception_ptr& failure);
+
+/// The pre-starts of one asset by every operator, newest first, page by page, as the platform
+/// records them; each entry opens its full record. Reads only through the readers it is given.
+class AssetPrestartHistoryScreen : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("navigation/route.h")
+    Q_PROPERTY(QString title READ title CONSTANT FINAL)
+    /// One map per entry: "id", "label", "colour", "warning", "operatorName", "summary", "notes".
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed FINAL)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
+    /// The sentence of the last failure; empty when there is none.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed FINAL)
+    Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed FINAL)
+    Q_PROPERTY(bool showLoadMore READ showLoadMore NOTIFY changed FINAL)
+    /// The route that holds the list; an entry's detail is pushed on its navigator.
+    Q_PROPERTY(vantorel::Route* route READ route WRITE setRoute NOTIFY routeChanged FINAL)
+
+public:
+    static constexpr int pageSize = 25;
+
+    AssetPrestartHistoryScreen(qint64 assetId, QString title, AssetPrestartHistoryReaders readers,
+                               PrestartScreenServices services, QObject* parent = nullptr);
+    ~AssetPrestartHistoryScreen() override;
+
+    QString title() const { return m_title; }
+    QVariantList entries() const { return m_tiles; }
+    bool loading() const { return m_loading; }
+    QString errorText() const;
+    bool showEmpty() const { return !m_loading && !m_error && m_entries.empty(); }
+    bool showLoadMore() const { return !m_loading && !m_error && !m_entries.empty() && m_nextCursor.has_value(); }
+    Route* route() const;
+    void setRoute(Route* route);
+    /// The entry objects shown, in the order received.
+    const std::vector<Json>& entryObjects() const { return m_entries; }
+    std::optional<QString> nextCursor() const { return m_nextCursor; }
+    int generation() const { return m_generation; }
+
+    /// From the first page: on open, the refresh button, a pull-down and Retry.
+    Q_INVOKABLE void load();
+    /// The page after the last one ("Load more").
+    Q_INVOKABLE void loadMore();
+    /// Opens the detail of the entry at `index`.
+    Q_INVOKABLE void openEntry(int index);
+    /// Rebuilt with another asset or page reader: loads again from the first page.
+    void update(qint64 assetId, AssetPrestartHistoryReaders readers);
+    /// Completes when the run it started has ended (or was superseded).
+    QCoro::Task<> loadNow(bool more);
+
+    /// The tile of one entry as the list shows it.
+    static QVariantMap tile(const Json& entry);
+    /// Day/month/year hour:minute, local, all padded; empty when unreadable.
+    static QString when(const QString& text);
+
+signals:
+    void changed();
+    void routeChanged();
+
+private:
+    void appendPage(const Json& page, const std::optional<QString>& sent);
+
+    qint64 m_assetId;
+    QString m_title;
+    AssetPrestartHistoryReaders m_readers;
+    PrestartScreenServices m_services;
+    std::vector<Json> m_entries;
+    QVariantList m_tiles;
+    std::optional<QString> m_nextCursor;
+    QSet<QString> m_receivedCursors;
+    bool m_loading = true;
+    std::exception_ptr m_error;
+    int m_generation = 0;
+    bool m_closed = false;
+    QPointer<Route> m_route;
+};
+
+/// One entry of an asset's pre-start history, loaded by its id and shown read-only.
+class AssetPrestartHistoryDetailScreen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed FINAL)
+    Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed FINAL)
+    /// The record as a map, and as JSON text, for the answers view.
+    Q_PROPERTY(QVariantMap record READ record NOTIFY changed FINAL)
+    Q_PROPERTY(QString recordJson READ recordJson NOTIFY changed FINAL)
+
+public:
+    AssetPrestartHistoryDetailScreen(qint64 assetId, qint64 prestartId, AssetPrestartHistoryReaders readers,
+                                     PrestartScreenServices services, QObject* parent = nullptr);
+    ~AssetPrestartHistoryDetailScreen() override;
+
+    bool loading() const { return m_loading; }
+    QString errorText() const;
+    bool hasRecord() const { return m_record.has_value(); }
+    QVariantMap record() const;
+    QString recordJson() const;
+    const std::optional<Json>& recordObject() const { return m_record; }
+    const AssetPrestartHistoryReaders& readers() const { return m_readers; }
+    qint64 prestartId() const { return m_prestartId; }
+
+    /// On open and by Retry.
+    Q_INVOKABLE void load();
+    /// Rebuilt with another asset, entry or detail reader: loads again.
+    void update(qint64 assetId, qint64 prestartId, AssetPrestartHistoryReaders readers);
+    QCoro::Task<> loadNow();
+
+signals:
+    void changed();
+
+private:
+    qint64 m_assetId;
+    qint64 m_prestartId;
+    AssetPrestartHistoryReaders m_readers;
+    PrestartScreenServices m_services;
+    std::optional<Json> m_record;
+    bool m_loading = true;
+    std::exception_ptr m_error;
+    int m_generation = 0;
+    bool m_closed = false;
+};
+
+} // namespace vantorel
