@@ -403,9 +403,12 @@ QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)
         auto sync = self->syncInBackground(QStringLiteral("prestart-queued"));
         Q_UNUSED(sync)
     };
-    // The live pre-start screens are not in this app yet: no online client, so an asset that
-    // is not offline-eligible goes to the platform's page.
-    inputs.onlineApi = nullptr;
+    // Only while the platform serves live pre-starts; else an asset that is not
+    // offline-eligible goes to the platform's page.
+    auto live = m_prestart->liveOnlinePrestartApi();
+    inputs.onlineApi = co_await live;
+    if (!current())
+        co_return true;
     inputs.initialTemplateId = read->templateId();
     inputs.takingOver = read->takingOver();
     PrestartFlowContext context;
@@ -478,6 +481,9 @@ QCoro::Task<> BootScreenState::openPrestartHome()
             m_prestartHomeOpen = false;
         co_return;
     }
+    // The native online client, or none while the platform does not serve live pre-starts.
+    auto live = m_prestart->liveOnlinePrestartApi();
+    OnlinePrestartApi* onlineApi = co_await live;
     if (!alive(self) || !isCurrent() || !m_services.routes) {
         if (self)
             m_prestartHomeOpen = false;
@@ -496,8 +502,7 @@ QCoro::Task<> BootScreenState::openPrestartHome()
     OfflineHomeInputs inputs;
     inputs.assetCache = opened.cache;
     inputs.queue = opened.queue;
-    // No online client until the live pre-start screens come.
-    inputs.onlineApi = nullptr;
+    inputs.onlineApi = onlineApi;
     inputs.hasSignal = [self]() -> QCoro::Task<bool> {
         if (!alive(self))
             co_return false;
