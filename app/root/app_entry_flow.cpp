@@ -6,6 +6,7 @@
 #include "core/task_wait.h"
 #include "desktop/windows_update_lifecycle.h"
 #include "engine/app_entry.h"
+#include "navigation/current_prestart_route_observer.h"
 #include "platform/browser_environment.h"
 #include "platform/environment_storage.h"
 #include "prestart/api/current_prestart_session.h"
@@ -104,8 +105,10 @@ int runApplicationEntry(QQmlApplicationEngine& engine, const QStringList& argume
 
     auto* state = new VantorelAppState(&engine);
     state->setDeepLinks(std::move(links));
-    // Every screen the engine shows finds the root's current pre-start through the scope.
+    // Every screen the engine shows finds the root's current pre-start through its scope, and
+    // every status owner the route observer that takes its claims.
     CurrentPrestartSessionScope::place(engine, *state->currentPrestart());
+    CurrentPrestartStatusScope::place(engine, *state->prestartRoutes());
     if (services.prepareRoot)
         services.prepareRoot(*state);
     engine.setInitialProperties({

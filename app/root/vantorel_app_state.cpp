@@ -20,6 +20,7 @@ VantorelAppState::VantorelAppState(QObject* parent)
 VantorelAppState::~VantorelAppState()
 {
     m_currentPrestart->dispose();
+    m_prestartRoutes->dispose();
     if (m_updateLifecycle)
         disconnect(m_updateLifecycle, nullptr, this, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "desktop/windows_update_route_observer.h"
 #include "engine/app_entry.h"
 #include "engine/in_process_messenger.h"
+#include "navigation/current_prestart_route_observer.h"
 #include "navigation/frame_source.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
@@ -333,6 +334,9 @@ private slots:
         const std::unique_ptr<QObject> elsewhere(otherScreen.create());
         QVERIFY(elsewhere);
         QCOMPARE(CurrentPrestartSessionScope::maybeOf(elsewhere.get()), nullptr);
+        // Status owners find the root's route observer the same way.
+        QCOMPARE(CurrentPrestartStatusScope::maybeOf(home), state->prestartRoutes());
+        QCOMPARE(CurrentPrestartStatusScope::maybeOf(elsewhere.get()), nullptr);
         QVERIFY(!findItem(QStringLiteral("rootSplash")));
         for (const QQmlError& warning : std::as_const(warnings))
             qWarning("%s", qPrintable(warning.toString()));

@@ -1,9 +1,8 @@
 #include "prestart/api/current_prestart_session.h"
 
 #include "core/clock.h"
+#include "navigation/engine_scope.h"
 #include "prestart/api/online_prestart_socket.h"
-
-#include <QQmlEngine>
 
 #include <algorithm>
 #include <cstdlib>
@@ -614,33 +613,14 @@ namespace {
 const QString currentPrestartScopeName = QStringLiteral("vantorel.currentPrestartScope");
 } // namespace
 
-CurrentPrestartSessionScope::CurrentPrestartSessionScope(QObject* engine)
-    : QObject(engine)
-{
-    setObjectName(currentPrestartScopeName);
-}
-
 void CurrentPrestartSessionScope::place(QObject& engine, CurrentPrestartSession& session)
 {
-    auto* scope = engine.findChild<CurrentPrestartSessionScope*>(currentPrestartScopeName, Qt::FindDirectChildrenOnly);
-    if (!scope)
-        scope = new CurrentPrestartSessionScope(&engine);
-    scope->m_session = &session;
+    EngineScope::place(engine, currentPrestartScopeName, &session);
 }
 
 CurrentPrestartSession* CurrentPrestartSessionScope::maybeOf(const QObject* context)
 {
-    for (const QObject* at = context; at; at = at->parent()) {
-        const QObject* engine = qmlEngine(at);
-        if (!engine && qobject_cast<const QQmlEngine*>(at))
-            engine = at;
-        if (!engine)
-            continue;
-        const auto* scope =
-            engine->findChild<CurrentPrestartSessionScope*>(currentPrestartScopeName, Qt::FindDirectChildrenOnly);
-        return scope ? scope->m_session.data() : nullptr;
-    }
-    return nullptr;
+    return qobject_cast<CurrentPrestartSession*>(EngineScope::find(context, currentPrestartScopeName));
 }
 
 } // namespace vantorel

@@ -216,10 +216,8 @@ private:
 
 /// Hands the app's one current pre-start to every screen: the root places it once on the QML
 /// engine that shows the app, and a screen's object (or anything under one) finds it there.
-class CurrentPrestartSessionScope : public QObject
+class CurrentPrestartSessionScope
 {
-    Q_OBJECT
-
 public:
     /// Places `session` for everything shown by `engine` (the app's QML engine, which the
     /// session must outlive); a second placing replaces the first.
@@ -227,11 +225,6 @@ public:
     /// The session placed for the QML engine of `context`, or of its nearest parent that has
     /// one; none for an object outside the app (no engine, or an engine nothing was placed on).
     static CurrentPrestartSession* maybeOf(const QObject* context);
-
-private:
-    explicit CurrentPrestartSessionScope(QObject* engine);
-
-    QPointer<CurrentPrestartSession> m_session;
 };
 
 } // namespace vantorel

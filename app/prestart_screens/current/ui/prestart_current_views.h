@@ -1,0 +1,3 @@
+#pragma once
+
+// The current pre-start's states as its views name them.
