@@ -56,6 +56,11 @@ int main(int argc, char* argv[])
         QStringLiteral("all-history-readings"),
         QStringLiteral("The long history carries every tracker and CAN reading the usage graph reads."));
     parser.addOption(allReadings);
+    const QCommandLineOption livePrestarts(
+        QStringLiteral("live-prestarts"),
+        QStringLiteral("Online pre-start histories are there from the start, and a released asset's live status "
+                       "moves on by itself: the ignition on, then ready to use."));
+    parser.addOption(livePrestarts);
     parser.addOption({QStringLiteral("assistant-delay"),
                       QStringLiteral("How long the assistant thinks before each reply, in milliseconds (default "
                                      "900). It refuses questions that name a client the account does not see, "
@@ -83,6 +88,7 @@ int main(int argc, char* argv[])
     options.assistantDelayMs = int(assistantDelay);
     options.caOut = parser.value(QStringLiteral("ca-out"));
     options.googleMapsKey = parser.isSet(googleKey);
+    options.livePrestarts = parser.isSet(livePrestarts);
 
     try {
         QElapsedTimer started;

@@ -80,6 +80,20 @@ void OnlinePrestartBoard::reset(int assetId)
     send(assetId);
 }
 
+void OnlinePrestartBoard::mobilise(int assetId, const nlohmann::json& readyState)
+{
+    if (!movesOnByItself) {
+        update(assetId, readyState);
+        return;
+    }
+    nlohmann::json waiting = readyState;
+    waiting["status"] = "ENABLED_IGNITION_OFF";
+    waiting["ignition_on"] = false;
+    update(assetId, waiting);
+    setScript(assetId, {{ignitionAfterMs, {{"status", "IGNITION_ON"}, {"ignition_on", true}}},
+                        {readyAfterMs, {{"status", "READY_TO_USE"}}}});
+}
+
 void OnlinePrestartBoard::setScript(int assetId, QList<ScriptStep> steps)
 {
     if (steps.isEmpty()) {

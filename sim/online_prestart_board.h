@@ -60,6 +60,16 @@ public:
     /// Back to idleState(), the script dropped; sends it.
     void reset(int assetId);
 
+    /// On (the demo run, which has no test controls), an accepted pre-start's asset moves on
+    /// by itself: it asks for the ignition, sees it on after `ignitionAfterMs` and is ready to use
+    /// `readyAfterMs` later. Off, it is ready at once.
+    bool movesOnByItself = false;
+    static constexpr qint64 ignitionAfterMs = 2 * secondMs;
+    static constexpr qint64 readyAfterMs = 4 * secondMs;
+    /// The asset was released under a pre-start: `readyState` (a patch whose "status" is
+    /// "READY_TO_USE") now, or, moving on by itself, the ignition steps before it.
+    void mobilise(int assetId, const nlohmann::json& readyState);
+
     // What tests play, through SimControl.
     /// Replaces the asset's script; its steps run as the simulator clock passes their times.
     void setScript(int assetId, QList<ScriptStep> steps);

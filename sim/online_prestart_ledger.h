@@ -118,6 +118,11 @@ public:
     SimOnlinePrestart* openOfAsset(int assetId);
     const QList<SimOnlinePrestart>& prestarts() const { return m_prestarts; }
 
+    /// Map-side records ("/map-view/native-prestart/") whose access is ending: their photos
+    /// answer 404, and once one has, the record itself answers 403.
+    QSet<qint64> nativeRecordsLosingAccess;
+    QSet<qint64> nativeRecordsRefused;
+
     /// History cursors carry this; raising it makes every cursor handed out stale.
     int cursorGeneration() const { return m_cursorGeneration; }
     void expireCursors() { ++m_cursorGeneration; }

@@ -1,5 +1,6 @@
 #include "sim/platform_simulator.h"
 
+#include "sim/online_prestart_data_sets.h"
 #include "sim/request_context.h"
 #include "sim/routes.h"
 #include "sim/streams.h"
@@ -134,6 +135,10 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
         throw std::invalid_argument("the stream interval must be positive");
     m_motion = std::make_unique<FleetMotion>(m_fleet, *m_clock, options.tickMs, options.seed);
     m_onlinePrestartBoard = std::make_unique<OnlinePrestartBoard>(*m_clock);
+    if (options.livePrestarts) {
+        m_onlinePrestartBoard->movesOnByItself = true;
+        seedLivePrestartHistory(*this);
+    }
     m_streams = std::make_unique<StreamHub>(*this);
     addAuthRoutes(m_router);
     addPageRoutes(m_router);

@@ -527,6 +527,8 @@ SimResponse nativePrestart(RequestContext& ctx)
     const auto prestartId = id(ctx.request.query.queryItemValue(QStringLiteral("prestart_id"), QUrl::FullyDecoded));
     if (!prestartId)
         return badRequest(QStringLiteral("prestart_id must be a pre-start id."));
+    if (ctx.sim.onlinePrestarts().nativeRecordsRefused.contains(*prestartId))
+        return SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."));
     const FleetAsset& asset = *std::get<const FleetAsset*>(found);
     return SimResponse::json({{"version", 1},
                               {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
@@ -541,6 +543,15 @@ SimResponse prestartImage(RequestContext& ctx)
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const bool signature = ctx.captures.value(1).isEmpty();
+    OnlinePrestartLedger& ledger = ctx.sim.onlinePrestarts();
+    const qint64 recordId = ctx.captures.value(0).toLongLong();
+    if (ledger.nativeRecordsRefused.contains(recordId))
+        return SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."));
+    // A record losing its access loses its photos first; the record goes with the first of them.
+    if (!signature && ledger.nativeRecordsLosingAccess.contains(recordId)) {
+        ledger.nativeRecordsRefused.insert(recordId);
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
+    }
     // Only the photos a record lists are there.
     const qint64 photoId = signature ? 0 : ctx.captures.value(1).toLongLong();
     if (!signature && (photoId < firstNativePrestartPhoto || photoId > lastNativePrestartPhoto))

@@ -425,7 +425,7 @@ SimResponse onlineSubmit(RequestContext& ctx, SimHandset& handset)
     }
     const SimOnlinePrestart& stored = ledger.add(std::move(prestart));
     if (stored.inUse()) {
-        sim.onlinePrestartBoard().update(asset.id, onlineInUseState(sim, stored, *person.account));
+        sim.onlinePrestartBoard().mobilise(asset.id, onlineInUseState(sim, stored, *person.account));
     } else {
         // A failed check leaves the asset immobilised; the record is finished at once.
         sim.onlinePrestartBoard().update(asset.id, {{"status", "IMMOBILISED_PRE_START_DONE"},
@@ -537,7 +537,7 @@ SimResponse onlineResendStart(RequestContext& ctx, SimHandset& handset)
         return onlineRefusal(409, "This pre-start is already signed out.", "phase_signed_out");
     // The mobilise goes again: the asset is ready once more.
     const Account* person = ctx.sim.accounts().byId(prestart.websiteUserId);
-    ctx.sim.onlinePrestartBoard().update(prestart.assetId, onlineInUseState(ctx.sim, prestart, *person));
+    ctx.sim.onlinePrestartBoard().mobilise(prestart.assetId, onlineInUseState(ctx.sim, prestart, *person));
     return SimResponse::json({{"state", onlineState(ctx.sim, prestart.assetId)}});
 }
 

@@ -414,6 +414,74 @@ QString SimControl::onlinePrestartOperatorPin(int websiteUserId)
     return prestartOperatorPin(websiteUserId);
 }
 
+LivePrestartHistorySet SimControl::seedLivePrestartHistory()
+{
+    LivePrestartHistorySet set;
+    run([&](PlatformSimulator& s) { set = vantorel::sim::seedLivePrestartHistory(s); });
+    return set;
+}
+
+void SimControl::setOnlinePrestartsMoveOn(bool on)
+{
+    run([on](PlatformSimulator& s) { s.onlinePrestartBoard().movesOnByItself = on; });
+}
+
+bool SimControl::playOnlinePrestartStatus(int assetId, const QString& name)
+{
+    bool known = false;
+    run([&](PlatformSimulator& s) {
+        if (const std::optional<nlohmann::json> patch = livePrestartStatusPatch(name, s.clock().nowMs())) {
+            s.onlinePrestartBoard().update(assetId, *patch);
+            known = true;
+        }
+    });
+    return known;
+}
+
+bool SimControl::scriptOnlinePrestartStatuses(int assetId, const QStringList& names, qint64 stepMs)
+{
+    bool known = true;
+    run([&](PlatformSimulator& s) {
+        QList<OnlinePrestartBoard::ScriptStep> steps;
+        qint64 at = s.clock().nowMs();
+        for (const QString& name : names) {
+            at += stepMs;
+            // Times in a patch are those of the moment the step plays.
+            const std::optional<nlohmann::json> patch = livePrestartStatusPatch(name, at);
+            if (!patch) {
+                known = false;
+                return;
+            }
+            steps.append({stepMs, *patch});
+        }
+        s.onlinePrestartBoard().setScript(assetId, std::move(steps));
+    });
+    return known;
+}
+
+void SimControl::loseOnlinePrestartSubmitAnswer(int times)
+{
+    // Half the answer, then the connection closes: an HTTP client resends a request whose
+    // connection closed before any answer, so one that closes before a byte would be answered
+    // on the resend.
+    dropConnection(QStringLiteral("/api/v1/prestart/online/submissions/"), times);
+}
+
+void SimControl::makeOnlinePrestartStale(int assetId)
+{
+    run([assetId](PlatformSimulator& s) {
+        OnlinePrestartBoard& board = s.onlinePrestartBoard();
+        board.setSilent(assetId, false);
+        board.pushObservedAt(assetId, -minuteMs);
+        board.setSilent(assetId, true);
+    });
+}
+
+void SimControl::endNativePrestartAccess(qint64 prestartId)
+{
+    run([prestartId](PlatformSimulator& s) { s.onlinePrestarts().nativeRecordsLosingAccess.insert(prestartId); });
+}
+
 void SimControl::setPinSignInServed(bool on)
 {
     run([on](PlatformSimulator& s) { s.onlinePrestarts().pinSignInServed = on; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/fault_plan.h"
+#include "sim/online_prestart_data_sets.h"
 #include "sim/platform_simulator.h"
 
 #include <QByteArray>
@@ -142,6 +143,27 @@ public:
     void lockOperatorPin(int websiteUserId, bool locked);
     /// The asset's kiosk screen is locked against (or opened again for) PIN sign-in.
     void lockPinScreen(int assetId, bool locked);
+    /// The histories the demo starts with (several people, guests, rows in use, reported issues);
+    /// what was added and where.
+    LivePrestartHistorySet seedLivePrestartHistory();
+    /// On, an accepted pre-start's asset asks for the ignition, sees it on and is ready to use
+    /// by itself, as in the demo run; off (the default), it is ready at once.
+    void setOnlinePrestartsMoveOn(bool on);
+    /// Plays one of livePrestartStatusNames() on the asset now (its history id and client UUID
+    /// kept); false for an unknown name.
+    bool playOnlinePrestartStatus(int assetId, const QString& name);
+    /// Plays the named statuses one after another, `stepMs` of simulator time apart, the first
+    /// after `stepMs`; false (and nothing scripted) when a name is unknown.
+    bool scriptOnlinePrestartStatuses(int assetId, const QStringList& names, qint64 stepMs);
+    /// The next `times` submissions are kept but their answer is lost: the connection closes
+    /// half-way through it.
+    void loseOnlinePrestartSubmitAnswer(int times = 1);
+    /// The asset's sockets get its status as observed a minute ago, then nothing more (no
+    /// heartbeat) until silenceOnlinePrestart(assetId, false).
+    void makeOnlinePrestartStale(int assetId);
+    /// The map-side record ("/map-view/native-prestart/") loses its access: its photos answer
+    /// 404, and from the first of those on the record and its images answer 403.
+    void endNativePrestartAccess(qint64 prestartId);
 
     // Kiosk screens
     /// Enrols a kiosk screen of the asset as the account's enrolment page does; its token.

@@ -16,6 +16,9 @@ struct SimOptions
     bool streamPaused = false; // a paused stream only moves on step()
     bool googleMapsKey = false; // the map page loads the Google Maps script with a demo browser key
     int assistantDelayMs = 900; // how long the assistant thinks before each reply
+    // The demo's online pre-starts: histories seeded at start, and live statuses that move on
+    // by themselves (ignition, ready to use) with no test to script them
+    bool livePrestarts = false;
 };
 
 } // namespace vantorel::sim
