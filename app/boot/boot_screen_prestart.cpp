@@ -174,6 +174,8 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     OfflineCoordinator* coordinator = m_prestart->startCoordinator([this] { return reachability(); }, kiosk);
     if (!coordinator)
         co_return std::nullopt;
+    // Held for the whole round: a device forgotten meanwhile must not free what it runs on.
+    std::shared_ptr<OfflineCoordinator> held = m_prestart->holdCoordinator();
     if (credential == HandsetUse::drainOnly) {
         // Receipts the platform already holds are recorded before the retiring credential's
         // drain may give unconfirmed pre-starts up.
@@ -189,7 +191,8 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
                     co_return std::nullopt;
             }
             // A forgotten device ends the coordinator meanwhile.
-            coordinator = m_prestart->coordinator();
+            held = m_prestart->holdCoordinator();
+            coordinator = held.get();
             if (!coordinator)
                 co_return std::nullopt;
         }
@@ -214,7 +217,8 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
     // A new sign-in or a forgotten device may have ended the coordinator meanwhile.
     if (!alive(self) || !m_prestart->coordinator())
         co_return std::nullopt;
-    auto round = m_prestart->coordinator()->run(force);
+    held = m_prestart->holdCoordinator();
+    auto round = held->run(force);
     const OfflineReport report = co_await round;
     if (report.reachable == Reachable::yes && alive(self)) {
         auto reconcile = m_prestart->reconcileOnlineReceipts();

@@ -155,21 +155,29 @@ void PrestartSession::forgetDevice()
     m_deviceGeneration.invalidate();
     if (m_coordinatorCurrent)
         m_coordinatorCurrent->store(false);
-    // A round may still run on it: it goes with its sync and drain, once their successors come.
-    if (m_offlineCoordinator)
-        m_retiredCoordinator = std::move(m_offlineCoordinator);
+    // A round may still run on it: it stays until the next coordinator comes, and a round's
+    // hold keeps it, with its sync and drain, until that round ends.
+    if (m_offline)
+        m_retired = std::move(m_offline);
+}
+
+PrestartSession::OfflineParts::~OfflineParts()
+{
+    // The coordinator goes before the sync and drain it refers to.
+    coordinator.reset();
 }
 
 OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reachability*()>& reachability,
                                                       KioskStores kiosk)
 {
-    if (m_offlineCoordinator && m_coordinatorKiosk == kiosk)
-        return m_offlineCoordinator.get();
-    // A screen that became a kiosk, or stopped being one, starts its rounds over.
-    if (m_offlineCoordinator) {
+    if (m_offline && m_coordinatorKiosk == kiosk)
+        return m_offline->coordinator.get();
+    // A screen that became a kiosk, or stopped being one, starts its rounds over; a round still
+    // running on the last coordinator keeps it through its hold.
+    if (m_offline) {
         if (m_coordinatorCurrent)
             m_coordinatorCurrent->store(false);
-        m_retiredCoordinator = std::move(m_offlineCoordinator);
+        m_retired = std::move(m_offline);
     }
     if (!m_services.makeSyncService || !m_services.makeQueueDrain || !m_assetCache || !m_outboundQueue
         || !m_capabilities)
@@ -179,18 +187,19 @@ OfflineCoordinator* PrestartSession::startCoordinator(const std::function<Reacha
         return nullptr;
     VantorelApi& api = handsetApi();
     auto current = std::make_shared<std::atomic_bool>(true);
-    // Rounds start one at a time, so no round runs on the last coordinator any more.
-    m_retiredCoordinator.reset();
-    // The coordinator already went; the last round's sync and drain go as their successors come.
-    m_syncService = m_services.makeSyncService(
+    // A round still running on the last parts holds them; nothing else needs them now.
+    m_retired.reset();
+    auto parts = std::make_shared<OfflineParts>();
+    parts->sync = m_services.makeSyncService(
         SyncService::Parts{*m_capabilities, api, *m_assetCache, *m_outboundQueue, [current] { return current->load(); },
                            kiosk.pinVault, kiosk.onlineOperators});
-    m_queueDrain = m_services.makeQueueDrain(api, *m_outboundQueue);
+    parts->drain = m_services.makeQueueDrain(api, *m_outboundQueue);
+    parts->coordinator = std::make_unique<OfflineCoordinator>(
+        *network, *parts->sync, *parts->drain, m_services.clock ? *m_services.clock : Clock::system());
     m_coordinatorCurrent = std::move(current);
     m_coordinatorKiosk = kiosk;
-    m_offlineCoordinator = std::make_unique<OfflineCoordinator>(
-        *network, *m_syncService, *m_queueDrain, m_services.clock ? *m_services.clock : Clock::system());
-    return m_offlineCoordinator.get();
+    m_offline = std::move(parts);
+    return m_offline->coordinator.get();
 }
 
 OneShot<std::optional<QString>>

@@ -126,7 +126,13 @@ public:
     /// drain. The stores stay open.
     void forgetDevice();
     /// The rounds' coordinator, or null before the first round and after `forgetDevice`.
-    OfflineCoordinator* coordinator() const { return m_offlineCoordinator.get(); }
+    OfflineCoordinator* coordinator() const { return m_offline ? m_offline->coordinator.get() : nullptr; }
+    /// The coordinator with its sync and drain kept alive for as long as the handle is held: a
+    /// round holds it, so a forgotten device or a new coordinator never frees the one it runs on.
+    std::shared_ptr<OfflineCoordinator> holdCoordinator() const
+    {
+        return m_offline ? std::shared_ptr<OfflineCoordinator>(m_offline, m_offline->coordinator.get()) : nullptr;
+    }
     using KioskStores = SyncKioskStores;
     /// The coordinator, made with a fresh sync and drain when there is none or when the one
     /// there was made with other kiosk stores; null without the data layer's factories, before
@@ -170,11 +176,18 @@ private:
     bool m_personalCredentialRetired = false;
     // Cleared when the device is forgotten; the cache's worker reads it inside an import.
     std::shared_ptr<std::atomic_bool> m_coordinatorCurrent;
-    std::unique_ptr<SyncService> m_syncService;
-    std::unique_ptr<QueueDrain> m_queueDrain;
-    std::unique_ptr<OfflineCoordinator> m_offlineCoordinator;
-    /// The coordinator the device was forgotten under, kept for the round that may still run on it.
-    std::unique_ptr<OfflineCoordinator> m_retiredCoordinator;
+    /// A coordinator with the sync and drain it runs on, freed together once no round holds them.
+    struct OfflineParts
+    {
+        std::unique_ptr<SyncService> sync;
+        std::unique_ptr<QueueDrain> drain;
+        std::unique_ptr<OfflineCoordinator> coordinator;
+        ~OfflineParts();
+    };
+    std::shared_ptr<OfflineParts> m_offline;
+    /// The parts the device was forgotten under, kept until the next coordinator is made; a
+    /// round still running on them holds them longer.
+    std::shared_ptr<OfflineParts> m_retired;
     KioskStores m_coordinatorKiosk;
     bool m_syncRunning = false;
     Generation m_deviceGeneration;

@@ -266,6 +266,56 @@ private slots:
         QCOMPARE(f.drainsGone.size(), size_t(1));
     }
 
+    void aHeldRoundOutlivesTheNextCoordinator_data()
+    {
+        QTest::addColumn<bool>("forget");
+        QTest::addColumn<bool>("drainOnly");
+        QTest::newRow("device forgotten, a drain") << true << true;
+        QTest::newRow("device forgotten, a sync and its drain") << true << false;
+        QTest::newRow("became a kiosk, a sync and its drain") << false << false;
+    }
+
+    // The next coordinator may come while a round still waits on the last one (a new sign-in
+    // during a sync): the round's hold keeps its sync and drain until it has ended.
+    void aHeldRoundOutlivesTheNextCoordinator()
+    {
+        QFETCH(bool, forget);
+        QFETCH(bool, drainOnly);
+        SessionFixture f;
+        UnusedPinVault vault;
+        UnusedOperatorStore operators;
+        OperationHold probeHold;
+        probeHold.hold();
+        Reachability held([&probeHold]() -> QCoro::Task<ReachabilityResult> {
+            co_await probeHold.pass();
+            co_return ReachabilityResult{Reachable::yes, {}};
+        }, f.clock);
+        PrestartSession session(f.services());
+        finish(session.stores());
+        QVERIFY(session.startCoordinator([&held] { return &held; }));
+        std::shared_ptr<OfflineCoordinator> hold = session.holdCoordinator();
+        QVERIFY(hold);
+        auto round = hold->run(true, drainOnly);
+        QCOMPARE(probeHold.waitingCount(), 1);
+
+        if (forget)
+            session.forgetDevice();
+        QVERIFY(session.startCoordinator(f.network(), forget ? PrestartSession::KioskStores{}
+                                                              : PrestartSession::KioskStores{&vault, &operators}));
+        QVERIFY(session.coordinator() != hold.get());
+        QVERIFY(f.syncsGone.empty() && f.drainsGone.empty());
+
+        probeHold.release();
+        const OfflineReport report = finish(std::move(round));
+        QCOMPARE(report.reachable, Reachable::yes);
+        QVERIFY(report.drain);
+        QCOMPARE(report.sync.has_value(), !drainOnly);
+        QVERIFY(f.syncsGone.empty() && f.drainsGone.empty());
+        hold.reset();
+        QCOMPARE(f.syncsGone.size(), size_t(1));
+        QCOMPARE(f.drainsGone.size(), size_t(1));
+    }
+
     void theDeviceStartsOverWithFreshRounds_data()
     {
         QTest::addColumn<bool>("retire");
