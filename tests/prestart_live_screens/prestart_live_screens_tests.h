@@ -8,4 +8,6 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeOnlineEntryChoicesTest();
+std::unique_ptr<QObject> makeOnlineEntryFlowTest();
 } // namespace vantorel

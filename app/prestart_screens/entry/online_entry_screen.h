@@ -5,7 +5,9 @@
 #include "prestart/cache/cache_rows.h"
 #include "prestart_screens/checklist/prestart_exit.h"
 #include "prestart_screens/checklist/prestart_screen.h"
+#include "prestart_screens/overview/asset_prestart_overview.h"
 #include "prestart_screens/prestart_screen_services.h"
+#include "prestart_screens/status/online_status_screen.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -108,6 +110,7 @@ class OnlinePrestartEntryScreen : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
+    Q_PROPERTY(QString assetReference READ assetReference NOTIFY changed)
     Q_PROPERTY(qint64 assetId READ assetId NOTIFY changed)
     Q_PROPERTY(bool reviewing READ reviewing CONSTANT)
     Q_PROPERTY(bool kioskMode READ kioskMode CONSTANT)
@@ -138,6 +141,9 @@ class OnlinePrestartEntryScreen : public QObject
     Q_PROPERTY(bool showRecentIssues READ showRecentIssues NOTIFY changed)
     Q_PROPERTY(bool hasAccess READ hasAccess NOTIFY changed)
     Q_PROPERTY(QObject* controller READ controllerObject CONSTANT)
+    /// The embedded live status and the page frame, both made with the screen.
+    Q_PROPERTY(vantorel::OnlinePrestartStatusScreen* status READ status CONSTANT)
+    Q_PROPERTY(vantorel::AssetPrestartOverviewState* overview READ overview NOTIFY overviewChanged)
 
 public:
     /// Which body shows.
@@ -176,6 +182,7 @@ public:
     static QList<Choice> checklistChoices(const OnlinePrestartPreparation& preparation, bool onHireOnly);
 
     QString assetName() const;
+    QString assetReference() const;
     qint64 assetId() const;
     bool reviewing() const { return m_inputs.reviewing; }
     bool kioskMode() const { return m_inputs.kioskOperator.has_value(); }
@@ -205,6 +212,11 @@ public:
     bool hasAccess() const;
     OnlinePrestartController* controller() const { return m_inputs.controller; }
     QObject* controllerObject() const;
+    OnlinePrestartStatusScreen* status() const { return m_status; }
+    /// Made once the route is attached.
+    AssetPrestartOverviewState* overview() const { return m_overview; }
+    /// The overview's asset: the preparation's, else the one the screen was opened for.
+    CachedAsset overviewAsset() const;
     const OnlinePrestartEntryInputs& inputs() const { return m_inputs; }
     /// The overview's history identity: the controller's, with the kept PIN pass as "pin_session".
     Json historyIdentity() const;
@@ -237,17 +249,25 @@ public:
 
 signals:
     void changed();
+    void overviewChanged();
 
 private:
-    void setForeground(bool resumed);
+    /// Hands the embedded status and the overview what changed of this screen.
+    void syncParts();
+    OnlinePrestartStatusInputs statusInputs() const;
+    AssetPrestartOverviewInputs overviewInputs() const;
+    /// `state` is an AppLifecycle::State.
+    void setForeground(int state);
     void onKioskChanged();
     void closeWith(std::optional<PrestartExit> exit);
     void closeForAccess();
+    void showPreparation(const OnlinePrestartPreparation& preparation);
     QCoro::Task<std::optional<OnlinePrestartPreparation>> prepareWithPin(bool takingOver);
+    QCoro::Task<std::optional<PrestartExit>> openGuideChecklist(OnlinePrestartPreparation preparation,
+                                                                std::optional<GuideBundle> guide);
     KioskSession& kioskSession() const;
     bool mounted() const;
-    bool closedOrGone() const;
-    void setError(const QString& sentence);
+    bool routeShown() const;
 
     OnlinePrestartEntryInputs m_inputs;
     PrestartScreenServices m_services;
@@ -256,6 +276,20 @@ private:
     QPointer<RouteStack> m_stack;
     QMetaObject::Connection m_lifecycleConnection;
     QMetaObject::Connection m_kioskConnection;
+    OnlinePrestartStatusScreen* m_status = nullptr;
+    AssetPrestartOverviewState* m_overview = nullptr;
+    struct PartsKey
+    {
+        qint64 assetId = 0;
+        QString reference;
+        bool offersTakeOver = false;
+        bool offersChooseChecklist = false;
+        bool online = false;
+        bool showRecentIssues = true;
+        std::optional<qint64> websiteUserId;
+        bool operator==(const PartsKey&) const = default;
+    };
+    std::optional<PartsKey> m_partsKey;
 
     bool m_loading = true;
     bool m_opening = false;

@@ -4,12 +4,16 @@
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/api/current_prestart_session.h"
+#include "prestart/api/online_prestart_controller.h"
+#include "prestart_screens/entry/online_entry_screen.h"
 
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <variant>
 
 namespace vantorel {
@@ -154,6 +158,111 @@ QCoro::Task<std::optional<AssetPrestartChoice>> startChooseChecklist(QPointer<Ro
     co_return AssetPrestartChoice{kept.at(index)};
 }
 
+// The reachability probe; a failure counts as no signal.
+QCoro::Task<bool> startHasSignal(std::function<QCoro::Task<bool>()> hasSignal)
+{
+    if (!hasSignal)
+        co_return false;
+    try {
+        auto probe = hasSignal();
+        const bool signal = co_await probe;
+        co_return signal;
+    } catch (const std::exception& error) {
+        vnLog(logtag::prestart, QStringLiteral("reachability probe failed: ") + QString::fromUtf8(error.what()));
+    }
+    co_return false;
+}
+
+// The inductions warning before an online checklist: false once the open-in button was pressed.
+// A coroutine of its own, so that nothing it holds lives in the caller's closure.
+QCoro::Task<bool> startInductionsGate(QPointer<RouteStack> stack, std::function<bool()> mounted, AssetCache* cache,
+                                      bool canOpenInductions, std::shared_ptr<bool> inductionsRequested,
+                                      PrestartScreenServices services, CachedAsset asset)
+{
+    if (!cache || !stack || (mounted && !mounted()))
+        co_return true;
+    auto dueRead = cache->inductionsDueFor(asset.id, std::nullopt);
+    const QList<InductionDue> due = co_await dueRead;
+    if (due.isEmpty() || !stack || (mounted && !mounted()))
+        co_return true;
+    auto sheet = startOpenInPressed(stack, startInductionsSheet(asset, due, canOpenInductions, services));
+    const bool openIn = co_await sheet;
+    if (!openIn || !canOpenInductions)
+        co_return true;
+    *inductionsRequested = true;
+    co_return false;
+}
+
+// The online road: one entry screen per controller, a new pair after a hand-over.
+QCoro::Task<PrestartCheck> startOnlinePrestart(PrestartFlowContext context, NativePrestartInputs inputs,
+                                               std::function<void()> recordedHook, PrestartScreenServices services)
+{
+    if (!inputs.onlineApi)
+        co_return PrestartCheck::openOnline;
+    auto probing = startHasSignal(inputs.hasSignal);
+    const bool signal = co_await probing;
+    if (!context.isMounted())
+        co_return PrestartCheck::refused;
+    if (!signal) {
+        explainIneligible(context, inputs.asset, services);
+        co_return PrestartCheck::refused;
+    }
+    while (context.isMounted() && startStillCurrent(inputs)) {
+        std::unique_ptr<OnlinePrestartController> controller =
+            onlinePrestartController(*inputs.onlineApi, inputs.asset.id, std::nullopt, services.clockOrSystem());
+        // Set when the inductions warning's open-in button was pressed.
+        auto inductionsRequested = std::make_shared<bool>(false);
+        const QPointer<RouteStack> stack = context.stack;
+        const std::function<bool()> mounted = context.mounted;
+        AssetCache* cache = inputs.assetCache;
+        const bool canOpenInductions = inputs.canOpenInductions;
+
+        OnlinePrestartEntryInputs entry;
+        entry.asset = inputs.asset;
+        entry.controller = controller.get();
+        entry.assetCache = inputs.assetCache;
+        entry.queue = inputs.queue;
+        entry.onRecorded = recordedHook;
+        entry.beforeChecklist = [stack, mounted, cache, canOpenInductions, inductionsRequested,
+                                 services](CachedAsset asset) {
+            return startInductionsGate(stack, mounted, cache, canOpenInductions, inductionsRequested, services,
+                                       std::move(asset));
+        };
+        entry.templateId = inputs.initialTemplateId;
+        entry.takingOver = inputs.takingOver;
+        entry.isCurrent = inputs.isCurrent;
+        entry.accessGeneration = inputs.accessGeneration;
+        OnlinePrestartEntryHooks hooks;
+        hooks.openChecklist = context.openChecklist;
+
+        std::optional<PrestartExit> exit;
+        std::exception_ptr failure;
+        try {
+            auto opened = openOnlinePrestartEntry(*context.stack, std::move(entry), services, std::move(hooks));
+            exit = co_await opened;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!controller->isDisposed())
+            controller->dispose();
+        controller.reset();
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!startStillCurrent(inputs))
+            break;
+        if (exit == PrestartExit::machineMoved)
+            co_return PrestartCheck::machineMoved;
+        if (*inductionsRequested)
+            co_return PrestartCheck::openInductions;
+        if (exit == PrestartExit::openOnline)
+            co_return PrestartCheck::openOnline;
+        if (exit == PrestartExit::handedOver)
+            continue;
+        co_return PrestartCheck::proceed;
+    }
+    co_return PrestartCheck::notSignedIn;
+}
+
 } // namespace
 
 QCoro::Task<PrestartClearance> checkBeforePrestart(PrestartFlowContext context, CachedAsset asset,
@@ -219,9 +328,9 @@ QCoro::Task<PrestartCheck> runNativePrestart(PrestartFlowContext context, Native
     };
 
     if (!inputs.asset.offlineEligible) {
-        // Native online pre-starts open through their entry screen, which this build does not
-        // have yet: such an asset goes to the platform's web pre-start, as without an online API.
-        co_return PrestartCheck::openOnline;
+        auto online = startOnlinePrestart(context, inputs, recordedHook, services);
+        const PrestartCheck check = co_await online;
+        co_return check;
     }
 
     while (context.isMounted() && startStillCurrent(inputs)) {
@@ -295,8 +404,8 @@ QCoro::Task<> openPrestart(PrestartFlowContext context, NativePrestartInputs inp
                            std::function<void()> openWebInductions, std::function<void()> openOnline,
                            PrestartScreenServices services)
 {
-    // Without the online entry screen an online API is of no use here yet: see runNativePrestart.
-    if (!inputs.asset.offlineEligible) {
+    // Without an online API such an asset can only go to the platform's web pre-start.
+    if (!inputs.asset.offlineEligible && !inputs.onlineApi) {
         bool signal = false;
         if (inputs.hasSignal) {
             try {
