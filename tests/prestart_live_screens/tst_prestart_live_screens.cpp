@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makeAssetHistoryScreenTest,
+            vantorel::makeAssetOverviewTest,
             vantorel::makeOnlineEntryChoicesTest,
             vantorel::makeOnlineEntryFlowTest,
         },

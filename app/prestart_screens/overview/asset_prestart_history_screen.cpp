@@ -3,6 +3,7 @@
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/api/online_prestart_models.h"
+#include "prestart_screens/answers/prestart_answers_screen.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -269,7 +270,13 @@ AssetPrestartHistoryDetailScreen::AssetPrestartHistoryDetailScreen(qint64 assetI
     , m_prestartId(prestartId)
     , m_readers(std::move(readers))
     , m_services(std::move(services))
-{ }
+    , m_media(new PrestartMediaReader(m_readers.loadMedia, this))
+    , m_answers(new PrestartAnswersScreenState(this))
+{
+    m_answers->setMediaReader(m_media);
+    // The record shows on this page's route: its back closes the page.
+    m_answers->setPushed(true);
+}
 
 AssetPrestartHistoryDetailScreen::~AssetPrestartHistoryDetailScreen()
 {
@@ -301,6 +308,11 @@ void AssetPrestartHistoryDetailScreen::update(qint64 assetId, qint64 prestartId,
     m_assetId = assetId;
     m_prestartId = prestartId;
     m_readers = std::move(readers);
+    PrestartMediaReader* previous = m_media;
+    m_media = new PrestartMediaReader(m_readers.loadMedia, this);
+    m_answers->setMediaReader(m_media);
+    // The view may still hold the earlier reader until it redraws.
+    previous->deleteLater();
     load();
 }
 
@@ -322,6 +334,7 @@ QCoro::Task<> AssetPrestartHistoryDetailScreen::loadNow()
         if (!record.is_object() || historyScreenId(record, "id") != self->m_prestartId
             || historyScreenId(record, "asset_id") != self->m_assetId)
             throw AssetHistoryPageRefused("Unexpected pre-start.");
+        self->m_answers->setRecord(record);
         self->m_record = std::move(record);
         self->m_loading = false;
     } catch (...) {

@@ -17,6 +17,8 @@
 
 namespace vantorel {
 
+class PrestartAnswersScreenState;
+class PrestartMediaReader;
 class Route;
 
 /// The sentence an asset history page shows for a failed read.
@@ -101,12 +103,15 @@ private:
 class AssetPrestartHistoryDetailScreen : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("prestart_screens/answers/prestart_answers_screen.h")
     Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed FINAL)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed FINAL)
     /// The record as a map, and as JSON text, for the answers view.
     Q_PROPERTY(QVariantMap record READ record NOTIFY changed FINAL)
     Q_PROPERTY(QString recordJson READ recordJson NOTIFY changed FINAL)
+    /// The answers view of the record, with its photos and signature read through loadMedia.
+    Q_PROPERTY(vantorel::PrestartAnswersScreenState* answers READ answers CONSTANT FINAL)
 
 public:
     AssetPrestartHistoryDetailScreen(qint64 assetId, qint64 prestartId, AssetPrestartHistoryReaders readers,
@@ -121,6 +126,7 @@ public:
     const std::optional<Json>& recordObject() const { return m_record; }
     const AssetPrestartHistoryReaders& readers() const { return m_readers; }
     qint64 prestartId() const { return m_prestartId; }
+    PrestartAnswersScreenState* answers() const { return m_answers; }
 
     /// On open and by Retry.
     Q_INVOKABLE void load();
@@ -141,6 +147,8 @@ private:
     std::exception_ptr m_error;
     int m_generation = 0;
     bool m_closed = false;
+    PrestartMediaReader* m_media = nullptr;
+    PrestartAnswersScreenState* m_answers = nullptr;
 };
 
 } // namespace vantorel

@@ -5,9 +5,10 @@ import Vantorel.Theme
 import Vantorel.Navigation
 import Vantorel.PrestartParts
 import Vantorel.PrestartOverview
+import Vantorel.PrestartAnswers
 
 // One pre-start of an asset's history: a progress ring or the failure with Retry until the
-// record is in, then the record's answers.
+// record is in, then the record's answers with its photos and signature.
 VNThemeHost {
     id: page
 
@@ -42,6 +43,15 @@ VNThemeHost {
                 error: page.screen.errorText
                 onRetry: page.screen.load()
             }
+        }
+    }
+
+    Loader {
+        objectName: "asset-prestart-history-detail-answers"
+        anchors.fill: parent
+        active: page.screen.hasRecord
+        sourceComponent: PrestartAnswersScreen {
+            state: page.screen.answers
         }
     }
 }

@@ -13,8 +13,10 @@ Item {
 
     required property AssetPrestartOverviewState overview
     property Item bottomBar: null
-    // Whether the app bar offers back (the page's route can go back).
+    // Whether the app bar offers back (the page's route can go back), and the back button's
+    // name for the host's tests and walks.
     property bool canGoBack: true
+    property string backName: "asset-prestart-overview-back"
     default property alias content: contentSlot.data
 
     objectName: "asset-prestart-overview"
@@ -34,9 +36,17 @@ Item {
             id: appBar
             objectName: "asset-prestart-overview-app-bar"
             title: frame.overview.title
-            canGoBack: frame.canGoBack
             foregroundColor: "white"
-            onBackRequested: frame.Navigation.route.pop()
+            leading: frame.canGoBack ? backButton : null
+            VNTextButton {
+                id: backButton
+                objectName: frame.backName
+                visible: frame.canGoBack
+                iconName: "arrow_back"
+                tip: "Back"
+                ink: appBar.foregroundColor
+                onClicked: frame.Navigation.route.pop(null)
+            }
             actions: [
                 VNTextButton {
                     objectName: "asset-prestart-history"
