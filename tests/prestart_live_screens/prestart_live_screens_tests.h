@@ -10,6 +10,8 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeOnlineEntryChoicesTest();
 std::unique_ptr<QObject> makeOnlineEntryFlowTest();
+std::unique_ptr<QObject> makeOnlineStatusTablesTest();
+std::unique_ptr<QObject> makeOnlineStatusScreenTest();
 
 std::unique_ptr<QObject> makeAssetHistoryScreenTest();
 std::unique_ptr<QObject> makeAssetOverviewTest();

@@ -21,6 +21,8 @@ int main(int argc, char** argv)
             vantorel::makeAssetOverviewTest,
             vantorel::makeOnlineEntryChoicesTest,
             vantorel::makeOnlineEntryFlowTest,
+            vantorel::makeOnlineStatusTablesTest,
+            vantorel::makeOnlineStatusScreenTest,
         },
         argc, argv);
 }

@@ -151,6 +151,7 @@ public:
     bool updatePreparing() const override { return preparing; }
     void replaceWithResult(PrestartOutcome shown) override { results.append(shown); }
     void closeChecklist(std::optional<PrestartExit> exit) override { exits.append(exit); }
+    void replaceWithLiveStatus() override { ++liveStatusShown; }
     QCoro::Task<bool> askPlatformPin(PlatformPinSend send, QString title) override
     {
         pinTitles.append(title);
@@ -203,6 +204,7 @@ public:
     bool preparing = false;
     QList<PrestartOutcome> results;
     QList<std::optional<PrestartExit>> exits;
+    int liveStatusShown = 0;
     QStringList pins;
     QStringList pinTitles;
 
@@ -1067,14 +1069,15 @@ private slots:
         QCOMPARE(row->completedAt.toMSecsSinceEpoch(), FakeClock::defaultStartMs);
     }
 
-    // Without onOnlineRecorded the checklist closes as recorded.
-    void withoutTheOnlineHookTheChecklistCloses()
+    // Without onOnlineRecorded the live status takes the checklist's place.
+    void withoutTheOnlineHookTheLiveStatusFollows()
     {
         SubmissionRig rig(*m_platform);
         rig.host.inputs.onOnlineRecorded = nullptr;
         rig.acceptSubmit();
         rig.press();
-        QCOMPARE(rig.host.exits, (QList<std::optional<PrestartExit>>{PrestartExit::onlineRecorded}));
+        QCOMPARE(rig.host.liveStatusShown, 1);
+        QVERIFY(rig.host.exits.isEmpty());
     }
 
     // A lost answer is looked up rather than sent again; the look-up finds it.

@@ -607,9 +607,7 @@ QCoro::Task<> ChecklistSubmitter::sendOnline(OrderedJson payload, QString client
         if (m_host.screenInputs().onOnlineRecorded) {
             m_host.screenInputs().onOnlineRecorded();
         } else {
-            // The live status screen is not built yet: the checklist closes as accepted.
-            submissionLog(QStringLiteral("accepted; closing the checklist without a live status screen"));
-            m_host.closeChecklist(PrestartExit::onlineRecorded);
+            m_host.replaceWithLiveStatus();
         }
     } catch (...) {
         submissionLog(QStringLiteral("after-acceptance step failed: ")

@@ -85,6 +85,8 @@ public:
     virtual void replaceWithResult(PrestartOutcome outcome) = 0;
     /// Closes the checklist route with `exit`.
     virtual void closeChecklist(std::optional<PrestartExit> exit) = 0;
+    /// Puts the live status of the accepted online pre-start in the place of the checklist route.
+    virtual void replaceWithLiveStatus() = 0;
     /// Shows the platform PIN prompt for the kiosk operator with `title`, checking each PIN
     /// through `send`; true when one was accepted.
     virtual QCoro::Task<bool> askPlatformPin(PlatformPinSend send, QString title) = 0;

@@ -24,11 +24,16 @@ QCoro::Task<std::optional<PrestartExit>> openPrestartScreen(RouteStack& stack, P
         state->open();
         closedWith = co_await pushed->result();
     }
+    QPointer<Route> liveStatus = state ? state->liveStatusRoute() : nullptr;
     if (state) {
         state->dispose();
         // The page may still read the state while its route goes.
         state->deleteLater();
     }
+    // The live status that took the checklist's place still reads the online controller: its
+    // creator keeps the controller until that page closes too.
+    if (liveStatus && !liveStatus->isFinished())
+        co_await liveStatus->result();
     co_return prestartExitFrom(closedWith);
 }
 

@@ -24,6 +24,7 @@
 #include "prestart_screens/pages/prestart_pages.h"
 #include "prestart_screens/parts/prestart_image_cache.h"
 #include "prestart_screens/signature/signature_controller.h"
+#include "prestart_screens/status/online_status_screen.h"
 
 #include <QHash>
 #include <QPointer>
@@ -2004,6 +2005,27 @@ void PrestartScreenState::replaceWithResult(PrestartOutcome recorded)
 void PrestartScreenState::closeChecklist(std::optional<PrestartExit> exit)
 {
     close(exit);
+}
+
+Route* PrestartScreenState::liveStatusRoute() const
+{
+    return m_liveStatusRoute;
+}
+
+void PrestartScreenState::replaceWithLiveStatus()
+{
+    Route* shown = m_route;
+    if (!shown || !shown->stack() || !m_inputs.onlineController) {
+        close(PrestartExit::onlineRecorded);
+        return;
+    }
+    m_closeRequested = true;
+    emit closeRequested();
+    OnlinePrestartStatusInputs status;
+    status.asset = m_inputs.asset;
+    status.controller = m_inputs.onlineController;
+    status.kioskOperator = m_inputs.kioskOperator;
+    m_liveStatusRoute = replaceWithOnlineStatus(*shown, std::move(status), m_services);
 }
 
 QCoro::Task<bool> PrestartScreenState::askPlatformPin(PlatformPinSend send, QString title)

@@ -344,6 +344,9 @@ public:
     bool updatePreparing() const override;
     void replaceWithResult(PrestartOutcome outcome) override;
     void closeChecklist(std::optional<PrestartExit> exit) override;
+    void replaceWithLiveStatus() override;
+    /// The live status page that took the checklist's place, while it is shown.
+    Route* liveStatusRoute() const;
     QCoro::Task<bool> askPlatformPin(PlatformPinSend send, QString title) override;
 
     // The operator's actions.
@@ -460,6 +463,7 @@ private:
     SignatureController* m_signature = nullptr;
     PinSignInPanel* m_lockPanel = nullptr;
     QPointer<Route> m_route;
+    QPointer<Route> m_liveStatusRoute;
     bool m_routeAttached = false;
     bool m_opened = false;
     bool m_disposed = false;

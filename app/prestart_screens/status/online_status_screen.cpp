@@ -283,7 +283,9 @@ OnlinePrestartStatusScreen::StatusPresentation OnlinePrestartStatusScreen::prese
                               s.canTakeOver ? QStringLiteral("Another operator is signed in. Take over to complete "
                                                              "your own pre-start before using the asset.")
                                             : QStringLiteral("An operator is already signed in to this asset."));
-    if (s.readyToUse)
+    // The controller only calls a status of this pre-start ready; the card checks it again.
+    const bool matchesReceipt = !s.receipt || live->clientUuid == std::optional<QString>(s.receipt->clientUuid);
+    if (s.readyToUse && matchesReceipt)
         return liveStatusCard(QStringLiteral("check_circle"), green, QStringLiteral("Ready to use"),
                               QStringLiteral("The asset has confirmed that it is ready to use."));
     if (live->isError()) {
@@ -533,7 +535,9 @@ void OnlinePrestartStatusScreen::start()
         return;
     m_started = true;
     if (AppLifecycle* lifecycle = m_services.lifecycle) {
-        m_foreground = lifecycle->state() == AppLifecycle::State::resumed;
+        // On the desktop a window that merely lost the focus is still watched: only the
+        // background (hidden or paused) counts as leaving.
+        m_foreground = !lifecycle->isInBackground();
         m_lifecycleConnection =
             connect(lifecycle, &AppLifecycle::stateChanged, this, &OnlinePrestartStatusScreen::onLifecycle);
     }
@@ -607,7 +611,7 @@ void OnlinePrestartStatusScreen::onLifecycle()
 {
     if (!mounted() || !m_services.lifecycle)
         return;
-    const bool resumed = m_services.lifecycle->state() == AppLifecycle::State::resumed;
+    const bool resumed = !m_services.lifecycle->isInBackground();
     if (resumed == m_foreground)
         return;
     m_foreground = resumed;
