@@ -127,6 +127,8 @@ private:
 struct EntryChecklistStandIn
 {
     QList<PrestartScreenInputs> opened;
+    /// The page the stand-in shows; a view test gives it a real one.
+    QUrl page = QUrl(QStringLiteral("qrc:/online-entry-test/Checklist.qml"));
 
     std::function<QCoro::Task<std::optional<PrestartExit>>(RouteStack&, PrestartScreenInputs, PrestartScreenServices)>
     opener()
@@ -139,8 +141,7 @@ struct EntryChecklistStandIn
     QCoro::Task<std::optional<PrestartExit>> open(RouteStack& stack, PrestartScreenInputs inputs)
     {
         opened.append(inputs);
-        QPointer<Route> route = stack.push(new Route(Route::Kind::Page, QStringLiteral("/prestart/checklist"),
-                                                     QUrl(QStringLiteral("qrc:/online-entry-test/Checklist.qml"))));
+        QPointer<Route> route = stack.push(new Route(Route::Kind::Page, QStringLiteral("/prestart/checklist"), page));
         const QVariant closedWith = co_await route->result();
         co_return prestartExitFrom(closedWith);
     }

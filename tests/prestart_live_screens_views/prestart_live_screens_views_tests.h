@@ -8,4 +8,5 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeOnlineEntryViewsTest();
 } // namespace vantorel

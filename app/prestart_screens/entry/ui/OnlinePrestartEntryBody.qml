@@ -71,7 +71,8 @@ Item {
                 enabled: !body.state.opening
                 text: "Open the web pre-start"
                 iconName: "open_in_new"
-                ink: body.VN.accentText
+                // The accent read at 4.3:1 on the light surface.
+                ink: body.VN.ink
                 onClicked: body.state.openWebPrestart()
             }
             Text {
