@@ -266,6 +266,7 @@ WebWorkspaceMapHost BootScreenState::mapHost()
     };
     // Not a coroutine itself: its captures may go while the check waits.
     host.resolveAccount = [this, self]() { return alive(self) ? verifyMapAccount() : accountGone(); };
+    host.readSession = [gate = m_services.gate] { return readExpectedSession(gate, std::nullopt); };
     host.onNativeAction = [this, self](const NativeHubAction& action, const QString& label) {
         if (!alive(self))
             return;

@@ -89,6 +89,9 @@ struct WebWorkspaceMapHost
     std::function<void(const QString& assetId)> onOpenAssetPage;
     std::function<void()> onSessionExpired;
     std::function<QCoro::Task<MapViewScope>()> resolveAccount;
+    /// The web workspace's session cookie as a pre-start tab's reader pins it; none opens no
+    /// pre-start tabs.
+    std::function<QCoro::Task<std::optional<QString>>()> readSession;
     /// Not owned; the app's one map view store.
     MapViewPreferencesStore* viewStore = nullptr;
     /// Not owned; the app's one history bookmarks store.

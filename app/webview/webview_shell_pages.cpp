@@ -25,6 +25,8 @@ QQuickItem* builtScreen(const WebviewNativeTabBuilders& builders, const WebviewT
             made = builders.liveMap();
     } else if (t.nativeHistory && builders.history) {
         made = builders.history(*t.nativeHistory);
+    } else if (t.nativePrestart && builders.prestart) {
+        made = builders.prestart(*t.nativePrestart);
     }
     auto* item = qobject_cast<QQuickItem*>(made);
     if (made && !item)

@@ -1,8 +1,11 @@
 #include "boot/host/webview_workspace.h"
 
+#include "boot/host/native_prestart_tab_client.h"
+
 #include "config.h"
 #include "core/clock.h"
 #include "core/uuid.h"
+#include "desktop/native_tab_scopes.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
 #include "live_map/screen/live_map_tab_item.h"
@@ -105,6 +108,7 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.builders.liveMap = [this] { return buildLiveMap(std::nullopt); };
     c.builders.mapRequest = [this](const NativeMapTabRequest& request) { return buildLiveMap(request); };
     c.builders.history = [this](const NativeHistoryTabRequest& request) { return buildHistory(request); };
+    c.builders.prestart = [this](const NativePrestartTabRequest& request) { return buildPrestart(request); };
     c.builders.areas.clear();
     for (const QString& kind : inputs.nativeAreas)
         c.builders.areas.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
@@ -157,6 +161,22 @@ QObject* WebviewWorkspace::buildHistory(const NativeHistoryTabRequest& request) 
     config.bookmarkStore = host.bookmarkStore;
     config.bookmarkAccount = historyBookmarkAccount(host.resolveAccount);
     return HistoryTabItem::create(std::move(config), *m_engine);
+}
+
+QObject* WebviewWorkspace::buildPrestart(const NativePrestartTabRequest& request) const
+{
+    NativePrestartWorkspaceInputs inputs = LiveMapPrestartTabClient::inputsFor(m_config.map, request);
+    if (!inputs.createApi || !m_engine)
+        return nullptr;
+    // "Close pre-start" is the tab's own back step, once the tab has placed its scope.
+    auto shown = std::make_shared<QPointer<QQuickItem>>();
+    inputs.onClose = [shown] {
+        if (const auto scope = *shown ? NativeWorkspaceTabScope::maybeOf(*shown) : nullptr)
+            scope->back();
+    };
+    QQuickItem* item = createNativePrestartWorkspace(std::move(inputs), *m_engine);
+    *shown = item;
+    return item;
 }
 
 QQuickItem* WebviewWorkspace::view() const

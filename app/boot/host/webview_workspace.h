@@ -61,6 +61,8 @@ private:
     QObject* buildLiveMap(const std::optional<NativeMapTabRequest>& request) const;
     /// A history tab's content: its host and the screen's view; none without a map host.
     QObject* buildHistory(const NativeHistoryTabRequest& request) const;
+    /// A pre-start tab over the map host's client factory and account check.
+    QObject* buildPrestart(const NativePrestartTabRequest& request) const;
 
     WebWorkspaceConfig m_config;
     QPointer<QQmlEngine> m_engine;

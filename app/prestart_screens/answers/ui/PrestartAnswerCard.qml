@@ -12,11 +12,12 @@ VNCard {
     // context, fault, photos).
     required property var answer
     property PrestartMediaReader reader: null
-    // The meaningful colours, lightened where the card is dark so that they still read.
+    // The meaningful colours; on dark and glass cards their light forms, and the amber a shade
+    // deeper on white, so that each still reads.
     readonly property bool light: card.VN.theme === VNTheme.VNTheme.light
-    readonly property color yesColour: light ? "#1E8449" : "#7DCEA0"
-    readonly property color noColour: light ? "#C0392B" : "#FFB3AA"
-    readonly property color operableColour: light ? "#B9770E" : "#F5CBA7"
+    readonly property color yesColour: card.VN.glass ? "#D5F5E3" : light ? "#1E8449" : "#7DCEA0"
+    readonly property color noColour: card.VN.glass ? "#FFD2CC" : light ? "#C0392B" : "#FFB3AA"
+    readonly property color operableColour: card.VN.glass ? "#FDEBD0" : light ? "#8A5A0B" : "#F5CBA7"
 
     objectName: "answer-card"
     implicitHeight: column.implicitHeight + topPadding + bottomPadding

@@ -8,20 +8,20 @@ import Vantorel.PrestartAnswers
 Item {
     id: image
 
-    property alias url: state.url
-    property alias label: state.label
-    property alias reader: state.reader
-    readonly property PrestartProtectedImageState imageState: state
+    property alias url: reading.url
+    property alias label: reading.label
+    property alias reader: reading.reader
+    readonly property QtObject imageState: reading
 
     objectName: "protected-image"
     implicitWidth: 320
-    implicitHeight: state.status === PrestartProtectedImageState.Shown ? 220
-                  : state.status === PrestartProtectedImageState.Failed ? retry.implicitHeight
-                  : state.status === PrestartProtectedImageState.Undecodable ? undecodable.implicitHeight + 8
+    implicitHeight: reading.status === PrestartProtectedImageState.Shown ? 220
+                  : reading.status === PrestartProtectedImageState.Failed ? retry.implicitHeight
+                  : reading.status === PrestartProtectedImageState.Undecodable ? undecodable.implicitHeight + 8
                   : 48
 
     PrestartProtectedImageState {
-        id: state
+        id: reading
     }
 
     BusyIndicator {
@@ -29,25 +29,25 @@ Item {
         anchors.centerIn: parent
         width: 32
         height: 32
-        visible: state.status === PrestartProtectedImageState.Loading
+        visible: reading.status === PrestartProtectedImageState.Loading
         running: visible
         palette.dark: image.VN.accent
     }
     PrestartMediaImage {
         objectName: "protected-image-picture"
         anchors.fill: parent
-        visible: state.status === PrestartProtectedImageState.Shown
-        source: state
+        visible: reading.status === PrestartProtectedImageState.Shown
+        source: reading
         Accessible.role: Accessible.Graphic
-        Accessible.name: state.label
+        Accessible.name: reading.label
     }
     Text {
         id: undecodable
         objectName: "protected-image-undecodable"
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
-        visible: state.status === PrestartProtectedImageState.Undecodable
-        text: state.undecodableText
+        visible: reading.status === PrestartProtectedImageState.Undecodable
+        text: reading.undecodableText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: image.VN.mutedOnCard
@@ -58,10 +58,10 @@ Item {
         objectName: "protected-image-retry"
         anchors.left: parent.left
         width: Math.min(implicitWidth, parent.width)
-        visible: state.status === PrestartProtectedImageState.Failed
+        visible: reading.status === PrestartProtectedImageState.Failed
         iconName: "broken_image"
-        text: state.unavailableText
+        text: reading.unavailableText
         ink: image.VN.accentText
-        onClicked: state.retry()
+        onClicked: reading.retry()
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prestart_screens/answers/native_prestart_workspace.h"
 #include "prestart_screens/answers/prestart_answers_screen.h"
 #include "prestart_screens/answers/prestart_protected_image.h"
 
@@ -30,6 +31,14 @@ struct PrestartProtectedImageStateForeign
     Q_GADGET
     QML_FOREIGN(vantorel::PrestartProtectedImageState)
     QML_NAMED_ELEMENT(PrestartProtectedImageState)
+};
+
+struct NativePrestartWorkspaceStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(vantorel::NativePrestartWorkspaceState)
+    QML_NAMED_ELEMENT(NativePrestartWorkspaceState)
+    QML_UNCREATABLE("Made in C++ by the host of the pre-start tab.")
 };
 
 } // namespace vantorel

@@ -13,13 +13,16 @@ class PrestartMediaImage : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vantorel::PrestartProtectedImageState* source READ source WRITE setSource NOTIFY sourceChanged)
+    // Typed loosely: QML hands over the image's state object as it declared it.
+    Q_PROPERTY(QObject* source READ sourceObject WRITE setSourceObject NOTIFY sourceChanged)
 
 public:
     explicit PrestartMediaImage(QQuickItem* parent = nullptr);
 
     PrestartProtectedImageState* source() const { return m_source; }
     void setSource(PrestartProtectedImageState* source);
+    QObject* sourceObject() const { return m_source; }
+    void setSourceObject(QObject* source) { setSource(qobject_cast<PrestartProtectedImageState*>(source)); }
 
     void paint(QPainter* painter) override;
 
