@@ -36,6 +36,7 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Bridges();
 void qml_register_types_Vantorel_PrestartParts();
 void qml_register_types_Vantorel_PrestartHome();
+void qml_register_types_Vantorel_PrestartOverview();
 
 namespace vantorel {
 
@@ -231,6 +232,7 @@ private slots:
         qml_register_types_Vantorel_Bridges();
         qml_register_types_Vantorel_PrestartParts();
         qml_register_types_Vantorel_PrestartHome();
+        qml_register_types_Vantorel_PrestartOverview();
     }
 
     void theHomeListsFavouritesFirst()

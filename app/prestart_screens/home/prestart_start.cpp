@@ -4,6 +4,7 @@
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/api/current_prestart_session.h"
+#include "prestart_screens/overview/asset_prestart_overview.h"
 #include "prestart/api/online_prestart_controller.h"
 #include "prestart_screens/entry/online_entry_screen.h"
 
@@ -136,13 +137,34 @@ QVariantList startChoiceEntries(const QList<qint64>& guideIds, const QList<Guide
 }
 
 // The checklist choice; none when the person backed out.
-QCoro::Task<std::optional<AssetPrestartChoice>> startChooseChecklist(QPointer<RouteStack> stack, CachedAsset asset,
-                                                                QList<qint64> guideIds, QList<GuideBundle> kept)
+QCoro::Task<std::optional<AssetPrestartChoice>> startChooseChecklist(PrestartFlowContext context,
+                                                                NativePrestartInputs inputs, QList<qint64> guideIds,
+                                                                QList<GuideBundle> kept,
+                                                                PrestartScreenServices services)
 {
+    QPointer<RouteStack> stack = context.stack;
+    const CachedAsset asset = inputs.asset;
+    // The choice sits in the asset's pre-start frame: its history and recent issues.
+    AssetPrestartOverviewInputs frame;
+    frame.asset = asset;
+    frame.assetCache = inputs.assetCache;
+    frame.onlineApi = inputs.onlineApi;
+    frame.historyIdentity = [] { return Json{{"mode", "user"}}; };
+    frame.historyReady = true;
+    frame.showRecentIssues = true;
+    frame.hasAccess = [context, isCurrent = inputs.isCurrent] {
+        return context.isMounted() && (!isCurrent || isCurrent());
+    };
+    frame.accessChanges = inputs.accessGeneration;
+    frame.stack = stack;
+    auto* overview = new AssetPrestartOverviewState(std::move(frame), std::move(services));
     auto* route = new Route(Route::Kind::Page, QString::fromLatin1(prestart_start_routes::choice),
                             QUrl(choicePageSource),
                             {{QStringLiteral("assetName"), asset.name},
-                             {QStringLiteral("entries"), startChoiceEntries(guideIds, kept)}});
+                             {QStringLiteral("entries"), startChoiceEntries(guideIds, kept)},
+                             {QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
+    overview->setParent(route);
+    overview->setRoute(route);
     QPointer<Route> pushed = stack->push(route);
     if (!pushed)
         co_return std::nullopt;
@@ -370,7 +392,7 @@ QCoro::Task<PrestartCheck> runNativePrestart(PrestartFlowContext context, Native
         if (!guideIds.isEmpty() && kept.isEmpty())
             co_return PrestartCheck::openOnline;
 
-        auto choosing = startChooseChecklist(context.stack, inputs.asset, guideIds, kept);
+        auto choosing = startChooseChecklist(context, inputs, guideIds, kept, services);
         const std::optional<AssetPrestartChoice> choice = co_await choosing;
         if (!context.isMounted() || !startStillCurrent(inputs))
             break;

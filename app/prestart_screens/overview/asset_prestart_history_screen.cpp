@@ -1,5 +1,6 @@
 #include "prestart_screens/overview/asset_prestart_history_screen.h"
 
+#include "core/debug_log.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "prestart/api/online_prestart_models.h"
@@ -166,7 +167,7 @@ QCoro::Task<> AssetPrestartHistoryScreen::loadNow(bool more)
             self->m_entries.clear();
             self->m_tiles.clear();
         }
-        qWarning("[VN-PRESTART] an asset history page could not be read");
+        vnLog(logtag::prestart, QStringLiteral("an asset history page could not be read"));
     }
     if (self)
         emit self->changed();
@@ -342,7 +343,7 @@ QCoro::Task<> AssetPrestartHistoryDetailScreen::loadNow()
             co_return;
         self->m_error = std::current_exception();
         self->m_loading = false;
-        qWarning("[VN-PRESTART] an asset history entry could not be read");
+        vnLog(logtag::prestart, QStringLiteral("an asset history entry could not be read"));
     }
     if (self)
         emit self->changed();

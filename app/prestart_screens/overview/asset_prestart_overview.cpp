@@ -1,5 +1,6 @@
 #include "prestart_screens/overview/asset_prestart_overview.h"
 
+#include "core/debug_log.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
 #include "platform/app_lifecycle.h"
@@ -51,7 +52,7 @@ QCoro::Task<> overviewOpenFromTap(QPointer<AssetPrestartOverviewState> self, std
         auto opening = self->openHistoryPage(historyId);
         co_await opening;
     } catch (const std::exception& error) {
-        qWarning("[VN-PRESTART] an asset history page could not be shown: %s", error.what());
+        vnLog(logtag::prestart, QStringLiteral("an asset history page could not be shown: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -287,7 +288,7 @@ QCoro::Task<> AssetPrestartOverviewState::loadRecentNow()
                 self->m_recentIssues = *recent;
         }
     } catch (const std::exception& error) {
-        qWarning("[VN-PRESTART] recent pre-start history could not be read: %s", error.what());
+        vnLog(logtag::prestart, QStringLiteral("recent pre-start history could not be read: ") + QString::fromUtf8(error.what()));
         if (self && self->current(generation))
             self->m_failure = overviewUnavailableSentence;
     }

@@ -3,52 +3,28 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.Navigation
+import Vantorel.PrestartOverview
 
-// The checklist choice of a pre-start: the asset's name, "Which pre-start?" and one card per
-// checklist. A card closes the page with its index; back closes it without a choice.
+// The checklist choice of a pre-start, inside the asset's pre-start frame: the asset's name,
+// "Which pre-start?" and one card per checklist. A card closes the page with its index; back
+// closes it without a choice.
 VNThemeHost {
     id: page
 
     property string assetName
     property var entries: []
+    // The asset's pre-start frame the choice sits in.
+    required property AssetPrestartOverviewState overview
 
-    Rectangle {
+    AssetPrestartOverview {
         anchors.fill: parent
-        color: VN.surface
+        overview: page.overview
+        backName: "prestart-choice-back"
 
-        Rectangle {
-            id: bar
-            objectName: "prestart-choice-toolbar"
-            anchors { left: parent.left; right: parent.right; top: parent.top }
-            height: 56
-            color: VN.headerColour
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 16
-                spacing: 8
-                VNTextButton {
-                    objectName: "prestart-choice-back"
-                    iconName: "arrow_back"
-                    tip: "Back"
-                    ink: "white"
-                    onClicked: page.Navigation.route.pop(null)
-                }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Pre-start"
-                    textFormat: Text.PlainText
-                    color: "white"
-                    font.pixelSize: 18
-                    font.bold: true
-                    elide: Text.ElideRight
-                }
-            }
-        }
         ListView {
             id: list
             objectName: "prestart-choice-list"
-            anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+            anchors.fill: parent
             clip: true
             spacing: 10
             topMargin: 16
