@@ -23,6 +23,8 @@ int main(int argc, char** argv)
             vantorel::makeOnlineEntryFlowTest,
             vantorel::makeOnlineStatusTablesTest,
             vantorel::makeOnlineStatusScreenTest,
+            vantorel::makePrestartAnswersKeysTest,
+            vantorel::makePrestartWorkspaceTest,
         },
         argc, argv);
 }

@@ -8,5 +8,7 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartAnswersViewsTest();
+
 std::unique_ptr<QObject> makeOnlineEntryViewsTest();
 } // namespace vantorel

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {
             vantorel::makeOnlineEntryViewsTest,
+            vantorel::makePrestartAnswersViewsTest,
         },
         argc, argv);
 }
