@@ -9,6 +9,7 @@
 namespace vantorel {
 
 std::unique_ptr<QObject> makePrestartAnswersViewsTest();
+std::unique_ptr<QObject> makeOnlineStatusViewsTest();
 
 std::unique_ptr<QObject> makeOnlineEntryViewsTest();
 } // namespace vantorel

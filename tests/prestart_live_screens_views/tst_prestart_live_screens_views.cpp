@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         {
             vantorel::makeOnlineEntryViewsTest,
             vantorel::makePrestartAnswersViewsTest,
+            vantorel::makeOnlineStatusViewsTest,
         },
         argc, argv);
 }

@@ -11,6 +11,10 @@ VNCard {
     id: card
 
     required property OnlinePrestartStatusScreen state
+    // The status colours are dark: on a dark card the icon takes a lighter shade of its colour.
+    readonly property bool darkCard: card.VN.glass || card.VN.cardColour.hslLightness < 0.5
+    readonly property color iconColour: card.darkCard ? Qt.tint(card.state.statusColour, Qt.rgba(1, 1, 1, 0.55))
+                                                      : card.state.statusColour
 
     objectName: "online-status-card"
     Accessible.role: Accessible.StaticText
@@ -33,7 +37,7 @@ VNCard {
                 anchors.centerIn: parent
                 name: card.state.statusIcon
                 size: 42
-                color: card.state.statusColour
+                color: card.iconColour
             }
         }
         Text {

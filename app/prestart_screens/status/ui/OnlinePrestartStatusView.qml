@@ -66,7 +66,10 @@ Item {
                 objectName: "online-status-connection"
                 width: parent.width
                 spacing: 8
-                readonly property color tone: view.state.fresh ? "#1E8449" : "#B9770E"
+                readonly property color hue: view.state.fresh ? "#1E8449" : "#B9770E"
+                // Lighter on a dark or glass surface, where the status colours are too dark.
+                readonly property color tone: view.VN.glass || view.VN.surface.hslLightness < 0.5
+                                              ? Qt.tint(hue, Qt.rgba(1, 1, 1, 0.55)) : hue
                 VNIcon {
                     id: connectionIcon
                     name: view.state.fresh ? "sensors" : "sensors_off"
