@@ -14,6 +14,7 @@
 #include "live_map/client/map_favourites.h"
 #include "live_map/sync/map_view_preferences.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/secure_store.h"
 #include "prestart/api/current_prestart_session.h"
@@ -22,12 +23,16 @@
 #include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
 #include "prestart_screens/home/offline_home.h"
+#include "prestart_screens/entry/online_entry_screen.h"
 #include "prestart_screens/home/prestart_start.h"
 #include "ruptela/ruptela_session.h"
 
 #include <QTimer>
 
 namespace vantorel {
+
+const QString BootScreenState::currentPrestartViewFailed =
+    QStringLiteral("Could not open the asset status. Please try again.");
 
 // ---- the two stores, opened once ----
 
@@ -337,6 +342,56 @@ void BootScreenState::disableCurrentPrestart()
     m_prestart->clearConfiguration();
     if (m_services.currentPrestart)
         m_services.currentPrestart->clear();
+}
+
+QCoro::Task<> BootScreenState::viewCurrentPrestart()
+{
+    CurrentPrestartSession* session = m_services.currentPrestart;
+    if (m_viewingCurrentPrestart || !session || !session->current() || !session->current()->canOpen)
+        co_return;
+    if (!m_currentPrestartEnabled)
+        co_return;
+    QPointer<BootScreenState> self(this);
+    QPointer<CurrentPrestartSession> watched(session);
+    const OnlinePrestartCurrentSession shown = *session->current();
+    m_viewingCurrentPrestart = true;
+    const auto stillShown = [&] {
+        return alive(self) && m_currentPrestartEnabled && m_foreground && watched && watched->current()
+            && watched->current()->assetId == shown.assetId && watched->current()->historyId == shown.historyId;
+    };
+    bool failed = false;
+    try {
+        auto stores = offlineStores();
+        const OfflineStores opened = co_await stores;
+        if (stillShown() && m_services.routes && m_services.network) {
+            OnlinePrestartApi* api = watched->api() ? watched->api() : &m_prestart->onlinePrestartApi();
+            auto review = openCurrentPrestartReview(*m_services.routes, shown, *api, opened.cache, opened.queue,
+                                                    prestartScreenServices());
+            co_await review;
+        }
+    } catch (const std::exception& error) {
+        vnLog(logtag::boot, QStringLiteral("current pre-start not shown: ") + QString::fromUtf8(error.what()));
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_viewingCurrentPrestart = false;
+    if (failed && m_mounted && m_services.messageBar)
+        m_services.messageBar->show(currentPrestartViewFailed, false);
+    if (alive(self) && m_currentPrestartEnabled && watched) {
+        auto refresh = watched->refresh();
+        co_await refresh;
+    }
+}
+
+QCoro::Task<> BootScreenState::signOutCurrentPrestart()
+{
+    CurrentPrestartSession* session = m_services.currentPrestart;
+    if (!m_currentPrestartEnabled || !session || !session->canSignOut())
+        co_return;
+    // Without a PIN: the banner signs out the person's own pre-start; a failure is the caller's.
+    auto signOut = session->signOut();
+    co_await signOut;
 }
 
 QCoro::Task<bool> BootScreenState::openNativePrestart(QUrl link)

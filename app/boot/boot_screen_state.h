@@ -42,6 +42,9 @@ namespace vantorel {
 
 class AreaClientSession;
 class BootPrestartAccountSync;
+struct BootPrestartHistorySource;
+class CompletedPrestartsApi;
+struct PrestartHistoryInputs;
 struct CachedAsset;
 class Route;
 class HistoryBookmarksStore;
@@ -230,6 +233,15 @@ public:
     QCoro::Task<> refreshFromHome();
     QCoro::Task<> configureCurrentPrestart();
     void disableCurrentPrestart();
+    /// The current pre-start banner's View: the review of the current session's asset
+    /// ("/prestart/current") until it closes, one at a time; a failure is shown for a while.
+    QCoro::Task<> viewCurrentPrestart();
+    /// The banner's Sign out, without a PIN, while the session offers it; a failure is passed on.
+    QCoro::Task<> signOutCurrentPrestart();
+    /// The banner's View is opening or open.
+    bool viewingCurrentPrestart() const { return m_viewingCurrentPrestart; }
+    /// What a View that failed shows.
+    static const QString currentPrestartViewFailed;
     /// A pre-start link: true when the native start took it, false when it is for a web page.
     QCoro::Task<bool> openNativePrestart(QUrl link);
     /// Pushes the pre-start home (once at a time); without a navigator or the app's network,
@@ -249,6 +261,23 @@ public:
     /// the device runs full offline sync and its cache was synced for that account; else
     /// none. Throws LiveMapFormatError "Invalid map preferences account." for an id below 1.
     QCoro::Task<QSet<qint64>> loadFavouriteAssetIds(qint64 websiteUserId, std::function<bool()> isCurrent);
+    /// The website user id of the signed-in account: the verified one, else as the platform
+    /// names it now; none when nobody is signed in or the platform does not say.
+    QCoro::Task<std::optional<qint64>> signedInWebsiteUserId();
+    /// Whose completed pre-starts the history shows: the synced account, when the device runs
+    /// full offline sync and it is the signed-in account; else none.
+    QCoro::Task<std::optional<qint64>> prestartHistoryOwner(std::function<bool()> isCurrent);
+    /// The person's completed pre-starts reader of one opening: the one made before, else made
+    /// now (refreshing the offline data first when the device has not synced for anyone).
+    /// Throws OnlinePrestartException "account_changed" once the opening's session or account
+    /// is gone, the refresh's sentence, or "web_session" without a native online client for
+    /// the signed-in account.
+    QCoro::Task<CompletedPrestartsApi*> prestartHistorySource(std::shared_ptr<BootPrestartHistorySource> source);
+    /// One opening of the completed pre-starts, under the session of now and `isCurrent`.
+    std::shared_ptr<BootPrestartHistorySource> newPrestartHistorySource(std::function<bool()> isCurrent);
+    /// The history's platform readers, device-row filter and person over `source`; the caller
+    /// adds the stores.
+    QCoro::Task<PrestartHistoryInputs> prestartHistoryReaders(std::shared_ptr<BootPrestartHistorySource> source);
 
     // ---- kiosk and handset ----
     QCoro::Task<HandsetUse> handsetUse();
@@ -519,6 +548,7 @@ private:
     // the account sync it watches.
     std::unique_ptr<PrestartAccessGeneration> m_accessGeneration = std::make_unique<PrestartAccessGeneration>();
     bool m_prestartHomeOpen = false;
+    bool m_viewingCurrentPrestart = false;
     QPointer<BootPrestartAccountSync> m_prestartAccountSync;
 
     // Kiosk mode, the first to go.

@@ -10,13 +10,11 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeOnlineEntryChoicesTest();
 std::unique_ptr<QObject> makeOnlineEntryFlowTest();
+std::unique_ptr<QObject> makePrestartLiveRoadTest();
 std::unique_ptr<QObject> makeOnlineStatusTablesTest();
 std::unique_ptr<QObject> makeOnlineStatusScreenTest();
 
 std::unique_ptr<QObject> makeAssetHistoryScreenTest();
 std::unique_ptr<QObject> makeAssetOverviewTest();
-
-std::unique_ptr<QObject> makePrestartAnswersKeysTest();
-std::unique_ptr<QObject> makePrestartWorkspaceTest();
 
 } // namespace vantorel

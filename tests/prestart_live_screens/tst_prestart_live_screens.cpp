@@ -21,10 +21,9 @@ int main(int argc, char** argv)
             vantorel::makeAssetOverviewTest,
             vantorel::makeOnlineEntryChoicesTest,
             vantorel::makeOnlineEntryFlowTest,
+            vantorel::makePrestartLiveRoadTest,
             vantorel::makeOnlineStatusTablesTest,
             vantorel::makeOnlineStatusScreenTest,
-            vantorel::makePrestartAnswersKeysTest,
-            vantorel::makePrestartWorkspaceTest,
         },
         argc, argv);
 }

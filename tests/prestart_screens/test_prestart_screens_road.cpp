@@ -10,6 +10,7 @@
 #include "boot/boot_screen_state.h"
 #include "config.h"
 #include "e2e/boot_app_run.h"
+#include "e2e/prestart_road_pages.h"
 #include "e2e/sign_in_page_script.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
@@ -27,7 +28,6 @@
 
 #include <QAbstractItemModel>
 #include <QDirIterator>
-#include <QMutex>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,12 +36,6 @@
 
 #include <algorithm>
 #include <variant>
-
-void qml_register_types_Vantorel_Kiosk();
-void qml_register_types_Vantorel_PrestartParts();
-void qml_register_types_Vantorel_PrestartPages();
-void qml_register_types_Vantorel_PrestartChecklist();
-void qml_register_types_Vantorel_PrestartHome();
 
 using namespace vantorel;
 using namespace vantorel::testing;
@@ -54,42 +48,14 @@ QTemporaryDir& roadEnvironmentRoot()
     return root;
 }
 
-// The warnings the pre-start pages print while the app shows them.
-QMutex roadWarningsLock;
-QStringList& roadWarnings()
-{
-    static QStringList lines;
-    return lines;
-}
-QtMessageHandler roadPreviousHandler = nullptr;
-
-void recordRoadWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String("Vantorel/Prestart"))) {
-        QMutexLocker locker(&roadWarningsLock);
-        roadWarnings().append(message);
-    }
-    if (roadPreviousHandler)
-        roadPreviousHandler(type, context, message);
-}
-
-/// The object of class `className` among the route's initial properties, or null.
 QObject* roadStateOf(Route* route, const char* className)
 {
-    if (!route)
-        return nullptr;
-    const QVariantMap properties = route->properties();
-    for (const QVariant& value : properties) {
-        QObject* object = value.value<QObject*>();
-        if (object && QByteArray(object->metaObject()->className()) == className)
-            return object;
-    }
-    return nullptr;
+    return prestartRouteState(route, className);
 }
 
 QString roadTopName(RouteStack* routes)
 {
-    return routes && routes->top() ? routes->top()->name() : QString();
+    return prestartTopRouteName(routes);
 }
 
 /// The texts of a start sheet's lines, in order.
@@ -122,18 +88,6 @@ struct RoadAsset
     }
 };
 
-/// Ends `run` and hands its disposed boot screen back: a pre-start round the run started may
-/// still be on its way, so the caller keeps the screen until that has ended.
-std::unique_ptr<BootScreenState> stopRoadRun(AppRun& run)
-{
-    run.state->dispose();
-    settle();
-    run.view.reset();
-    run.routes.reset();
-    settle();
-    return std::move(run.state);
-}
-
 } // namespace
 
 class TestPrestartScreensRoad : public QObject
@@ -143,33 +97,22 @@ class TestPrestartScreensRoad : public QObject
 private slots:
     void initTestCase()
     {
-        roadPreviousHandler = qInstallMessageHandler(recordRoadWarnings);
+        PrestartPageWarnings::install();
         QVERIFY(roadEnvironmentRoot().isValid());
         prepareBootApp(roadEnvironmentRoot().path(), m_sim);
-        qml_register_types_Vantorel_Kiosk();
-        qml_register_types_Vantorel_PrestartParts();
-        qml_register_types_Vantorel_PrestartPages();
-        qml_register_types_Vantorel_PrestartChecklist();
-        qml_register_types_Vantorel_PrestartHome();
+        registerPrestartRoadQml();
         m_host.make();
-        connect(&m_host.wiring->signInFlow(), &WebEngineAuthFlow::windowOpened, this,
-                [this](QQuickWindow* window) { m_signInWindow = window; });
-        m_signInTimer.setInterval(200);
-        connect(&m_signInTimer, &QTimer::timeout, this, [this] {
-            fillSignInWindow(m_signInWindow,
-                             signInPageScript(QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass")));
-        });
-        m_signInTimer.start();
+        m_signIn.start(m_host, QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
         startApp();
     }
 
     void cleanupTestCase()
     {
-        m_signInTimer.stop();
+        m_signIn.stop();
         if (m_run.state) {
             QVERIFY(closeEverything());
             QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
-            m_stopped.push_back(stopRoadRun(m_run));
+            m_stopped.push_back(stopPrestartRoadRun(m_run));
         }
         // A stopped run's boot screen goes only once the sync it started has ended.
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_stopped.begin(), m_stopped.end(),
@@ -183,7 +126,7 @@ private slots:
         m_host.close();
         m_sim.reset();
         VantorelConfig::overrideForTesting(std::nullopt);
-        qInstallMessageHandler(roadPreviousHandler);
+        PrestartPageWarnings::uninstall();
     }
 
     // Pre-starts opens the native home, not the platform's list, and its first refresh sets the
@@ -393,9 +336,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(roadTopName(m_run.routes.get()), QStringLiteral("prestart-home"), 10000);
     }
 
-    // A pre-start link opens the native start at the choice of checklist; one for an asset that
-    // can only be pre-started online, or for a checklist the device does not hold, is left to
-    // the web page.
+    // A pre-start link opens the native start at the choice of checklist, or the online entry
+    // for an asset that can only be pre-started online; one for a checklist the device does not
+    // hold is left to the web page.
     void aPrestartLinkOpensTheNativeStart()
     {
         QVERIFY(closeEverything());
@@ -415,10 +358,15 @@ private slots:
             if (!candidate.asset.offlineEligible && !online)
                 online = &candidate;
         QVERIFY2(online, "the simulator's snapshot has an asset that is not offline-eligible");
+        // The platform serves live pre-starts, so the router hands the start its online client:
+        // the link opens the native online entry, and closing it ends the start.
         const auto onlineTaken = std::make_shared<std::optional<bool>>();
         QCoro::Task<> onlineOpening = openLink(QStringLiteral("asset_id=%1").arg(online->asset.id), onlineTaken);
+        QTRY_COMPARE_WITH_TIMEOUT(roadTopName(m_run.routes.get()), QStringLiteral("/prestart/online"), 20000);
+        QVERIFY(!onlineTaken->has_value());
+        QVERIFY(m_run.routes->top()->pop());
         QTRY_VERIFY_WITH_TIMEOUT(onlineTaken->has_value(), 20000);
-        QCOMPARE(*onlineTaken, std::optional<bool>(false));
+        QCOMPARE(*onlineTaken, std::optional<bool>(true));
         QCOMPARE(m_run.routes->depth(), 1);
 
         // A checklist the cached asset does not list, which the platform does not add either.
@@ -450,7 +398,7 @@ private slots:
         // A second run of the app over the same folders, signed in from the secure store.
         QVERIFY(closeEverything());
         QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
-        m_stopped.push_back(stopRoadRun(m_run));
+        m_stopped.push_back(stopPrestartRoadRun(m_run));
         startApp();
         BootScreenState& boot = *m_run.state;
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady() && boot.startupTabsSettled(), 60000);
@@ -499,8 +447,8 @@ private slots:
 
     void noPrestartPageWarned()
     {
-        QMutexLocker locker(&roadWarningsLock);
-        QVERIFY2(roadWarnings().isEmpty(), qPrintable(roadWarnings().join(QLatin1Char('\n'))));
+        const QStringList warnings = PrestartPageWarnings::lines();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
 private:
@@ -511,43 +459,8 @@ private:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
-    /// The home, opened through the router's Pre-starts when it is not open.
-    QObject* openHome()
-    {
-        if (!m_run.state->prestartHomeOpen())
-            m_run.state->openOfflinePrestarts();
-        if (!QTest::qWaitFor([this] { return roadStateOf(homeRoute(), "vantorel::OfflineHomeScreen"); }, 20000))
-            return nullptr;
-        // Whatever a test left above the home goes first.
-        Route* home = homeRoute();
-        while (m_run.routes->top() != home && m_run.routes->top()->pop())
-            settle();
-        QObject* screen = roadStateOf(home, "vantorel::OfflineHomeScreen");
-        // Its list is there before anything is tapped.
-        if (!QTest::qWaitFor([screen] { return screen->property("loaded").toBool(); }, 20000))
-            return nullptr;
-        return screen;
-    }
-
-    Route* homeRoute() const
-    {
-        for (int index = 0; index < m_run.routes->depth(); ++index)
-            if (m_run.routes->at(index)->name() == QLatin1String("prestart-home"))
-                return m_run.routes->at(index);
-        return nullptr;
-    }
-
-    /// Closes every page above the boot screen; false when the home did not close.
-    bool closeEverything()
-    {
-        // The home's refresh runs to its end first: a sync still running when the app's run
-        // ends outlives the session that made it.
-        QObject* home = roadStateOf(homeRoute(), "vantorel::OfflineHomeScreen");
-        if (home && !QTest::qWaitFor([home] { return !home->property("syncing").toBool(); }, 60000))
-            return false;
-        m_run.routes->popUntil([](Route*) { return false; });
-        return QTest::qWaitFor([this] { return !m_run.state->prestartHomeOpen(); }, 10000);
-    }
+    QObject* openHome() { return PrestartRoadHome{m_run}.open(); }
+    bool closeEverything() { return PrestartRoadHome{m_run}.closeEverything(); }
 
     /// Taps the asset on the home and picks its first checklist; the checklist's state.
     QObject* openChecklist(QObject* home, qint64 assetId)
@@ -649,8 +562,7 @@ private:
     /// Earlier runs' boot screens, kept until the test ends.
     std::vector<std::unique_ptr<BootScreenState>> m_stopped;
     QList<RoadAsset> m_assets;
-    QPointer<QQuickWindow> m_signInWindow;
-    QTimer m_signInTimer;
+    PrestartRoadSignIn m_signIn;
 };
 
 namespace vantorel {

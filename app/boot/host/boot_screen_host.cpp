@@ -5,6 +5,7 @@
 #include "platform/application_secure_store.h"
 #include "prestart/api/current_prestart_session.h"
 #include "prestart/ui/themed_activity.h"
+#include "prestart_screens/current/current_prestart_actions.h"
 #include "ruptela/ruptela_session.h"
 #include "transport/app_network.h"
 
@@ -82,6 +83,24 @@ void BootScreenHost::setCurrentPrestart(QObject* session)
     emit changed();
 }
 
+QObject* BootScreenHost::currentPrestartActions() const
+{
+    return m_currentPrestartActions.get();
+}
+
+namespace {
+
+// A coroutine of its own, so it holds the boot screen only by a guarded pointer.
+QCoro::Task<> hostCurrentPrestartAction(QPointer<BootScreenState> state, QCoro::Task<> (BootScreenState::*action)())
+{
+    if (!state)
+        co_return;
+    auto running = (state.data()->*action)();
+    co_await running;
+}
+
+} // namespace
+
 void BootScreenHost::componentComplete()
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &BootScreenHost::stop);
@@ -108,6 +127,12 @@ void BootScreenHost::componentComplete()
     });
     services.trackerSession = qobject_cast<RuptelaSession*>(m_trackerSession.data());
     m_state = std::make_unique<BootScreenState>(std::move(services));
+    const QPointer<BootScreenState> state(m_state.get());
+    m_currentPrestartActions = std::make_unique<CurrentPrestartActions>();
+    m_currentPrestartActions->setViewCurrentPrestart(
+        [state] { return hostCurrentPrestartAction(state, &BootScreenState::viewCurrentPrestart); });
+    m_currentPrestartActions->setSignOutCurrentPrestart(
+        [state] { return hostCurrentPrestartAction(state, &BootScreenState::signOutCurrentPrestart); });
     emit changed();
     m_state->start();
 }

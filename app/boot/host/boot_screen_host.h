@@ -16,6 +16,7 @@
 namespace vantorel {
 
 class BootAppWiring;
+class CurrentPrestartActions;
 
 /// Makes the boot screen's state with the services of the running app (BootAppWiring over the
 /// app's secure store) once the root has given it the route stack, the message bar and the deep
@@ -31,6 +32,7 @@ class BootScreenHost : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY changed)
     Q_PROPERTY(QObject* trackerSession READ trackerSession WRITE setTrackerSession NOTIFY changed)
     Q_PROPERTY(QObject* currentPrestart READ currentPrestart WRITE setCurrentPrestart NOTIFY changed)
+    Q_PROPERTY(QObject* currentPrestartActions READ currentPrestartActions NOTIFY changed)
     Q_PROPERTY(vantorel::BootScreenState* bootState READ bootState NOTIFY changed)
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
 
@@ -54,6 +56,9 @@ public:
     /// read once, as the screen is made.
     QObject* currentPrestart() const { return m_currentPrestart; }
     void setCurrentPrestart(QObject* session);
+    /// The current pre-start banner's View and Sign out (a CurrentPrestartActions), the boot
+    /// screen's once it is made; the root takes them from here.
+    QObject* currentPrestartActions() const;
     BootScreenState* bootState() const { return m_state.get(); }
     int unreadCount() const { return m_unreadCount; }
 
@@ -78,6 +83,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<QObject> m_trackerSession;
     QPointer<QObject> m_currentPrestart;
+    std::unique_ptr<CurrentPrestartActions> m_currentPrestartActions;
     int m_unreadCount = 0;
     bool m_stopped = false;
     std::unique_ptr<BootAppWiring> m_wiring;
