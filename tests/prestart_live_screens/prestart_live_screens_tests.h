@@ -17,4 +17,7 @@ std::unique_ptr<QObject> makeOnlineStatusScreenTest();
 std::unique_ptr<QObject> makeAssetHistoryScreenTest();
 std::unique_ptr<QObject> makeAssetOverviewTest();
 
+std::unique_ptr<QObject> makePrestartAnswersKeysTest();
+std::unique_ptr<QObject> makePrestartWorkspaceTest();
+
 } // namespace vantorel

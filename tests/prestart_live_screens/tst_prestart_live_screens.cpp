@@ -24,6 +24,8 @@ int main(int argc, char** argv)
             vantorel::makePrestartLiveRoadTest,
             vantorel::makeOnlineStatusTablesTest,
             vantorel::makeOnlineStatusScreenTest,
+            vantorel::makePrestartAnswersKeysTest,
+            vantorel::makePrestartWorkspaceTest,
         },
         argc, argv);
 }
