@@ -1249,6 +1249,10 @@ Navigator {
     QVERIFY(QTest::qWaitFor([&] { return nav->property("screen").value<QQuickItem*>() != nullptr; }, 1000));
     QVERIFY(harness.waitForFrame());
     harness.saveScreenshot(QStringLiteral("theme-") + setting + QStringLiteral("-screen"));
+    // A banner shows the sentence it is given as it is, markup included.
+    QQuickItem* bannerText = findItem(nav->property("screen").value<QQuickItem*>(), QStringLiteral("vn-banner-text"));
+    QVERIFY(bannerText);
+    QCOMPARE(bannerText->property("textFormat").toInt(), int(Qt::PlainText));
 
     QMetaObject::invokeMethod(nav, "openSheet");
     auto* sheet = nav->property("sheet").value<Route*>();

@@ -43,6 +43,8 @@ VNFrost {
                 objectName: "vn-banner-text"
                 Layout.fillWidth: true
                 text: banner.text
+                // Banners carry platform sentences: never read as markup.
+                textFormat: Text.PlainText
                 color: style.foreground
                 font.pixelSize: 13
                 font.weight: 600
