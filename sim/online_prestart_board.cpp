@@ -89,6 +89,8 @@ void OnlinePrestartBoard::mobilise(int assetId, const nlohmann::json& readyState
     nlohmann::json waiting = readyState;
     waiting["status"] = "ENABLED_IGNITION_OFF";
     waiting["ignition_on"] = false;
+    // The release goes through here, so nothing needs sending again.
+    waiting["can_resend_start"] = false;
     update(assetId, waiting);
     setScript(assetId, {{ignitionAfterMs, {{"status", "IGNITION_ON"}, {"ignition_on", true}}},
                         {readyAfterMs, {{"status", "READY_TO_USE"}}}});

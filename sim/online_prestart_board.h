@@ -62,7 +62,7 @@ public:
 
     /// On (the demo run, which has no test controls), an accepted pre-start's asset moves on
     /// by itself: it asks for the ignition, sees it on after `ignitionAfterMs` and is ready to use
-    /// `readyAfterMs` later. Off, it is ready at once.
+    /// `readyAfterMs` later, with no start to send again. Off, it is ready at once.
     bool movesOnByItself = false;
     static constexpr qint64 ignitionAfterMs = 2 * secondMs;
     static constexpr qint64 readyAfterMs = 4 * secondMs;

@@ -499,6 +499,9 @@ private slots:
         QVERIFY(statusAfter(500, "IGNITION_ON"));
         QCOMPARE(demo.control().onlinePrestartState(asset)["ignition_on"].get<bool>(), true);
         QVERIFY(statusAfter(sim::OnlinePrestartBoard::readyAfterMs, "READY_TO_USE"));
+        // Released as it should be: nothing to send again, the sign-out offered.
+        QCOMPARE(demo.control().onlinePrestartState(asset)["can_resend_start"].get<bool>(), false);
+        QCOMPARE(demo.control().onlinePrestartState(asset)["can_sign_out"].get<bool>(), true);
 
         const SimHttpReply out =
             liveSimPost(demo, person, QStringLiteral("assets/%1/signout/").arg(asset), {{"identity", {{"mode", "user"}}}});

@@ -1,0 +1,259 @@
+// The online pre-start block: an asset the platform must release, from the pre-start home through
+// the online entry and its checklist to the live status, which the demo's simulator moves on by
+// itself (the ignition, then ready to use); the current pre-start banner over the home and its
+// sign-out from its View up to the confirmed immobilisation; and the merged pre-start history.
+#include "e2e_walks/walk_app.h"
+
+#include <QQuickItem>
+#include <QRegularExpression>
+
+namespace vantorel::walks {
+namespace {
+
+// The first client's asset that only pre-starts online (no offline copy) and its one checklist.
+const QString liveWalkReference = QStringLiteral("HC-0006");
+const QString liveWalkTile = QStringLiteral("prestart-asset-1021");
+const QString liveWalkChecklist = QStringLiteral("Daily machine check");
+const QString liveWalkDocument = QStringLiteral("Safe operating procedure");
+
+QString liveWalkText(QQuickItem* item)
+{
+    return item ? WalkDriver::readingOf(item) : QString();
+}
+
+void liveWalkCollect(QQuickItem* root, const QRegularExpression& name, QList<QQuickItem*>& found)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (name.match(child->objectName()).hasMatch())
+            found.append(child);
+        liveWalkCollect(child, name, found);
+    }
+}
+
+QQuickItem* liveWalkChild(WalkDriver& d, QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    liveWalkCollect(root, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))),
+                    found);
+    if (found.isEmpty())
+        d.fail(QStringLiteral("%1 holds no %2").arg(root->objectName(), name));
+    return found.first();
+}
+
+// Every text shown inside `root`.
+QStringList liveWalkTexts(QQuickItem* root)
+{
+    QList<QQuickItem*> parts;
+    liveWalkCollect(root, QRegularExpression(QStringLiteral(".*")), parts);
+    QStringList texts;
+    for (QQuickItem* part : parts)
+        if (WalkDriver::isShown(part))
+            texts << WalkDriver::readingOf(part);
+    return texts;
+}
+
+// The visible items whose whole name is `prefix` and a number.
+QList<QQuickItem*> liveWalkNumbered(WalkDriver& d, const QString& prefix)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[0-9]+\\z"));
+    QList<QQuickItem*> numbered;
+    for (QQuickItem* item : d.visibleWithPrefix(prefix)) {
+        if (number.match(item->objectName().mid(prefix.size())).hasMatch())
+            numbered.append(item);
+    }
+    return numbered;
+}
+
+QString liveWalkStatusTitle(WalkDriver& d)
+{
+    return liveWalkText(d.shown(QStringLiteral("online-status-title")));
+}
+
+// The asset moves on at the platform's pace (the simulator's seconds), not the app's: the wait
+// is the platform's, as a reply's is.
+void liveWalkWaitStatus(WalkDriver& d, const QString& title, int timeoutMs)
+{
+    d.waitForTransfer([&] { return liveWalkStatusTitle(d) == title; },
+                      QStringLiteral("the live status does not read \"%1\" but \"%2\"").arg(title, liveWalkStatusTitle(d)),
+                      timeoutMs);
+}
+
+QString liveWalkBannerStatus(WalkDriver& d)
+{
+    return liveWalkText(d.shown(QStringLiteral("current-prestart-status")));
+}
+
+bool liveWalkHomeInFront(WalkDriver& d)
+{
+    QObject* boot = d.bootState();
+    return boot && boot->property("signedIn").toBool() && boot->property("homeShowing").toBool()
+        && d.shown(QStringLiteral("launcher-option-prestarts"));
+}
+
+const WalkStepRegistration steps{
+    {"live-prestart/sign-in",
+     [](WalkDriver& d) {
+         const WalkStepRun* signIn = WalkSteps::all().find(QStringLiteral("prestarts"), QStringLiteral("sign-in"));
+         if (!signIn)
+             d.fail(QStringLiteral("the pre-starts block's sign-in step is gone"));
+         (*signIn)(d);
+     }},
+    {"live-prestart/asset",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("launcher-option-prestarts"));
+         d.waitShown(QStringLiteral("prestart-home-search"), 15000);
+         // The home takes the online client as it opens: only once a sync has said that the
+         // platform serves live pre-starts does it offer the native road.
+         d.waitFor(
+             [&] {
+                 return liveWalkText(d.shown(QStringLiteral("prestart-home-sync-text"))) == QLatin1String("Synced just now");
+             },
+             QStringLiteral("the pre-start home's header does not read \"Synced just now\""), 15000);
+         d.click(QStringLiteral("prestart-home-back"));
+         d.waitFor([&] { return liveWalkHomeInFront(d); },
+                   QStringLiteral("the pre-start home's back arrow did not bring the home back"));
+         d.click(QStringLiteral("launcher-option-prestarts"));
+         d.waitShown(QStringLiteral("prestart-home-search"), 15000);
+         d.click(QStringLiteral("prestart-home-search"));
+         d.typeText(liveWalkReference);
+         d.waitFor(
+             [&] {
+                 const QList<QQuickItem*> tiles = liveWalkNumbered(d, QStringLiteral("prestart-asset-"));
+                 return tiles.size() == 1 && tiles.first()->objectName() == liveWalkTile;
+             },
+             QStringLiteral("the search for %1 does not list the needs-release asset alone").arg(liveWalkReference),
+             15000);
+         d.click(liveWalkTile);
+     }},
+    {"live-prestart/entry",
+     [](WalkDriver& d) {
+         d.waitShown(QStringLiteral("online-entry-page"), 15000);
+         d.waitShown(QStringLiteral("online-entry-heading"), 15000);
+         d.waitFor(
+             [&] {
+                 for (QQuickItem* choice : liveWalkNumbered(d, QStringLiteral("online-entry-choice-")))
+                     if (liveWalkTexts(choice).contains(liveWalkChecklist))
+                         return true;
+                 return false;
+             },
+             QStringLiteral("the entry does not offer \"%1\"").arg(liveWalkChecklist), 10000);
+     }},
+    {"live-prestart/checklist",
+     [](WalkDriver& d) {
+         for (QQuickItem* choice : liveWalkNumbered(d, QStringLiteral("online-entry-choice-")))
+             if (liveWalkTexts(choice).contains(liveWalkChecklist)) {
+                 d.click(choice, liveWalkChecklist);
+                 break;
+             }
+         d.waitShown(QStringLiteral("prestart-checklist-page"), 15000);
+         for (int index = 0;; ++index) {
+             QQuickItem* card = d.item(QStringLiteral("prestart-question-%1").arg(index));
+             if (!card)
+                 break;
+             card = d.reveal(card->objectName());
+             QQuickItem* yes = liveWalkChild(d, card, QStringLiteral("prestart-answer-yes"));
+             d.click(yes, QStringLiteral("Yes on question %1").arg(index + 1));
+             d.waitFor([&] { return yes->property("checked").toBool() || yes->property("selected").toBool(); },
+                       QStringLiteral("question %1 did not take its Yes").arg(index + 1));
+             d.memo()[QStringLiteral("questions")] = index + 1;
+         }
+         if (d.memo().value(QStringLiteral("questions")).toInt() < 4)
+             d.fail(QStringLiteral("the checklist shows %1 questions").arg(d.memo().value(QStringLiteral("questions")).toInt()));
+         QQuickItem* documents = d.reveal(QStringLiteral("prestart-documents-card"));
+         QList<QQuickItem*> rows;
+         liveWalkCollect(documents, QRegularExpression(QStringLiteral("\\Aprestart-document-[0-9]+\\z")), rows);
+         QQuickItem* row = nullptr;
+         for (QQuickItem* each : rows)
+             if (liveWalkText(liveWalkChild(d, each, QStringLiteral("prestart-document-title"))) == liveWalkDocument)
+                 row = each;
+         if (!row)
+             d.fail(QStringLiteral("the documents card lists no \"%1\"").arg(liveWalkDocument));
+         const QString rowName = row->objectName();
+         d.click(liveWalkChild(d, row, QStringLiteral("prestart-document-open")), liveWalkDocument);
+         d.waitShown(QStringLiteral("document-pdf-view"), 15000);
+         d.click(QStringLiteral("document-confirm"));
+         d.waitShown(QStringLiteral("prestart-checklist-page"));
+         d.waitFor(
+             [&] {
+                 return liveWalkChild(d, d.reveal(rowName), QStringLiteral("prestart-document-read"))
+                     ->property("checked")
+                     .toBool();
+             },
+             QStringLiteral("the document is not ticked as read after the viewer"));
+         QQuickItem* pad = d.reveal(QStringLiteral("signature-pad-surface"));
+         const qreal w = pad->width();
+         const qreal h = pad->height();
+         d.drag(pad, QPointF(w * 0.15, h * 0.7), QPointF(w * 0.45, h * 0.3), 16);
+         d.drag(pad, QPointF(w * 0.45, h * 0.6), QPointF(w * 0.85, h * 0.4), 16);
+         QQuickItem* submit = d.reveal(QStringLiteral("prestart-submit"));
+         d.waitFor([&] { return submit->isEnabled(); },
+                   QStringLiteral("the checklist still cannot be completed: ")
+                       + liveWalkText(d.shown(QStringLiteral("prestart-blocked-reason"))),
+                   10000);
+     }},
+    {"live-prestart/ignition",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("prestart-submit"));
+         liveWalkWaitStatus(d, QStringLiteral("Turn the ignition on"), 15000);
+         // The history lists the asset by its name.
+         d.memo()[QStringLiteral("assetName")] = liveWalkText(d.shown(QStringLiteral("online-status-asset-name")));
+     }},
+    {"live-prestart/ready",
+     [](WalkDriver& d) {
+         // The simulator turns the ignition on 2 s after the release and confirms 4 s later.
+         liveWalkWaitStatus(d, QStringLiteral("Waiting for mobilisation"), 10000);
+         liveWalkWaitStatus(d, QStringLiteral("Ready to use"), 10000);
+     }},
+    {"live-prestart/banner",
+     [](WalkDriver& d) {
+         d.click(d.reveal(QStringLiteral("online-status-close")), QStringLiteral("Close"));
+         d.waitShown(QStringLiteral("prestart-home-back"), 10000);
+         d.click(QStringLiteral("prestart-home-back"));
+         d.waitFor([&] { return liveWalkHomeInFront(d); },
+                   QStringLiteral("the pre-start home's back arrow did not bring the home back"));
+         d.waitShown(QStringLiteral("current-prestart-banner"), 15000);
+         d.waitFor(
+             [&] {
+                 return liveWalkText(d.shown(QStringLiteral("current-prestart-title"))).endsWith(liveWalkReference)
+                     && liveWalkBannerStatus(d).contains(QLatin1String("Ready to use"));
+             },
+             QStringLiteral("the banner reads \"%1\" and \"%2\"")
+                 .arg(liveWalkText(d.shown(QStringLiteral("current-prestart-title"))), liveWalkBannerStatus(d)),
+             15000);
+         QQuickItem* signOut = d.waitShown(QStringLiteral("current-prestart-sign-out"));
+         d.waitFor([&] { return signOut->isEnabled(); }, QStringLiteral("the banner's Sign out stays disabled"), 10000);
+     }},
+    {"live-prestart/sign-out",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("current-prestart-view"));
+         liveWalkWaitStatus(d, QStringLiteral("Ready to use"), 15000);
+         QQuickItem* signOut = d.reveal(QStringLiteral("online-status-sign-out"), 10000);
+         d.waitFor([&] { return signOut->isEnabled(); }, QStringLiteral("\"Sign out of asset\" stays disabled"), 10000);
+         d.click(signOut, QStringLiteral("Sign out of asset"));
+         // The simulator confirms the immobilisation 2 s after the sign-out.
+         liveWalkWaitStatus(d, QStringLiteral("Asset immobilised"), 15000);
+     }},
+    {"live-prestart/history",
+     [](WalkDriver& d) {
+         d.click(d.reveal(QStringLiteral("online-status-close")), QStringLiteral("Close"));
+         d.waitFor([&] { return liveWalkHomeInFront(d); }, QStringLiteral("Close did not bring the home back"), 10000);
+         d.click(QStringLiteral("launcher-option-prestarts"));
+         d.waitShown(QStringLiteral("prestart-home-history"), 15000);
+         d.click(QStringLiteral("prestart-home-history"));
+         d.waitShown(QStringLiteral("prestart-history-page"), 10000);
+         d.waitFor([&] { return !liveWalkNumbered(d, QStringLiteral("prestart-history-row-")).isEmpty(); },
+                   QStringLiteral("the completed pre-starts list nothing"), 15000);
+         // The platform's pages come in beside this device's one pre-start.
+         d.waitFor([&] { return liveWalkNumbered(d, QStringLiteral("prestart-history-row-")).size() >= 5; },
+                   QStringLiteral("the completed pre-starts hold none of the platform's"), 15000);
+         const QList<QQuickItem*> rows = liveWalkNumbered(d, QStringLiteral("prestart-history-row-"));
+         const QString name = d.memo().value(QStringLiteral("assetName")).toString();
+         const QStringList newest = liveWalkTexts(rows.first());
+         if (name.isEmpty() || !newest.contains(name))
+             d.fail(QStringLiteral("the newest completed pre-start is not %1's: %2")
+                        .arg(name, newest.join(QStringLiteral(" | "))));
+     }},
+};
+
+} // namespace
+} // namespace vantorel::walks
