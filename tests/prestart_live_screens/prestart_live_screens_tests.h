@@ -8,6 +8,10 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartHistoryRowsTest();
+std::unique_ptr<QObject> makePrestartHistoryScreenTest();
+std::unique_ptr<QObject> makePrestartHistorySimTest();
+
 std::unique_ptr<QObject> makeOnlineEntryChoicesTest();
 std::unique_ptr<QObject> makeOnlineEntryFlowTest();
 std::unique_ptr<QObject> makePrestartLiveRoadTest();

@@ -17,6 +17,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makePrestartHistoryRowsTest,
+            vantorel::makePrestartHistoryScreenTest,
+            vantorel::makePrestartHistorySimTest,
             vantorel::makeAssetHistoryScreenTest,
             vantorel::makeAssetOverviewTest,
             vantorel::makeOnlineEntryChoicesTest,

@@ -8,6 +8,8 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makePrestartHistoryViewsTest();
+
 std::unique_ptr<QObject> makePrestartAnswersViewsTest();
 std::unique_ptr<QObject> makeOnlineStatusViewsTest();
 
