@@ -7,6 +7,10 @@ WindowsUpdateBarrier {
     default property alias content: innermost.data
     // The app root's tracker-link session, or none.
     property QtObject trackerLink: null
+    // The current pre-start's strip (a view of the pre-start screens), and the root's View and
+    // Sign out for it; none leaves the routes alone.
+    property url prestartStrip
+    property QtObject prestartActions: null
     // The tracker banner was tapped; the root decides what, if anything, opens.
     signal trackerTapped()
 
@@ -17,6 +21,8 @@ WindowsUpdateBarrier {
                 onTapped: trackerTapped()
                 CurrentPrestartAppShell {
                     id: innermost
+                    strip: prestartStrip
+                    actions: prestartActions
                 }
             }
         }

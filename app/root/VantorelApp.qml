@@ -12,6 +12,9 @@ ApplicationWindow {
     // The screen the navigator starts with, given the root's state; the application entry sets
     // it. Without one the root shows its splash.
     property url homeUrl
+    // The current pre-start's strip over every route, from the pre-start screens; the
+    // application entry sets it. Without one no strip shows.
+    property url prestartStripUrl
     property Component home: Component {
         Loader {
             Component.onCompleted: {
@@ -41,6 +44,8 @@ ApplicationWindow {
     AppLayers {
         anchors.fill: parent
         trackerLink: root.appState.trackerLink
+        prestartStrip: root.prestartStripUrl
+        prestartActions: root.appState.currentPrestartActions
         onTrackerTapped: root.appState.openTrackerLink()
         Navigator {
             anchors.fill: parent

@@ -65,6 +65,7 @@ AppEntryServices AppEntryServices::standard(QNetworkAccessManager& network)
         updates.initialize();
     };
     services.homeUrl = QUrl(QStringLiteral("qrc:/Vantorel/BootHost/BootScreen.qml"));
+    services.prestartStripUrl = QUrl(QStringLiteral("qrc:/Vantorel/PrestartCurrent/CurrentPrestartStrip.qml"));
     return services;
 }
 
@@ -114,6 +115,7 @@ int runApplicationEntry(QQmlApplicationEngine& engine, const QStringList& argume
     engine.setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue(state)},
         {QStringLiteral("homeUrl"), services.homeUrl},
+        {QStringLiteral("prestartStripUrl"), services.prestartStripUrl},
     });
     engine.load(QUrl(QStringLiteral("qrc:/Vantorel/Root/VantorelApp.qml")));
     return loaded(engine);

@@ -30,6 +30,8 @@ struct AppEntryServices
     std::function<void(VantorelAppState&)> prepareRoot;
     /// The first screen of the root, made with the root's state; empty shows the splash.
     QUrl homeUrl;
+    /// The current pre-start's strip the app shell shows around the navigator; empty shows none.
+    QUrl prestartStripUrl;
 
     /// The services of the real application over the app's network manager, which must
     /// outlive them.

@@ -51,6 +51,14 @@ void VantorelAppState::setBootScreen(QObject* screen)
     emit bootScreenChanged();
 }
 
+void VantorelAppState::setCurrentPrestartActions(QObject* actions)
+{
+    if (actions == m_currentPrestartActions)
+        return;
+    m_currentPrestartActions = actions;
+    emit currentPrestartActionsChanged();
+}
+
 bool VantorelAppState::openTrackerLink()
 {
     if (!m_prestartRoutes->actionsAllowed() || !m_bootScreen)

@@ -34,6 +34,8 @@ class VantorelAppState : public QObject
     Q_PROPERTY(vantorel::DeepLinkSource* deepLinks READ deepLinks CONSTANT)
     Q_PROPERTY(QObject* trackerLink READ trackerLink CONSTANT)
     Q_PROPERTY(QObject* currentPrestart READ currentPrestart CONSTANT)
+    Q_PROPERTY(QObject* currentPrestartActions READ currentPrestartActions WRITE setCurrentPrestartActions NOTIFY
+                   currentPrestartActionsChanged)
 
 public:
     explicit VantorelAppState(QObject* parent = nullptr);
@@ -66,6 +68,11 @@ public:
     /// Knows whether the app-wide banners may act; observes the route stack before anything else.
     CurrentPrestartRouteObserver* prestartRoutes() const { return m_prestartRoutes; }
 
+    /// What the current pre-start banner's View and Sign out run (the pre-start screens'
+    /// CurrentPrestartActions), set by the boot screen, which knows the router; none disables them.
+    QObject* currentPrestartActions() const { return m_currentPrestartActions; }
+    void setCurrentPrestartActions(QObject* actions);
+
     /// The tracker banner's tap: the boot screen opens the tracker link, but only while no
     /// dialog, sheet or pre-start route is open. True when it was asked.
     Q_INVOKABLE bool openTrackerLink();
@@ -75,6 +82,7 @@ public:
 signals:
     void unreadCountChanged();
     void bootScreenChanged();
+    void currentPrestartActionsChanged();
 
 public slots:
     /// Runs the update-message rule on the lifecycle's current message.
@@ -89,6 +97,7 @@ private:
     DeepLinkSource* m_deepLinks = nullptr;
     QObject* m_trackerLink = nullptr;
     CurrentPrestartSession* m_currentPrestart;
+    QPointer<QObject> m_currentPrestartActions;
     QPointer<WindowsUpdateLifecycle> m_updateLifecycle;
     UpdateMessageTracker m_updateMessages;
 };

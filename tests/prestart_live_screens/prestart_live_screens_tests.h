@@ -8,6 +8,9 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeCurrentPrestartRouteObserverTest();
+std::unique_ptr<QObject> makeCurrentPrestartBannerTest();
+
 std::unique_ptr<QObject> makePrestartHistoryRowsTest();
 std::unique_ptr<QObject> makePrestartHistoryScreenTest();
 std::unique_ptr<QObject> makePrestartHistorySimTest();

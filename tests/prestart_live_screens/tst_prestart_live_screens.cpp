@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makeCurrentPrestartRouteObserverTest,
+            vantorel::makeCurrentPrestartBannerTest,
             vantorel::makePrestartHistoryRowsTest,
             vantorel::makePrestartHistoryScreenTest,
             vantorel::makePrestartHistorySimTest,

@@ -8,6 +8,8 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeCurrentPrestartViewsTest();
+
 std::unique_ptr<QObject> makePrestartHistoryViewsTest();
 
 std::unique_ptr<QObject> makePrestartAnswersViewsTest();

@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makeCurrentPrestartViewsTest,
             vantorel::makePrestartHistoryViewsTest,
             vantorel::makeOnlineEntryViewsTest,
             vantorel::makePrestartAnswersViewsTest,

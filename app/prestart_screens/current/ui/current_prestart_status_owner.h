@@ -20,7 +20,8 @@ class CurrentPrestartStatusOwner : public ContentSlot
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(qint64 assetId READ assetId WRITE setAssetId NOTIFY assetIdChanged FINAL)
+    // A QML number: the engine assigns no literal to a 64-bit integer property.
+    Q_PROPERTY(double assetId READ assetIdNumber WRITE setAssetIdNumber NOTIFY assetIdChanged FINAL)
     Q_PROPERTY(bool claimsStatus READ claimsStatus WRITE setClaimsStatus NOTIFY claimsStatusChanged FINAL)
 
 public:
@@ -29,6 +30,8 @@ public:
 
     qint64 assetId() const { return m_assetId; }
     void setAssetId(qint64 assetId);
+    double assetIdNumber() const { return double(m_assetId); }
+    void setAssetIdNumber(double assetId) { setAssetId(qint64(assetId)); }
     bool claimsStatus() const { return m_claimsStatus; }
     void setClaimsStatus(bool claims);
 
