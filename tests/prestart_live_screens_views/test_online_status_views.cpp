@@ -5,6 +5,7 @@
 
 #include "../prestart_live_screens/online_status_rig.h"
 
+#include "navigation/current_prestart_route_observer.h"
 #include "navigation/route.h"
 #include "navigation/route_frame.h"
 #include "navigation/route_stack.h"
@@ -24,6 +25,7 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Kiosk();
 void qml_register_types_Vantorel_PrestartParts();
 void qml_register_types_Vantorel_PrestartStatus();
+void qml_register_types_Vantorel_PrestartCurrent();
 
 namespace vantorel {
 
@@ -36,6 +38,11 @@ namespace {
 
 const QByteArray statusViewsNavigator =
     "import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"home\" } }";
+
+const QByteArray statusViewsStackNavigator =
+    "import QtQuick\nimport Vantorel.Navigation\n"
+    "Navigator { required property RouteStack routes; stack: routes; home: Item { objectName: \"home\" } }";
+const QByteArray statusViewsPlainPage = "import QtQuick\nItem { objectName: \"status-views-plain-page\" }";
 
 // The entry screen's frame in miniature: the embedded view as a page's body.
 const QByteArray statusViewsEmbedded =
@@ -102,6 +109,7 @@ private slots:
         qml_register_types_Vantorel_Kiosk();
         qml_register_types_Vantorel_PrestartParts();
         qml_register_types_Vantorel_PrestartStatus();
+        qml_register_types_Vantorel_PrestartCurrent();
         m_sim = std::make_unique<testing::SimulatorFixture>();
         m_sim->useAsAppPlatform();
     }
@@ -116,6 +124,9 @@ private slots:
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QStringList>("buttons");
 
+        QTest::newRow("ignition") << "ENABLED_IGNITION_OFF" << false << "prestart-live-ignition"
+                                  << "Turn the ignition on" << "Live platform status"
+                                  << QStringList{"online-status-close"};
         QTest::newRow("ready") << "READY_TO_USE" << false << "prestart-live-ready" << "Ready to use"
                                << "Live platform status"
                                << QStringList{"online-status-sign-out", "online-status-close"};
@@ -155,6 +166,10 @@ private slots:
         QVERIFY(harness.loadInline(statusViewsEmbedded,
                                    {{QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen.get())}}));
         QVERIFY2(statusViewsShowsTitle(harness, title), qPrintable(statusViewsTitle(harness)));
+        // The platform's words are never read as markup.
+        QVERIFY(statusViewsPlain(harness.findVisibleInWindow(QStringLiteral("online-status-title"))));
+        if (!stale)
+            QVERIFY(statusViewsPlain(harness.findVisibleInWindow(QStringLiteral("online-status-operator"))));
         QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-asset-name"))),
                  QStringLiteral("Excavator 7601"));
         QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-connection-text"))),
@@ -199,6 +214,41 @@ private slots:
             QVERIFY(harness.tap(QStringLiteral("online-status-reconnect")));
             QVERIFY(waitUntil([&] { return rig.sockets.size() > opened; }, 5000));
         }
+    }
+
+    // The standalone page that replaces the checklist claims its asset's status while it is the
+    // top page, so the banner over the app stands aside; a page above it or its end lets go.
+    void theStandalonePageClaimsTheStatus()
+    {
+        OnlineStatusRig rig(*m_sim);
+        rig.prepare();
+        rig.feed(Json{{"status", "READY_TO_USE"}});
+        RouteStack routes;
+        CurrentPrestartRouteObserver observer{&routes};
+        QmlHarness harness(QSize(1100, 900));
+        CurrentPrestartStatusScope::place(harness.engine(), observer);
+        QVERIFY(harness.loadInline(statusViewsStackNavigator,
+                                   {{QStringLiteral("routes"), QVariant::fromValue<QObject*>(&routes)}}));
+        QQmlComponent plain(&harness.engine());
+        plain.setData(statusViewsPlainPage, QUrl(QStringLiteral("file:status-views-plain.qml")));
+        Route* checklist = routes.push(new Route(Route::Kind::Page, QStringLiteral("/prestart/checklist"), &plain));
+        QVERIFY(waitUntil([&] { return checklist->content() != nullptr; }, 5000));
+        QVERIFY(harness.waitForFrame() && harness.waitForFrame());
+        QVERIFY(!observer.ownsVisibleStatusFor(testing::statusAssetId));
+
+        QPointer<Route> page = replaceWithOnlineStatus(*checklist, rig.inputs(), rig.services());
+        QVERIFY(statusViewsShowsTitle(harness, QStringLiteral("Ready to use")));
+        QVERIFY(waitUntil([&] { return observer.ownsVisibleStatusFor(testing::statusAssetId); }, 5000));
+        QVERIFY(!observer.ownsVisibleStatusFor(testing::statusAssetId + 1));
+
+        Route* above = routes.push(new Route(Route::Kind::Page, QStringLiteral("details"), &plain));
+        QVERIFY(waitUntil([&] { return !observer.ownsVisibleStatusFor(testing::statusAssetId); }, 5000));
+        routes.remove(above);
+        QVERIFY(waitUntil([&] { return observer.ownsVisibleStatusFor(testing::statusAssetId); }, 5000));
+
+        QVERIFY(page);
+        routes.remove(page);
+        QVERIFY(waitUntil([&] { return !observer.ownsVisibleStatusFor(testing::statusAssetId); }, 5000));
     }
 
     // Once the kiosk operator has gone the view shows the locked card; its Close pops the page.

@@ -70,6 +70,8 @@ class OnlinePrestartStatusScreen : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool embedded READ embedded NOTIFY changed)
+    // A QML number, as the status owner takes it.
+    Q_PROPERTY(double assetId READ assetIdNumber NOTIFY changed)
     Q_PROPERTY(QString assetReference READ assetReference NOTIFY changed)
     Q_PROPERTY(QString assetName READ assetName NOTIFY changed)
     Q_PROPERTY(bool hasKioskOperator READ hasKioskOperator NOTIFY changed)
@@ -238,6 +240,7 @@ public:
     bool hintRunning() const;
 
     bool embedded() const { return m_inputs.embedded; }
+    double assetIdNumber() const { return double(m_inputs.asset.id); }
     QString assetReference() const { return m_inputs.asset.reference; }
     QString assetName() const { return m_inputs.asset.name; }
     bool hasKioskOperator() const { return m_inputs.kioskOperator.has_value(); }

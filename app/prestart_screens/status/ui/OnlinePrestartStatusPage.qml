@@ -3,11 +3,13 @@ import Vantorel.Theme
 import Vantorel.Navigation
 import Vantorel.Kiosk
 import Vantorel.PrestartParts
+import Vantorel.PrestartCurrent
 import Vantorel.PrestartStatus
 
 // The standalone live status page that follows a checklist's online submit: the app bar with
 // the asset's reference over its name ("Pre-starts" once the session has ended), the status
-// body, and with a kiosk operator the signed-in bar at the bottom.
+// body, and with a kiosk operator the signed-in bar at the bottom. The page claims the asset's
+// status, so the banner over the app stands aside while it is on top.
 VNThemeHost {
     id: page
 
@@ -15,49 +17,55 @@ VNThemeHost {
 
     objectName: "online-status-page"
 
-    PrestartScaffold {
-        id: scaffold
+    CurrentPrestartStatusOwner {
         anchors.fill: parent
-        backgroundColor: page.VN.surface
+        assetId: page.state.assetId
+        claimsStatus: true
 
-        appBar: MacosAppBar {
-            id: appBar
-            objectName: "online-status-app-bar"
-            title: page.state.showsLockedCard ? "Pre-starts" : ""
-            canGoBack: page.Navigation.stack ? page.Navigation.stack.canPop : false
-            onBackRequested: page.Navigation.route.pop()
-            Column {
-                visible: !page.state.showsLockedCard
-                anchors { left: parent.left; leftMargin: appBar.canGoBack ? 68 : 16; right: parent.right; rightMargin: 16
-                          verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "online-status-reference"
-                    width: parent.width
-                    text: page.state.assetReference
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: appBar.foregroundColor
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                }
-                Text {
-                    objectName: "online-status-app-bar-name"
-                    width: parent.width
-                    text: page.state.assetName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: appBar.foregroundColor
-                    opacity: 0.85
-                    font.pixelSize: 12
+        PrestartScaffold {
+            id: scaffold
+            anchors.fill: parent
+            backgroundColor: page.VN.surface
+
+            appBar: MacosAppBar {
+                id: appBar
+                objectName: "online-status-app-bar"
+                title: page.state.showsLockedCard ? "Pre-starts" : ""
+                canGoBack: page.Navigation.stack ? page.Navigation.stack.canPop : false
+                onBackRequested: page.Navigation.route.pop()
+                Column {
+                    visible: !page.state.showsLockedCard
+                    anchors { left: parent.left; leftMargin: appBar.canGoBack ? 68 : 16; right: parent.right; rightMargin: 16
+                              verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "online-status-reference"
+                        width: parent.width
+                        text: page.state.assetReference
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: appBar.foregroundColor
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "online-status-app-bar-name"
+                        width: parent.width
+                        text: page.state.assetName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: appBar.foregroundColor
+                        opacity: 0.85
+                        font.pixelSize: 12
+                    }
                 }
             }
-        }
 
-        body: OnlinePrestartStatusView {
-            state: page.state
-        }
+            body: OnlinePrestartStatusView {
+                state: page.state
+            }
 
-        bottomBar: page.state.hasKioskOperator ? kioskBar.createObject(scaffold) : null
+            bottomBar: page.state.hasKioskOperator ? kioskBar.createObject(scaffold) : null
+        }
     }
 
     Component {
