@@ -14,6 +14,10 @@
 #include "live_map/sim_harness.h"
 #include "live_map/screen/live_map_screen_state.h"
 #include "live_map/task_runner.h"
+#include "navigation/route.h"
+#include "navigation/route_frame.h"
+#include "navigation/route_stack.h"
+#include "prestart_screens/answers/native_prestart_workspace.h"
 #include "sim/fleet.h"
 #include "sim/platform_simulator.h"
 #include "live_map_screen/screen_harness.h"
@@ -48,6 +52,8 @@ void qml_register_types_Vantorel_LiveMapGauges();
 void qml_register_types_Vantorel_LiveMapDevices();
 void qml_register_types_Vantorel_LiveMapShare();
 void qml_register_types_Vantorel_LiveMapActivity();
+void qml_register_types_Vantorel_PrestartParts();
+void qml_register_types_Vantorel_PrestartAnswers();
 
 namespace vantorel::testing {
 
@@ -310,6 +316,8 @@ private slots:
         qml_register_types_Vantorel_LiveMapDevices();
         qml_register_types_Vantorel_LiveMapShare();
         qml_register_types_Vantorel_LiveMapActivity();
+        qml_register_types_Vantorel_PrestartParts();
+        qml_register_types_Vantorel_PrestartAnswers();
     }
 
     void theScreenReadsAtEveryWidth_data()
@@ -1352,6 +1360,80 @@ private slots:
         f.map.setApp(Qt::ApplicationHidden, false);
         QVERIFY(!f.details.openPrestartAnswers(QStringLiteral("78")));
         QCOMPARE(opened.size(), 1);
+    }
+
+    // Where no workspace tab is around the details, the answers open as a page pushed over the
+    // map, reading through the map's pre-start reader; a workspace, even one that refuses,
+    // keeps the request, and a map without a reader pushes nothing.
+    void prestartAnswersOutsideAWorkspacePushAPage_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("pushed");
+        QTest::newRow("no workspace: the page") << "none" << true << true << true;
+        QTest::newRow("no workspace, no reader: nothing") << "none" << false << false << false;
+        QTest::newRow("a workspace that opens it: its tab") << "opens" << true << true << false;
+        QTest::newRow("a workspace that refuses it: no page") << "refuses" << true << false << false;
+    }
+
+    void prestartAnswersOutsideAWorkspacePushAPage()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(bool, reader);
+        QFETCH(bool, opened);
+        QFETCH(bool, pushed);
+        DetailsFixture f(QSizeF(1280, 800), nullptr, {}, Json{{"reference", "UTE 12"}});
+        QList<NativePrestartTabRequest> read;
+        int clients = 0;
+        if (reader) {
+            f.host->setPrestartPage([&](const NativePrestartTabRequest& request, NativePrestartWorkspaceInputs& inputs) {
+                read.append(request);
+                inputs.createApi = [&]() -> std::unique_ptr<NativePrestartTabClient> {
+                    ++clients;
+                    return nullptr;
+                };
+            });
+        }
+        QmlHarness harness(QSize(440, 760));
+        QVERIFY(harness.loadInline(panelInNavigator, {{"details", QVariant::fromValue<QObject*>(&f.details)}}));
+        auto* scopeItem = qobject_cast<NativeTabScopeItem*>(waitForObject(harness, QStringLiteral("tab-scope")));
+        QVERIFY(scopeItem);
+        QList<NativePrestartTabRequest> tabs;
+        if (workspace != u"none") {
+            NativePrestartTabsScope scope;
+            scope.onOpen = std::make_shared<const std::function<bool(const NativePrestartTabRequest&)>>(
+                [&, accept = workspace == u"opens"](const NativePrestartTabRequest& request) {
+                    tabs.append(request);
+                    return accept;
+                });
+            scopeItem->setPrestartScope(std::make_shared<const NativePrestartTabsScope>(scope));
+        }
+        Route* home = Navigation::routeOf(scopeItem);
+        QVERIFY(home && home->stack());
+        RouteStack& stack = *home->stack();
+
+        QCOMPARE(f.details.openPrestartAnswers(QStringLiteral("77")), opened);
+        QCOMPARE(tabs.size(), workspace == u"none" ? 0 : 1);
+        QCOMPARE(stack.depth(), pushed ? 2 : 1);
+        QCOMPARE(read.size(), pushed ? 1 : 0);
+        if (!pushed)
+            return;
+        QCOMPARE(stack.top()->name(), QStringLiteral("/prestart/answers"));
+        QCOMPARE(read.at(0).prestartId(), QStringLiteral("77"));
+        QCOMPARE(read.at(0).assetId(), QStringLiteral("1"));
+        QCOMPARE(read.at(0).clientId(), QStringLiteral("5"));
+        // The page loads at once; a reader that makes no client fails it with its sentence.
+        QVERIFY(waitUntil([&] { return clients == 1; }));
+        QVERIFY(waitForObject(harness, QStringLiteral("native-prestart-retry")));
+        QCOMPARE(clients, 1);
+
+        // Its own back closes it, and a second ask opens it again.
+        stack.top()->pop();
+        QVERIFY(waitUntil([&] { return stack.depth() == 1; }));
+        QVERIFY(f.details.openPrestartAnswers(QStringLiteral("78")));
+        QCOMPARE(stack.depth(), 2);
+        QCOMPARE(read.last().prestartId(), QStringLiteral("78"));
     }
 
     void immobilisationSendsOneCommand()

@@ -126,6 +126,13 @@ QObject* WebviewWorkspace::buildLiveMap(const std::optional<NativeMapTabRequest>
     config.onNativeAction = host.onNativeAction;
     config.onSessionExpired = host.onSessionExpired;
     config.resolveAccount = host.resolveAccount;
+    // A pre-start the map opens where no tab takes it reads as a pre-start tab would.
+    config.prestartPage = [host](const NativePrestartTabRequest& asked, NativePrestartWorkspaceInputs& inputs) {
+        NativePrestartWorkspaceInputs made = LiveMapPrestartTabClient::inputsFor(host, asked);
+        inputs.createApi = std::move(made.createApi);
+        inputs.verifyAccount = std::move(made.verifyAccount);
+        inputs.onSessionExpired = std::move(made.onSessionExpired);
+    };
     config.viewStore = host.viewStore;
     config.bookmarkStore = host.bookmarkStore;
     if (host.createAssetControlRepository && host.assetControlAvailable && host.assetControlAvailable()) {

@@ -1098,11 +1098,12 @@ bool AssetDetailsController::openPrestartAnswers(const QString& prestartId)
     const NativePrestartTabRequest request(
         prestartId, m_asset->assetId(),
         prestartAnswersLabel(m_asset->reference(), m_asset->name(), m_asset->assetId()), assetClient());
-    // Outside a workspace the answers would open as a pushed page, which comes with the
-    // pre-start screens.
+    // A pre-start tab of the enclosing workspace, else a page over the map.
     const std::shared_ptr<const NativePrestartTabsScope> scope =
         m_host ? NativePrestartTabsScope::maybeOf(m_host) : nullptr;
-    return scope && scope->open(request);
+    if (scope)
+        return scope->open(request);
+    return m_host && m_services.host->openPrestartPage(request, m_host);
 }
 
 std::optional<NativeHistoryTabRequest> AssetDetailsController::historyRequest(const LiveMapAsset& asset,

@@ -98,6 +98,14 @@ public:
     /// A history outside the workspace's history tabs, as a page over `over`; null when none
     /// opened.
     virtual Route* openHistoryPage(const NativeHistoryTabRequest& request, QQuickItem* over) = 0;
+    /// A pre-start's answers outside the workspace's tabs, as a page over `over`; whether one
+    /// opened. A host that cannot read them opens none.
+    virtual bool openPrestartPage(const NativePrestartTabRequest& request, QQuickItem* over)
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(over);
+        return false;
+    }
     /// Ends with the host's own changes (scope, favourites, session) as well as the panels'.
     virtual Generation::Token beginImmobilisationCheck() = 0;
 

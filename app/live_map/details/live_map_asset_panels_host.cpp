@@ -12,6 +12,7 @@
 #include "navigation/route.h"
 #include "navigation/route_frame.h"
 #include "navigation/route_stack.h"
+#include "prestart_screens/answers/native_prestart_workspace.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -66,6 +67,7 @@ std::optional<AssetDetailsServices> LiveMapAssetPanelsHost::servicesOf(QObject* 
     }
     auto* host = new LiveMapAssetPanelsHost(*map->screen(), std::move(historyPage), owner);
     *signIn = host;
+    host->setPrestartPage(map->config().prestartPage);
     AssetDetailsServices services;
     services.host = host;
     services.clock = map->screen()->services().clock;
@@ -322,6 +324,30 @@ Route* LiveMapAssetPanelsHost::openHistoryPage(const NativeHistoryTabRequest& re
     history->setParent(route);
     *shown = route;
     return route;
+}
+
+bool LiveMapAssetPanelsHost::openPrestartPage(const NativePrestartTabRequest& request, QQuickItem* over)
+{
+    if (!m_screen || !over || !m_prestartPage)
+        return false;
+    Route* below = Navigation::routeOf(over);
+    RouteStack* stack = below ? below->stack() : nullptr;
+    if (!stack)
+        return false;
+    NativePrestartWorkspaceInputs inputs;
+    inputs.request = request;
+    m_prestartPage(request, inputs);
+    if (!inputs.createApi)
+        return false;
+    if (!inputs.onSessionExpired) {
+        inputs.onSessionExpired = [screen = m_screen] {
+            if (screen)
+                screen->reportSignInNeeded();
+        };
+    }
+    const QPointer<Route> before(stack->top());
+    pushNativePrestartWorkspace(*stack, std::move(inputs));
+    return stack->top() && stack->top() != before;
 }
 
 Generation::Token LiveMapAssetPanelsHost::beginImmobilisationCheck()

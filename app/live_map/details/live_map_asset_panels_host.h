@@ -13,6 +13,7 @@ namespace vantorel {
 
 struct AssetDetailsServices;
 class LiveMapScreenState;
+struct NativePrestartWorkspaceInputs;
 
 /// The live map as the host of its asset details: reads the screen's selection, fleet and
 /// scope and hands the panels' actions back to it, without the screen knowing of them.
@@ -26,7 +27,12 @@ public:
     using HistoryPageFactory =
         std::function<QQuickItem*(const NativeHistoryTabRequest&, std::function<void()> close, QQmlEngine&)>;
 
+    /// Fills a pushed pre-start page's client factory and account check; none: no page.
+    using PrestartPageInputs = std::function<void(const NativePrestartTabRequest&, NativePrestartWorkspaceInputs&)>;
+
     LiveMapAssetPanelsHost(LiveMapScreenState& screen, HistoryPageFactory historyPage, QObject* parent = nullptr);
+
+    void setPrestartPage(PrestartPageInputs prestartPage) { m_prestartPage = std::move(prestartPage); }
 
     /// The host and the services of a live map tab (a LiveMapWorkspace), the host owned by
     /// `owner`; none for any other object.
@@ -68,11 +74,13 @@ public:
     void select(const QString& assetId, std::optional<GeoPoint> at) override;
     void reportSignInNeeded() override;
     Route* openHistoryPage(const NativeHistoryTabRequest& request, QQuickItem* over) override;
+    bool openPrestartPage(const NativePrestartTabRequest& request, QQuickItem* over) override;
     Generation::Token beginImmobilisationCheck() override;
 
 private:
     QPointer<LiveMapScreenState> m_screen;
     HistoryPageFactory m_historyPage;
+    PrestartPageInputs m_prestartPage;
 };
 
 } // namespace vantorel

@@ -17,6 +17,8 @@ namespace vantorel {
 class HistoryBookmarksStore;
 class LiveMapApi;
 class LiveMapApiControllerClient;
+class NativePrestartTabRequest;
+struct NativePrestartWorkspaceInputs;
 
 /// What a live map tab is opened with; all given by the boot screen.
 struct LiveMapWorkspaceConfig
@@ -41,6 +43,9 @@ struct LiveMapWorkspaceConfig
     std::function<void(const NativeMapTabRequest&)> onOpenMap;
     /// Opens an account search hit's asset map, history or pre-start.
     std::function<void(const NativeHubAction& action, const QString& label)> onNativeAction;
+    /// Fills what a pre-start page pushed over the map reads through (its client factory and
+    /// account check) when no workspace tab takes the request; none pushes no page.
+    std::function<void(const NativePrestartTabRequest&, NativePrestartWorkspaceInputs&)> prestartPage;
 };
 
 /// The body of one live map tab: the tab's own platform client, made once, and the live map
