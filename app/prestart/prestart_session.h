@@ -144,6 +144,15 @@ public:
     OneShot<std::optional<QString>> sharedSync(const std::function<QCoro::Task<std::optional<QString>>()>& start);
     /// A background sync or the drain after kiosk mode is running; another one is skipped.
     bool syncRunning() const { return m_syncRunning; }
+    /// Marks an offline round in flight for as long as the mark is held; the mark outlives the
+    /// session safely.
+    std::shared_ptr<void> markRound()
+    {
+        ++*m_roundsInFlight;
+        return std::shared_ptr<void>(nullptr, [rounds = m_roundsInFlight](void*) { --*rounds; });
+    }
+    /// Whether any offline round (a sync, a drain, a refresh from a screen) is still running.
+    bool roundRunning() const { return *m_roundsInFlight > 0; }
     void setSyncRunning(bool running) { m_syncRunning = running; }
 
     // ---- the current pre-start ----
@@ -190,6 +199,7 @@ private:
     std::shared_ptr<OfflineParts> m_retired;
     KioskStores m_coordinatorKiosk;
     bool m_syncRunning = false;
+    std::shared_ptr<int> m_roundsInFlight = std::make_shared<int>(0);
     Generation m_deviceGeneration;
     std::optional<OneShot<std::optional<QString>>> m_syncRun;
     std::optional<OneShot<std::optional<ApiResult>>> m_enrolmentRun;

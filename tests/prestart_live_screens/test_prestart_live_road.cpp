@@ -109,7 +109,8 @@ private slots:
             closeEverything();
             QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
             m_stopped = stopPrestartRoadRun(m_run);
-            QTRY_VERIFY_WITH_TIMEOUT(!m_stopped->syncRunning(), 60000);
+            // A stopped run's boot screen goes only once every round it started has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_stopped->syncRunning() && !m_stopped->offlineRoundRunning(), 60000);
         }
         settle();
         m_stopped.reset();

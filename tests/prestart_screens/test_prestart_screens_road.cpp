@@ -117,7 +117,8 @@ private slots:
         // A stopped run's boot screen goes only once the sync it started has ended.
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_stopped.begin(), m_stopped.end(),
                                               [](const std::unique_ptr<BootScreenState>& stopped) {
-                                                  return stopped && stopped->syncRunning();
+                                                  return stopped
+                                                         && (stopped->syncRunning() || stopped->offlineRoundRunning());
                                               }),
                                  60000);
         settle();
