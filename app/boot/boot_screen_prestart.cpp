@@ -5,6 +5,7 @@
 
 #include "auth/auth_gate.h"
 #include "boot/boot_prestart_account_sync.h"
+#include "boot/boot_prestart_history.h"
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
@@ -30,6 +31,21 @@
 #include <QTimer>
 
 namespace vantorel {
+
+namespace {
+
+// A coroutine of its own, so its inputs live in its frame when the home drops the function.
+QCoro::Task<std::optional<qint64>> bootOpenHomeHistory(QPointer<BootScreenState> self,
+                                                       std::shared_ptr<BootPrestartHistorySource> source,
+                                                       BootScreenState::OfflineStores stores)
+{
+    if (!self || !self->isMounted())
+        co_return std::nullopt;
+    auto open = self->openCompletedPrestarts(std::move(source), stores);
+    co_return co_await open;
+}
+
+} // namespace
 
 const QString BootScreenState::currentPrestartViewFailed =
     QStringLiteral("Could not open the asset status. Please try again.");
@@ -181,6 +197,7 @@ QCoro::Task<std::optional<QString>> BootScreenState::runSyncNow(bool force)
         co_return std::nullopt;
     // Held for the whole round: a device forgotten meanwhile must not free what it runs on.
     std::shared_ptr<OfflineCoordinator> held = m_prestart->holdCoordinator();
+    const std::shared_ptr<void> inFlight = m_prestart->markRound();
     if (credential == HandsetUse::drainOnly) {
         // Receipts the platform already holds are recorded before the retiring credential's
         // drain may give unconfirmed pre-starts up.
@@ -602,6 +619,9 @@ QCoro::Task<> BootScreenState::openPrestartHome()
         co_return co_await load;
     };
     inputs.accountSync = accountSync.get();
+    // One reader of the person's completed pre-starts for this opening of the home.
+    const std::shared_ptr<BootPrestartHistorySource> history = newPrestartHistorySource(isCurrent);
+    inputs.openHistory = [self, history, opened] { return bootOpenHomeHistory(self, history, opened); };
     inputs.isCurrent = isCurrent;
     inputs.accessGeneration = m_accessGeneration.get();
     std::exception_ptr failure;

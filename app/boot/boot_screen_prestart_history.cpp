@@ -198,4 +198,19 @@ BootScreenState::prestartHistoryReaders(std::shared_ptr<BootPrestartHistorySourc
     co_return readers;
 }
 
+QCoro::Task<std::optional<qint64>>
+BootScreenState::openCompletedPrestarts(std::shared_ptr<BootPrestartHistorySource> source, OfflineStores stores)
+{
+    QPointer<BootScreenState> self(this);
+    auto reading = prestartHistoryReaders(source);
+    PrestartHistoryInputs inputs = co_await reading;
+    if (!alive(self) || !m_services.routes || !m_services.network)
+        co_return std::nullopt;
+    inputs.assetCache = stores.cache;
+    inputs.queue = stores.queue;
+    inputs.allowStartNew = true;
+    auto history = openPrestartHistory(*m_services.routes, std::move(inputs), prestartScreenServices());
+    co_return co_await history;
+}
+
 } // namespace vantorel

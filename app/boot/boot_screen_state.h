@@ -278,6 +278,10 @@ public:
     /// The history's platform readers, device-row filter and person over `source`; the caller
     /// adds the stores.
     QCoro::Task<PrestartHistoryInputs> prestartHistoryReaders(std::shared_ptr<BootPrestartHistorySource> source);
+    /// Pushes the completed pre-starts (the merged list) over `source` and the stores; answers
+    /// the asset id to start a new pre-start for, or none.
+    QCoro::Task<std::optional<qint64>> openCompletedPrestarts(std::shared_ptr<BootPrestartHistorySource> source,
+                                                              OfflineStores stores);
 
     // ---- kiosk and handset ----
     QCoro::Task<HandsetUse> handsetUse();
@@ -325,6 +329,8 @@ public:
     bool personalCredentialRetired() const { return m_prestart->personalCredentialRetired(); }
     /// A background sync, or the drain after leaving kiosk mode, is running.
     bool syncRunning() const { return m_prestart->syncRunning(); }
+    /// Any offline round of this screen, a refresh from the pre-start home included, still runs.
+    bool offlineRoundRunning() const { return m_prestart->roundRunning(); }
     quint64 deviceGeneration() const { return m_prestart->deviceGeneration(); }
     int resetCounter() const { return m_resetCounter; }
 

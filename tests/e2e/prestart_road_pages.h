@@ -28,6 +28,12 @@ void qml_register_types_Vantorel_PrestartParts();
 void qml_register_types_Vantorel_PrestartPages();
 void qml_register_types_Vantorel_PrestartChecklist();
 void qml_register_types_Vantorel_PrestartHome();
+void qml_register_types_Vantorel_PrestartCurrent();
+void qml_register_types_Vantorel_PrestartStatus();
+void qml_register_types_Vantorel_PrestartOverview();
+void qml_register_types_Vantorel_PrestartAnswers();
+void qml_register_types_Vantorel_PrestartHistory();
+void qml_register_types_Vantorel_PrestartEntry();
 
 namespace vantorel::testing {
 
@@ -39,6 +45,12 @@ inline void registerPrestartRoadQml()
     qml_register_types_Vantorel_PrestartPages();
     qml_register_types_Vantorel_PrestartChecklist();
     qml_register_types_Vantorel_PrestartHome();
+    qml_register_types_Vantorel_PrestartCurrent();
+    qml_register_types_Vantorel_PrestartStatus();
+    qml_register_types_Vantorel_PrestartOverview();
+    qml_register_types_Vantorel_PrestartAnswers();
+    qml_register_types_Vantorel_PrestartHistory();
+    qml_register_types_Vantorel_PrestartEntry();
 }
 
 /// Fills the platform's sign-in page as `username` whenever the app opens it.

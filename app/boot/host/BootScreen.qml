@@ -4,8 +4,8 @@ import Vantorel.BootHost
 
 // The root's home: makes the boot screen's state with the app's services and shows it. The
 // root hands over its route stack, message bar, deep links, tracker link and current pre-start
-// and follows the unread count; the root's callbacks reach the boot screen's state through its
-// bootScreen.
+// and follows the unread count and the current pre-start banner's actions; the root's callbacks
+// reach the boot screen's state through its bootScreen.
 Item {
     id: screen
 
@@ -29,6 +29,11 @@ Item {
         target: screen.appState
         property: "bootScreen"
         value: host.bootState
+    }
+    Binding {
+        target: screen.appState
+        property: "currentPrestartActions"
+        value: host.currentPrestartActions
     }
     Loader {
         anchors.fill: parent

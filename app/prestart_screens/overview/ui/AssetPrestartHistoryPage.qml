@@ -77,7 +77,8 @@ VNThemeHost {
                     Layout.bottomMargin: 10
                     text: "Pre-starts from all operators"
                     textFormat: Text.PlainText
-                    color: page.VN.muted
+                    // On the page's surface, not a card: the muted grey is too faint there.
+                    color: page.VN.ink
                     font.pixelSize: page.VN.small.pixelSize
                     wrapMode: Text.Wrap
                 }

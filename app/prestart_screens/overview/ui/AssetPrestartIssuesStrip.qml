@@ -9,7 +9,9 @@ Item {
     id: strip
 
     required property AssetPrestartOverviewState overview
-    readonly property color amber: "#B9770E"
+    // The warning amber on white; its light form on dark and glass cards, so that it still reads.
+    readonly property color amber: strip.VN.glass ? "#FDEBD0"
+                                   : strip.VN.theme === VNTheme.VNTheme.light ? "#B9770E" : "#F5CBA7"
 
     objectName: "asset-prestart-issues-strip"
     implicitHeight: frameBox.visible ? frameBox.implicitHeight : 0
