@@ -4,7 +4,7 @@ import Vantorel.Navigation
 // The app-wide layers around the whole navigator, from the outside in: update barrier, window
 // chrome, tracker banner and current pre-start shell. Dialogs and pushed routes are inside too.
 WindowsUpdateBarrier {
-    default property alias content: innermost.data
+    default property alias content: innermost.content
     // The app root's tracker-link session, or none.
     property QtObject trackerLink: null
     // The current pre-start's strip (a view of the pre-start screens), and the root's View and
