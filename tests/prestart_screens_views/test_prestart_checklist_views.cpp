@@ -351,6 +351,15 @@ private slots:
         QVERIFY(screen.inCard(2, QStringLiteral("prestart-photo-add")));
         QVERIFY(!screen.inCard(2, QStringLiteral("prestart-question-notes")));
 
+        // A person taps once the page stands still: the first card in the same place two frames
+        // running.
+        QVERIFY(waitUntil([&] {
+            QQuickItem* yes = screen.inCard(0, QStringLiteral("prestart-answer-yes"));
+            if (!yes)
+                return false;
+            const QPointF before = yes->mapToScene(QPointF(0, 0));
+            return screen.harness.waitForFrame() && yes->mapToScene(QPointF(0, 0)) == before;
+        }, 5000));
         QVERIFY(screen.clickInCard(0, QStringLiteral("prestart-answer-yes")));
         QCOMPARE(screen.state->questions()->at(0).answer, std::optional<bool>(true));
         QVERIFY(screen.clickInCard(1, QStringLiteral("prestart-answer-no")));
