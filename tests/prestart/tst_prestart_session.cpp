@@ -136,6 +136,26 @@ struct SessionFixture
     }
 };
 
+/// A network probe that waits until released, so a round can be caught waiting for the network.
+struct HeldProbe
+{
+    explicit HeldProbe(FakeClock& clock)
+        : reachability([this]() -> QCoro::Task<ReachabilityResult> {
+              co_await hold.pass();
+              co_return ReachabilityResult{Reachable::yes, {}};
+          }, clock)
+    {
+        hold.hold();
+    }
+    std::function<Reachability*()> network()
+    {
+        return [this] { return &reachability; };
+    }
+
+    OperationHold hold;
+    Reachability reachability;
+};
+
 } // namespace
 
 class TestPrestartSession : public QObject
@@ -239,23 +259,18 @@ private slots:
     {
         QFETCH(bool, drainOnly);
         SessionFixture f;
-        OperationHold probeHold;
-        probeHold.hold();
-        Reachability held([&probeHold]() -> QCoro::Task<ReachabilityResult> {
-            co_await probeHold.pass();
-            co_return ReachabilityResult{Reachable::yes, {}};
-        }, f.clock);
+        HeldProbe probe(f.clock);
         PrestartSession session(f.services());
         finish(session.stores());
-        OfflineCoordinator* coordinator = session.startCoordinator([&held] { return &held; });
+        OfflineCoordinator* coordinator = session.startCoordinator(probe.network());
         QVERIFY(coordinator);
         auto round = coordinator->run(true, drainOnly);
-        QCOMPARE(probeHold.waitingCount(), 1);
+        QCOMPARE(probe.hold.waitingCount(), 1);
 
         // The device is forgotten while the round waits for the network; the round goes on.
         session.forgetDevice();
         QVERIFY(!session.coordinator());
-        probeHold.release();
+        probe.hold.release();
         const OfflineReport report = finish(std::move(round));
         QCOMPARE(report.reachable, Reachable::yes);
         QVERIFY(report.drain);
@@ -284,19 +299,14 @@ private slots:
         SessionFixture f;
         UnusedPinVault vault;
         UnusedOperatorStore operators;
-        OperationHold probeHold;
-        probeHold.hold();
-        Reachability held([&probeHold]() -> QCoro::Task<ReachabilityResult> {
-            co_await probeHold.pass();
-            co_return ReachabilityResult{Reachable::yes, {}};
-        }, f.clock);
+        HeldProbe probe(f.clock);
         PrestartSession session(f.services());
         finish(session.stores());
-        QVERIFY(session.startCoordinator([&held] { return &held; }));
+        QVERIFY(session.startCoordinator(probe.network()));
         std::shared_ptr<OfflineCoordinator> hold = session.holdCoordinator();
         QVERIFY(hold);
         auto round = hold->run(true, drainOnly);
-        QCOMPARE(probeHold.waitingCount(), 1);
+        QCOMPARE(probe.hold.waitingCount(), 1);
 
         if (forget)
             session.forgetDevice();
@@ -305,7 +315,7 @@ private slots:
         QVERIFY(session.coordinator() != hold.get());
         QVERIFY(f.syncsGone.empty() && f.drainsGone.empty());
 
-        probeHold.release();
+        probe.hold.release();
         const OfflineReport report = finish(std::move(round));
         QCOMPARE(report.reachable, Reachable::yes);
         QVERIFY(report.drain);
