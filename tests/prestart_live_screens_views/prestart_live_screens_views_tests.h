@@ -16,4 +16,6 @@ std::unique_ptr<QObject> makePrestartAnswersViewsTest();
 std::unique_ptr<QObject> makeOnlineStatusViewsTest();
 
 std::unique_ptr<QObject> makeOnlineEntryViewsTest();
+
+std::unique_ptr<QObject> makeAssetOverviewViewsTest();
 } // namespace vantorel

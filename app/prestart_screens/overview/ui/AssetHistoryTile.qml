@@ -8,9 +8,15 @@ VNCard {
 
     required property var entry
     readonly property bool light: tile.VN.theme === VNTheme.VNTheme.light
-    // The outcome colours, lightened on dark cards so the small lines still read.
-    readonly property color resultColour: tile.light ? tile.entry.colour
+    // The outcome colours, lightened on dark cards and lighter still on glass, where the
+    // wallpaper shows through, so the small lines still read.
+    readonly property color resultColour: tile.VN.glass
+        ? (tile.entry.label === "Failed" ? "#FFD2CC" : tile.entry.label === "Issues reported" ? "#FDEBD0" : "#D5F5E3")
+        : tile.light ? tile.entry.colour
         : (tile.entry.label === "Failed" ? "#F1948A" : tile.entry.label === "Issues reported" ? "#FFD591" : "#7DCEA0")
+    // The result line is small text: on white the amber takes a deeper shade to read.
+    readonly property color resultTextColour: tile.light && tile.entry.label === "Issues reported" ? "#8A5A0B"
+                                                                                                   : tile.resultColour
 
     tappable: true
     Accessible.name: tile.entry.operatorName + ", " + tile.entry.summary
@@ -42,7 +48,7 @@ VNCard {
                 Layout.fillWidth: true
                 text: tile.entry.summary
                 textFormat: Text.PlainText
-                color: tile.resultColour
+                color: tile.resultTextColour
                 font.pixelSize: tile.VN.small.pixelSize
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
@@ -51,6 +57,8 @@ VNCard {
                 model: tile.entry.notes
                 delegate: Text {
                     required property string modelData
+                    required property int index
+                    objectName: "asset-history-tile-note-" + index
                     Layout.fillWidth: true
                     text: modelData
                     textFormat: Text.PlainText

@@ -17,6 +17,7 @@ VNThemeHost {
     objectName: "asset-prestart-history-detail-page"
 
     PrestartScaffold {
+        id: frame
         anchors.fill: parent
         visible: !page.screen.hasRecord
 
@@ -34,7 +35,7 @@ VNThemeHost {
                 anchors.centerIn: parent
                 visible: page.screen.loading
                 running: visible
-                palette.dark: page.VN.accent
+                palette.dark: frame.VN.accent
             }
             AssetHistoryUnavailable {
                 anchors.centerIn: parent

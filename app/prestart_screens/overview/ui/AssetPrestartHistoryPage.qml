@@ -21,7 +21,9 @@ VNThemeHost {
         when: page.Navigation.route !== null
     }
 
+    // Colours come from inside the host: the host's own VN is the scope around it, not its theme.
     PrestartScaffold {
+        id: frame
         anchors.fill: parent
 
         appBar: MacosAppBar {
@@ -65,12 +67,13 @@ VNThemeHost {
                     Layout.rightMargin: 16
                     text: page.screen.title
                     textFormat: Text.PlainText
-                    color: page.VN.ink
-                    font.pixelSize: page.VN.heading.pixelSize
-                    font.weight: page.VN.heading.weight
+                    color: frame.VN.ink
+                    font.pixelSize: frame.VN.heading.pixelSize
+                    font.weight: frame.VN.heading.weight
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    objectName: "asset-prestart-history-subtitle"
                     Layout.fillWidth: true
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
@@ -78,8 +81,8 @@ VNThemeHost {
                     text: "Pre-starts from all operators"
                     textFormat: Text.PlainText
                     // On the page's surface, not a card: the muted grey is too faint there.
-                    color: page.VN.ink
-                    font.pixelSize: page.VN.small.pixelSize
+                    color: frame.VN.ink
+                    font.pixelSize: frame.VN.small.pixelSize
                     wrapMode: Text.Wrap
                 }
             }
@@ -101,7 +104,7 @@ VNThemeHost {
                     Layout.topMargin: 12
                     visible: page.screen.loading
                     running: visible
-                    palette.dark: page.VN.accent
+                    palette.dark: frame.VN.accent
                 }
                 VNCard {
                     objectName: "asset-prestart-history-empty"
@@ -113,8 +116,8 @@ VNThemeHost {
                         width: parent.width
                         text: "No pre-starts recorded for this asset."
                         textFormat: Text.PlainText
-                        color: page.VN.ink
-                        font.pixelSize: page.VN.body.pixelSize
+                        color: frame.VN.ink
+                        font.pixelSize: frame.VN.body.pixelSize
                         wrapMode: Text.Wrap
                     }
                 }
