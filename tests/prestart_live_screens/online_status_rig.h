@@ -157,7 +157,8 @@ public:
                      {"expires_at", statusIso(statusServerTime.addSecs(600))}});
         feed(Json{{"status", "IGNITION_OFF_WILL_IMMOBILISE"}, {"history_id", nullptr}, {"client_uuid", nullptr}});
         Json state{{"asset_id", statusAssetId}, {"status", "ENABLED_IGNITION_OFF"}, {"history_id", 41},
-                   {"client_uuid", statusReceiptUuid.toStdString()}, {"observed_at", statusIso(platformNow())}};
+                   {"client_uuid", statusReceiptUuid.toStdString()},
+                   {"observed_at", statusIso(platformNow().addMSecs(++m_observations))}};
         answer(statusPath(QStringLiteral("submissions/")), 200,
                Json{{"id", 41}, {"client_uuid", statusReceiptUuid.toStdString()}, {"outcome", outcome},
                     {"state", state}, {"answers", Json::array()}});

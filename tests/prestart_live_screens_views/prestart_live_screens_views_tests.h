@@ -14,6 +14,7 @@ std::unique_ptr<QObject> makePrestartHistoryViewsTest();
 
 std::unique_ptr<QObject> makePrestartAnswersViewsTest();
 std::unique_ptr<QObject> makeOnlineStatusViewsTest();
+std::unique_ptr<QObject> makeOnlineStatusPageViewsTest();
 
 std::unique_ptr<QObject> makeOnlineEntryViewsTest();
 

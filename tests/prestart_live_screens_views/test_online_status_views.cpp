@@ -4,15 +4,12 @@
 #include "prestart_live_screens_views_tests.h"
 
 #include "../prestart_live_screens/online_status_rig.h"
+#include "online_status_views_fixture.h"
 
 #include "navigation/current_prestart_route_observer.h"
 #include "navigation/route.h"
 #include "navigation/route_frame.h"
 #include "navigation/route_stack.h"
-#include "support/qml/qml_harness.h"
-#include "support/qml/screen_check.h"
-#include "support/qml/screen_themes.h"
-#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -31,6 +28,12 @@ namespace vantorel {
 
 using testing::OnlineStatusRig;
 using testing::QmlHarness;
+using testing::statusViewsFindings;
+using testing::statusViewsPlain;
+using testing::statusViewsShowsTitle;
+using testing::statusViewsStackNavigator;
+using testing::statusViewsText;
+using testing::statusViewsTitle;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
@@ -39,9 +42,6 @@ namespace {
 const QByteArray statusViewsNavigator =
     "import QtQuick\nimport Vantorel.Navigation\nNavigator { home: Item { objectName: \"home\" } }";
 
-const QByteArray statusViewsStackNavigator =
-    "import QtQuick\nimport Vantorel.Navigation\n"
-    "Navigator { required property RouteStack routes; stack: routes; home: Item { objectName: \"home\" } }";
 const QByteArray statusViewsPlainPage = "import QtQuick\nItem { objectName: \"status-views-plain-page\" }";
 
 // The entry screen's frame in miniature: the embedded view as a page's body.
@@ -53,44 +53,11 @@ const QByteArray statusViewsEmbedded =
     "    PrestartScaffold { anchors.fill: parent; body: OnlinePrestartStatusView { state: host.screen } }\n"
     "}\n";
 
-QString statusViewsText(QQuickItem* item)
-{
-    return item ? item->property("text").toString() : QString();
-}
-
-bool statusViewsPlain(QQuickItem* item)
-{
-    return item && item->property("textFormat").toInt() == int(Qt::PlainText);
-}
-
 RouteStack* statusViewsStack(QmlHarness& harness)
 {
     auto* home = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("home")));
     Route* route = home ? Navigation::routeOf(home) : nullptr;
     return route ? route->stack() : nullptr;
-}
-
-// The screen in the light theme as `shot` for a person to look at, then what the screen check
-// finds at every width in every theme.
-QStringList statusViewsFindings(QmlHarness& harness, const testing::ScreenThemes& themes, const QString& shot,
-                                const QString& screen)
-{
-    themes.apply(QStringLiteral("light"));
-    if (!shot.isEmpty() && harness.waitForFrame())
-        harness.saveScreenshot(shot);
-    const testing::ScreenCheckRules rules{screen, {}, {}};
-    return testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
-                                       [&](const QString& theme) { themes.apply(theme); }, 900);
-}
-
-QString statusViewsTitle(QmlHarness& harness)
-{
-    return statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-title")));
-}
-
-bool statusViewsShowsTitle(QmlHarness& harness, const QString& title)
-{
-    return waitUntil([&] { return statusViewsTitle(harness) == title; }, 5000);
 }
 
 } // namespace
@@ -185,8 +152,8 @@ private slots:
                 QVERIFY2(shown->isEnabled(), qPrintable(button));
         }
 
-        const QStringList found =
-            statusViewsFindings(harness, themes, shot, QStringLiteral("Live status, ") + QTest::currentDataTag());
+        const QStringList found = statusViewsFindings(
+            harness, themes, shot, {QStringLiteral("Live status, ") + QTest::currentDataTag(), {}, {}});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 
         if (ready && !stale) {
@@ -276,7 +243,8 @@ private slots:
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("online-status-card")));
         QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-locked-title"))),
                  QStringLiteral("Session ended"));
-        const QStringList found = statusViewsFindings(harness, themes, QString(), QStringLiteral("Live status, locked"));
+        const QStringList found =
+            statusViewsFindings(harness, themes, QString(), {QStringLiteral("Live status, locked"), {}, {}});
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 
         QVERIFY(harness.tap(QStringLiteral("online-status-locked-close")));

@@ -14,6 +14,7 @@ int main(int argc, char** argv)
             vantorel::makeOnlineEntryViewsTest,
             vantorel::makePrestartAnswersViewsTest,
             vantorel::makeOnlineStatusViewsTest,
+            vantorel::makeOnlineStatusPageViewsTest,
             vantorel::makeAssetOverviewViewsTest,
         },
         argc, argv);

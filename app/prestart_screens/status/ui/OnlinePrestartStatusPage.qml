@@ -25,7 +25,8 @@ VNThemeHost {
         PrestartScaffold {
             id: scaffold
             anchors.fill: parent
-            backgroundColor: page.VN.surface
+            // The scaffold's own theme: the page host's is the one outside it.
+            backgroundColor: scaffold.VN.surface
 
             appBar: MacosAppBar {
                 id: appBar

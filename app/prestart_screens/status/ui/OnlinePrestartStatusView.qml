@@ -16,6 +16,14 @@ Item {
 
     objectName: "online-status-view"
     implicitHeight: list.contentHeight
+
+    // A banner draws its text in its own colour on a tint of it, where the status colours read
+    // too faint: a darker shade on a light surface, a lighter one on dark.
+    readonly property bool darkSurface: view.VN.glass || view.VN.surface.hslLightness < 0.5
+    function bannerColour(hue) {
+        return view.darkSurface ? Qt.tint(hue, Qt.rgba(1, 1, 1, 0.55)) : Qt.darker(hue, 1.4)
+    }
+
     Component.onCompleted: view.state.setPinContextItem(view)
 
     function close() {
@@ -68,8 +76,7 @@ Item {
                 spacing: 8
                 readonly property color hue: view.state.fresh ? "#1E8449" : "#B9770E"
                 // Lighter on a dark or glass surface, where the status colours are too dark.
-                readonly property color tone: view.VN.glass || view.VN.surface.hslLightness < 0.5
-                                              ? Qt.tint(hue, Qt.rgba(1, 1, 1, 0.55)) : hue
+                readonly property color tone: view.darkSurface ? Qt.tint(hue, Qt.rgba(1, 1, 1, 0.55)) : hue
                 VNIcon {
                     id: connectionIcon
                     name: view.state.fresh ? "sensors" : "sensors_off"
@@ -101,21 +108,21 @@ Item {
                 objectName: "online-status-accepted"
                 width: parent.width
                 visible: view.state.receiptNotice === "accepted"
-                colour: "#1E8449"
+                colour: view.bannerColour("#1E8449")
                 text: "Pre-start accepted. Follow the live instructions below."
             }
             VNBanner {
                 objectName: "online-status-faulty"
                 width: parent.width
                 visible: view.state.receiptNotice === "faulty"
-                colour: "#C0392B"
+                colour: view.bannerColour("#C0392B")
                 text: "Faulty \u2014 do not operate. This asset failed its pre-start. Tag it out and tell your supervisor."
             }
             VNBanner {
                 objectName: "online-status-defect"
                 width: parent.width
                 visible: view.state.receiptNotice === "defect"
-                colour: "#B9770E"
+                colour: view.bannerColour("#B9770E")
                 text: "Defect recorded. You reported that the asset can still be operated. Stop and report it again if it gets worse."
             }
 
@@ -128,21 +135,21 @@ Item {
                 objectName: "online-status-slow"
                 width: parent.width
                 visible: view.state.slowNotice
-                colour: "#B9770E"
+                colour: view.bannerColour("#B9770E")
                 text: "The asset has not confirmed the request after 20 seconds. Keep waiting for live confirmation before operating it."
             }
             VNBanner {
                 objectName: "online-status-uncertain"
                 width: parent.width
                 visible: view.state.uncertainNotice
-                colour: "#B9770E"
+                colour: view.bannerColour("#B9770E")
                 text: "The connection ended before the submission was confirmed. Reconnect to check the result before trying again."
             }
             VNBanner {
                 objectName: "online-status-error"
                 width: parent.width
                 visible: view.state.errorBanner !== ""
-                colour: "#C0392B"
+                colour: view.bannerColour("#C0392B")
                 text: view.state.errorBanner
             }
 
@@ -191,7 +198,7 @@ Item {
                 objectName: "online-status-resend-notice"
                 width: parent.width
                 visible: view.state.resendStartAction.shown
-                colour: "#B9770E"
+                colour: view.bannerColour("#B9770E")
                 text: "The release hasn\u2019t reached the machine. Send it again, then turn the ignition off and back on if it still does not start."
             }
             VNButton {
