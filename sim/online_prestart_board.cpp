@@ -82,7 +82,7 @@ void OnlinePrestartBoard::reset(int assetId)
 
 void OnlinePrestartBoard::mobilise(int assetId, const nlohmann::json& readyState)
 {
-    if (!movesOnByItself) {
+    if (!movesOnByItself && !waitsForIgnition) {
         update(assetId, readyState);
         return;
     }
@@ -92,6 +92,10 @@ void OnlinePrestartBoard::mobilise(int assetId, const nlohmann::json& readyState
     // The release goes through here, so nothing needs sending again.
     waiting["can_resend_start"] = false;
     update(assetId, waiting);
+    if (!movesOnByItself) {
+        m_scripts.remove(assetId);
+        return;
+    }
     setScript(assetId, {{ignitionAfterMs, {{"status", "IGNITION_ON"}, {"ignition_on", true}}},
                         {readyAfterMs, {{"status", "READY_TO_USE"}}}});
 }

@@ -66,8 +66,12 @@ public:
     bool movesOnByItself = false;
     static constexpr qint64 ignitionAfterMs = 2 * secondMs;
     static constexpr qint64 readyAfterMs = 4 * secondMs;
+    /// On (tests), an accepted pre-start's asset asks for the ignition and stays there until a
+    /// test plays its next status. Moving on by itself comes first.
+    bool waitsForIgnition = false;
     /// The asset was released under a pre-start: `readyState` (a patch whose "status" is
-    /// "READY_TO_USE") now, or, moving on by itself, the ignition steps before it.
+    /// "READY_TO_USE") now, or the ignition step before it (waiting there, or moving on by
+    /// itself).
     void mobilise(int assetId, const nlohmann::json& readyState);
 
     // What tests play, through SimControl.

@@ -426,6 +426,11 @@ void SimControl::setOnlinePrestartsMoveOn(bool on)
     run([on](PlatformSimulator& s) { s.onlinePrestartBoard().movesOnByItself = on; });
 }
 
+void SimControl::setOnlinePrestartsWaitForIgnition(bool on)
+{
+    run([on](PlatformSimulator& s) { s.onlinePrestartBoard().waitsForIgnition = on; });
+}
+
 bool SimControl::playOnlinePrestartStatus(int assetId, const QString& name)
 {
     bool known = false;

@@ -149,6 +149,9 @@ public:
     /// On, an accepted pre-start's asset asks for the ignition, sees it on and is ready to use
     /// by itself, as in the demo run; off (the default), it is ready at once.
     void setOnlinePrestartsMoveOn(bool on);
+    /// On, an accepted pre-start's asset asks for the ignition ("ENABLED_IGNITION_OFF") and
+    /// stays there until the test plays its next status; off (the default), it is ready at once.
+    void setOnlinePrestartsWaitForIgnition(bool on);
     /// Plays one of livePrestartStatusNames() on the asset now (its history id and client UUID
     /// kept); false for an unknown name.
     bool playOnlinePrestartStatus(int assetId, const QString& name);

@@ -1,7 +1,8 @@
 // The simulator's live pre-start data and switches, from the outside over real TLS and WSS: the
 // seeded histories (pages, people, guests, rows in use, recent issues, images), the named live
 // statuses and their scripts, a stale status, a lost submit answer, the map-side record that
-// loses its access, and the demo run whose statuses move on by themselves.
+// loses its access, the demo run whose statuses move on by themselves, and a release held at
+// the ignition.
 
 #include "sim/online_prestart_data_sets.h"
 #include "sim/platform_simulator.h"
@@ -519,6 +520,34 @@ private slots:
         const SimHttpReply submitted = liveSimPost(*m_sim, m_dispatch, QStringLiteral("submissions/"), body);
         QCOMPARE(submitted.status, 201);
         QCOMPARE(liveSimText(liveSimParsed(submitted.body)["state"]["status"]), QStringLiteral("READY_TO_USE"));
+        liveSimPost(*m_sim, m_dispatch, QStringLiteral("submissions/%1/signout/").arg(uuid), {{"identity", {{"mode", "user"}}}});
+        m_sim->control().run([asset](sim::PlatformSimulator& s) { s.onlinePrestartBoard().reset(asset); });
+    }
+
+    // Held at the ignition, the asset waits there whatever the time until the test plays on,
+    // and the status it is played keeps the pre-start's history id and UUID.
+    void anAcceptedPreStartCanWaitAtTheIgnition()
+    {
+        const int asset = m_set.onlineOnlyAsset;
+        const QString uuid = QStringLiteral("0d1e2f30-0000-4000-8000-00000000e001");
+        const json body = liveSimSubmission(*m_sim, m_dispatch, asset, uuid);
+        QVERIFY(!body.is_null());
+        m_sim->control().setOnlinePrestartsWaitForIgnition(true);
+        const SimHttpReply submitted = liveSimPost(*m_sim, m_dispatch, QStringLiteral("submissions/"), body);
+        m_sim->control().setOnlinePrestartsWaitForIgnition(false);
+        QCOMPARE(submitted.status, 201);
+        const json receipt = liveSimParsed(submitted.body);
+        QCOMPARE(liveSimText(receipt["state"]["status"]), QStringLiteral("ENABLED_IGNITION_OFF"));
+        QCOMPARE(receipt["state"]["can_resend_start"].get<bool>(), false);
+        QCOMPARE(receipt["state"]["can_sign_out"].get<bool>(), true);
+        m_clock.advance(sim::OnlinePrestartBoard::ignitionAfterMs + sim::OnlinePrestartBoard::readyAfterMs + 1000);
+        QTest::qWait(500);
+        QCOMPARE(liveSimText(m_sim->control().onlinePrestartState(asset)["status"]), QStringLiteral("ENABLED_IGNITION_OFF"));
+        QVERIFY(m_sim->control().playOnlinePrestartStatus(asset, QStringLiteral("ready-to-use")));
+        const json ready = m_sim->control().onlinePrestartState(asset);
+        QCOMPARE(liveSimText(ready["status"]), QStringLiteral("READY_TO_USE"));
+        QCOMPARE(liveSimText(ready["client_uuid"]), uuid);
+        QCOMPARE(ready["history_id"].get<int>(), receipt["state"]["history_id"].get<int>());
         liveSimPost(*m_sim, m_dispatch, QStringLiteral("submissions/%1/signout/").arg(uuid), {{"identity", {{"mode", "user"}}}});
         m_sim->control().run([asset](sim::PlatformSimulator& s) { s.onlinePrestartBoard().reset(asset); });
     }
