@@ -377,6 +377,88 @@ private slots:
 
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
+
+    // A failed read says so where it happened and offers Retry: the strip under the app bar,
+    // with the host's content still below it, and the history page in place of its rows.
+    void aFailedReadOffersRetry()
+    {
+        testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        themes.apply(QStringLiteral("light"));
+        CachedAsset asset;
+        const QList<qint64> starts =
+            seed(asset, {{2, QStringLiteral("user"), QStringLiteral("success-no"), 3, false, false, QStringLiteral("Horn silent")}});
+        QVERIFY(asset.id > 0);
+        const QString historyPath = QStringLiteral("/api/v1/prestart/online/assets/%1/history/").arg(asset.id);
+        sim::SimControl& platform = m_platform.sim->control();
+        platform.failEndpoint(historyPath, 500, 10);
+
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(harness.loadInline(overviewViewsNavigator));
+        RouteStack* stack = overviewViewsStack(harness);
+        QVERIFY(stack);
+        AssetPrestartOverviewInputs inputs;
+        inputs.asset = asset;
+        inputs.onlineApi = m_platform.api.get();
+        inputs.websiteUserId = m_platform.websiteUserId;
+        inputs.historyReady = true;
+        inputs.showRecentIssues = true;
+        auto* overview = new AssetPrestartOverviewState(inputs, {});
+        QQmlComponent pageComponent(&harness.engine());
+        pageComponent.setData(overviewViewsPage, QUrl(QStringLiteral("file:overview-views-page.qml")));
+        auto* own = new Route(Route::Kind::Page, QStringLiteral("/prestart/asset"), &pageComponent,
+                              {{QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
+        overview->setParent(own);
+        stack->push(own);
+
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-issues-failed")));
+        QCOMPARE(overviewViewsText(harness, QStringLiteral("asset-prestart-issues-failure")),
+                 QStringLiteral("Recent pre-start history unavailable"));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-prestart-issues-retry")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-issues-banner")));
+        QQuickItem* strip = harness.findVisibleInWindow(QStringLiteral("asset-prestart-issues-strip"));
+        QQuickItem* content = harness.findVisibleInWindow(QStringLiteral("asset-prestart-overview-content"));
+        QVERIFY(strip && content);
+        QVERIFY(strip->height() > 0);
+        QCOMPARE(content->mapToScene(QPointF(0, 0)).y(), strip->mapToScene(QPointF(0, strip->height())).y());
+        QStringList found = overviewViewsFindings(harness, themes, QStringLiteral("asset pre-start overview, failed strip"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        platform.clearFaults();
+        QVERIFY(harness.tap(QStringLiteral("asset-prestart-issues-retry")));
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-issues-banner")));
+        QCOMPARE(overviewViewsText(harness, QStringLiteral("asset-prestart-issues-headline")),
+                 QStringLiteral("A recent pre-start reported issues"));
+        QCOMPARE(overviewViewsText(harness, QStringLiteral("asset-prestart-issues-action")),
+                 QStringLiteral("View answers · Sam Nguyen"));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-issues-failed")));
+
+        // The platform out of reach: the history page says so, and Retry reads the rows.
+        platform.dropConnection(historyPath, 10);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("asset-prestart-history")));
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-history-unavailable")));
+        QCOMPARE(overviewViewsText(harness, QStringLiteral("asset-history-unavailable-text")),
+                 QStringLiteral("Pre-start history unavailable offline. Connect and try again."));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-history-tile-0")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-history-more")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-history-empty")));
+        found = overviewViewsFindings(harness, themes, QStringLiteral("asset pre-start history, unavailable"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        platform.clearFaults();
+        QVERIFY(harness.tap(QStringLiteral("asset-history-retry")));
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-history-tile-0")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-history-unavailable")));
+        QQuickItem* tile = harness.findVisibleInWindow(QStringLiteral("asset-history-tile-0"));
+        QCOMPARE(overviewViewsText(QmlHarness::findBelow(tile, QStringLiteral("asset-history-tile-summary"))),
+                 QStringLiteral("Issues reported · ")
+                     + overviewViewsLocal(starts.at(0)).toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-history-tile-1")));
+
+        const QStringList problems = harness.takeProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
 };
 
 std::unique_ptr<QObject> makeAssetOverviewViewsTest()
