@@ -23,6 +23,10 @@
 #include "live_map/history_replay/history_event_index.h"
 #include "live_map/history_replay/history_replay_controller.h"
 #include "live_map/sync/map_view_preferences.h"
+#include "navigation/route.h"
+#include "navigation/route_frame.h"
+#include "navigation/route_stack.h"
+#include "prestart_screens/answers/native_prestart_workspace.h"
 
 #include "core/en_au_format.h"
 #include "desktop/native_tab_scopes.h"
@@ -48,6 +52,9 @@
 #include <QSet>
 #include <QTest>
 
+void qml_register_types_Vantorel_PrestartParts();
+void qml_register_types_Vantorel_PrestartAnswers();
+
 namespace vantorel::testing {
 
 std::unique_ptr<QObject> makeBeaconLocationHistoryViewsTest();
@@ -58,6 +65,39 @@ std::unique_ptr<QObject> makeHistoryViewModelsTest();
 namespace {
 
 const QUrl screenUrl(QStringLiteral("qrc:/Vantorel/LiveMapHistory/AssetHistoryScreen.qml"));
+
+/// The history screen as the home of a route stack, as a page pushed over a map shows it.
+const QByteArray screenInNavigator = R"(
+import QtQuick
+import Vantorel.Navigation
+import Vantorel.LiveMapHistory
+Navigator {
+    id: nav
+    required property QtObject workspace
+    home: AssetHistoryScreen {
+        objectName: "history-home"
+        workspace: nav.workspace
+    }
+})";
+
+/// A pre-start page's client whose session the platform no longer takes.
+class ExpiredPrestartClient final : public NativePrestartTabClient
+{
+public:
+    QUrl origin() const override { return QUrl(QStringLiteral("https://fleet.example")); }
+    QCoro::Task<> verifySession() override
+    {
+        throw LiveMapException(QStringLiteral("Sign in again to open location history."),
+                               LiveMapException::Details{.needsSignIn = true});
+        co_return;
+    }
+    QCoro::Task<qint64> fetchOwnProfileId() override { co_return 0; }
+    std::unique_ptr<NativePrestartAnswersApi> answersApi(const QString&, NativePrestartAnswersApi::IsCurrent) override
+    {
+        return nullptr;
+    }
+    void close() override { }
+};
 
 /// The history screen over `workspace`, once its first read is in.
 bool loadScreen(QmlHarness& harness, NativeHistoryWorkspace& workspace)
@@ -306,6 +346,8 @@ private slots:
     void initTestCase()
     {
         registerHistoryScreenQml();
+        qml_register_types_Vantorel_PrestartParts();
+        qml_register_types_Vantorel_PrestartAnswers();
         m_sim = std::make_unique<SimulatorFixture>();
         m_sim->useAsAppPlatform();
         // Address lookups go to the simulator's map service, and so do the basemap's tiles, which
@@ -443,6 +485,86 @@ private slots:
         QVERIFY(!answers->open(QStringLiteral("077")));
         QCOMPARE(asked.size(), workspace == u"none" ? 0 : 1);
         view->setParentItem(harness.window()->contentItem());
+    }
+
+    // Without a workspace around the screen the answers open as a page pushed over it, reading
+    // through the history's pre-start reader, and an expired sign-in there is told through the
+    // history's own once-only report; a history without a reader pushes nothing.
+    void prestartAnswersOutsideAWorkspacePushAPage_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::newRow("a reader: the page over the history") << true;
+        QTest::newRow("no reader: nothing") << false;
+    }
+
+    void prestartAnswersOutsideAWorkspacePushAPage()
+    {
+        QFETCH(bool, reader);
+        WorkspaceFixture f(*m_sim);
+        NativeHistoryWorkspaceConfig config = f.config(QStringLiteral("Truck 7"));
+        int expiries = 0;
+        config.onSessionExpired = [&] { ++expiries; };
+        QList<NativePrestartTabRequest> read;
+        int clients = 0;
+        if (reader) {
+            config.prestartPage = [&](const NativePrestartTabRequest& request, NativePrestartWorkspaceInputs& inputs) {
+                read.append(request);
+                inputs.createApi = [&]() -> std::unique_ptr<NativePrestartTabClient> {
+                    ++clients;
+                    return std::make_unique<ExpiredPrestartClient>();
+                };
+            };
+        }
+        NativeHistoryWorkspace host(std::move(config));
+        QmlHarness harness(QSize(1280, 800));
+        QVERIFY(harness.loadInline(screenInNavigator, {{"workspace", QVariant::fromValue<QObject*>(&host)}}));
+        QVERIFY(waitUntil([&] { return host.screen()->viewsReady(); }, 30000));
+        auto* screenItem = qobject_cast<QQuickItem*>(harness.findInWindow(QStringLiteral("history-home")));
+        QVERIFY(screenItem);
+        Route* home = Navigation::routeOf(screenItem);
+        QVERIFY(home && home->stack());
+        RouteStack& stack = *home->stack();
+        auto* answers = screenItem->findChild<HistoryPrestartAnswers*>();
+        QVERIFY(answers);
+
+        QCOMPARE(answers->open(QStringLiteral("77")), reader);
+        QCOMPARE(stack.depth(), reader ? 2 : 1);
+        QCOMPARE(read.size(), reader ? 1 : 0);
+        QVERIFY(!host.screen()->messageBar()->shown());
+        if (!reader)
+            return;
+        QCOMPARE(stack.top()->name(), QStringLiteral("/prestart/answers"));
+        QCOMPARE(read.at(0).prestartId(), QStringLiteral("77"));
+        QCOMPARE(read.at(0).assetId(), host.request().assetId());
+        QCOMPARE(read.at(0).assetLabel(), QStringLiteral("Truck 7"));
+        // The page loads at once; the refused session fails it and is told once, also after Retry.
+        auto* page = qobject_cast<NativePrestartWorkspaceState*>(
+            stack.top()->properties().value(QStringLiteral("state")).value<QObject*>());
+        QVERIFY(page);
+        const auto failedLoad = [&](int generation) {
+            return waitUntil([&] {
+                return page->generation() == generation && !page->loading()
+                    && page->failure() == QStringLiteral("Sign in again to open location history.");
+            });
+        };
+        QVERIFY(failedLoad(1));
+        QCOMPARE(clients, 1);
+        QCOMPARE(expiries, 1);
+        QQuickItem* retry = nullptr;
+        QVERIFY(waitUntil([&] { return (retry = harness.findInWindow(QStringLiteral("native-prestart-retry"))); }));
+        QVERIFY(QMetaObject::invokeMethod(retry, "clicked"));
+        QVERIFY(failedLoad(2));
+        QCOMPARE(clients, 2);
+        QCOMPARE(expiries, 1);
+
+        // Its own back closes it, and a second ask opens it again.
+        stack.top()->pop();
+        QVERIFY(waitUntil([&] { return stack.depth() == 1; }));
+        QVERIFY(answers->open(QStringLiteral("78")));
+        QCOMPARE(stack.depth(), 2);
+        QCOMPARE(read.last().prestartId(), QStringLiteral("78"));
+        stack.top()->pop();
+        QVERIFY(waitUntil([&] { return stack.depth() == 1; }));
     }
 
     void theDataListSplitFollowsItsDivider_data()

@@ -62,6 +62,7 @@ std::optional<AssetDetailsServices> LiveMapAssetPanelsHost::servicesOf(QObject* 
             config.services.frames = screen.frames;
             config.bookmarkStore = tab->config().bookmarkStore;
             config.bookmarkAccount = historyBookmarkAccount(tab->config().resolveAccount);
+            config.prestartPage = tab->config().prestartPage;
             return HistoryTabItem::create(std::move(config), engine);
         };
     }
@@ -328,26 +329,12 @@ Route* LiveMapAssetPanelsHost::openHistoryPage(const NativeHistoryTabRequest& re
 
 bool LiveMapAssetPanelsHost::openPrestartPage(const NativePrestartTabRequest& request, QQuickItem* over)
 {
-    if (!m_screen || !over || !m_prestartPage)
+    if (!m_screen)
         return false;
-    Route* below = Navigation::routeOf(over);
-    RouteStack* stack = below ? below->stack() : nullptr;
-    if (!stack)
-        return false;
-    NativePrestartWorkspaceInputs inputs;
-    inputs.request = request;
-    m_prestartPage(request, inputs);
-    if (!inputs.createApi)
-        return false;
-    if (!inputs.onSessionExpired) {
-        inputs.onSessionExpired = [screen = m_screen] {
-            if (screen)
-                screen->reportSignInNeeded();
-        };
-    }
-    const QPointer<Route> before(stack->top());
-    pushNativePrestartWorkspace(*stack, std::move(inputs));
-    return stack->top() && stack->top() != before;
+    return pushNativePrestartPageOver(over, request, m_prestartPage, [screen = m_screen] {
+        if (screen)
+            screen->reportSignInNeeded();
+    });
 }
 
 Generation::Token LiveMapAssetPanelsHost::beginImmobilisationCheck()

@@ -31,6 +31,7 @@ class Clock;
 class HistoryBookmarksStore;
 class LiveMapApi;
 class PostFrameCallbacks;
+struct NativePrestartWorkspaceInputs;
 class Timer;
 
 /// What "Compare" may offer besides other windows of the screen's own asset.
@@ -75,6 +76,9 @@ struct AssetHistoryScreen
     std::function<QCoro::Task<std::optional<HistoryComparisonCandidates>>()> comparisonCandidates;
 
     std::function<void()> onSessionExpired;
+    /// Fills what a pre-start's answers read through when they open as a page over the screen,
+    /// where no workspace tab takes them; none opens no page there.
+    std::function<void(const NativePrestartTabRequest&, NativePrestartWorkspaceInputs&)> prestartPage;
     std::function<void(HistoryPanelType)> onPanelChanged;
     std::function<void(const AssetHistoryWindow&)> onWindowChanged;
     std::function<void()> onClose;

@@ -8,6 +8,7 @@
 #include "live_map/history/history_replay_link.h"
 #include "live_map/history/history_screen_replay.h"
 #include "live_map/history_data/history_route_geometry.h"
+#include "prestart_screens/answers/native_prestart_workspace.h"
 
 #include <algorithm>
 
@@ -582,8 +583,11 @@ bool HistoryPrestartAnswers::open(const QString& prestartId)
     if (!request)
         return false;
     const std::shared_ptr<const NativePrestartTabsScope> scope = NativePrestartTabsScope::maybeOf(m_host);
-    if (!scope)
-        return false;
+    if (!scope) {
+        // No workspace around the screen: a page over it, expiry told through the screen's report.
+        const AssetHistoryScreen& screen = m_screen->screen();
+        return pushNativePrestartPageOver(m_host, *request, screen.prestartPage, screen.onSessionExpired);
+    }
     if (scope->open(*request))
         return true;
     m_screen->historyMessage(QString::fromLatin1(refusedText));

@@ -269,8 +269,8 @@ private:
 };
 
 /// Opens a pre-start's answers from the history screen: as a pre-start tab of the workspace
-/// around `host`, and when the workspace refuses, the screen says so. Outside a workspace there
-/// is no pre-start screen to push, so nothing opens.
+/// around `host`, and when the workspace refuses, the screen says so. Outside a workspace they
+/// open as a page pushed over the screen, read through the screen's pre-start page inputs.
 class HistoryPrestartAnswers : public QObject
 {
     Q_OBJECT
@@ -283,7 +283,7 @@ public:
 
     explicit HistoryPrestartAnswers(QObject* parent = nullptr);
 
-    /// Whether a workspace took the request.
+    /// Whether a workspace took the request, or a page opened.
     Q_INVOKABLE bool open(const QString& prestartId);
 
 signals:

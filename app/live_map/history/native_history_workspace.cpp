@@ -67,6 +67,7 @@ NativeHistoryWorkspace::NativeHistoryWorkspace(NativeHistoryWorkspaceConfig conf
     screen.onPanelChanged = [this](HistoryPanelType panel) { store(m_request.withPanel(panel)); };
     screen.onSessionExpired = [this] { tellExpiry(); };
     screen.onClose = m_config.onClose;
+    screen.prestartPage = m_config.prestartPage;
     screen.bookmarkStore = m_config.bookmarkStore;
     screen.bookmarkAccount = m_config.bookmarkAccount;
     screen.documentAccount = m_config.bookmarkAccount;

@@ -17,6 +17,7 @@ namespace vantorel {
 class HistoryBookmarksStore;
 class LiveMapApi;
 class MapViewScope;
+struct NativePrestartWorkspaceInputs;
 
 /// The bookmarks' account check over a map account resolver: the verified account's namespace.
 std::function<QCoro::Task<std::optional<QString>>()>
@@ -38,6 +39,9 @@ struct NativeHistoryWorkspaceConfig
     /// screen keeps no bookmarks without both.
     HistoryBookmarksStore* bookmarkStore = nullptr;
     std::function<QCoro::Task<std::optional<QString>>()> bookmarkAccount;
+    /// Fills what a pre-start's answers read through when they open as a page over the
+    /// history, outside a workspace's tabs; none opens no page there.
+    std::function<void(const NativePrestartTabRequest&, NativePrestartWorkspaceInputs&)> prestartPage;
 };
 
 /// The body of one history tab: the tab's own platform client, scoped to the asset's client,

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "core/origin.h"
 #include "navigation/route.h"
+#include "navigation/route_frame.h"
 #include "navigation/route_stack.h"
 
 #include <QQmlComponent>
@@ -379,6 +380,27 @@ void pushNativePrestartWorkspace(RouteStack& stack, NativePrestartWorkspaceInput
         state->deleteLater();
     });
     state->start();
+}
+
+bool pushNativePrestartPageOver(QQuickItem* over, const NativePrestartTabRequest& request,
+                                const NativePrestartPageInputs& fill, std::function<void()> onSessionExpired)
+{
+    if (!over || !fill)
+        return false;
+    Route* below = Navigation::routeOf(over);
+    RouteStack* stack = below ? below->stack() : nullptr;
+    if (!stack)
+        return false;
+    NativePrestartWorkspaceInputs inputs;
+    inputs.request = request;
+    fill(request, inputs);
+    if (!inputs.createApi)
+        return false;
+    if (!inputs.onSessionExpired)
+        inputs.onSessionExpired = std::move(onSessionExpired);
+    const QPointer<Route> before(stack->top());
+    pushNativePrestartWorkspace(*stack, std::move(inputs));
+    return stack->top() && stack->top() != before;
 }
 
 } // namespace vantorel

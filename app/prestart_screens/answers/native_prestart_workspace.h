@@ -165,4 +165,14 @@ QQuickItem* createNativePrestartWorkspace(NativePrestartWorkspaceInputs inputs, 
 /// or the route's own back when `inputs` has no close action of its own.
 void pushNativePrestartWorkspace(RouteStack& stack, NativePrestartWorkspaceInputs inputs);
 
+/// Fills what a pre-start page pushed outside a workspace reads through for a request (its
+/// client factory, account check and expiry report); one that gives no factory opens no page.
+using NativePrestartPageInputs = std::function<void(const NativePrestartTabRequest&, NativePrestartWorkspaceInputs&)>;
+
+/// Pushes the pre-start page of `request` on the route stack that shows `over`, read through
+/// what `fill` gives; `onSessionExpired` reports an expiry when `fill` gives no report of its
+/// own. Whether a page was pushed.
+bool pushNativePrestartPageOver(QQuickItem* over, const NativePrestartTabRequest& request,
+                                const NativePrestartPageInputs& fill, std::function<void()> onSessionExpired);
+
 } // namespace vantorel
