@@ -187,6 +187,25 @@ class AssetOverviewViewsTest : public QObject
         return starts;
     }
 
+    /// The frame's page for `asset`, not yet pushed, holding its state as "overview".
+    Route* overviewPage(QmlHarness& harness, const CachedAsset& asset)
+    {
+        AssetPrestartOverviewInputs inputs;
+        inputs.asset = asset;
+        inputs.onlineApi = m_platform.api.get();
+        inputs.websiteUserId = m_platform.websiteUserId;
+        inputs.historyReady = true;
+        inputs.showRecentIssues = true;
+        auto* overview = new AssetPrestartOverviewState(inputs, {});
+        // The engine keeps the component for as long as the route may make its page.
+        auto* component = new QQmlComponent(&harness.engine(), &harness.engine());
+        component->setData(overviewViewsPage, QUrl(QStringLiteral("file:overview-views-page.qml")));
+        auto* page = new Route(Route::Kind::Page, QStringLiteral("/prestart/asset"), component,
+                               {{QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
+        overview->setParent(page);
+        return page;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -226,18 +245,10 @@ private slots:
         QVERIFY(harness.loadInline(overviewViewsNavigator));
         RouteStack* stack = overviewViewsStack(harness);
         QVERIFY(stack);
-        AssetPrestartOverviewInputs inputs;
-        inputs.asset = asset;
-        inputs.onlineApi = m_platform.api.get();
-        inputs.websiteUserId = m_platform.websiteUserId;
-        inputs.historyReady = true;
-        inputs.showRecentIssues = true;
-        auto* overview = new AssetPrestartOverviewState(inputs, {});
-        QQmlComponent pageComponent(&harness.engine());
-        pageComponent.setData(overviewViewsPage, QUrl(QStringLiteral("file:overview-views-page.qml")));
-        auto* own = new Route(Route::Kind::Page, QStringLiteral("/prestart/asset"), &pageComponent,
-                              {{QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
-        overview->setParent(own);
+        Route* own = overviewPage(harness, asset);
+        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
+            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        QVERIFY(overview);
         QPointer<Route> ownRoute = stack->push(own);
         QVERIFY(ownRoute);
 
@@ -397,18 +408,10 @@ private slots:
         QVERIFY(harness.loadInline(overviewViewsNavigator));
         RouteStack* stack = overviewViewsStack(harness);
         QVERIFY(stack);
-        AssetPrestartOverviewInputs inputs;
-        inputs.asset = asset;
-        inputs.onlineApi = m_platform.api.get();
-        inputs.websiteUserId = m_platform.websiteUserId;
-        inputs.historyReady = true;
-        inputs.showRecentIssues = true;
-        auto* overview = new AssetPrestartOverviewState(inputs, {});
-        QQmlComponent pageComponent(&harness.engine());
-        pageComponent.setData(overviewViewsPage, QUrl(QStringLiteral("file:overview-views-page.qml")));
-        auto* own = new Route(Route::Kind::Page, QStringLiteral("/prestart/asset"), &pageComponent,
-                              {{QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
-        overview->setParent(own);
+        Route* own = overviewPage(harness, asset);
+        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
+            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        QVERIFY(overview);
         stack->push(own);
 
         QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-issues-failed")));
