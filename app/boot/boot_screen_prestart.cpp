@@ -45,6 +45,28 @@ QCoro::Task<std::optional<qint64>> bootOpenHomeHistory(QPointer<BootScreenState>
     co_return co_await open;
 }
 
+// Asked at each start from the home, so a home opened before the sync that tells the device the
+// platform serves live pre-starts takes the online client once it does, and drops it after.
+QCoro::Task<OnlinePrestartApi*> bootLiveOnlineApi(QPointer<BootScreenState> self)
+{
+    if (!self || !self->isMounted())
+        co_return nullptr;
+    auto live = self->liveOnlinePrestartApi();
+    OnlinePrestartApi* api = co_await live;
+    co_return self && self->isMounted() ? api : nullptr;
+}
+
+QCoro::Task<ApiResult> bootAssetHistory(QPointer<PrestartSession> session, qint64 assetId)
+{
+    if (!session) {
+        ApiResult ended;
+        ended.error = QStringLiteral("The device's pre-start session has ended.");
+        co_return ended;
+    }
+    auto history = session->handsetApi().history(assetId);
+    co_return co_await history;
+}
+
 } // namespace
 
 const QString BootScreenState::currentPrestartViewFailed =
@@ -557,9 +579,6 @@ QCoro::Task<> BootScreenState::openPrestartHome()
             m_prestartHomeOpen = false;
         co_return;
     }
-    // The native online client, or none while the platform does not serve live pre-starts.
-    auto live = m_prestart->liveOnlinePrestartApi();
-    OnlinePrestartApi* onlineApi = co_await live;
     if (!alive(self) || !isCurrent() || !m_services.routes) {
         if (self)
             m_prestartHomeOpen = false;
@@ -578,7 +597,7 @@ QCoro::Task<> BootScreenState::openPrestartHome()
     OfflineHomeInputs inputs;
     inputs.assetCache = opened.cache;
     inputs.queue = opened.queue;
-    inputs.onlineApi = onlineApi;
+    inputs.onlineApi = [self] { return bootLiveOnlineApi(self); };
     inputs.hasSignal = [self]() -> QCoro::Task<bool> {
         if (!alive(self))
             co_return false;
@@ -660,6 +679,9 @@ PrestartScreenServices BootScreenState::prestartScreenServices() const
     PrestartScreenServices services = PrestartScreenServices::standard(*m_services.network);
     services.clock = &m_clock;
     services.lifecycle = m_services.lifecycle;
+    services.loadAssetHistory = [session = QPointer<PrestartSession>(m_prestart.get())](qint64 assetId) {
+        return bootAssetHistory(session, assetId);
+    };
     return services;
 }
 

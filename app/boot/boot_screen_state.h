@@ -317,6 +317,8 @@ public:
     const std::optional<qint64>& kioskMachine() const { return m_kiosk->boundMachine(); }
     /// The device's online pre-start client, which a kiosk screen's platform PIN check goes through.
     OnlinePrestartApi& onlinePrestartApi() { return m_prestart->onlinePrestartApi(); }
+    /// That client while the platform says it serves native live pre-starts, else null.
+    QCoro::Task<OnlinePrestartApi*> liveOnlinePrestartApi() { return m_prestart->liveOnlinePrestartApi(); }
     /// The vault and the online operators a kiosk screen's syncs fill; null without a secure
     /// store.
     PinVault* pinVault() const { return m_pinVault.get(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prestart/api/api_client.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -64,6 +66,9 @@ struct PrestartScreenServices
     ImagePicker pickImage;
     /// The app's lifecycle (foreground, background); none: always in the foreground.
     AppLifecycle* lifecycle = nullptr;
+    /// An asset's latest platform pre-starts through this device's handset client; none: an
+    /// asset's history shows only this device's rows.
+    std::function<QCoro::Task<ApiResult>(qint64 assetId)> loadAssetHistory;
 
     Clock& clockOrSystem() const;
 

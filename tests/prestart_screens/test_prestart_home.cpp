@@ -5,8 +5,12 @@
 
 #include "auth/test_support.h"
 #include "core/json.h"
+#include "core/uuid.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
+#include "platform/memory_secure_store.h"
+#include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/cache/cache_db.h"
 #include "prestart/cache/sync_snapshot.h"
@@ -19,6 +23,7 @@
 #include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
+#include <QNetworkAccessManager>
 
 #include <QSignalSpy>
 #include <QThread>
@@ -936,6 +941,52 @@ private slots:
         QVERIFY(waitUntil([&] { return !screen.isBusy(); }, 5000));
         QVERIFY(!screen.isOpeningOnline());
         QCOMPARE(webOpened, QList<qint64>{2});
+    }
+
+    // The home asks for the online client at each start, not once when it opens: an asset that
+    // must be pre-started online takes the native road while the client is offered, and the
+    // platform's page once it no longer is.
+    void anOnlineOnlyAssetFollowsTheOfferedOnlineClient()
+    {
+        HomeFixture f;
+        QVERIFY(f.import(homeFleet));
+        QNetworkAccessManager network;
+        MemorySecureStore secrets;
+        HandsetIdentity handset(secrets, [] { return uuidV4(); });
+        OnlinePrestartApiOptions apiOptions;
+        apiOptions.clock = &f.clock;
+        apiOptions.network = &network;
+        // Nothing listens there: the entry's first request fails at once.
+        OnlinePrestartApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), handset, {}, apiOptions);
+        OfflineHomeInputs inputs = homeInputs(f);
+        inputs.hasSignal = []() -> QCoro::Task<bool> { co_return true; };
+        auto offered = std::make_shared<OnlinePrestartApi*>(nullptr);
+        auto asks = std::make_shared<int>(0);
+        inputs.onlineApi = [offered, asks]() -> QCoro::Task<OnlinePrestartApi*> {
+            ++*asks;
+            co_return *offered;
+        };
+        QList<qint64> webOpened;
+        inputs.openWebPrestart = [&webOpened](const CachedAsset& asset) { webOpened.append(asset.id); };
+        const std::unique_ptr<OfflineHomeScreen> home = loadedHome(f, inputs);
+        OfflineHomeScreen& screen = *home;
+        QCOMPARE(*asks, 0);
+
+        *offered = &api;
+        screen.openTile(2);
+        QVERIFY(waitUntil([&] { return f.topName() == QLatin1String("/prestart/online"); }, 5000));
+        QCOMPARE(*asks, 1);
+        QVERIFY(webOpened.isEmpty());
+        QVERIFY(f.stack.top()->pop());
+        QVERIFY(waitUntil([&] { return !screen.isBusy(); }, 5000));
+        QCOMPARE(f.topName(), QStringLiteral("home"));
+
+        *offered = nullptr;
+        screen.openTile(2);
+        QVERIFY(waitUntil([&] { return !screen.isBusy(); }, 5000));
+        QCOMPARE(*asks, 2);
+        QCOMPARE(webOpened, QList<qint64>{2});
+        QCOMPARE(f.topName(), QStringLiteral("home"));
     }
 
     void aFailedStartClearsBusyAndPassesTheFailureOn()

@@ -29,6 +29,7 @@
 #include "prestart/queue/queue_db.h"
 #include "prestart_screens/checklist/prestart_photos.h"
 #include "prestart_screens/checklist/prestart_screen_state.h"
+#include "prestart_screens/history/prestart_history_screen.h"
 #include "prestart_screens/signature/signature_controller.h"
 #include "support/core/fake_clock.h"
 #include "support/wait_until.h"
@@ -231,13 +232,27 @@ struct ScreenStateRig : testing::PrestartStoresFixture
         return made;
     }
 
-    std::unique_ptr<PrestartScreenState> make(PrestartScreenInputs inputs, AppLifecycle* lifecycle = nullptr)
+    /// `with`: services in place of the rig's own.
+    std::unique_ptr<PrestartScreenState> make(PrestartScreenInputs inputs, AppLifecycle* lifecycle = nullptr,
+                                              std::optional<PrestartScreenServices> with = std::nullopt)
     {
         PrestartScreenHooks hooks;
         hooks.kioskSession = &kiosk;
         hooks.updates = &updates;
         hooks.lifecycle = lifecycle;
-        return std::make_unique<PrestartScreenState>(std::move(inputs), services(), hooks);
+        return std::make_unique<PrestartScreenState>(std::move(inputs), with ? *with : services(), hooks);
+    }
+
+    /// `state` as the checklist route on top of `stack`, opened, with its draft looked up.
+    static Route* openOn(RouteStack& stack, PrestartScreenState& state)
+    {
+        auto* route = new Route(Route::Kind::Page, QStringLiteral("/prestart/checklist"),
+                                QUrl(QStringLiteral("qrc:/screen-state-test/Checklist.qml")));
+        state.attachRoute(route);
+        stack.push(route);
+        state.open();
+        finish(state.waitForDraftsLoaded());
+        return route;
     }
 
     /// Opened, with its draft looked up.
@@ -553,12 +568,7 @@ private slots:
         stack.push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/screen-state-test/Home.qml"))));
         PrestartScreenInputs inputs = rig.kioskInputs(1, 10);
         auto state = rig.make(std::move(inputs));
-        auto* route = new Route(Route::Kind::Page, QStringLiteral("/prestart/checklist"),
-                                QUrl(QStringLiteral("qrc:/screen-state-test/Checklist.qml")));
-        state->attachRoute(route);
-        stack.push(route);
-        state->open();
-        finish(state->waitForDraftsLoaded());
+        Route* route = ScreenStateRig::openOn(stack, *state);
         state->chooseAnswer(0, true);
         rig.settle(*state);
         const PrestartDraftScope scope = *state->draftScope();
@@ -632,6 +642,82 @@ private slots:
         QCOMPARE(stack.top()->name(), QStringLiteral("home"));
         if (scope)
             QVERIFY(waitUntil([&] { return !rig.stored(*scope); }, 5000));
+    }
+
+    // The app bar's history opens this asset's history over the checklist: the device's rows
+    // and the platform's latest through the handset client, titled with the asset's name, with
+    // no start-new; one at a time, and none while a kiosk checklist is locked.
+    void theHistoryButtonOpensTheAssetsHistory_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("the checklist on screen") << false;
+        QTest::newRow("a locked kiosk checklist") << true;
+    }
+
+    void theHistoryButtonOpensTheAssetsHistory()
+    {
+        QFETCH(bool, locked);
+        ScreenStateRig rig;
+        RouteStack stack;
+        stack.push(new Route(Route::Kind::Page, QStringLiteral("home"),
+                             QUrl(QStringLiteral("qrc:/screen-state-test/Home.qml"))));
+        PrestartScreenServices services = rig.services();
+        auto asked = std::make_shared<QList<qint64>>();
+        services.loadAssetHistory = [asked](qint64 assetId) -> QCoro::Task<ApiResult> {
+            asked->append(assetId);
+            ApiResult result;
+            result.statusCode = 200;
+            result.outcome = UploadOutcome::accepted;
+            result.body = Json{{"results",
+                                {{{"id", 901},
+                                  {"client_uuid", "5f0c6a3e-8d2b-4c1a-9e7f-3b6d2a1c0e94"},
+                                  {"asset_id", 1},
+                                  {"operator_name", "Pat Day"},
+                                  {"outcome", "success"},
+                                  {"start_datetime", "2024-03-04T20:00:00Z"}}}}};
+            co_return result;
+        };
+        auto state = rig.make(locked ? rig.kioskInputs(1, 10) : rig.inputs(1, 10), nullptr, services);
+        Route* route = ScreenStateRig::openOn(stack, *state);
+        if (locked) {
+            rig.kiosk.lock();
+            QVERIFY(state->locked());
+        }
+
+        state->openHistory();
+        testing::settle();
+        if (locked) {
+            QCOMPARE(stack.top(), route);
+            QVERIFY(!state->historyOpen());
+            QVERIFY(asked->isEmpty());
+            return;
+        }
+        QCOMPARE(stack.top()->name(), QStringLiteral("prestart-history"));
+        QVERIFY(state->historyOpen());
+        auto* history = qobject_cast<PrestartHistoryScreen*>(
+            stack.top()->properties().value(QStringLiteral("screen")).value<QObject*>());
+        QVERIFY(history);
+        QCOMPARE(history->mode(), PrestartHistoryScreen::Mode::asset);
+        QCOMPARE(history->title(), QStringLiteral("Loader"));
+        QVERIFY(waitUntil([&] { return !history->loading() && history->serverEntries().size() == 1; }, 5000));
+        QCOMPARE(*asked, QList<qint64>{1});
+        QCOMPARE(history->serverEntries().front().at("id").get<int>(), 901);
+        // A second press while it is open pushes no second history.
+        const int depth = stack.depth();
+        state->openHistory();
+        testing::settle();
+        QCOMPARE(stack.depth(), depth);
+
+        // Back from the history leaves the checklist as it was, and the button opens it again.
+        QVERIFY(stack.top()->pop());
+        QVERIFY(waitUntil([&] { return !state->historyOpen(); }, 5000));
+        QCOMPARE(stack.top(), route);
+        QVERIFY(state->isMounted());
+        state->openHistory();
+        testing::settle();
+        QCOMPARE(stack.top()->name(), QStringLiteral("prestart-history"));
+        QVERIFY(stack.top()->pop());
+        QVERIFY(waitUntil([&] { return !state->historyOpen(); }, 5000));
     }
 
     void lifecycleSuspendsAndResumesTheLiveSession_data()

@@ -28,6 +28,7 @@
 
 #include <QAbstractItemModel>
 #include <QDirIterator>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -139,10 +140,13 @@ private slots:
         boot.activateCard();
         QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady() && boot.startupTabsSettled(), 60000);
         const int webTabs = boot.openWebTabCount();
+        // Nothing has told the device yet that the platform serves live pre-starts.
+        QVERIFY(!finish(boot.liveOnlinePrestartApi()));
 
         QObject* home = openHome();
         QVERIFY(home);
         QVERIFY(boot.prestartHomeOpen());
+        m_firstHome = home;
         // The page itself was made by the running app's QML.
         QTRY_VERIFY_WITH_TIMEOUT(m_run.routes->top()->content() != nullptr, 10000);
         // The home refreshes once it has listed what the device holds, which is nothing yet.
@@ -162,6 +166,39 @@ private slots:
         QCOMPARE(m_run.routes->depth(), depth);
         readAssets();
         QVERIFY(plainAsset());
+    }
+
+    // The home above opened before the device's first sync, which told it that the platform
+    // serves live pre-starts: that same home now starts an asset that needs release on the
+    // native online road rather than on the platform's page.
+    void theFirstSyncGivesTheOpenHomeTheOnlineRoad()
+    {
+        BootScreenState& boot = *m_run.state;
+        QVERIFY(m_firstHome);
+        QCOMPARE(prestartRouteState(PrestartRoadHome{m_run}.route(), "vantorel::OfflineHomeScreen"),
+                 m_firstHome.data());
+        QVERIFY(finish(boot.liveOnlinePrestartApi()));
+        const RoadAsset* released = nullptr;
+        for (const RoadAsset& candidate : std::as_const(m_assets))
+            if (!candidate.asset.offlineEligible && !released)
+                released = &candidate;
+        QVERIFY2(released, "the simulator lists an asset that needs release");
+        const int webTabs = boot.openWebTabCount();
+        QObject* home = m_firstHome;
+        QTRY_VERIFY_WITH_TIMEOUT(!home->property("busy").toBool(), 20000);
+        QVERIFY(QMetaObject::invokeMethod(home, "openTile", Q_ARG(qint64, released->asset.id)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            roadTopName(m_run.routes.get()) == QLatin1String("/prestart/online")
+                && prestartRouteState(m_run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true),
+            20000);
+        QCOMPARE(boot.openWebTabCount(), webTabs);
+        QVERIFY(!boot.pendingWebAddress() || !boot.pendingWebAddress()->path().startsWith(QLatin1String("/pre-start")));
+        QVERIFY(boot.prestartHomeOpen());
+
+        // Back from the entry ends the start on the same home.
+        QVERIFY(m_run.routes->top()->pop());
+        QTRY_VERIFY_WITH_TIMEOUT(!home->property("busy").toBool(), 20000);
+        QCOMPARE(roadTopName(m_run.routes.get()), QStringLiteral("prestart-home"));
     }
 
     // The router's favourites loader: the account's cached Live Map favourites, only for the
@@ -563,6 +600,8 @@ private:
     /// Earlier runs' boot screens, kept until the test ends.
     std::vector<std::unique_ptr<BootScreenState>> m_stopped;
     QList<RoadAsset> m_assets;
+    /// The home opened before the device's first sync.
+    QPointer<QObject> m_firstHome;
     PrestartRoadSignIn m_signIn;
 };
 

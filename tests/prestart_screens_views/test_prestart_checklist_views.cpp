@@ -45,6 +45,8 @@ void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Kiosk();
 void qml_register_types_Vantorel_PrestartParts();
 void qml_register_types_Vantorel_PrestartChecklist();
+void qml_register_types_Vantorel_PrestartAnswers();
+void qml_register_types_Vantorel_PrestartHistory();
 
 namespace vantorel {
 
@@ -327,6 +329,8 @@ private slots:
         qml_register_types_Vantorel_Kiosk();
         qml_register_types_Vantorel_PrestartParts();
         qml_register_types_Vantorel_PrestartChecklist();
+        qml_register_types_Vantorel_PrestartAnswers();
+        qml_register_types_Vantorel_PrestartHistory();
         QVERIFY(m_themes.ready());
     }
 
@@ -467,6 +471,30 @@ private slots:
         QVERIFY(screen.click(QStringLiteral("prestart-document-open")));
         // The viewer is pushed over the checklist; its own tests read it.
         QVERIFY(waitUntil([&] { return screen.route && screen.route->stack() && screen.route->stack()->depth() > 2; }, 5000));
+    }
+
+    // The app bar's history opens the asset's history over the checklist, titled with its
+    // name, and is off while that is open; back from it turns it on again.
+    void theHistoryButtonOpensTheAssetsHistory()
+    {
+        ChecklistViewsScreen screen;
+        QVERIFY(screen.open(ChecklistViewsScreen::guided()));
+        QQuickItem* button = screen.harness.findVisibleInWindow(QStringLiteral("prestart-checklist-history"));
+        QVERIFY(button && button->isEnabled());
+        QVERIFY(screen.click(QStringLiteral("prestart-checklist-history")));
+        QQuickItem* page = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (page = screen.harness.findVisibleInWindow(QStringLiteral("prestart-history-page"))); },
+            5000));
+        RouteStack* stack = screen.route->stack();
+        QCOMPARE(stack->top()->name(), QStringLiteral("prestart-history"));
+        QQuickItem* bar = QmlHarness::findBelow(page, QStringLiteral("prestart-history-app-bar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("title").toString(), screen.state->assetName());
+        QVERIFY(!screen.state->assetName().isEmpty());
+        QVERIFY(!button->isEnabled());
+        QVERIFY(stack->top()->pop());
+        QVERIFY(waitUntil([&] { return stack->top() == screen.route && button->isEnabled(); }, 5000));
     }
 
     void signatureAndFooter()

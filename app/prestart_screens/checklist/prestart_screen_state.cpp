@@ -21,6 +21,7 @@
 #include "prestart/queue/outbound_queue.h"
 #include "prestart_screens/checklist/checklist_requirements.h"
 #include "prestart_screens/checklist/prestart_photos.h"
+#include "prestart_screens/history/prestart_history_screen.h"
 #include "prestart_screens/pages/prestart_pages.h"
 #include "prestart_screens/parts/prestart_image_cache.h"
 #include "prestart_screens/signature/signature_controller.h"
@@ -1248,6 +1249,41 @@ QCoro::Task<> PrestartScreenState::openDocumentTask(qint64 documentId)
     } catch (const std::exception& error) {
         vnLog(screenStateTag, QStringLiteral("Document not opened: ") + QString::fromUtf8(error.what()));
     }
+}
+
+void PrestartScreenState::openHistory()
+{
+    if (m_historyOpen || !isMounted() || locked() || movedOff())
+        return;
+    auto opening = openHistoryTask();
+    Q_UNUSED(opening)
+}
+
+QCoro::Task<> PrestartScreenState::openHistoryTask()
+{
+    QPointer<PrestartScreenState> self(this);
+    RouteStack* stack = m_route ? m_route->stack() : nullptr;
+    if (!stack)
+        co_return;
+    PrestartHistoryInputs inputs;
+    inputs.assetCache = m_inputs.cache;
+    inputs.queue = m_inputs.queue;
+    inputs.allowStartNew = false;
+    inputs.assetId = m_inputs.asset.id;
+    inputs.title = m_inputs.asset.name;
+    inputs.loadAssetHistory = m_services.loadAssetHistory;
+    m_historyOpen = true;
+    emit historyOpenChanged();
+    try {
+        auto history = openPrestartHistory(*stack, std::move(inputs), m_services);
+        co_await history;
+    } catch (const std::exception& error) {
+        vnLog(screenStateTag, QStringLiteral("History not opened: ") + QString::fromUtf8(error.what()));
+    }
+    if (!self)
+        co_return;
+    m_historyOpen = false;
+    emit historyOpenChanged();
 }
 
 void PrestartScreenState::clearSignature()

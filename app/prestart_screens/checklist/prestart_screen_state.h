@@ -168,6 +168,9 @@ class PrestartScreenState : public QObject, public ChecklistSubmissionHost
     /// Only "Close checklist" is left.
     Q_PROPERTY(bool mustClose READ mustClose NOTIFY footerChanged)
 
+    // The asset's history over the checklist.
+    Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyOpenChanged)
+
 public:
     static const QString lockedTitle;
     static const QString updateCheckpointMessage;
@@ -362,6 +365,10 @@ public:
     Q_INVOKABLE void chooseObserver(qint64 observerId);
     Q_INVOKABLE void setDocumentSigned(qint64 documentId, bool isSigned);
     Q_INVOKABLE void openDocument(qint64 documentId);
+    /// The app bar's history: this asset's pre-starts on the device and its latest on the
+    /// platform, over the checklist; one at a time, not while locked.
+    Q_INVOKABLE void openHistory();
+    bool historyOpen() const { return m_historyOpen; }
     Q_INVOKABLE void clearSignature();
     /// The item the host's image chooser opens over (the page's root).
     Q_INVOKABLE void setDialogHost(QQuickItem* item);
@@ -404,6 +411,7 @@ signals:
     void observerChanged();
     void documentsChanged();
     void footerChanged();
+    void historyOpenChanged();
     /// A message bar for the page to show, for `durationMs` (0: the bar's own time).
     void messageBarRequested(const QString& text, int durationMs);
     /// The screen asked to close (headless tests read requestedExit()).
@@ -442,6 +450,7 @@ private:
     QCoro::Task<> attachPhotoTask(int row, std::optional<QString> replacing);
     QCoro::Task<> removePhotoTask(int row, QString photoId);
     QCoro::Task<> openDocumentTask(qint64 documentId);
+    QCoro::Task<> openHistoryTask();
     bool photoCanBeAttached() const;
     std::optional<CapturedPhoto> photoOf(int row, const QString& photoId) const;
 
@@ -468,6 +477,7 @@ private:
     bool m_opened = false;
     bool m_disposed = false;
     bool m_closeRequested = false;
+    bool m_historyOpen = false;
     std::optional<PrestartExit> m_requestedExit;
     std::optional<PrestartOutcome> m_recordedOutcome;
 

@@ -52,8 +52,10 @@ struct OfflineHomeInputs
     /// None owned; all outlive the home.
     AssetCache* assetCache = nullptr;
     OutboundQueue* queue = nullptr;
-    /// Native online pre-starts, or none; its origin also resolves asset photos.
-    OnlinePrestartApi* onlineApi = nullptr;
+    /// The native online pre-start client as the router offers it now: none while the platform
+    /// does not serve live pre-starts. Asked at each start, so the home follows the capability
+    /// while it is open; empty: never online.
+    std::function<QCoro::Task<OnlinePrestartApi*>()> onlineApi;
     std::function<QCoro::Task<bool>()> hasSignal;
     /// Drains, syncs or enrols the device; a sentence for the person, or none on success.
     std::function<QCoro::Task<std::optional<QString>>()> refreshOfflineData;

@@ -341,7 +341,6 @@ QCoro::Task<> OfflineHomeScreen::openAsset(CachedAsset asset)
         auto sync = self->refresh();
         Q_UNUSED(sync)
     };
-    inputs.onlineApi = m_inputs.onlineApi;
     const std::function<void(const CachedAsset&)> openWeb = m_inputs.openWebPrestart;
     const std::function<void()> openOnline = [openWeb, asset] {
         if (openWeb)
@@ -349,6 +348,12 @@ QCoro::Task<> OfflineHomeScreen::openAsset(CachedAsset asset)
     };
     std::exception_ptr failure;
     try {
+        if (m_inputs.onlineApi) {
+            auto live = m_inputs.onlineApi();
+            inputs.onlineApi = co_await live;
+        }
+        if (!self || !self->mounted())
+            co_return;
         auto flow = openPrestart(flowContext(), std::move(inputs), m_inputs.openWebInductions, openOnline, m_services);
         co_await flow;
     } catch (...) {

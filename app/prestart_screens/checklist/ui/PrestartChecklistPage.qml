@@ -43,8 +43,8 @@ VNThemeHost {
                         iconName: "history"
                         tip: "History for this asset"
                         ink: appBar.foregroundColor
-                        // Opens once the asset history screens are on this device.
-                        enabled: false
+                        enabled: !page.state.historyOpen
+                        onClicked: page.state.openHistory()
                     }
                 ]
                 Column {
