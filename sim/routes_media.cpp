@@ -560,7 +560,7 @@ SimResponse prestartImage(RequestContext& ctx)
     if (signature)
         return SimResponse::text(
             QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
-                                "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082"),
+                                "1f15c4890000000d4944415478da63606060f80f000104010080bbd15b0000000049454e44ae426082"),
             "image/png");
     return SimResponse::text(mediaBytes(std::get<const FleetAsset*>(found)->id, false), "image/jpeg");
 }
