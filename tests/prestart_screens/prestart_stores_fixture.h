@@ -2,6 +2,10 @@
 
 #include "auth/test_support.h"
 #include "core/json.h"
+#include "core/uuid.h"
+#include "platform/memory_secure_store.h"
+#include "prestart/api/handset_identity.h"
+#include "prestart/api/online_prestart_api.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/cache/cache_db.h"
 #include "prestart/cache/sync_snapshot.h"
@@ -11,6 +15,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QNetworkAccessManager>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,6 +39,20 @@ struct PrestartStoresFixture
         return finish(cache.applySnapshot(SyncSnapshot::fromJson(decodeJson(QByteArrayView(json))),
                                           QStringLiteral("\"e1\""), [] { return true; }, syncedAt));
     }
+};
+
+/// An online pre-start client of a loopback port where nothing listens: every request fails at
+/// once.
+struct UnreachableOnlineApi
+{
+    QNetworkAccessManager network;
+    MemorySecureStore secrets;
+    HandsetIdentity handset{secrets, [] { return uuidV4(); }};
+    OnlinePrestartApi api;
+
+    explicit UnreachableOnlineApi(Clock& clock)
+        : api(QUrl(QStringLiteral("https://127.0.0.1:9")), handset, {}, OnlinePrestartApiOptions{&clock, &network})
+    { }
 };
 
 } // namespace vantorel::testing

@@ -5,12 +5,8 @@
 
 #include "auth/test_support.h"
 #include "core/json.h"
-#include "core/uuid.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
-#include "platform/memory_secure_store.h"
-#include "prestart/api/handset_identity.h"
-#include "prestart/api/online_prestart_api.h"
 #include "prestart/cache/asset_cache.h"
 #include "prestart/cache/cache_db.h"
 #include "prestart/cache/sync_snapshot.h"
@@ -23,7 +19,6 @@
 #include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
-#include <QNetworkAccessManager>
 
 #include <QSignalSpy>
 #include <QThread>
@@ -950,14 +945,7 @@ private slots:
     {
         HomeFixture f;
         QVERIFY(f.import(homeFleet));
-        QNetworkAccessManager network;
-        MemorySecureStore secrets;
-        HandsetIdentity handset(secrets, [] { return uuidV4(); });
-        OnlinePrestartApiOptions apiOptions;
-        apiOptions.clock = &f.clock;
-        apiOptions.network = &network;
-        // Nothing listens there: the entry's first request fails at once.
-        OnlinePrestartApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), handset, {}, apiOptions);
+        testing::UnreachableOnlineApi online(f.clock);
         OfflineHomeInputs inputs = homeInputs(f);
         inputs.hasSignal = []() -> QCoro::Task<bool> { co_return true; };
         auto offered = std::make_shared<OnlinePrestartApi*>(nullptr);
@@ -972,7 +960,7 @@ private slots:
         OfflineHomeScreen& screen = *home;
         QCOMPARE(*asks, 0);
 
-        *offered = &api;
+        *offered = &online.api;
         screen.openTile(2);
         QVERIFY(waitUntil([&] { return f.topName() == QLatin1String("/prestart/online"); }, 5000));
         QCOMPARE(*asks, 1);

@@ -731,15 +731,9 @@ private slots:
     {
         QFETCH(bool, lockedOnReturn);
         ScreenStateRig rig;
-        QNetworkAccessManager network;
-        MemorySecureStore secrets;
-        HandsetIdentity handset(secrets, [] { return uuidV4(); });
-        OnlinePrestartApiOptions apiOptions;
-        apiOptions.clock = &rig.clock;
-        apiOptions.network = &network;
-        // Nothing listens there: a resumed session's request fails at once.
-        OnlinePrestartApi api(QUrl(QStringLiteral("https://127.0.0.1:9")), handset, {}, apiOptions);
-        OnlinePrestartController controller(api, 1, prestartIdentity(screenStateAnna), rig.clock);
+        // A resumed session's request fails at once.
+        testing::UnreachableOnlineApi online(rig.clock);
+        OnlinePrestartController controller(online.api, 1, prestartIdentity(screenStateAnna), rig.clock);
         ScreenStateLifecycleSource source;
         AppLifecycle lifecycle(&source);
         PrestartScreenInputs inputs = rig.kioskInputs(1, 10);
