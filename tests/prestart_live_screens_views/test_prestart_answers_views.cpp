@@ -223,13 +223,20 @@ private slots:
         QCOMPARE(sentence->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(harness.findVisibleInWindow(QStringLiteral("native-prestart-close")) != nullptr, withClose);
         if (withClose) {
+            QVERIFY(insideBar(harness, QStringLiteral("native-prestart-close"), QStringLiteral("native-prestart-app-bar")));
             QVERIFY(harness.tap(QStringLiteral("native-prestart-close")));
             QCOMPARE(closed, 1);
         }
         QVERIFY(harness.tap(QStringLiteral("native-prestart-retry")));
+        QCOMPARE(closed, int(withClose));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("prestart-answers-summary")) != nullptr; },
                           20000));
         QCOMPARE(harness.findVisibleInWindow(QStringLiteral("prestart-answers-close")) != nullptr, withClose);
+        if (withClose)
+            QVERIFY(insideBar(harness, QStringLiteral("prestart-answers-close"), QStringLiteral("prestart-answers-app-bar")));
+        // A press on the answers is not a press on the back control.
+        QVERIFY(harness.tap(QStringLiteral("prestart-answers-summary")));
+        QCOMPARE(closed, int(withClose));
         QVERIFY(harness.problems().isEmpty());
     }
 
@@ -255,6 +262,17 @@ private:
         tab->setSize(QSizeF(host->width(), host->height()));
         QObject::connect(host, &QQuickItem::widthChanged, tab, [tab, host] { tab->setWidth(host->width()); });
         QObject::connect(host, &QQuickItem::heightChanged, tab, [tab, host] { tab->setHeight(host->height()); });
+    }
+    // The back control sits in its bar at its own size; one the size of the page would take
+    // every press on the page.
+    static bool insideBar(QmlHarness& harness, const QString& control, const QString& bar)
+    {
+        QQuickItem* button = harness.findVisibleInWindow(control);
+        QQuickItem* appBar = harness.findVisibleInWindow(bar);
+        if (!button || !appBar)
+            return false;
+        const QRectF placed = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        return appBar->mapRectToScene(QRectF(0, 0, appBar->width(), appBar->height())).contains(placed);
     }
     static RouteStack* stackOf(QmlHarness& harness)
     {

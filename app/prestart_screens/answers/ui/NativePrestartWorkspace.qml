@@ -36,6 +36,16 @@ VNThemeHost {
             backgroundColor: frame.VN.headerColour
             foregroundColor: "white"
             leading: workspace.state.closable ? closeButton : null
+            // Declared in the bar, not in the page, whose slot would size it to the whole page
+            // before the bar takes it as its leading control.
+            NativeWorkspaceBackButton {
+                id: closeButton
+                objectName: "native-prestart-close"
+                visible: workspace.state.closable
+                tooltip: "Close pre-start"
+                foreground: "white"
+                onBackPressed: workspace.state.close()
+            }
         }
 
         body: Item {
@@ -75,14 +85,5 @@ VNThemeHost {
                 }
             }
         }
-    }
-
-    NativeWorkspaceBackButton {
-        id: closeButton
-        objectName: "native-prestart-close"
-        visible: workspace.state.closable
-        tooltip: "Close pre-start"
-        foreground: "white"
-        onBackPressed: workspace.state.close()
     }
 }

@@ -31,6 +31,16 @@ VNThemeHost {
             canGoBack: !page.state.closable && page.state.pushed
             onBackRequested: page.Navigation.route.pop()
             actions: page.state.refreshable ? [refreshButton] : []
+            // Declared in the bar, not in the page, whose slot would size it to the whole page
+            // before the bar takes it as its leading control.
+            NativeWorkspaceBackButton {
+                id: closeButton
+                objectName: "prestart-answers-close"
+                visible: page.state.closable
+                tooltip: "Close pre-start"
+                foreground: "white"
+                onBackPressed: page.state.close()
+            }
         }
 
         body: Flickable {
@@ -155,14 +165,6 @@ VNThemeHost {
         }
     }
 
-    NativeWorkspaceBackButton {
-        id: closeButton
-        objectName: "prestart-answers-close"
-        visible: page.state.closable
-        tooltip: "Close pre-start"
-        foreground: "white"
-        onBackPressed: page.state.close()
-    }
     VNTextButton {
         id: refreshButton
         objectName: "prestart-answers-refresh"
