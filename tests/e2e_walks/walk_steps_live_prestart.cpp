@@ -1,9 +1,12 @@
 // The online pre-start block: an asset the platform must release, from the pre-start home through
 // the online entry and its checklist to the live status, which the demo's simulator moves on by
 // itself (the ignition, then ready to use); the current pre-start banner over the home and its
-// sign-out from its View up to the confirmed immobilisation; and the merged pre-start history.
+// sign-out from its View up to the confirmed immobilisation; the merged pre-start history; and,
+// from the demo's history asset's trips in the workspace, one of its pre-starts opened as a tab.
 #include "e2e_walks/walk_app.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
 
@@ -15,6 +18,8 @@ const QString liveWalkReference = QStringLiteral("HC-0006");
 const QString liveWalkTile = QStringLiteral("prestart-asset-1021");
 const QString liveWalkChecklist = QStringLiteral("Daily machine check");
 const QString liveWalkDocument = QStringLiteral("Safe operating procedure");
+// The demo's history asset, whose platform history records each crew's pre-start sign-in.
+const QString liveWalkHistoryReference = QStringLiteral("HC-0001");
 
 QString liveWalkText(QQuickItem* item)
 {
@@ -88,6 +93,77 @@ bool liveWalkHomeInFront(WalkDriver& d)
     QObject* boot = d.bootState();
     return boot && boot->property("signedIn").toBool() && boot->property("homeShowing").toBool()
         && d.shown(QStringLiteral("launcher-option-prestarts"));
+}
+
+// The trips list's newest pre-start sign-in that opens its answers, read from the rows the list
+// is made of (a row out of sight has no item yet); empty when there is none.
+QString liveWalkNewestPrestartSignIn(QObject* trips)
+{
+    QString key;
+    for (const QVariant& row : trips->property("items").toList()) {
+        const QVariantMap entry = row.toMap();
+        if (entry.value(QStringLiteral("kind")).toString() == QLatin1String("signIn")
+            && entry.value(QStringLiteral("index")).toInt() >= 0)
+            key = entry.value(QStringLiteral("key")).toString();
+    }
+    return key;
+}
+
+bool liveWalkTripsLoading(QObject* trips)
+{
+    for (const QVariant& row : trips->property("items").toList())
+        if (row.toMap().value(QStringLiteral("kind")).toString() == QLatin1String("progress"))
+            return true;
+    return false;
+}
+
+// The row of the trips list's model whose key is `key`, or -1.
+int liveWalkRowOf(QObject* trips, const QString& key)
+{
+    const QVariantList rows = trips->property("items").toList();
+    for (int row = 0; row < rows.size(); ++row)
+        if (rows.at(row).toMap().value(QStringLiteral("key")).toString() == key)
+            return row;
+    return -1;
+}
+
+// The list makes every row anew whenever its rows change (a stop's address arrives once the stop
+// is in sight), so a row found a moment ago may be gone by the press: look until the same item
+// has stood at the same place, in a list at rest, for a moment. False when no such item stays
+// in sight, to be scrolled to again.
+bool liveWalkWaitStill(WalkDriver& d, QQuickItem* list, const QString& name)
+{
+    QPointer<QQuickItem> seen;
+    QRectF place;
+    QElapsedTimer still;
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limit = qint64(10000 * d.timeScale());
+    for (;;) {
+        QQuickItem* now = d.shown(name);
+        const QRectF at = now ? now->mapRectToScene(QRectF(0, 0, now->width(), now->height())) : QRectF();
+        if (now != seen || at != place || list->property("moving").toBool()) {
+            seen = now;
+            place = at;
+            still.start();
+        } else if (still.elapsed() >= (now ? 600 : 500)) {
+            return now != nullptr;
+        }
+        if (waited.elapsed() > limit)
+            d.fail(QStringLiteral("the trips list never stood still around %1").arg(name));
+        d.pause(20);
+    }
+}
+
+QString liveWalkSelectedTabTitle(WalkDriver& d)
+{
+    const QString prefix = QStringLiteral("webview-tab-label-");
+    for (QQuickItem* label : d.shownWithPrefix(prefix)) {
+        QQuickItem* tab = d.item(QStringLiteral("webview-tab-") + label->objectName().mid(prefix.size()));
+        if (tab && tab->property("selected").toBool())
+            return liveWalkText(label);
+    }
+    return {};
 }
 
 const WalkStepRegistration steps{
@@ -252,6 +328,99 @@ const WalkStepRegistration steps{
          if (name.isEmpty() || !newest.contains(name))
              d.fail(QStringLiteral("the newest completed pre-start is not %1's: %2")
                         .arg(name, newest.join(QStringLiteral(" | "))));
+     }},
+    {"live-prestart/trip-history",
+     [](WalkDriver& d) {
+         QQuickItem* history = d.waitShown(QStringLiteral("prestart-history-page"));
+         d.click(liveWalkChild(d, history, QStringLiteral("macos-app-bar-back")), QStringLiteral("the completed pre-starts' back arrow"));
+         d.click(QStringLiteral("prestart-home-back"));
+         d.waitFor([&] { return liveWalkHomeInFront(d); },
+                   QStringLiteral("the pre-start home's back arrow did not bring the home back"));
+         app::openLiveMap(d);
+         app::openDemoHistory(d);
+         app::chooseHistoryView(d, QStringLiteral("trips"));
+         QObject* trips = WalkDriver::objectProperty(d.waitShown(QStringLiteral("history-trips"), 10000), "panelState");
+         if (!trips)
+             d.fail(QStringLiteral("the trips view has no state"));
+         // Each crew signs in through its pre-start; just after midnight the day has none yet,
+         // and a person looks at yesterday.
+         d.waitFor([&] { return !liveWalkNewestPrestartSignIn(trips).isEmpty() || !liveWalkTripsLoading(trips); },
+                   QStringLiteral("the trips did not load"), 15000);
+         if (liveWalkNewestPrestartSignIn(trips).isEmpty()) {
+             d.click(QStringLiteral("history-previous-day"));
+             app::historyReady(d, 10000);
+         }
+         d.waitFor([&] { return !liveWalkNewestPrestartSignIn(trips).isEmpty(); },
+                   QStringLiteral("the trips list no pre-start sign-in with its answers"), 15000);
+     }},
+    {"live-prestart/answers",
+     [](WalkDriver& d) {
+         QObject* trips = WalkDriver::objectProperty(d.waitShown(QStringLiteral("history-trips")), "panelState");
+         if (!trips)
+             d.fail(QStringLiteral("the trips view has no state"));
+         const QString card = liveWalkNewestPrestartSignIn(trips);
+         if (card.isEmpty())
+             d.fail(QStringLiteral("the trips list no pre-start sign-in with its answers"));
+         const QString answers = card + QStringLiteral("-answers");
+         // Found by its row of the model (a row out of sight has no item) and scrolled to, then
+         // looked for again after every rebuild of the list until it stands still.
+         QElapsedTimer looking;
+         looking.start();
+         for (bool still = false; !still;) {
+             QQuickItem* list = d.waitShown(QStringLiteral("history-trips-list"));
+             if (looking.elapsed() > qint64(15000 * d.timeScale()))
+                 d.fail(QStringLiteral("%1 never stayed in sight in the trips list").arg(card));
+             if (!d.shown(answers)) {
+                 const int row = liveWalkRowOf(trips, card);
+                 if (row < 0)
+                     d.fail(QStringLiteral("the trips list no longer lists %1").arg(card));
+                 // ListView.Contain: only as far as brings the whole row into the list.
+                 QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 4));
+                 d.waitForFrame();
+             }
+             try {
+                 d.reveal(answers);
+                 still = liveWalkWaitStill(d, list, answers);
+             } catch (const WalkFailure&) {
+                 if (!d.item(answers) && liveWalkRowOf(trips, card) < 0)
+                     throw;
+             }
+         }
+         d.screenshot(QStringLiteral("live-prestart-trips-signin"));
+         // A press that met a row the list was making anew did nothing; a person presses again.
+         const auto opened = [&] {
+             return liveWalkSelectedTabTitle(d).startsWith(QLatin1String("Pre-start #"))
+                 || d.shown(QStringLiteral("native-prestart-workspace"));
+         };
+         for (int attempt = 0;; ++attempt) {
+             d.click(answers);
+             QElapsedTimer since;
+             since.start();
+             while (!opened() && since.elapsed() < 1500)
+                 d.pause(20);
+             if (opened() || attempt >= 2)
+                 break;
+             WalkDriver::say(QStringLiteral("  the press on View pre-start answers opened nothing; pressing it again"));
+             d.reveal(answers);
+             liveWalkWaitStill(d, d.waitShown(QStringLiteral("history-trips-list")), answers);
+         }
+         d.waitShown(QStringLiteral("native-prestart-workspace"), 5000);
+         d.waitFor([&] { return liveWalkSelectedTabTitle(d).startsWith(QLatin1String("Pre-start #")); },
+                   QStringLiteral("the workspace's selected tab is \"%1\", not the pre-start").arg(liveWalkSelectedTabTitle(d)));
+         d.waitShown(QStringLiteral("prestart-answers-page"), 10000);
+         QQuickItem* reference = d.waitShown(QStringLiteral("prestart-answers-row-reference"));
+         if (reference->property("value").toString() != liveWalkHistoryReference)
+             d.fail(QStringLiteral("the pre-start's reference reads \"%1\"").arg(reference->property("value").toString()));
+         QQuickItem* signature = d.waitShown(QStringLiteral("prestart-answers-signature"));
+         d.waitFor([&] { return WalkDriver::isShown(liveWalkChild(d, signature, QStringLiteral("protected-image-picture"))); },
+                   QStringLiteral("the operator's signature does not show"), 10000);
+         d.screenshot(QStringLiteral("live-prestart-answers-summary"));
+         QList<QQuickItem*> cards;
+         liveWalkCollect(d.waitShown(QStringLiteral("prestart-answers-list")),
+                         QRegularExpression(QStringLiteral("\\Aprestart-answers-answer-[0-9]+\\z")), cards);
+         if (cards.size() < 3)
+             d.fail(QStringLiteral("the pre-start shows %1 answers").arg(cards.size()));
+         d.reveal(cards.last()->objectName());
      }},
 };
 
