@@ -462,6 +462,67 @@ private slots:
         const QStringList problems = harness.takeProblems();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
+
+    // No pre-start with issues: no strip, the content right under the app bar. A history longer
+    // than a page ends in "Load more", which brings the rest under the rows already shown.
+    void noIssuesAndALongerHistory()
+    {
+        CachedAsset asset;
+        QList<OverviewViewsPrestart> prestarts;
+        for (int i = 0; i < 27; ++i)
+            prestarts.append({2, QStringLiteral("user"), QStringLiteral("success"), i + 1, false, false, QString()});
+        const QList<qint64> starts = seed(asset, prestarts);
+        QVERIFY(asset.id > 0);
+        const QString historyPath = QStringLiteral("/api/v1/prestart/online/assets/%1/history/").arg(asset.id);
+        const int before = m_platform.sim->control().requestCount(historyPath);
+
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(harness.loadInline(overviewViewsNavigator));
+        RouteStack* stack = overviewViewsStack(harness);
+        QVERIFY(stack);
+        Route* own = overviewPage(harness, asset);
+        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
+            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        QVERIFY(overview);
+        stack->push(own);
+        QVERIFY(waitUntil([&] { return m_platform.sim->control().requestCount(historyPath) == before + 1; }, 15000));
+        QVERIFY(waitUntil([&] { return !overview->loading(); }, 15000));
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("overview-views-content")));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-issues-strip")));
+        QQuickItem* bar = harness.findVisibleInWindow(QStringLiteral("asset-prestart-overview-app-bar"));
+        QQuickItem* content = harness.findVisibleInWindow(QStringLiteral("asset-prestart-overview-content"));
+        QVERIFY(bar && content);
+        QCOMPARE(content->mapToScene(QPointF(0, 0)).y(), bar->mapToScene(QPointF(0, bar->height())).y());
+
+        QVERIFY(harness.tap(QStringLiteral("asset-prestart-history")));
+        QVERIFY(waitUntil([&] { return harness.findInWindow(QStringLiteral("asset-history-tile-0")) != nullptr; }, 15000));
+        auto* rows = qobject_cast<QQuickItem*>(harness.findVisibleInWindow(QStringLiteral("asset-prestart-history-list")));
+        QVERIFY(rows);
+        // The end of the list, where a person finds the button.
+        QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+        QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-history-more")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-history-tile-24")));
+        QVERIFY(!harness.findInWindow(QStringLiteral("asset-history-tile-25")));
+        QVERIFY(harness.waitForFrame());
+        const qreal atTheButton = rows->property("contentY").toReal();
+        QVERIFY(harness.tap(QStringLiteral("asset-prestart-history-more")));
+        QVERIFY(waitUntil([&] { return rows->property("count").toInt() == 27; }, 15000));
+        QVERIFY(harness.waitForFrame());
+        // The rows already read stay where they were, under the person's eyes.
+        QCOMPARE(rows->property("contentY").toReal(), atTheButton);
+        QMetaObject::invokeMethod(rows, "positionViewAtEnd");
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* last = harness.findVisibleInWindow(QStringLiteral("asset-history-tile-26"));
+        QVERIFY(last);
+        QCOMPARE(overviewViewsText(QmlHarness::findBelow(last, QStringLiteral("asset-history-tile-summary"))),
+                 QStringLiteral("Passed · ") + overviewViewsLocal(starts.at(26)).toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-prestart-history-more")));
+        QVERIFY(!harness.findInWindow(QStringLiteral("asset-history-tile-27")));
+        QCOMPARE(m_platform.sim->control().requestCount(historyPath), before + 3);
+
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
 };
 
 std::unique_ptr<QObject> makeAssetOverviewViewsTest()

@@ -82,6 +82,19 @@ QString assetHistoryFailureSentence(const std::exception_ptr& failure)
     }
 }
 
+AssetHistoryTileRow AssetHistoryTileRow::of(const QVariantMap& tile)
+{
+    AssetHistoryTileRow row;
+    row.id = tile.value(QStringLiteral("id")).toLongLong();
+    row.label = tile.value(QStringLiteral("label")).toString();
+    row.colour = tile.value(QStringLiteral("colour")).toString();
+    row.warning = tile.value(QStringLiteral("warning")).toBool();
+    row.operatorName = tile.value(QStringLiteral("operatorName")).toString();
+    row.summary = tile.value(QStringLiteral("summary")).toString();
+    row.notes = tile.value(QStringLiteral("notes")).toStringList();
+    return row;
+}
+
 AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString title,
                                                        AssetPrestartHistoryReaders readers,
                                                        PrestartScreenServices services, QObject* parent)
@@ -90,6 +103,7 @@ AssetPrestartHistoryScreen::AssetPrestartHistoryScreen(qint64 assetId, QString t
     , m_title(std::move(title))
     , m_readers(std::move(readers))
     , m_services(std::move(services))
+    , m_rows(new AssetHistoryTileModel(this))
 { }
 
 AssetPrestartHistoryScreen::~AssetPrestartHistoryScreen()
@@ -148,6 +162,7 @@ QCoro::Task<> AssetPrestartHistoryScreen::loadNow(bool more)
         m_nextCursor.reset();
         m_receivedCursors.clear();
     }
+    showTiles();
     emit changed();
     try {
         if (!m_readers.loadPage)
@@ -169,8 +184,19 @@ QCoro::Task<> AssetPrestartHistoryScreen::loadNow(bool more)
         }
         vnLog(logtag::prestart, QStringLiteral("an asset history page could not be read"));
     }
-    if (self)
+    if (self) {
+        self->showTiles();
         emit self->changed();
+    }
+}
+
+void AssetPrestartHistoryScreen::showTiles()
+{
+    QList<AssetHistoryTileRow> rows;
+    rows.reserve(m_tiles.size());
+    for (const QVariant& tile : std::as_const(m_tiles))
+        rows.append(AssetHistoryTileRow::of(tile.toMap()));
+    m_rows->setRows(rows);
 }
 
 void AssetPrestartHistoryScreen::appendPage(const Json& page, const std::optional<QString>& sent)

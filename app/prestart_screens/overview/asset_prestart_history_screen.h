@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/keyed_list_model.h"
 #include "prestart_screens/overview/asset_prestart_history_readers.h"
 #include "prestart_screens/prestart_screen_services.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <QCoro/QCoroTask>
@@ -24,6 +27,42 @@ class Route;
 /// The sentence an asset history page shows for a failed read.
 QString assetHistoryFailureSentence(const std::exception_ptr& failure);
 
+/// One tile of the asset history list as its view reads it, keyed by the entry's id.
+class AssetHistoryTileRow
+{
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString colour MEMBER colour)
+    Q_PROPERTY(bool warning MEMBER warning)
+    Q_PROPERTY(QString operatorName MEMBER operatorName)
+    Q_PROPERTY(QString summary MEMBER summary)
+    Q_PROPERTY(QStringList notes MEMBER notes)
+
+public:
+    qint64 id = 0;
+    QString label;
+    QString colour;
+    bool warning = false;
+    QString operatorName;
+    QString summary;
+    QStringList notes;
+
+    /// The row of a tile as AssetPrestartHistoryScreen::tile() gives it.
+    static AssetHistoryTileRow of(const QVariantMap& tile);
+    qint64 key() const { return id; }
+    bool operator==(const AssetHistoryTileRow&) const = default;
+};
+
+/// The tiles shown; a later page is inserted under them, so the list stays where it was.
+class AssetHistoryTileModel : public KeyedListModel<AssetHistoryTileRow>
+{
+    Q_OBJECT
+
+public:
+    using KeyedListModel::KeyedListModel;
+};
+
 /// The pre-starts of one asset by every operator, newest first, page by page, as the platform
 /// records them; each entry opens its full record. Reads only through the readers it is given.
 class AssetPrestartHistoryScreen : public QObject
@@ -33,6 +72,8 @@ class AssetPrestartHistoryScreen : public QObject
     Q_PROPERTY(QString title READ title CONSTANT FINAL)
     /// One map per entry: "id", "label", "colour", "warning", "operatorName", "summary", "notes".
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed FINAL)
+    /// The same tiles as a list model, for the view.
+    Q_PROPERTY(QAbstractItemModel* rows READ rowModel CONSTANT FINAL)
     Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
     /// The sentence of the last failure; empty when there is none.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed FINAL)
@@ -50,6 +91,7 @@ public:
 
     QString title() const { return m_title; }
     QVariantList entries() const { return m_tiles; }
+    AssetHistoryTileModel* rowModel() const { return m_rows; }
     bool loading() const { return m_loading; }
     QString errorText() const;
     bool showEmpty() const { return !m_loading && !m_error && m_entries.empty(); }
@@ -83,6 +125,7 @@ signals:
 
 private:
     void appendPage(const Json& page, const std::optional<QString>& sent);
+    void showTiles();
 
     qint64 m_assetId;
     QString m_title;
@@ -90,6 +133,7 @@ private:
     PrestartScreenServices m_services;
     std::vector<Json> m_entries;
     QVariantList m_tiles;
+    AssetHistoryTileModel* m_rows = nullptr;
     std::optional<QString> m_nextCursor;
     QSet<QString> m_receivedCursors;
     bool m_loading = true;

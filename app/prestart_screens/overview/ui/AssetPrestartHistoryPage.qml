@@ -54,7 +54,7 @@ VNThemeHost {
             bottomMargin: 16
             // Always pullable, also when the list is shorter than the page.
             boundsBehavior: Flickable.DragOverBounds
-            model: page.screen.entries
+            model: page.screen.rows
             onDragEnded: if (list.contentY < list.originY - list.topMargin - 64) page.screen.load()
 
             header: ColumnLayout {
@@ -87,12 +87,12 @@ VNThemeHost {
                 }
             }
             delegate: AssetHistoryTile {
-                required property var modelData
+                required property var model
                 required property int index
                 objectName: "asset-history-tile-" + index
                 x: 16
                 width: list.width - 32
-                entry: modelData
+                entry: model
                 onTapped: page.screen.openEntry(index)
             }
             footer: ColumnLayout {
