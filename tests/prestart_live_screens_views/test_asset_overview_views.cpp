@@ -187,9 +187,13 @@ class AssetOverviewViewsTest : public QObject
         return starts;
     }
 
-    /// The frame's page for `asset`, not yet pushed, holding its state as "overview".
-    Route* overviewPage(QmlHarness& harness, const CachedAsset& asset)
+    /// The harness's navigator with the frame's page for `asset` pushed on it; the page's state,
+    /// or nullptr when either could not be made.
+    AssetPrestartOverviewState* openOverview(QmlHarness& harness, const CachedAsset& asset)
     {
+        RouteStack* stack = harness.loadInline(overviewViewsNavigator) ? overviewViewsStack(harness) : nullptr;
+        if (!stack)
+            return nullptr;
         AssetPrestartOverviewInputs inputs;
         inputs.asset = asset;
         inputs.onlineApi = m_platform.api.get();
@@ -203,7 +207,8 @@ class AssetOverviewViewsTest : public QObject
         auto* page = new Route(Route::Kind::Page, QStringLiteral("/prestart/asset"), component,
                                {{QStringLiteral("overview"), QVariant::fromValue<QObject*>(overview)}});
         overview->setParent(page);
-        return page;
+        stack->push(page);
+        return overview;
     }
 
 private slots:
@@ -242,15 +247,10 @@ private slots:
         QVERIFY(!asset.reference.isEmpty());
 
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(harness.loadInline(overviewViewsNavigator));
-        RouteStack* stack = overviewViewsStack(harness);
-        QVERIFY(stack);
-        Route* own = overviewPage(harness, asset);
-        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
-            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        AssetPrestartOverviewState* overview = openOverview(harness, asset);
         QVERIFY(overview);
-        QPointer<Route> ownRoute = stack->push(own);
-        QVERIFY(ownRoute);
+        RouteStack* stack = overviewViewsStack(harness);
+        QPointer<Route> ownRoute = stack->top();
 
         // The card: how many recent pre-starts reported issues, whose was the latest and when.
         QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-issues-banner")));
@@ -405,14 +405,8 @@ private slots:
         platform.failEndpoint(historyPath, 500, 10);
 
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(harness.loadInline(overviewViewsNavigator));
-        RouteStack* stack = overviewViewsStack(harness);
-        QVERIFY(stack);
-        Route* own = overviewPage(harness, asset);
-        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
-            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        AssetPrestartOverviewState* overview = openOverview(harness, asset);
         QVERIFY(overview);
-        stack->push(own);
 
         QVERIFY(overviewViewsShows(harness, QStringLiteral("asset-prestart-issues-failed")));
         QCOMPARE(overviewViewsText(harness, QStringLiteral("asset-prestart-issues-failure")),
@@ -477,14 +471,8 @@ private slots:
         const int before = m_platform.sim->control().requestCount(historyPath);
 
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(harness.loadInline(overviewViewsNavigator));
-        RouteStack* stack = overviewViewsStack(harness);
-        QVERIFY(stack);
-        Route* own = overviewPage(harness, asset);
-        auto* overview = qobject_cast<AssetPrestartOverviewState*>(
-            own->properties().value(QStringLiteral("overview")).value<QObject*>());
+        AssetPrestartOverviewState* overview = openOverview(harness, asset);
         QVERIFY(overview);
-        stack->push(own);
         QVERIFY(waitUntil([&] { return m_platform.sim->control().requestCount(historyPath) == before + 1; }, 15000));
         QVERIFY(waitUntil([&] { return !overview->loading(); }, 15000));
         QVERIFY(overviewViewsShows(harness, QStringLiteral("overview-views-content")));
