@@ -6,6 +6,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
+#include "support/sim/simulator_fixture.h"
 #include "support/wait_until.h"
 
 #include <QByteArray>
@@ -13,7 +14,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Kiosk();
+void qml_register_types_Vantorel_PrestartParts();
+void qml_register_types_Vantorel_PrestartStatus();
+void qml_register_types_Vantorel_PrestartCurrent();
+
 namespace vantorel::testing {
+
+/// The QML modules the status views are made of, registered, and the simulator started as the
+/// app's platform.
+inline std::unique_ptr<SimulatorFixture> statusViewsSimulator()
+{
+    qml_register_types_Vantorel_Navigation();
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_Kiosk();
+    qml_register_types_Vantorel_PrestartParts();
+    qml_register_types_Vantorel_PrestartStatus();
+    qml_register_types_Vantorel_PrestartCurrent();
+    auto sim = std::make_unique<SimulatorFixture>();
+    sim->useAsAppPlatform();
+    return sim;
+}
 
 /// A navigator over the stack the test holds, with a plain home page below.
 inline const QByteArray statusViewsStackNavigator =

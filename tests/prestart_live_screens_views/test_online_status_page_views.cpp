@@ -14,16 +14,10 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Kiosk();
-void qml_register_types_Vantorel_PrestartParts();
-void qml_register_types_Vantorel_PrestartStatus();
-void qml_register_types_Vantorel_PrestartCurrent();
 
 namespace vantorel {
 
@@ -86,6 +80,15 @@ struct StatusPageWindow
     }
 };
 
+// How many items of the window's visual tree are named `name`.
+int statusPageItemsNamed(QQuickItem* item, const QString& name)
+{
+    int count = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        count += statusPageItemsNamed(child, name);
+    return count;
+}
+
 // A submitted checklist whose live status then reads `live`; stale once no message has come
 // for the freshness window.
 void statusPageSubmitted(OnlineStatusRig& rig, const Json& live, bool stale)
@@ -106,17 +109,7 @@ class TestOnlineStatusPageViews : public QObject
     std::unique_ptr<testing::SimulatorFixture> m_sim;
 
 private slots:
-    void initTestCase()
-    {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Kiosk();
-        qml_register_types_Vantorel_PrestartParts();
-        qml_register_types_Vantorel_PrestartStatus();
-        qml_register_types_Vantorel_PrestartCurrent();
-        m_sim = std::make_unique<testing::SimulatorFixture>();
-        m_sim->useAsAppPlatform();
-    }
+    void initTestCase() { m_sim = testing::statusViewsSimulator(); }
     void cleanupTestCase() { m_sim.reset(); }
 
     // What a person reads on the page and may press, for each kind of status after the submit.
@@ -230,6 +223,63 @@ private slots:
         rules.alsoAt = {439, 440};
         const QStringList found = testing::statusViewsFindings(harness, themes, QString(), rules);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // On a kiosk the page's bottom bar names the operator. Locking the screen there ends the
+    // page's session for good: the locked card under "Pre-starts", whose Close ends the page.
+    void theKioskPageAndItsLock()
+    {
+        testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        OnlineStatusRig rig(*m_sim, testing::statusOperator);
+        // The page follows the app's kiosk session.
+        KioskSession::current().signIn(testing::statusOperator);
+        const auto lockAfter = qScopeGuard([] { KioskSession::current().lock(); });
+        statusPageSubmitted(rig, Json{{"status", "READY_TO_USE"}, {"can_sign_out", true}}, false);
+        StatusPageWindow window(440);
+        QVERIFY(window.open(rig));
+        QmlHarness& harness = window.harness;
+        QVERIFY(statusViewsShowsTitle(harness, QStringLiteral("Ready to use")));
+        QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-name"))),
+                 QStringLiteral("Signed in: Sam Operator"));
+        // Live messages keep the one bar.
+        rig.feed(Json{{"status", "READY_TO_USE"}, {"can_sign_out", true}, {"operator_name", "Sam Operator"}});
+        QVERIFY(waitUntil(
+            [&] {
+                return statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-operator")))
+                    == QLatin1String("Operator: Sam Operator");
+            },
+            5000));
+        QCOMPARE(statusPageItemsNamed(harness.window()->contentItem(), QStringLiteral("kiosk-signed-in-bar")), 1);
+        QQuickItem* signOut = harness.findVisibleInWindow(QStringLiteral("online-status-sign-out"));
+        QVERIFY(signOut && signOut->isEnabled());
+        testing::ScreenCheckRules rules{QStringLiteral("Live status page on a kiosk"), {}, {}};
+        rules.alsoAt = {439, 440};
+        QStringList found = testing::statusViewsFindings(harness, themes, QString(), rules);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        QVERIFY(harness.tap(QStringLiteral("kiosk-lock-screen")));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("online-status-locked")); }, 5000));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("online-status-card")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("online-status-sign-out")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("kiosk-signed-in-bar")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("online-status-reference")));
+        QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("macos-app-bar-title"))),
+                 QStringLiteral("Pre-starts"));
+        QCOMPARE(statusViewsText(harness.findVisibleInWindow(QStringLiteral("online-status-locked-message"))),
+                 QStringLiteral("Sign in again to check this asset\u2019s live status."));
+        QVERIFY(rig.controller->isSuspended());
+        // Signing in again does not bring the status back.
+        KioskSession::current().signIn(testing::statusOperator);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("online-status-locked")));
+        rules.screen = QStringLiteral("Live status page on a kiosk, locked");
+        found = testing::statusViewsFindings(harness, themes, QString(), rules);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        const QPointer<OnlinePrestartStatusScreen> state = window.state();
+        QVERIFY(harness.tap(QStringLiteral("online-status-locked-close")));
+        QVERIFY(waitUntil([&] { return window.routes.depth() == 1 && state.isNull(); }, 5000));
     }
 
     // The app bar's back and the page's Close both end the page: the page under the checklist

@@ -17,13 +17,6 @@
 
 #include <memory>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Kiosk();
-void qml_register_types_Vantorel_PrestartParts();
-void qml_register_types_Vantorel_PrestartStatus();
-void qml_register_types_Vantorel_PrestartCurrent();
-
 namespace vantorel {
 
 using testing::OnlineStatusRig;
@@ -69,17 +62,7 @@ class TestOnlineStatusViews : public QObject
     std::unique_ptr<testing::SimulatorFixture> m_sim;
 
 private slots:
-    void initTestCase()
-    {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Kiosk();
-        qml_register_types_Vantorel_PrestartParts();
-        qml_register_types_Vantorel_PrestartStatus();
-        qml_register_types_Vantorel_PrestartCurrent();
-        m_sim = std::make_unique<testing::SimulatorFixture>();
-        m_sim->useAsAppPlatform();
-    }
+    void initTestCase() { m_sim = testing::statusViewsSimulator(); }
     void cleanupTestCase() { m_sim.reset(); }
 
     void theEmbeddedViewOfEachState_data()

@@ -65,12 +65,12 @@ VNThemeHost {
                 state: page.state
             }
 
-            bottomBar: page.state.hasKioskOperator ? kioskBar.createObject(scaffold) : null
+            // One bar for the page's life: the state notifies every live change, and a bar made
+            // in this binding would be made again on each, over the ones before.
+            bottomBar: Loader {
+                active: page.state.hasKioskOperator
+                sourceComponent: KioskSignedInBar {}
+            }
         }
-    }
-
-    Component {
-        id: kioskBar
-        KioskSignedInBar {}
     }
 }
