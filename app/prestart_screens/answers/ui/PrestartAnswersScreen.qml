@@ -99,7 +99,7 @@ VNThemeHost {
                     visible: page.state.showsPhotosNotice
                     height: visible ? implicitHeight : 0
                     text: page.state.photosNotice
-                    colour: page.VN.brandLight
+                    colour: frame.VN.brandLight
                 }
 
                 Repeater {
@@ -126,8 +126,8 @@ VNThemeHost {
                         text: "No answers recorded."
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: page.VN.ink
-                        font.pixelSize: page.VN.body.pixelSize
+                        color: frame.VN.ink
+                        font.pixelSize: frame.VN.body.pixelSize
                     }
                 }
 
@@ -144,7 +144,7 @@ VNThemeHost {
                         Text {
                             text: "Documents"
                             textFormat: Text.PlainText
-                            color: page.VN.ink
+                            color: frame.VN.ink
                             font.pixelSize: 17
                             font.weight: Font.DemiBold
                         }

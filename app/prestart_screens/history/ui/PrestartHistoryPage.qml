@@ -15,7 +15,7 @@ VNThemeHost {
     required property QtObject screen
     readonly property bool merged: page.screen.merged
     readonly property bool listLoading: !page.merged && page.screen.loading
-    readonly property color amber: VN.theme === VNTheme.VNTheme.light ? "#B9770E" : "#e9a94a"
+    readonly property color amber: frame.VN.theme === VNTheme.VNTheme.light ? "#B9770E" : "#e9a94a"
     // Text that sits on the page's surface rather than on a card.
     readonly property color surfaceInk: frame.VN.onColour(frame.VN.surface)
 
@@ -45,7 +45,7 @@ VNThemeHost {
                     text: "Pre-start date"
                     textFormat: Text.PlainText
                     color: page.surfaceInk
-                    font.pixelSize: page.VN.small.pixelSize
+                    font.pixelSize: frame.VN.small.pixelSize
                     font.weight: Font.DemiBold
                 }
                 Flow {
@@ -70,7 +70,7 @@ VNThemeHost {
                     text: page.screen.rangeText
                     textFormat: Text.PlainText
                     color: page.surfaceInk
-                    font.pixelSize: page.VN.body.pixelSize
+                    font.pixelSize: frame.VN.body.pixelSize
                 }
             }
 
@@ -122,7 +122,7 @@ VNThemeHost {
                         anchors.right: parent.right
                         text: "Retry"
                         iconName: "refresh"
-                        ink: page.VN.ink
+                        ink: frame.VN.ink
                         onClicked: page.screen.retry()
                     }
                     VNBanner {
@@ -151,8 +151,8 @@ VNThemeHost {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
-                        color: page.VN.muted
-                        font.pixelSize: page.VN.small.pixelSize
+                        color: frame.VN.muted
+                        font.pixelSize: frame.VN.small.pixelSize
                     }
                     VNTextButton {
                         objectName: "prestart-history-load-more"
@@ -184,7 +184,7 @@ VNThemeHost {
                     Layout.alignment: Qt.AlignHCenter
                     name: "history"
                     size: 48
-                    color: page.VN.muted
+                    color: frame.VN.muted
                 }
                 Text {
                     objectName: "prestart-history-empty-heading"
@@ -194,8 +194,8 @@ VNThemeHost {
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     color: page.surfaceInk
-                    font.pixelSize: page.VN.heading.pixelSize
-                    font.weight: page.VN.heading.weight
+                    font.pixelSize: frame.VN.heading.pixelSize
+                    font.weight: frame.VN.heading.weight
                 }
                 Text {
                     objectName: "prestart-history-empty-text"
@@ -205,8 +205,8 @@ VNThemeHost {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    color: page.VN.muted
-                    font.pixelSize: page.VN.body.pixelSize
+                    color: frame.VN.muted
+                    font.pixelSize: frame.VN.body.pixelSize
                 }
             }
 
