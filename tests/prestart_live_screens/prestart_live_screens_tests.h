@@ -18,6 +18,7 @@ std::unique_ptr<QObject> makePrestartHistorySimTest();
 std::unique_ptr<QObject> makeOnlineEntryChoicesTest();
 std::unique_ptr<QObject> makeOnlineEntryFlowTest();
 std::unique_ptr<QObject> makePrestartLiveRoadTest();
+std::unique_ptr<QObject> makePrestartLiveRoadSessionTest();
 std::unique_ptr<QObject> makeOnlineStatusTablesTest();
 std::unique_ptr<QObject> makeOnlineStatusScreenTest();
 

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
             vantorel::makeOnlineEntryChoicesTest,
             vantorel::makeOnlineEntryFlowTest,
             vantorel::makePrestartLiveRoadTest,
+            vantorel::makePrestartLiveRoadSessionTest,
             vantorel::makeOnlineStatusTablesTest,
             vantorel::makeOnlineStatusScreenTest,
             vantorel::makePrestartAnswersKeysTest,
