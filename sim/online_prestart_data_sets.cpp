@@ -54,23 +54,6 @@ QByteArray liveHistoryPhoto(int tint)
     return liveHistoryEncoded(image, "JPEG");
 }
 
-/// A signature: one pen stroke on white.
-QByteArray liveHistorySignature()
-{
-    QImage image(360, 120, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(20, 30, 80), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath stroke(QPointF(20, 80));
-    stroke.cubicTo(QPointF(60, 10), QPointF(90, 110), QPointF(130, 50));
-    stroke.cubicTo(QPointF(160, 15), QPointF(190, 100), QPointF(230, 60));
-    stroke.cubicTo(QPointF(260, 35), QPointF(300, 90), QPointF(340, 40));
-    painter.drawPath(stroke);
-    painter.end();
-    return liveHistoryEncoded(image, "PNG");
-}
-
 struct LiveHistoryQuestion
 {
     int id;
@@ -142,7 +125,7 @@ SimOnlinePrestart liveHistoryPrestart(const LiveHistoryRow& row, qint64 nowMs, i
     else
         std::for_each(std::begin(liveHistoryDailyQuestions), std::end(liveHistoryDailyQuestions), add);
     if (row.signature)
-        prestart.signature = SimOnlinePrestartImage{0, "image/png", liveHistorySignature()};
+        prestart.signature = SimOnlinePrestartImage{0, "image/png", prestartSignaturePng()};
     return prestart;
 }
 
@@ -165,6 +148,22 @@ json liveHistoryInUseState(const SimOnlinePrestart& prestart, const QString& ope
 }
 
 } // namespace
+
+QByteArray prestartSignaturePng()
+{
+    QImage image(360, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(20, 30, 80), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath stroke(QPointF(20, 80));
+    stroke.cubicTo(QPointF(60, 10), QPointF(90, 110), QPointF(130, 50));
+    stroke.cubicTo(QPointF(160, 15), QPointF(190, 100), QPointF(230, 60));
+    stroke.cubicTo(QPointF(260, 35), QPointF(300, 90), QPointF(340, 40));
+    painter.drawPath(stroke);
+    painter.end();
+    return liveHistoryEncoded(image, "PNG");
+}
 
 LivePrestartHistorySet seedLivePrestartHistory(PlatformSimulator& sim)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,10 @@ struct LivePrestartHistorySet
 /// checks, pre-starts still in use (their assets' live status says so), one asset with one
 /// reported issue in the last week and one with three. Times run back from the simulator's now.
 LivePrestartHistorySet seedLivePrestartHistory(PlatformSimulator& sim);
+
+/// A signature as the pad records it, one pen stroke on white, as a PNG: the one every
+/// pre-start of the demo carries.
+QByteArray prestartSignaturePng();
 
 /// The named live statuses tests play, one for each way the status screen reads a status:
 /// patches of the asset's live state (its history id and client UUID stay as they are).

@@ -305,11 +305,14 @@ void appendJsonDouble(QByteArray& out, double value)
         out.append(".0");
 }
 
+// Each shift's sign-in comes from its own pre-start, numbered from here in the order of the shifts.
+constexpr int firstSignInPrestart = 5000;
+
 json operatorJson(const RecordedSignIn& signIn)
 {
     const QList<QByteArray>& names = RecordedHistory::operatorNames();
     const int person = signIn.number % int(names.size());
-    const int prestart = 5000 + signIn.number;
+    const int prestart = firstSignInPrestart + signIn.number;
     return {{"time", iso(signIn.ms)},  {"name", names.at(person).toStdString()},
             {"source", "prestart"},    {"id", "prestart:" + std::to_string(prestart)},
             {"pre_start_status", 1},   {"answers_available", true},
@@ -337,6 +340,15 @@ const QList<QByteArray>& RecordedHistory::operatorNames()
     static const QList<QByteArray> names{"O&#39;Brien, Pat", "Dana &amp; Lee Mahoney", "Chris Ng",
                                          "&lt;img src=&quot;/static/operator.png&quot;&gt; Kim"};
     return names;
+}
+
+const RecordedSignIn* RecordedHistory::signInOf(qint64 prestartId) const
+{
+    const qint64 number = prestartId - firstSignInPrestart;
+    const auto& signIns = m_parts.signIns;
+    if (number < 0 || number >= qint64(signIns.size()))
+        return nullptr;
+    return &signIns[std::size_t(number)];
 }
 
 std::pair<int, int> RecordedHistory::span(qint64 startMs, qint64 endMs) const

@@ -104,6 +104,9 @@ public:
     /// The analysis section `name` ("trips", "speeding", "driver_behaviour") of start..end.
     nlohmann::json section(const QString& name, qint64 startMs, qint64 endMs, double limitKmh) const;
 
+    /// The shift's sign-in that the pre-start `prestartId` of this history signed in, or none.
+    const RecordedSignIn* signInOf(qint64 prestartId) const;
+
     /// The operators' names, as the platform sends them (with HTML entities).
     static const QList<QByteArray>& operatorNames();
 

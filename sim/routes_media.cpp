@@ -1,6 +1,8 @@
 #include "sim/device_ledger.h"
 #include "sim/mp4_clip.h"
+#include "sim/online_prestart_data_sets.h"
 #include "sim/platform_simulator.h"
+#include "sim/recorded_history.h"
 #include "sim/request_context.h"
 #include "sim/route_values.h"
 #include "sim/routes.h"
@@ -480,7 +482,9 @@ constexpr qint64 lastNativePrestartPhoto = 11;
 // The demo's pre-starts started an hour apart from this instant on, in order of their ids.
 constexpr qint64 nativePrestartEpochMs = 1709600000000;
 
-json nativePrestartRecord(const Fleet& fleet, const FleetAsset& asset, qint64 prestartId)
+// `signIn`: the shift's sign-in of the recorded history that this pre-start signed in, which
+// gives the record its operator, its outcome and its end.
+json nativePrestartRecord(const Fleet& fleet, const FleetAsset& asset, qint64 prestartId, const RecordedSignIn* signIn)
 {
     const std::string base = "/map-view/native-prestart/" + std::to_string(prestartId) + "/";
     const std::string query = "/?asset_id=" + std::to_string(asset.id);
@@ -494,20 +498,33 @@ json nativePrestartRecord(const Fleet& fleet, const FleetAsset& asset, qint64 pr
                     {"answer_no_description", yes ? "" : "Left mirror cracked; still usable."},
                     {"photos", std::move(photos)}};
     };
-    const qint64 startMs = nativePrestartEpochMs + prestartId * 3600000;
+    constexpr qint64 checkMs = 12 * 60000;
+    const qint64 startMs = signIn ? signIn->ms - checkMs : nativePrestartEpochMs + prestartId * 3600000;
+    std::string operatorName = "Demo Operator";
+    if (signIn) {
+        // The history sends the names with HTML entities; the record as the person typed them.
+        const QList<QByteArray>& names = RecordedHistory::operatorNames();
+        QByteArray name = names.at(signIn->number % int(names.size()));
+        static const std::pair<const char*, const char*> entities[] = {
+            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+        for (const auto& [entity, character] : entities)
+            name.replace(entity, character);
+        operatorName = name.toStdString();
+    }
     return json{{"id", prestartId},
                 {"asset_id", asset.id},
                 {"pre_start_status", "3"},
                 {"in_use", false},
-                {"outcome", "success-no"},
+                // As the history's sign-in reads it.
+                {"outcome", signIn ? "failed" : "success-no"},
                 {"asset_name", fleet.assetName(asset).toStdString()},
                 {"asset_reference", fleet.assetReference(asset).toStdString()},
-                {"operator_name", "Demo Operator"},
+                {"operator_name", operatorName},
                 {"operator_source", "user"},
                 {"observer_name", nullptr},
                 {"template_title", "Daily machine check"},
                 {"start_datetime", isoSeconds(startMs)},
-                {"end_datetime", isoSeconds(startMs + 12 * 60000)},
+                {"end_datetime", isoSeconds(startMs + checkMs)},
                 {"answers",
                  json::array({answer("Tyres and tracks undamaged", true, json::array({photo(firstNativePrestartPhoto)})),
                               answer("Horn and beacon work", true, json::array()),
@@ -530,11 +547,14 @@ SimResponse nativePrestart(RequestContext& ctx)
     if (ctx.sim.onlinePrestarts().nativeRecordsRefused.contains(*prestartId))
         return SimResponse::jsonError(403, QStringLiteral("You do not have permission to perform this action."));
     const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    const RecordedSignIn* signIn = asset.id == longHistoryAssetId(ctx.sim.fleet()) && asset.hasLocation()
+                                       ? ctx.sim.recordedHistory(asset).signInOf(*prestartId)
+                                       : nullptr;
     return SimResponse::json({{"version", 1},
                               {"website_user_id", std::to_string(ctx.account()->websiteUserId)},
                               {"asset_id", std::to_string(asset.id)},
                               {"client_id", std::to_string(asset.clientId)},
-                              {"record", nativePrestartRecord(ctx.sim.fleet(), asset, *prestartId)}});
+                              {"record", nativePrestartRecord(ctx.sim.fleet(), asset, *prestartId, signIn)}});
 }
 
 SimResponse prestartImage(RequestContext& ctx)
@@ -556,12 +576,11 @@ SimResponse prestartImage(RequestContext& ctx)
     const qint64 photoId = signature ? 0 : ctx.captures.value(1).toLongLong();
     if (!signature && (photoId < firstNativePrestartPhoto || photoId > lastNativePrestartPhoto))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    // A tiny valid image: a PNG for signatures, a JPEG for photos.
-    if (signature)
-        return SimResponse::text(
-            QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
-                                "1f15c4890000000d4944415478da63606060f80f000104010080bbd15b0000000049454e44ae426082"),
-            "image/png");
+    // The pad's stroke for signatures, a JPEG for photos.
+    if (signature) {
+        static const QByteArray pad = prestartSignaturePng();
+        return SimResponse::text(pad, "image/png");
+    }
     return SimResponse::text(mediaBytes(std::get<const FleetAsset*>(found)->id, false), "image/jpeg");
 }
 

@@ -12,10 +12,12 @@
 #include "support/sim/sim_sign_in.h"
 #include "support/sim/simulator_fixture.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QTextDocumentFragment>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -463,6 +465,41 @@ private slots:
         // Other records keep their access.
         QCOMPARE(get(record + QStringLiteral("8802")).status, 200);
         QCOMPARE(get(photo.arg(8802).arg(asset)).status, 200);
+    }
+
+    // The pre-start behind a crew's sign-in on the map's history reads as that sign-in: its
+    // operator, its outcome, and it ends as the crew signs in.
+    void aSignInsPrestartReadsAsItsSignIn()
+    {
+        m_web = signInOverHttp(*m_sim, QStringLiteral("dispatch"));
+        const int asset = m_sim->control().longHistoryAssetId();
+        const auto get = [&](const QString& path) {
+            return simHttp(*m_sim, "GET", path, {{"Cookie", m_web.cookieHeader().toLatin1()}, {"Accept", "application/json"}});
+        };
+        const QString from = QString::fromStdString(sim::route_values::isoMs(m_clock.nowMs() - 2 * 24 * 3600 * 1000));
+        const QString to = QString::fromStdString(sim::route_values::isoMs(m_clock.nowMs()));
+        const SimHttpReply history =
+            get(QStringLiteral("/map-view/trips/?asset_id=%1&start_date_time=%2&end_date_time=%3").arg(asset).arg(from, to));
+        QCOMPARE(history.status, 200);
+        const json events = liveSimParsed(history.body)["data"]["operator_events"];
+        QVERIFY(events.size() >= 2);
+        for (const json& event : {events.front(), events.back()}) {
+            const SimHttpReply reply = get(QStringLiteral("/map-view/native-prestart/?asset_id=%1&prestart_id=%2")
+                                               .arg(asset)
+                                               .arg(event["prestart_id"].get<qint64>()));
+            QCOMPARE(reply.status, 200);
+            const json record = liveSimParsed(reply.body)["record"];
+            QCOMPARE(liveSimText(record["operator_name"]),
+                     QTextDocumentFragment::fromHtml(liveSimText(event["name"])).toPlainText());
+            QCOMPARE(liveSimText(record["outcome"]), QStringLiteral("failed"));
+            const qint64 signedIn = QDateTime::fromString(liveSimText(event["time"]), Qt::ISODateWithMs).toMSecsSinceEpoch();
+            const qint64 ended = QDateTime::fromString(liveSimText(record["end_datetime"]), Qt::ISODate).toMSecsSinceEpoch();
+            QVERIFY2(std::abs(ended - signedIn) < 1000, qPrintable(liveSimText(record["end_datetime"])));
+        }
+        // A pre-start the history holds no sign-in of keeps the demo's record.
+        const SimHttpReply other = get(QStringLiteral("/map-view/native-prestart/?asset_id=%1&prestart_id=4999").arg(asset));
+        QCOMPARE(other.status, 200);
+        QCOMPARE(liveSimText(liveSimParsed(other.body)["record"]["operator_name"]), QStringLiteral("Demo Operator"));
     }
 
     void theDemoRunStartsWithHistoriesAndItsStatusesMoveOnByThemselves()
