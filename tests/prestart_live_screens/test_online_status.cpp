@@ -284,7 +284,7 @@ private slots:
         QTest::newRow("15 a failed command")
             << statusWith(statusFresh(QStringLiteral("COMMAND_FAILED")),
                           [](StatusSnapshot& s) { s.state->canResendStart = true; })
-            << "Asset request failed" << "red" << "error" << "The asset wasn\u2019t mobilised. Send it again, or sign out.";
+            << "Asset request failed" << "red" << "error" << "The asset wasn't mobilised. Send it again, or sign out.";
         QTest::newRow("15 an error with a reason")
             << statusWith(statusFresh(QStringLiteral("ERROR")),
                           [](StatusSnapshot& s) { s.state->blockReason = QStringLiteral("Tracker offline."); })
@@ -373,18 +373,18 @@ private slots:
 
         QTest::newRow("signed out, can sign out again")
             << true << true << true << false
-            << "The immobilise didn\u2019t go. Sign out again to send it again, and keep the asset stopped.";
+            << "The immobilise didn't go. Sign out again to send it again, and keep the asset stopped.";
         QTest::newRow("signed out, cannot")
             << true << false << true << true
-            << "The immobilise didn\u2019t go. Keep the asset stopped and contact your supervisor.";
+            << "The immobilise didn't go. Keep the asset stopped and contact your supervisor.";
         QTest::newRow("not signed out, can resend") << false << true << true << true
-                                                    << "The asset wasn\u2019t mobilised. Send it again, or sign out.";
+                                                    << "The asset wasn't mobilised. Send it again, or sign out.";
         QTest::newRow("not signed out, resend elsewhere")
             << false << true << false << true
-            << "The asset wasn\u2019t mobilised. Send it again from the device that started this pre-start, or sign out.";
+            << "The asset wasn't mobilised. Send it again from the device that started this pre-start, or sign out.";
         QTest::newRow("not signed out, neither")
             << false << true << false << false
-            << "The asset wasn\u2019t mobilised. Keep it stopped and contact your supervisor.";
+            << "The asset wasn't mobilised. Keep it stopped and contact your supervisor.";
     }
 
     void failedCommandMessage()

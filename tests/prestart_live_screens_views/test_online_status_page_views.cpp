@@ -151,7 +151,7 @@ private slots:
         QTest::newRow("ready gone stale") << ready << true << "Live confirmation unavailable" << unavailable
                                           << "Waiting for live platform status" << reconnect << QString();
         QTest::newRow("send again") << failed << false << "Asset request failed"
-                                    << "The asset wasn\u2019t mobilised. Send it again, or sign out."
+                                    << "The asset wasn't mobilised. Send it again, or sign out."
                                     << "Live platform status"
                                     << QStringList{"online-status-resend", "online-status-sign-out",
                                                    "online-status-close"}

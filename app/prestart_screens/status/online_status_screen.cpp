@@ -172,15 +172,15 @@ QString OnlinePrestartStatusScreen::failedCommandMessage(const OnlinePrestartSta
 {
     if (state.signedOut) {
         if (state.canSignOut)
-            return QStringLiteral("The immobilise didn\u2019t go. Sign out again to send it again, and keep the asset stopped.");
-        return QStringLiteral("The immobilise didn\u2019t go. Keep the asset stopped and contact your supervisor.");
+            return QStringLiteral("The immobilise didn't go. Sign out again to send it again, and keep the asset stopped.");
+        return QStringLiteral("The immobilise didn't go. Keep the asset stopped and contact your supervisor.");
     }
     if (state.canResendStart)
-        return QStringLiteral("The asset wasn\u2019t mobilised. Send it again, or sign out.");
+        return QStringLiteral("The asset wasn't mobilised. Send it again, or sign out.");
     if (state.resendStartElsewhere)
         return QStringLiteral(
-            "The asset wasn\u2019t mobilised. Send it again from the device that started this pre-start, or sign out.");
-    return QStringLiteral("The asset wasn\u2019t mobilised. Keep it stopped and contact your supervisor.");
+            "The asset wasn't mobilised. Send it again from the device that started this pre-start, or sign out.");
+    return QStringLiteral("The asset wasn't mobilised. Keep it stopped and contact your supervisor.");
 }
 
 OnlinePrestartStatusScreen::StatusPresentation

@@ -199,7 +199,7 @@ Item {
                 width: parent.width
                 visible: view.state.resendStartAction.shown
                 colour: view.bannerColour("#B9770E")
-                text: "The release hasn\u2019t reached the machine. Send it again, then turn the ignition off and back on if it still does not start."
+                text: "The release hasn't reached the machine. Send it again, then turn the ignition off and back on if it still does not start."
             }
             VNButton {
                 objectName: "online-status-resend"
