@@ -182,9 +182,13 @@ private slots:
         const CachedAsset asset = *m_asset;
         const QString uuid = QStringLiteral("6e1f2a3b-4c5d-4e6f-8a7b-9c0d1e2f3a4b");
         const int historyId = startOnAnotherDevice(asset.id, uuid);
+        const QString discovery = QStringLiteral("/api/v1/prestart/online/current-session/");
+        const int asked = m_sim->control().requestCount(discovery);
         QObject* home = openHome();
         QVERIFY(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->property("syncing").toBool(), 60000);
+        // The home's refresh asks the platform at once, without waiting for the next poll.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->control().requestCount(discovery) > asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(session.current() && session.isLive(), 20000);
         QCOMPARE(session.current()->assetId, asset.id);
         QCOMPARE(session.current()->historyId, qint64(historyId));
