@@ -7,6 +7,8 @@
 // takes and the device rows they keep.
 #include "prestart_live_screens_tests.h"
 
+#include "live_road_app.h"
+
 #include "auth/test_support.h"
 #include "boot/boot_prestart_history.h"
 #include "boot/boot_screen_state.h"
@@ -39,7 +41,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -49,12 +50,6 @@ using namespace vantorel;
 using namespace vantorel::testing;
 
 namespace {
-
-QTemporaryDir& liveRoadEnvironmentRoot()
-{
-    static QTemporaryDir root;
-    return root;
-}
 
 QObject* liveRoadStateOf(Route* route, const char* className)
 {
@@ -182,106 +177,70 @@ class TestPrestartLiveRoad : public QObject
 private slots:
     void initTestCase()
     {
-        PrestartPageWarnings::install();
-        QVERIFY(liveRoadEnvironmentRoot().isValid());
-        prepareBootApp(liveRoadEnvironmentRoot().path(), m_sim);
-        registerPrestartRoadQml();
-        m_host.make();
-        m_signIn.start(m_host, QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
-        m_run.pushesOnShownStack = true;
+        LiveRoadApp::Additions additions;
         // As the app's root does: every screen finds the current pre-start through the engine.
-        CurrentPrestartSessionScope::place(*m_host.engine, m_host.wiring->currentPrestart());
-        const QString failure = m_run.start(m_host);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        additions.beforeRun = [this] {
+            CurrentPrestartSessionScope::place(*m_app.host.engine, m_app.host.wiring->currentPrestart());
+        };
         // The root's route stack belongs to its engine and its route observer takes the status
         // claims; the banner's strip sits over the navigator with the boot screen's actions.
-        QQmlEngine::setContextForObject(m_run.routes.get(), m_host.engine->rootContext());
-        m_routeObserver = std::make_unique<CurrentPrestartRouteObserver>(m_run.routes.get());
-        CurrentPrestartStatusScope::place(*m_host.engine, *m_routeObserver);
-        QVERIFY(makeStrip());
-
-        BootScreenState& boot = *m_run.state;
-        QTRY_VERIFY_WITH_TIMEOUT(boot.view() == BootView::welcome, 20000);
-        boot.activateCard();
-        QTRY_VERIFY_WITH_TIMEOUT(boot.signedIn() && boot.webSessionReady() && boot.startupTabsSettled(), 60000);
-        m_person = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
-        // The home's first refresh sets the device up and fills it for the person.
-        QObject* home = openHome();
-        QVERIFY(home);
-        QAbstractItemModel* tiles = home->property("assets").value<QAbstractItemModel*>();
-        QTRY_VERIFY_WITH_TIMEOUT(tiles->rowCount() > 0 && !home->property("syncing").toBool(), 60000);
-        const BootScreenState::OfflineStores stores = finish(boot.offlineStores());
-        for (const CachedAsset& asset : finish(stores.cache->searchAssets(QString())))
-            if (!asset.offlineEligible && !m_asset)
-                m_asset = asset;
-        QVERIFY2(m_asset, "the simulator lists an asset that needs release");
-        // The sync told the device that the platform serves live pre-starts: the home opened
-        // from now on is given the online client.
-        QVERIFY(closeEverything());
+        additions.overApp = [this] {
+            QQmlEngine::setContextForObject(m_app.run.routes.get(), m_app.host.engine->rootContext());
+            return makeStrip() ? QString() : QStringLiteral("the strip over the app was not made");
+        };
+        const QString failure = m_app.start(additions);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void cleanup()
     {
-        m_sim->control().clearFaults();
-        m_sim->control().setOnlinePrestartsWaitForIgnition(false);
-        if (!m_asset)
+        m_app.sim->control().clearFaults();
+        m_app.sim->control().setOnlinePrestartsWaitForIgnition(false);
+        if (!m_app.asset)
             return;
-        m_sim->control().silenceOnlinePrestart(int(m_asset->id), false);
+        m_app.sim->control().silenceOnlinePrestart(int(m_app.asset->id), false);
         if (QTest::currentTestFailed()) {
             // A road that stopped half-way leaves its pre-start open: end it so the next starts clean.
             closeEverything();
-            const int assetId = int(m_asset->id);
-            m_sim->control().run([assetId](sim::PlatformSimulator& s) {
+            const int assetId = int(m_app.asset->id);
+            m_app.sim->control().run([assetId](sim::PlatformSimulator& s) {
                 if (sim::SimOnlinePrestart* open = s.onlinePrestarts().openOfAsset(assetId))
                     open->signedOut = true;
                 s.onlinePrestartBoard().reset(assetId);
             });
-            if (!QTest::qWaitFor([this] { return !m_host.wiring->currentPrestart().current(); }, 45000))
+            if (!QTest::qWaitFor([this] { return !m_app.host.wiring->currentPrestart().current(); }, 45000))
                 qWarning() << "the current pre-start outlived its sign-out";
         }
     }
 
     void cleanupTestCase()
     {
-        m_signIn.stop();
-        m_strip.reset();
-        if (m_run.state) {
-            closeEverything();
-            if (m_routeObserver)
-                m_routeObserver->dispose();
-            m_routeObserver.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
-            m_stopped = stopPrestartRoadRun(m_run);
-            // A stopped run's boot screen goes only once every round it started has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_stopped->syncRunning() && !m_stopped->offlineRoundRunning(), 60000);
-        }
-        settle();
-        m_stopped.reset();
-        settle();
-        m_routeObserver.reset();
-        m_stripComponent.reset();
-        m_host.close();
-        m_sim.reset();
-        VantorelConfig::overrideForTesting(std::nullopt);
-        PrestartPageWarnings::uninstall();
+        m_app.stop({.first = [this] { m_strip.reset(); },
+                    .closed =
+                        [this] {
+                            if (m_app.routeObserver)
+                                m_app.routeObserver->dispose();
+                            m_app.routeObserver.reset();
+                        },
+                    .beforeClose = [this] { m_stripComponent.reset(); }});
     }
 
     // With no current pre-start the banner's View opens nothing and its Sign out asks nothing of
     // the platform.
     void viewAndSignOutWaitForACurrentPrestart()
     {
-        BootScreenState& boot = *m_run.state;
-        CurrentPrestartSession& session = m_host.wiring->currentPrestart();
+        BootScreenState& boot = *m_app.run.state;
+        CurrentPrestartSession& session = m_app.host.wiring->currentPrestart();
         QTRY_VERIFY_WITH_TIMEOUT(session.isConfigured() && !session.isRefreshing(), 30000);
         QVERIFY(!session.current());
-        const int depth = m_run.routes->depth();
-        const int sent = m_sim->control().onlinePrestartMessagesSent(int(m_asset->id));
+        const int depth = m_app.run.routes->depth();
+        const int sent = m_app.sim->control().onlinePrestartMessagesSent(int(m_app.asset->id));
         finish(boot.viewCurrentPrestart());
         QVERIFY(!boot.viewingCurrentPrestart());
         finish(boot.signOutCurrentPrestart());
         settle();
-        QCOMPARE(m_run.routes->depth(), depth);
-        QCOMPARE(m_sim->control().onlinePrestartMessagesSent(int(m_asset->id)), sent);
+        QCOMPARE(m_app.run.routes->depth(), depth);
+        QCOMPARE(m_app.sim->control().onlinePrestartMessagesSent(int(m_app.asset->id)), sent);
     }
 
     // The readers the router hands the completed pre-starts: the person's platform history a page
@@ -289,14 +248,14 @@ private slots:
     // opening whose account is gone, fail in the person's words.
     void theCompletedPrestartsReadersAndARefusedCursor()
     {
-        const CachedAsset asset = *m_asset;
-        const QList<int> seeded = m_sim->control().seedOnlinePrestartHistory(int(m_person), int(asset.id), 30);
+        const CachedAsset asset = *m_app.asset;
+        const QList<int> seeded = m_app.sim->control().seedOnlinePrestartHistory(int(m_app.person), int(asset.id), 30);
         QCOMPARE(seeded.size(), 30);
 
-        BootScreenState& boot = *m_run.state;
+        BootScreenState& boot = *m_app.run.state;
         const std::shared_ptr<BootPrestartHistorySource> source = boot.newPrestartHistorySource(boot.prestartIsCurrent());
         PrestartHistoryInputs readers = finish(boot.prestartHistoryReaders(source));
-        QCOMPARE(readers.websiteUserId, std::optional<qint64>(m_person));
+        QCOMPARE(readers.websiteUserId, std::optional<qint64>(m_app.person));
         const Json first = finish(readers.loadHistory(std::nullopt, std::nullopt, std::nullopt, 20));
         QCOMPARE(first.at("results").size(), std::size_t(20));
         QVERIFY(first.at("has_more").get<bool>());
@@ -306,7 +265,7 @@ private slots:
         CompletedPrestartsApi* client = finish(boot.prestartHistorySource(source));
         QCOMPARE(finish(boot.prestartHistorySource(source)), client);
 
-        m_sim->control().expireOnlinePrestartCursors();
+        m_app.sim->control().expireOnlinePrestartCursors();
         const auto [sentence, code] = liveRoadFailure(readers.loadHistory(std::nullopt, std::nullopt, cursor, 20));
         QVERIFY2(!sentence.isEmpty(), "a stale cursor is refused");
         QCOMPARE(code, QStringLiteral("stale_cursor"));
@@ -342,14 +301,14 @@ private slots:
         QFETCH(QString, origin);
         QFETCH(bool, current);
         QFETCH(bool, kept);
-        BootScreenState& boot = *m_run.state;
+        BootScreenState& boot = *m_app.run.state;
         const auto source = boot.newPrestartHistorySource([current] { return current; });
         const PrestartHistoryInputs readers = finish(boot.prestartHistoryReaders(source));
         QueuedSubmission row;
         row.clientUuid = QStringLiteral("9b2f4c1e-3d5a-4e7b-8c9d-0a1b2c3d4e5f");
-        row.assetId = m_asset->id;
+        row.assetId = m_app.asset->id;
         if (owner.isValid())
-            row.ownerWebsiteUserId = m_person + owner.toInt();
+            row.ownerWebsiteUserId = m_app.person + owner.toInt();
         if (!origin.isEmpty())
             row.ownerOrigin = origin;
         QVERIFY(readers.historyFilter);
@@ -362,12 +321,12 @@ private slots:
     // there ends at the confirmed immobilisation.
     void theOnlineRoadFromTheHomeToTheImmobilisedAsset()
     {
-        const CachedAsset asset = *m_asset;
-        CurrentPrestartSession& session = m_host.wiring->currentPrestart();
-        m_sim->control().setOnlinePrestartsWaitForIgnition(true);
+        const CachedAsset asset = *m_app.asset;
+        CurrentPrestartSession& session = m_app.host.wiring->currentPrestart();
+        m_app.sim->control().setOnlinePrestartsWaitForIgnition(true);
         OnlinePrestartStatusScreen* status = submitOnline(asset, true);
         QVERIFY(status);
-        QCOMPARE(prestartTopRouteName(m_run.routes.get()), QStringLiteral("/prestart/online"));
+        QCOMPARE(prestartTopRouteName(m_app.run.routes.get()), QStringLiteral("/prestart/online"));
         QTRY_VERIFY_WITH_TIMEOUT(status->fresh(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Turn the ignition on"),
                                   10000);
@@ -378,10 +337,10 @@ private slots:
         QVERIFY(!liveRoadEnabled(status, "resendStartAction"));
 
         LiveRoadReadings readings(status);
-        QVERIFY(m_sim->control().playOnlinePrestartStatus(int(asset.id), QStringLiteral("ignition-on")));
+        QVERIFY(m_app.sim->control().playOnlinePrestartStatus(int(asset.id), QStringLiteral("ignition-on")));
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")),
                                   QStringLiteral("Waiting for mobilisation"), 15000);
-        QVERIFY(m_sim->control().playOnlinePrestartStatus(int(asset.id), QStringLiteral("ready-to-use")));
+        QVERIFY(m_app.sim->control().playOnlinePrestartStatus(int(asset.id), QStringLiteral("ready-to-use")));
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Ready to use"),
                                   15000);
         QCOMPARE(shownStatus(QStringLiteral("online-status-message")),
@@ -398,8 +357,8 @@ private slots:
         QVERIFY(!bannerShown());
 
         // Closed, the banner reads the asset and its live status over the home.
-        m_run.routes->top()->pop();
-        QTRY_COMPARE_WITH_TIMEOUT(prestartTopRouteName(m_run.routes.get()), QStringLiteral("prestart-home"), 10000);
+        m_app.run.routes->top()->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(prestartTopRouteName(m_app.run.routes.get()), QStringLiteral("prestart-home"), 10000);
         const QString reference = asset.reference.trimmed().isEmpty() ? asset.name : asset.reference;
         const QString ready = !asset.name.trimmed().isEmpty() && asset.name != reference
             ? asset.name + QStringLiteral(" \u00b7 Ready to use")
@@ -416,7 +375,8 @@ private slots:
 
         // View opens the current pre-start's status; signing out there ends at the immobilisation.
         tap(view);
-        QTRY_COMPARE_WITH_TIMEOUT(prestartTopRouteName(m_run.routes.get()), QStringLiteral("/prestart/current"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(prestartTopRouteName(m_app.run.routes.get()), QStringLiteral("/prestart/current"),
+                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(topStatus(), 15000);
         OnlinePrestartStatusScreen* current = topStatus();
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Ready to use"),
@@ -441,17 +401,17 @@ private slots:
     // platform holds it once, with the answers given, and the device keeps its receipt.
     void aLostSubmitAnswerIsCheckedNotSentAgain()
     {
-        const CachedAsset asset = *m_asset;
+        const CachedAsset asset = *m_app.asset;
         QStringList messages;
         QStringList routesWhileChecking;
         QMetaObject::Connection watch;
-        m_sim->control().loseOnlinePrestartSubmitAnswer();
+        m_app.sim->control().loseOnlinePrestartSubmitAnswer();
         OnlinePrestartStatusScreen* status = submitOnline(asset, true, [&](PrestartScreenState* checklist) {
             watch = QObject::connect(checklist, &PrestartScreenState::bannersChanged, checklist, [&, checklist] {
                 const QString message = checklist->message();
                 if (!message.isEmpty() && (messages.isEmpty() || messages.last() != message)) {
                     messages.append(message);
-                    routesWhileChecking.append(prestartTopRouteName(m_run.routes.get()));
+                    routesWhileChecking.append(prestartTopRouteName(m_app.run.routes.get()));
                 }
             });
         });
@@ -463,8 +423,9 @@ private slots:
 
         const QString uuid = lastClientUuid(asset.id);
         QVERIFY(!uuid.isEmpty());
-        QCOMPARE(m_sim->control().onlinePrestartReceivedCount(uuid), 1);
-        QVERIFY(m_sim->control().requestCount(QStringLiteral("/api/v1/prestart/online/submissions/%1/").arg(uuid)) >= 1);
+        QCOMPARE(m_app.sim->control().onlinePrestartReceivedCount(uuid), 1);
+        QVERIFY(m_app.sim->control().requestCount(QStringLiteral("/api/v1/prestart/online/submissions/%1/").arg(uuid))
+                >= 1);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Ready to use"),
                                   20000);
         QCOMPARE(status->receiptNotice(), QStringLiteral("accepted"));
@@ -473,7 +434,7 @@ private slots:
         // Every answer reached the platform as given, and the device's copy holds the receipt.
         int historyId = 0;
         QList<bool> given;
-        m_sim->control().run([&](sim::PlatformSimulator& s) {
+        m_app.sim->control().run([&](sim::PlatformSimulator& s) {
             if (const sim::SimOnlinePrestart* row = s.onlinePrestarts().byUuid(uuid)) {
                 historyId = row->id;
                 for (const sim::SimOnlinePrestartAnswer& answer : row->answers)
@@ -483,7 +444,7 @@ private slots:
         QVERIFY(historyId > 0);
         QVERIFY(!given.isEmpty());
         QVERIFY(!given.contains(false));
-        const BootScreenState::OfflineStores stores = finish(m_run.state->offlineStores());
+        const BootScreenState::OfflineStores stores = finish(m_app.run.state->offlineStores());
         const std::optional<QueuedSubmission> kept = stores.queue->submissionFor(uuid);
         QVERIFY(kept);
         QVERIFY(kept->state == QueueState::uploaded);
@@ -504,7 +465,7 @@ private slots:
     // stale, read the same way, and a minute-old status never counts as fresh.
     void aClosedStaleOrMismatchedStatusNeverReadsAsSafe()
     {
-        const CachedAsset asset = *m_asset;
+        const CachedAsset asset = *m_app.asset;
         const int assetId = int(asset.id);
         OnlinePrestartStatusScreen* status = submitOnline(asset, true);
         QVERIFY(status);
@@ -516,34 +477,35 @@ private slots:
 
         // Closed with 4403 while the platform says nothing more.
         const QString prepare = QStringLiteral("/api/v1/prestart/online/assets/%1/prepare/").arg(assetId);
-        const int prepared = m_sim->control().requestCount(prepare);
-        m_sim->control().silenceOnlinePrestart(assetId, true);
-        m_sim->control().closeOnlinePrestartSockets(assetId, 4403);
+        const int prepared = m_app.sim->control().requestCount(prepare);
+        m_app.sim->control().silenceOnlinePrestart(assetId, true);
+        m_app.sim->control().closeOnlinePrestartSockets(assetId, 4403);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")),
                                   QStringLiteral("Live confirmation unavailable"), 15000);
         QCOMPARE(shownStatus(QStringLiteral("online-status-error")), QStringLiteral("Live status disconnected. Reconnecting\u2026"));
         QCOMPARE(shownStatus(QStringLiteral("online-status-connection-text")), QStringLiteral("Waiting for live platform status"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->control().requestCount(prepare) > prepared, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->control().onlinePrestartSocketCount(assetId) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.sim->control().requestCount(prepare) > prepared, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.sim->control().onlinePrestartSocketCount(assetId) > 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(liveRoadEnabled(status, "reconnectAction"), 15000);
         QVERIFY(!status->fresh());
         QCOMPARE(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Live confirmation unavailable"));
         QTRY_COMPARE_WITH_TIMEOUT(m_strip->property("shellState").value<QObject*>()->property("banner").value<QObject*>()
                                       ->property("statusLine").toString().endsWith(QLatin1String("Live status unavailable")),
                                   true, 15000);
-        QVERIFY(!m_host.wiring->currentPrestart().canSignOut());
-        m_sim->control().silenceOnlinePrestart(assetId, false);
+        QVERIFY(!m_app.host.wiring->currentPrestart().canSignOut());
+        m_app.sim->control().silenceOnlinePrestart(assetId, false);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Ready to use"),
                                   20000);
         QTRY_VERIFY_WITH_TIMEOUT(liveRoadEnabled(status, "signOutAction"), 15000);
 
         // A status of another pre-start on the asset.
-        m_sim->control().updateOnlinePrestartState(assetId, {{"client_uuid", "0a1b2c3d-4e5f-4a6b-8c7d-222222222222"}});
+        m_app.sim->control().updateOnlinePrestartState(assetId,
+                                                       {{"client_uuid", "0a1b2c3d-4e5f-4a6b-8c7d-222222222222"}});
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Asset session changed"),
                                   15000);
         QVERIFY(status->property("refreshAction").toMap().value(QStringLiteral("shown")).toBool());
         // Its own again, the status still waits for a new look at the pre-start.
-        m_sim->control().updateOnlinePrestartState(assetId, {{"client_uuid", uuid.toStdString()}});
+        m_app.sim->control().updateOnlinePrestartState(assetId, {{"client_uuid", uuid.toStdString()}});
         QTRY_VERIFY_WITH_TIMEOUT(status->snapshot().state && status->snapshot().state->clientUuid == uuid, 15000);
         QCOMPARE(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Asset session changed"));
         QTRY_VERIFY_WITH_TIMEOUT(liveRoadEnabled(status, "refreshAction"), 15000);
@@ -554,12 +516,12 @@ private slots:
         // A minute-old status, then silence: stale once the last good one is too old.
         const QDateTime lastGood = status->snapshot().state->observedAt.value_or(QDateTime());
         QVERIFY(lastGood.isValid());
-        m_sim->control().makeOnlinePrestartStale(assetId);
+        m_app.sim->control().makeOnlinePrestartStale(assetId);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")),
                                   QStringLiteral("Live confirmation unavailable"), 70000);
         QVERIFY(status->snapshot().state->observedAt.value_or(QDateTime()) >= lastGood);
         QVERIFY(status->property("reconnectAction").toMap().value(QStringLiteral("shown")).toBool());
-        m_sim->control().silenceOnlinePrestart(assetId, false);
+        m_app.sim->control().silenceOnlinePrestart(assetId, false);
         QTRY_COMPARE_WITH_TIMEOUT(shownStatus(QStringLiteral("online-status-title")), QStringLiteral("Ready to use"),
                                   30000);
 
@@ -579,14 +541,14 @@ private slots:
     }
 
 private:
-    QObject* openHome() { return PrestartRoadHome{m_run}.open(); }
-    bool closeEverything() { return PrestartRoadHome{m_run}.closeEverything(); }
+    QObject* openHome() { return m_app.openHome(); }
+    bool closeEverything() { return m_app.closeEverything(); }
 
     /// The live status the top page shows: the entry's while it is the entry's body, else the
     /// standalone screen's; null when the page shows none.
     OnlinePrestartStatusScreen* topStatus() const
     {
-        Route* top = m_run.routes->top();
+        Route* top = m_app.run.routes->top();
         if (QObject* entry = liveRoadStateOf(top, "vantorel::OnlinePrestartEntryScreen"))
             return entry->property("statusIsBody").toBool()
                 ? entry->property("status").value<OnlinePrestartStatusScreen*>()
@@ -597,7 +559,7 @@ private:
     /// What the top page's item named `name` shows.
     QString shownStatus(const QString& name) const
     {
-        Route* top = m_run.routes->top();
+        Route* top = m_app.run.routes->top();
         return top ? liveRoadShown(top->content(), name) : QString();
     }
 
@@ -608,21 +570,21 @@ private:
     bool makeStrip()
     {
         m_actions = std::make_unique<CurrentPrestartActions>();
-        BootScreenState* boot = m_run.state.get();
+        BootScreenState* boot = m_app.run.state.get();
         m_actions->setViewCurrentPrestart([boot] { return boot->viewCurrentPrestart(); });
         m_actions->setSignOutCurrentPrestart([boot] { return boot->signOutCurrentPrestart(); });
         m_stripComponent = std::make_unique<QQmlComponent>(
-            m_host.engine.get(), QUrl(QStringLiteral("qrc:/Vantorel/PrestartCurrent/CurrentPrestartStrip.qml")));
+            m_app.host.engine.get(), QUrl(QStringLiteral("qrc:/Vantorel/PrestartCurrent/CurrentPrestartStrip.qml")));
         QQuickItem* made = qobject_cast<QQuickItem*>(m_stripComponent->createWithInitialProperties(
             {{QStringLiteral("actions"), QVariant::fromValue<QObject*>(m_actions.get())},
-             {QStringLiteral("availableHeight"), m_host.window->height()}}));
+             {QStringLiteral("availableHeight"), m_app.host.window->height()}}));
         if (!made) {
             qWarning() << m_stripComponent->errorString();
             return false;
         }
         m_strip.reset(made);
-        m_strip->setParentItem(m_host.window->contentItem());
-        m_strip->setWidth(m_host.window->width());
+        m_strip->setParentItem(m_app.host.window->contentItem());
+        m_strip->setWidth(m_app.host.window->width());
         m_strip->setZ(10);
         return true;
     }
@@ -630,7 +592,7 @@ private:
     void tap(QQuickItem* item) const
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(m_host.window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(m_app.host.window.get(), Qt::LeftButton, {}, centre.toPoint());
     }
 
     /// From the home: the asset's online entry, its first checklist answered `answer` throughout
@@ -646,15 +608,15 @@ private:
         QObject* entry = nullptr;
         const bool entered = QTest::qWaitFor(
             [&] {
-                entry = prestartTopRouteName(m_run.routes.get()) == QLatin1String("/prestart/online")
-                    ? liveRoadStateOf(m_run.routes->top(), "vantorel::OnlinePrestartEntryScreen")
+                entry = prestartTopRouteName(m_app.run.routes.get()) == QLatin1String("/prestart/online")
+                    ? liveRoadStateOf(m_app.run.routes->top(), "vantorel::OnlinePrestartEntryScreen")
                     : nullptr;
                 return entry && !entry->property("loading").toBool()
                     && !entry->property("choices").toList().isEmpty();
             },
             30000);
         if (!entered) {
-            qWarning() << "no online entry for" << asset.id << prestartTopRouteName(m_run.routes.get())
+            qWarning() << "no online entry for" << asset.id << prestartTopRouteName(m_app.run.routes.get())
                        << (entry ? entry->property("error").toString() : QString());
             return nullptr;
         }
@@ -662,15 +624,15 @@ private:
         PrestartScreenState* checklist = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {
-                checklist = prestartTopRouteName(m_run.routes.get()) == QLatin1String("/prestart/checklist")
+                checklist = prestartTopRouteName(m_app.run.routes.get()) == QLatin1String("/prestart/checklist")
                     ? qobject_cast<PrestartScreenState*>(
-                          liveRoadStateOf(m_run.routes->top(), "vantorel::PrestartScreenState"))
+                          liveRoadStateOf(m_app.run.routes->top(), "vantorel::PrestartScreenState"))
                     : nullptr;
                 return checklist && !checklist->property("draftsLoading").toBool();
             },
             30000);
         if (!shown) {
-            qWarning() << "no checklist for" << asset.id << prestartTopRouteName(m_run.routes.get());
+            qWarning() << "no checklist for" << asset.id << prestartTopRouteName(m_app.run.routes.get());
             return nullptr;
         }
         QAbstractItemModel* questions = checklist->property("questions").value<QAbstractItemModel*>();
@@ -680,15 +642,15 @@ private:
             QMetaObject::invokeMethod(checklist, "chooseAnswer", Q_ARG(int, row), Q_ARG(bool, answer),
                                       Q_ARG(bool, false));
         // Each document read in its viewer and confirmed, as "I have read this" does.
-        Route* checklistRoute = m_run.routes->top();
+        Route* checklistRoute = m_app.run.routes->top();
         for (const QVariant& row : checklist->property("documents").toList()) {
             const qint64 documentId = row.toMap().value(QStringLiteral("id")).toLongLong();
             QMetaObject::invokeMethod(checklist, "openDocument", Q_ARG(qint64, documentId));
             QObject* viewer = nullptr;
             const bool read = QTest::qWaitFor(
                 [&] {
-                    viewer = m_run.routes->top() != checklistRoute
-                        ? liveRoadStateOf(m_run.routes->top(), "vantorel::DocumentViewerScreenState")
+                    viewer = m_app.run.routes->top() != checklistRoute
+                        ? liveRoadStateOf(m_app.run.routes->top(), "vantorel::DocumentViewerScreenState")
                         : nullptr;
                     return viewer && viewer->property("loaded").toBool();
                 },
@@ -697,8 +659,8 @@ private:
                 qWarning() << "document" << documentId << "not shown";
                 return nullptr;
             }
-            m_run.routes->top()->pop(true);
-            if (!QTest::qWaitFor([&] { return m_run.routes->top() == checklistRoute; }, 10000))
+            m_app.run.routes->top()->pop(true);
+            if (!QTest::qWaitFor([&] { return m_app.run.routes->top() == checklistRoute; }, 10000))
                 return nullptr;
         }
         if (checklist->signatureRequired()) {
@@ -717,8 +679,9 @@ private:
         OnlinePrestartStatusScreen* status = nullptr;
         const bool live = QTest::qWaitFor(
             [&] {
-                status = prestartTopRouteName(m_run.routes.get()) != QLatin1String("/prestart/checklist") ? topStatus()
-                                                                                                      : nullptr;
+                status = prestartTopRouteName(m_app.run.routes.get()) != QLatin1String("/prestart/checklist")
+                    ? topStatus()
+                    : nullptr;
                 return status != nullptr;
             },
             30000);
@@ -738,7 +701,7 @@ private:
     void leaveSignedOut()
     {
         QVERIFY(closeEverything());
-        CurrentPrestartSession& session = m_host.wiring->currentPrestart();
+        CurrentPrestartSession& session = m_app.host.wiring->currentPrestart();
         QTRY_VERIFY_WITH_TIMEOUT(!session.current(), 45000);
         QTRY_VERIFY_WITH_TIMEOUT(!bannerShown(), 10000);
     }
@@ -747,7 +710,7 @@ private:
     QString lastClientUuid(qint64 assetId)
     {
         QString uuid;
-        m_sim->control().run([&](sim::PlatformSimulator& s) {
+        m_app.sim->control().run([&](sim::PlatformSimulator& s) {
             for (const sim::SimOnlinePrestart& row : s.onlinePrestarts().prestarts())
                 if (row.assetId == assetId && !row.clientUuid.isEmpty())
                     uuid = row.clientUuid;
@@ -755,18 +718,11 @@ private:
         return uuid;
     }
 
-    std::unique_ptr<SimulatorFixture> m_sim;
-    BootAppHost m_host;
-    AppRun m_run;
-    std::unique_ptr<CurrentPrestartRouteObserver> m_routeObserver;
+    /// Its asset that needs release is the one every online pre-start here is for.
+    LiveRoadApp m_app;
     std::unique_ptr<CurrentPrestartActions> m_actions;
     std::unique_ptr<QQmlComponent> m_stripComponent;
     std::unique_ptr<QQuickItem> m_strip;
-    std::unique_ptr<BootScreenState> m_stopped;
-    /// The asset that needs release, which every online pre-start here is for.
-    std::optional<CachedAsset> m_asset;
-    qint64 m_person = 0;
-    PrestartRoadSignIn m_signIn;
 };
 
 namespace vantorel {

@@ -4,6 +4,8 @@
 // opened as a workspace tab whose photos go missing and whose access then ends.
 #include "prestart_live_screens_tests.h"
 
+#include "live_road_app.h"
+
 #include "auth/test_support.h"
 #include "boot/boot_screen_state.h"
 #include "boot/host/webview_workspace.h"
@@ -34,19 +36,12 @@
 
 #include <QQuickItem>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorel;
 using namespace vantorel::testing;
 
 namespace {
-
-QTemporaryDir& sessionRoadEnvironmentRoot()
-{
-    static QTemporaryDir root;
-    return root;
-}
 
 // Each pre-start tab reads a record of its own: the simulator keeps an ended access for good.
 int sessionRoadPrestartId = 700;
@@ -98,74 +93,36 @@ class TestPrestartLiveRoadSession : public QObject
 private slots:
     void initTestCase()
     {
-        PrestartPageWarnings::install();
-        QVERIFY(sessionRoadEnvironmentRoot().isValid());
-        prepareBootApp(sessionRoadEnvironmentRoot().path(), m_sim);
-        registerPrestartRoadQml();
-        m_host.make();
-        m_signIn.start(m_host, QStringLiteral("dispatch"), QStringLiteral("demo-dispatch-pass"));
-        m_run.pushesOnShownStack = true;
-        const QString failure = m_run.start(m_host);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        // The strip over the app, as the root makes it: its route observer over the stack the
-        // boot screen pushes on, placed for the engine's status owners, the session's facts
+        // The strip over the app, as the root makes it: the session's facts, the route observer
         // and the boot screen's View and Sign out.
-        m_routeObserver = std::make_unique<CurrentPrestartRouteObserver>(m_run.routes.get());
-        CurrentPrestartStatusScope::place(*m_host.engine, *m_routeObserver);
-        m_feed = std::make_unique<CurrentPrestartSessionFeed>(m_host.wiring->currentPrestart());
-        m_actions = std::make_unique<CurrentPrestartActions>();
-        BootScreenState* boot = m_run.state.get();
-        m_actions->setViewCurrentPrestart([boot] { return boot->viewCurrentPrestart(); });
-        m_actions->setSignOutCurrentPrestart([boot] { return boot->signOutCurrentPrestart(); });
-        m_shell = std::make_unique<CurrentPrestartAppShellState>();
-        m_shell->setFeed(m_feed.get());
-        m_shell->setRouteObserver(m_routeObserver.get());
-        m_shell->setActions(m_actions.get());
-
-        QTRY_VERIFY_WITH_TIMEOUT(boot->view() == BootView::welcome, 20000);
-        boot->activateCard();
-        QTRY_VERIFY_WITH_TIMEOUT(boot->signedIn() && boot->webSessionReady() && boot->startupTabsSettled(), 60000);
-        m_person = m_sim->account(QStringLiteral("dispatch")).websiteUserId;
-        // The home's first refresh sets the device up and fills it for the person.
-        QObject* home = openHome();
-        QVERIFY(home);
-        QAbstractItemModel* tiles = home->property("assets").value<QAbstractItemModel*>();
-        QTRY_VERIFY_WITH_TIMEOUT(tiles->rowCount() > 0 && !home->property("syncing").toBool(), 60000);
-        const BootScreenState::OfflineStores stores = finish(boot->offlineStores());
-        for (const CachedAsset& asset : finish(stores.cache->searchAssets(QString())))
-            if (!asset.offlineEligible && !m_asset)
-                m_asset = asset;
-            else if (asset.offlineEligible && !m_other)
-                m_other = asset;
-        QVERIFY2(m_asset, "the simulator lists an asset that needs release");
-        QVERIFY2(m_other, "the simulator lists an asset a device may pre-start offline");
-        QVERIFY(closeEverything());
+        const QString failure = m_app.start({.overApp = [this] {
+            m_feed = std::make_unique<CurrentPrestartSessionFeed>(m_app.host.wiring->currentPrestart());
+            m_actions = std::make_unique<CurrentPrestartActions>();
+            BootScreenState* boot = m_app.run.state.get();
+            m_actions->setViewCurrentPrestart([boot] { return boot->viewCurrentPrestart(); });
+            m_actions->setSignOutCurrentPrestart([boot] { return boot->signOutCurrentPrestart(); });
+            m_shell = std::make_unique<CurrentPrestartAppShellState>();
+            m_shell->setFeed(m_feed.get());
+            m_shell->setRouteObserver(m_app.routeObserver.get());
+            m_shell->setActions(m_actions.get());
+            return QString();
+        }});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(m_app.offline, "the simulator lists an asset a device may pre-start offline");
     }
 
     void cleanupTestCase()
     {
-        m_signIn.stop();
-        if (m_run.state) {
-            closeEverything();
-            QTRY_VERIFY_WITH_TIMEOUT(!m_run.state->syncRunning(), 60000);
-            m_shell.reset();
-            m_actions.reset();
-            m_stopped = stopPrestartRoadRun(m_run);
-            // A stopped run's boot screen goes only once every round it started has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_stopped->syncRunning() && !m_stopped->offlineRoundRunning(), 60000);
-        }
-        settle();
-        m_stopped.reset();
-        settle();
-        m_shell.reset();
-        m_feed.reset();
-        if (m_routeObserver)
-            m_routeObserver->dispose();
-        m_host.close();
-        m_routeObserver.reset();
-        m_sim.reset();
-        VantorelConfig::overrideForTesting(std::nullopt);
-        PrestartPageWarnings::uninstall();
+        m_app.stop({.beforeStop =
+                        [this] {
+                            m_shell.reset();
+                            m_actions.reset();
+                        },
+                    .beforeClose =
+                        [this] {
+                            m_shell.reset();
+                            m_feed.reset();
+                        }});
     }
 
     // A pre-start the person started on another device is the current one the platform holds:
@@ -174,21 +131,21 @@ private slots:
     // Sign out ends it.
     void theHomeFindsTheCurrentPrestartAndTheBannerTakesItUp()
     {
-        CurrentPrestartSession& session = m_host.wiring->currentPrestart();
+        CurrentPrestartSession& session = m_app.host.wiring->currentPrestart();
         QTRY_VERIFY_WITH_TIMEOUT(session.isConfigured() && !session.isRefreshing(), 30000);
         QVERIFY(!session.current());
         QVERIFY(!m_shell->bannerShown());
 
-        const CachedAsset asset = *m_asset;
+        const CachedAsset asset = *m_app.asset;
         const QString uuid = QStringLiteral("6e1f2a3b-4c5d-4e6f-8a7b-9c0d1e2f3a4b");
         const int historyId = startOnAnotherDevice(asset.id, uuid);
         const QString discovery = QStringLiteral("/api/v1/prestart/online/current-session/");
-        const int asked = m_sim->control().requestCount(discovery);
+        const int asked = m_app.sim->control().requestCount(discovery);
         QObject* home = openHome();
         QVERIFY(home);
         QTRY_VERIFY_WITH_TIMEOUT(!home->property("syncing").toBool(), 60000);
         // The home's refresh asks the platform at once, without waiting for the next poll.
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->control().requestCount(discovery) > asked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.sim->control().requestCount(discovery) > asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(session.current() && session.isLive(), 20000);
         QCOMPARE(session.current()->assetId, asset.id);
         QCOMPARE(session.current()->historyId, qint64(historyId));
@@ -211,8 +168,8 @@ private slots:
         banner.view();
         QObject* entry = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (entry = prestartTopRouteName(m_run.routes.get()) == QLatin1String("/prestart/current")
-                 ? prestartRouteState(m_run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
+            (entry = prestartTopRouteName(m_app.run.routes.get()) == QLatin1String("/prestart/current")
+                 ? prestartRouteState(m_app.run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
                  : nullptr)
                 && !entry->property("loading").toBool() && entry->property("statusIsBody").toBool(),
             30000);
@@ -225,22 +182,22 @@ private slots:
         // The page shows the asset's status itself, and no pre-start page lets the banner act.
         QTRY_VERIFY_WITH_TIMEOUT(!m_shell->bannerShown(), 10000);
         QVERIFY(!banner.actionsEnabled());
-        const int depth = m_run.routes->depth();
+        const int depth = m_app.run.routes->depth();
         banner.view();
         settle();
-        QCOMPARE(m_run.routes->depth(), depth);
+        QCOMPARE(m_app.run.routes->depth(), depth);
 
         // Back on the home the banner is there again, its buttons live.
-        QVERIFY(m_run.routes->top()->pop());
+        QVERIFY(m_app.run.routes->top()->pop());
         QTRY_VERIFY_WITH_TIMEOUT(m_shell->bannerShown() && banner.actionsEnabled() && banner.signOutEnabled(), 20000);
-        QCOMPARE(prestartTopRouteName(m_run.routes.get()), QStringLiteral("prestart-home"));
+        QCOMPARE(prestartTopRouteName(m_app.run.routes.get()), QStringLiteral("prestart-home"));
 
         // Sign out: the platform immobilises the asset and the pre-start ends for good.
         banner.signOut();
         QTRY_VERIFY_WITH_TIMEOUT(!session.current(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_shell->bannerShown(), 10000);
         bool signedOut = false;
-        m_sim->control().run([&](sim::PlatformSimulator& platform) {
+        m_app.sim->control().run([&](sim::PlatformSimulator& platform) {
             const sim::SimOnlinePrestart* prestart = platform.onlinePrestarts().byId(historyId);
             signedOut = prestart && prestart->signedOut;
         });
@@ -253,14 +210,14 @@ private slots:
     // asks the platform again and still sends the person to the held asset.
     void theEntryOfAnotherAssetOpensTheCurrentOne()
     {
-        CurrentPrestartSession& session = m_host.wiring->currentPrestart();
+        CurrentPrestartSession& session = m_app.host.wiring->currentPrestart();
         QTRY_VERIFY_WITH_TIMEOUT(!session.current() && !session.isRefreshing(), 30000);
-        const CachedAsset held = *m_other;
+        const CachedAsset held = *m_app.offline;
         const QString uuid = QStringLiteral("0c9d8e7f-6a5b-4c3d-9e2f-1a0b9c8d7e6f");
         const int historyId = startOnAnotherDevice(held.id, uuid);
-        const int blocked = int(m_asset->id);
+        const int blocked = int(m_app.asset->id);
         // The live status of this asset tells the person where they are still signed in.
-        m_sim->control().updateOnlinePrestartState(
+        m_app.sim->control().updateOnlinePrestartState(
             blocked, {{"block_code", "active_other_asset"},
                       {"block_reason", "Sign out of your other asset before starting another pre-start."},
                       {"current_session",
@@ -273,7 +230,7 @@ private slots:
                         {"requires_live_confirmation", true}}}});
         // Whatever happens here, the other device ends the held pre-start and the asset is free.
         const auto release = qScopeGuard([&] {
-            m_sim->control().run([&](sim::PlatformSimulator& platform) {
+            m_app.sim->control().run([&](sim::PlatformSimulator& platform) {
                 platform.onlinePrestarts().byId(historyId)->signedOut = true;
                 platform.onlinePrestartBoard().update(int(held.id), {{"signed_out", true},
                                                                       {"pre_start_status", "3"},
@@ -287,12 +244,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!home->property("syncing").toBool() && !home->property("busy").toBool(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(session.current() && session.current()->assetId == held.id, 20000);
 
-        const QString prepare = QStringLiteral("/api/v1/prestart/online/assets/%1/prepare/").arg(m_asset->id);
-        QMetaObject::invokeMethod(home, "openTile", Q_ARG(qint64, m_asset->id));
+        const QString prepare = QStringLiteral("/api/v1/prestart/online/assets/%1/prepare/").arg(m_app.asset->id);
+        QMetaObject::invokeMethod(home, "openTile", Q_ARG(qint64, m_app.asset->id));
         QObject* entry = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (entry = prestartTopRouteName(m_run.routes.get()) == QLatin1String("/prestart/online")
-                 ? prestartRouteState(m_run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
+            (entry = prestartTopRouteName(m_app.run.routes.get()) == QLatin1String("/prestart/online")
+                 ? prestartRouteState(m_app.run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
                  : nullptr)
                 && !entry->property("loading").toBool() && entry->property("statusIsBody").toBool(),
             30000);
@@ -305,13 +262,13 @@ private slots:
         const QVariantMap open = status->property("openCurrentAction").toMap();
         QVERIFY(open.value(QStringLiteral("shown")).toBool() && open.value(QStringLiteral("enabled")).toBool());
         QCOMPARE(open.value(QStringLiteral("label")).toString(), QStringLiteral("Open current asset"));
-        Route* entryRoute = m_run.routes->top();
+        Route* entryRoute = m_app.run.routes->top();
 
         QMetaObject::invokeMethod(status, "openCurrentAsset");
         QObject* review = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (review = prestartTopRouteName(m_run.routes.get()) == QLatin1String("/prestart/current")
-                 ? prestartRouteState(m_run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
+            (review = prestartTopRouteName(m_app.run.routes.get()) == QLatin1String("/prestart/current")
+                 ? prestartRouteState(m_app.run.routes->top(), "vantorel::OnlinePrestartEntryScreen", true)
                  : nullptr)
                 && !review->property("loading").toBool() && review->property("statusIsBody").toBool(),
             30000);
@@ -322,10 +279,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(heldStatus->property("statusTitle").toString(), QStringLiteral("Ready to use"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_shell->bannerShown(), 10000);
 
-        const int asked = m_sim->control().requestCount(prepare);
-        QVERIFY(m_run.routes->top()->pop());
-        QTRY_COMPARE_WITH_TIMEOUT(m_run.routes->top(), entryRoute, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sim->control().requestCount(prepare) > asked && !entry->property("loading").toBool()
+        const int asked = m_app.sim->control().requestCount(prepare);
+        QVERIFY(m_app.run.routes->top()->pop());
+        QTRY_COMPARE_WITH_TIMEOUT(m_app.run.routes->top(), entryRoute, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app.sim->control().requestCount(prepare) > asked
+                                     && !entry->property("loading").toBool()
                                      && entry->property("statusIsBody").toBool(),
                                  30000);
         QCOMPARE(status->property("statusTitle").toString(), QStringLiteral("Still signed in to another asset"));
@@ -333,7 +291,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_shell->bannerShown(), 10000);
 
         // The other device signs the held pre-start out; the session lets it go.
-        m_sim->control().run([&](sim::PlatformSimulator& platform) {
+        m_app.sim->control().run([&](sim::PlatformSimulator& platform) {
             platform.onlinePrestarts().byId(historyId)->signedOut = true;
             platform.onlinePrestartBoard().update(int(held.id), {{"signed_out", true},
                                                                   {"pre_start_status", "3"},
@@ -378,15 +336,15 @@ private slots:
         QVERIFY(tab);
         QVERIFY(imagesSettled());
 
-        m_sim->control().failEndpoint(photoRoute(9), status);
-        const int reads = m_sim->control().requestCount(sessionRoadRecordPath);
+        m_app.sim->control().failEndpoint(photoRoute(9), status);
+        const int reads = m_app.sim->control().requestCount(sessionRoadRecordPath);
         const int generation = tab->generation();
         QVERIFY(tab->answers());
         tab->answers()->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(tab->generation() == generation + 1 && tab->answers() && imagesSettled(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app.sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads, 20000);
         QTest::qWait(300);
-        QCOMPARE(m_sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads);
+        QCOMPARE(m_app.sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads);
         QCOMPARE(tab->failure(), QString());
 
         const QList<PrestartProtectedImageState*> images = shownImages(tabItem());
@@ -421,7 +379,7 @@ private slots:
         NativePrestartWorkspaceState* tab = openPrestartTab(++sessionRoadPrestartId);
         QVERIFY(tab);
         QVERIFY(imagesSettled());
-        m_sim->control().failEndpoint(photoRoute(10), 403);
+        m_app.sim->control().failEndpoint(photoRoute(10), 403);
         tab->answers()->refresh();
         QTRY_COMPARE_WITH_TIMEOUT(tab->failure(), native_prestart_workspace_text::noAccess.toString(), 30000);
         QVERIFY(!tab->answers());
@@ -446,7 +404,7 @@ private slots:
         QVERIFY(imagesSettled());
         const QString noAccess = native_prestart_workspace_text::noAccess.toString();
 
-        m_sim->control().endNativePrestartAccess(prestartId);
+        m_app.sim->control().endNativePrestartAccess(prestartId);
         tab->answers()->refresh();
         QTRY_COMPARE_WITH_TIMEOUT(tab->failure(), noAccess, 30000);
         QVERIFY(!tab->answers());
@@ -486,7 +444,7 @@ private slots:
         QVERIFY(openPrestartTab(prestartId));
         QVERIFY(closePrestartTabs());
 
-        m_sim->control().failEndpoint(sessionRoadRecordPath, status);
+        m_app.sim->control().failEndpoint(sessionRoadRecordPath, status);
         NativePrestartWorkspaceState* tab = openPrestartTab(prestartId);
         QVERIFY(tab);
         QCOMPARE(tab->failure(), sentence);
@@ -505,16 +463,16 @@ private slots:
     }
 
 private:
-    QObject* openHome() { return PrestartRoadHome{m_run}.open(); }
-    bool closeEverything() { return PrestartRoadHome{m_run}.closeEverything(); }
+    QObject* openHome() { return m_app.openHome(); }
+    bool closeEverything() { return m_app.closeEverything(); }
 
     /// Puts a pre-start of the person on the asset, made on another device, that the platform
     /// holds as in use and ready; its history id.
     int startOnAnotherDevice(qint64 assetId, const QString& uuid)
     {
         int historyId = 0;
-        const int person = int(m_person);
-        m_sim->control().run([&](sim::PlatformSimulator& platform) {
+        const int person = int(m_app.person);
+        m_app.sim->control().run([&](sim::PlatformSimulator& platform) {
             sim::SimOnlinePrestart prestart;
             prestart.clientUuid = uuid;
             prestart.assetId = int(assetId);
@@ -537,7 +495,7 @@ private:
         return historyId;
     }
 
-    WebviewWorkspace* workspace() const { return qobject_cast<WebviewWorkspace*>(m_run.state->workspace()); }
+    WebviewWorkspace* workspace() const { return qobject_cast<WebviewWorkspace*>(m_app.run.state->workspace()); }
 
     /// The workspace's live map tab, opened when there is none.
     WebviewTab* mapTab()
@@ -570,7 +528,7 @@ private:
         // Nothing the pre-start pages left may cover the boot screen and its workspace.
         if (!closeEverything())
             return nullptr;
-        BootScreenState& boot = *m_run.state;
+        BootScreenState& boot = *m_app.run.state;
         if (boot.homeShowing() || !workspace()) {
             boot.openWebWorkspace(QUrl(VantorelConfig::appsUrl()));
             if (!QTest::qWaitFor([&] { return !boot.homeShowing() && boot.workspaceView() && workspace(); }, 30000))
@@ -580,7 +538,7 @@ private:
         const auto scope = map ? NativePrestartTabsScope::maybeOf(map->nativeContent->item()) : nullptr;
         if (!scope)
             return nullptr;
-        m_assetId = QString::number(m_sim->control().assetIdsOfClient(1).at(0));
+        m_assetId = QString::number(m_app.sim->control().assetIdsOfClient(1).at(0));
         const NativePrestartTabRequest request(QString::number(prestartId), m_assetId, QStringLiteral("Excavator"),
                                                QStringLiteral("1"));
         if (!scope->open(request))
@@ -662,21 +620,13 @@ private:
         return photoRoute(photo) + QStringLiteral("?asset_id=") + m_assetId;
     }
 
-    std::unique_ptr<SimulatorFixture> m_sim;
-    BootAppHost m_host;
-    AppRun m_run;
-    std::unique_ptr<BootScreenState> m_stopped;
-    std::unique_ptr<CurrentPrestartRouteObserver> m_routeObserver;
+    /// Its asset that needs release is the one the current pre-start is for; on its offline one
+    /// the person holds a pre-start elsewhere.
+    LiveRoadApp m_app;
     std::unique_ptr<CurrentPrestartSessionFeed> m_feed;
     std::unique_ptr<CurrentPrestartActions> m_actions;
     std::unique_ptr<CurrentPrestartAppShellState> m_shell;
-    /// The asset that needs release, which the current pre-start is for.
-    std::optional<CachedAsset> m_asset;
-    /// An asset a device may pre-start offline, on which the person holds a pre-start elsewhere.
-    std::optional<CachedAsset> m_other;
     QString m_assetId;
-    qint64 m_person = 0;
-    PrestartRoadSignIn m_signIn;
 };
 
 namespace vantorel {
