@@ -120,7 +120,7 @@ void mergeHistory(benchmark::State& state)
     }
     state.counters["rows"] = double(shown);
 }
-BENCHMARK(mergeHistory)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(mergeHistory)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // A redraw after a change that is not a data change (a banner, the loading ring): the view reads
 // the roles of a screenful of rows; nothing is merged or sorted again.
@@ -145,7 +145,7 @@ void historyRedraw(benchmark::State& state)
     }
     state.counters["rows"] = double(model.rowCount());
 }
-BENCHMARK(historyRedraw)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(historyRedraw)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
