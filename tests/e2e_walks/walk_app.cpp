@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <functional>
@@ -365,6 +366,46 @@ void tapRoute(WalkDriver& d)
         }
     }
     d.fail(QStringLiteral("a tap on the route at %1 did not show the data point view").arg(names.join(QStringLiteral(", "))));
+}
+
+namespace {
+
+void collectNamed(QQuickItem* root, const QRegularExpression& name, QList<QQuickItem*>& found)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (name.match(child->objectName()).hasMatch())
+            found.append(child);
+        collectNamed(child, name, found);
+    }
+}
+
+} // namespace
+
+QList<QQuickItem*> itemsNamed(QQuickItem* root, const QRegularExpression& name)
+{
+    QList<QQuickItem*> found;
+    collectNamed(root, name, found);
+    return found;
+}
+
+QQuickItem* childNamed(WalkDriver& d, QQuickItem* root, const QString& name)
+{
+    const QList<QQuickItem*> found =
+        itemsNamed(root, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))));
+    if (found.isEmpty())
+        d.fail(QStringLiteral("%1 holds no %2").arg(root->objectName(), name));
+    return found.first();
+}
+
+QList<QQuickItem*> visibleNumbered(WalkDriver& d, const QString& prefix)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[0-9]+\\z"));
+    QList<QQuickItem*> numbered;
+    for (QQuickItem* item : d.visibleWithPrefix(prefix)) {
+        if (number.match(item->objectName().mid(prefix.size())).hasMatch())
+            numbered.append(item);
+    }
+    return numbered;
 }
 
 } // namespace vantorel::walks::app

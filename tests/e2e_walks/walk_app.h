@@ -3,6 +3,8 @@
 #include "e2e_walks/walk_driver.h"
 
 #include <QDate>
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 namespace vantorel::walks {
@@ -60,6 +62,13 @@ void loadHistoryFrom(WalkDriver& d, QDate first);
 /// fitting the route into view first when no such mark is on screen, until the data point view
 /// shows.
 void tapRoute(WalkDriver& d);
+
+/// The items under `root` whose whole name matches `name`, in tree order.
+QList<QQuickItem*> itemsNamed(QQuickItem* root, const QRegularExpression& name);
+/// The first item under `root` named `name`; fails the walk when there is none.
+QQuickItem* childNamed(WalkDriver& d, QQuickItem* root, const QString& name);
+/// The visible items whose whole name is `prefix` and a number: cards and tiles, not their parts.
+QList<QQuickItem*> visibleNumbered(WalkDriver& d, const QString& prefix);
 
 } // namespace app
 } // namespace vantorel::walks

@@ -26,47 +26,15 @@ QString liveWalkText(QQuickItem* item)
     return item ? WalkDriver::readingOf(item) : QString();
 }
 
-void liveWalkCollect(QQuickItem* root, const QRegularExpression& name, QList<QQuickItem*>& found)
-{
-    for (QQuickItem* child : root->childItems()) {
-        if (name.match(child->objectName()).hasMatch())
-            found.append(child);
-        liveWalkCollect(child, name, found);
-    }
-}
-
-QQuickItem* liveWalkChild(WalkDriver& d, QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    liveWalkCollect(root, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))),
-                    found);
-    if (found.isEmpty())
-        d.fail(QStringLiteral("%1 holds no %2").arg(root->objectName(), name));
-    return found.first();
-}
-
 // Every text shown inside `root`.
 QStringList liveWalkTexts(QQuickItem* root)
 {
-    QList<QQuickItem*> parts;
-    liveWalkCollect(root, QRegularExpression(QStringLiteral(".*")), parts);
+    const QList<QQuickItem*> parts = app::itemsNamed(root, QRegularExpression(QStringLiteral(".*")));
     QStringList texts;
     for (QQuickItem* part : parts)
         if (WalkDriver::isShown(part))
             texts << WalkDriver::readingOf(part);
     return texts;
-}
-
-// The visible items whose whole name is `prefix` and a number.
-QList<QQuickItem*> liveWalkNumbered(WalkDriver& d, const QString& prefix)
-{
-    static const QRegularExpression number(QStringLiteral("\\A[0-9]+\\z"));
-    QList<QQuickItem*> numbered;
-    for (QQuickItem* item : d.visibleWithPrefix(prefix)) {
-        if (number.match(item->objectName().mid(prefix.size())).hasMatch())
-            numbered.append(item);
-    }
-    return numbered;
 }
 
 QString liveWalkStatusTitle(WalkDriver& d)
@@ -194,7 +162,7 @@ const WalkStepRegistration steps{
          d.typeText(liveWalkReference);
          d.waitFor(
              [&] {
-                 const QList<QQuickItem*> tiles = liveWalkNumbered(d, QStringLiteral("prestart-asset-"));
+                 const QList<QQuickItem*> tiles = app::visibleNumbered(d, QStringLiteral("prestart-asset-"));
                  return tiles.size() == 1 && tiles.first()->objectName() == liveWalkTile;
              },
              QStringLiteral("the search for %1 does not list the needs-release asset alone").arg(liveWalkReference),
@@ -207,7 +175,7 @@ const WalkStepRegistration steps{
          d.waitShown(QStringLiteral("online-entry-heading"), 15000);
          d.waitFor(
              [&] {
-                 for (QQuickItem* choice : liveWalkNumbered(d, QStringLiteral("online-entry-choice-")))
+                 for (QQuickItem* choice : app::visibleNumbered(d, QStringLiteral("online-entry-choice-")))
                      if (liveWalkTexts(choice).contains(liveWalkChecklist))
                          return true;
                  return false;
@@ -216,7 +184,7 @@ const WalkStepRegistration steps{
      }},
     {"live-prestart/checklist",
      [](WalkDriver& d) {
-         for (QQuickItem* choice : liveWalkNumbered(d, QStringLiteral("online-entry-choice-")))
+         for (QQuickItem* choice : app::visibleNumbered(d, QStringLiteral("online-entry-choice-")))
              if (liveWalkTexts(choice).contains(liveWalkChecklist)) {
                  d.click(choice, liveWalkChecklist);
                  break;
@@ -227,7 +195,7 @@ const WalkStepRegistration steps{
              if (!card)
                  break;
              card = d.reveal(card->objectName());
-             QQuickItem* yes = liveWalkChild(d, card, QStringLiteral("prestart-answer-yes"));
+             QQuickItem* yes = app::childNamed(d, card, QStringLiteral("prestart-answer-yes"));
              d.click(yes, QStringLiteral("Yes on question %1").arg(index + 1));
              d.waitFor([&] { return yes->property("checked").toBool() || yes->property("selected").toBool(); },
                        QStringLiteral("question %1 did not take its Yes").arg(index + 1));
@@ -236,22 +204,22 @@ const WalkStepRegistration steps{
          if (d.memo().value(QStringLiteral("questions")).toInt() < 4)
              d.fail(QStringLiteral("the checklist shows %1 questions").arg(d.memo().value(QStringLiteral("questions")).toInt()));
          QQuickItem* documents = d.reveal(QStringLiteral("prestart-documents-card"));
-         QList<QQuickItem*> rows;
-         liveWalkCollect(documents, QRegularExpression(QStringLiteral("\\Aprestart-document-[0-9]+\\z")), rows);
+         const QList<QQuickItem*> rows =
+             app::itemsNamed(documents, QRegularExpression(QStringLiteral("\\Aprestart-document-[0-9]+\\z")));
          QQuickItem* row = nullptr;
          for (QQuickItem* each : rows)
-             if (liveWalkText(liveWalkChild(d, each, QStringLiteral("prestart-document-title"))) == liveWalkDocument)
+             if (liveWalkText(app::childNamed(d, each, QStringLiteral("prestart-document-title"))) == liveWalkDocument)
                  row = each;
          if (!row)
              d.fail(QStringLiteral("the documents card lists no \"%1\"").arg(liveWalkDocument));
          const QString rowName = row->objectName();
-         d.click(liveWalkChild(d, row, QStringLiteral("prestart-document-open")), liveWalkDocument);
+         d.click(app::childNamed(d, row, QStringLiteral("prestart-document-open")), liveWalkDocument);
          d.waitShown(QStringLiteral("document-pdf-view"), 15000);
          d.click(QStringLiteral("document-confirm"));
          d.waitShown(QStringLiteral("prestart-checklist-page"));
          d.waitFor(
              [&] {
-                 return liveWalkChild(d, d.reveal(rowName), QStringLiteral("prestart-document-read"))
+                 return app::childNamed(d, d.reveal(rowName), QStringLiteral("prestart-document-read"))
                      ->property("checked")
                      .toBool();
              },
@@ -317,12 +285,12 @@ const WalkStepRegistration steps{
          d.waitShown(QStringLiteral("prestart-home-history"), 15000);
          d.click(QStringLiteral("prestart-home-history"));
          d.waitShown(QStringLiteral("prestart-history-page"), 10000);
-         d.waitFor([&] { return !liveWalkNumbered(d, QStringLiteral("prestart-history-row-")).isEmpty(); },
+         d.waitFor([&] { return !app::visibleNumbered(d, QStringLiteral("prestart-history-row-")).isEmpty(); },
                    QStringLiteral("the completed pre-starts list nothing"), 15000);
          // The platform's pages come in beside this device's one pre-start.
-         d.waitFor([&] { return liveWalkNumbered(d, QStringLiteral("prestart-history-row-")).size() >= 5; },
+         d.waitFor([&] { return app::visibleNumbered(d, QStringLiteral("prestart-history-row-")).size() >= 5; },
                    QStringLiteral("the completed pre-starts hold none of the platform's"), 15000);
-         const QList<QQuickItem*> rows = liveWalkNumbered(d, QStringLiteral("prestart-history-row-"));
+         const QList<QQuickItem*> rows = app::visibleNumbered(d, QStringLiteral("prestart-history-row-"));
          const QString name = d.memo().value(QStringLiteral("assetName")).toString();
          const QStringList newest = liveWalkTexts(rows.first());
          if (name.isEmpty() || !newest.contains(name))
@@ -332,7 +300,8 @@ const WalkStepRegistration steps{
     {"live-prestart/trip-history",
      [](WalkDriver& d) {
          QQuickItem* history = d.waitShown(QStringLiteral("prestart-history-page"));
-         d.click(liveWalkChild(d, history, QStringLiteral("macos-app-bar-back")), QStringLiteral("the completed pre-starts' back arrow"));
+         d.click(app::childNamed(d, history, QStringLiteral("macos-app-bar-back")),
+                 QStringLiteral("the completed pre-starts' back arrow"));
          d.click(QStringLiteral("prestart-home-back"));
          d.waitFor([&] { return liveWalkHomeInFront(d); },
                    QStringLiteral("the pre-start home's back arrow did not bring the home back"));
@@ -412,12 +381,12 @@ const WalkStepRegistration steps{
          if (reference->property("value").toString() != liveWalkHistoryReference)
              d.fail(QStringLiteral("the pre-start's reference reads \"%1\"").arg(reference->property("value").toString()));
          QQuickItem* signature = d.waitShown(QStringLiteral("prestart-answers-signature"));
-         d.waitFor([&] { return WalkDriver::isShown(liveWalkChild(d, signature, QStringLiteral("protected-image-picture"))); },
+         const QString picture = QStringLiteral("protected-image-picture");
+         d.waitFor([&] { return WalkDriver::isShown(app::childNamed(d, signature, picture)); },
                    QStringLiteral("the operator's signature does not show"), 10000);
          d.screenshot(QStringLiteral("live-prestart-answers-summary"));
-         QList<QQuickItem*> cards;
-         liveWalkCollect(d.waitShown(QStringLiteral("prestart-answers-list")),
-                         QRegularExpression(QStringLiteral("\\Aprestart-answers-answer-[0-9]+\\z")), cards);
+         const QList<QQuickItem*> cards = app::itemsNamed(d.waitShown(QStringLiteral("prestart-answers-list")),
+                         QRegularExpression(QStringLiteral("\\Aprestart-answers-answer-[0-9]+\\z")));
          if (cards.size() < 3)
              d.fail(QStringLiteral("the pre-start shows %1 answers").arg(cards.size()));
          d.reveal(cards.last()->objectName());

@@ -19,38 +19,6 @@ const QString demoDocument = QStringLiteral("Excavator operating procedure");
 const QString photoQuestion = QStringLiteral("Are the bucket, its pins and bushes free of cracks?");
 const QString pictureName = QStringLiteral("bucket-walk.png");
 
-// The items named `name` under `root`, in tree order.
-void offlineWalkCollect(QQuickItem* root, const QRegularExpression& name, QList<QQuickItem*>& found)
-{
-    for (QQuickItem* child : root->childItems()) {
-        if (name.match(child->objectName()).hasMatch())
-            found.append(child);
-        offlineWalkCollect(child, name, found);
-    }
-}
-
-QQuickItem* offlineWalkChild(WalkDriver& d, QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> found;
-    offlineWalkCollect(root, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))),
-                       found);
-    if (found.isEmpty())
-        d.fail(QStringLiteral("%1 holds no %2").arg(root->objectName(), name));
-    return found.first();
-}
-
-// The visible items whose whole name is `prefix` and a number: cards and tiles, not their parts.
-QList<QQuickItem*> offlineWalkNumbered(WalkDriver& d, const QString& prefix)
-{
-    static const QRegularExpression number(QStringLiteral("\\A[0-9]+\\z"));
-    QList<QQuickItem*> numbered;
-    for (QQuickItem* item : d.visibleWithPrefix(prefix)) {
-        if (number.match(item->objectName().mid(prefix.size())).hasMatch())
-            numbered.append(item);
-    }
-    return numbered;
-}
-
 QString offlineWalkText(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QString();
@@ -62,7 +30,7 @@ QQuickItem* offlineWalkQuestion(WalkDriver& d, const QString& title)
     const int count = d.memo().value(QStringLiteral("questions")).toInt();
     for (int index = 0; index < count; ++index) {
         QQuickItem* card = d.reveal(QStringLiteral("prestart-question-%1").arg(index));
-        if (offlineWalkText(offlineWalkChild(d, card, QStringLiteral("prestart-question-title"))) == title)
+        if (offlineWalkText(app::childNamed(d, card, QStringLiteral("prestart-question-title"))) == title)
             return card;
     }
     d.fail(QStringLiteral("no question card reads \"%1\"").arg(title));
@@ -79,7 +47,7 @@ void offlineWalkMissing(WalkDriver& d, const QString& reason)
 bool offlineWalkHomeListed(WalkDriver& d)
 {
     return d.shown(QStringLiteral("prestart-home-list"))
-        && !offlineWalkNumbered(d, QStringLiteral("prestart-asset-")).isEmpty();
+        && !app::visibleNumbered(d, QStringLiteral("prestart-asset-")).isEmpty();
 }
 
 const WalkStepRegistration steps{
@@ -107,9 +75,8 @@ const WalkStepRegistration steps{
          QQuickItem* tile = d.reveal(demoAssetTile);
          d.waitFor(
              [&] {
-                 QList<QQuickItem*> images;
-                 offlineWalkCollect(tile, QRegularExpression(QStringLiteral("\\Aprestart-asset-photo-image\\z")),
-                                    images);
+                 const QList<QQuickItem*> images =
+                     app::itemsNamed(tile, QRegularExpression(QStringLiteral("\\Aprestart-asset-photo-image\\z")));
                  return !images.isEmpty() && images.first()->property("status").toInt() == 1;
              },
              QStringLiteral("the demo asset's tile shows no photo"), 10000);
@@ -120,19 +87,18 @@ const WalkStepRegistration steps{
          d.typeText(QStringLiteral("HC-0002"));
          d.waitFor(
              [&] {
-                 const QList<QQuickItem*> tiles = offlineWalkNumbered(d, QStringLiteral("prestart-asset-"));
+                 const QList<QQuickItem*> tiles = app::visibleNumbered(d, QStringLiteral("prestart-asset-"));
                  return tiles.size() == 1 && tiles.first()->objectName() == demoAssetTile;
              },
              QStringLiteral("the search for HC-0002 does not list the demo asset alone"));
          d.click(demoAssetTile);
          d.waitShown(QStringLiteral("prestart-choice-heading"), 10000);
-         d.waitFor([&] { return offlineWalkNumbered(d, QStringLiteral("prestart-choice-")).size() == 3; },
+         d.waitFor([&] { return app::visibleNumbered(d, QStringLiteral("prestart-choice-")).size() == 3; },
                    QStringLiteral("the checklist choice does not offer three checklists"));
          // The number of questions the chosen card promises, for the next steps.
          static const QRegularExpression questions(QStringLiteral("\\A([0-9]+) questions\\z"));
-         for (QQuickItem* card : offlineWalkNumbered(d, QStringLiteral("prestart-choice-"))) {
-             QList<QQuickItem*> parts;
-             offlineWalkCollect(card, QRegularExpression(QStringLiteral(".*")), parts);
+         for (QQuickItem* card : app::visibleNumbered(d, QStringLiteral("prestart-choice-"))) {
+             const QList<QQuickItem*> parts = app::itemsNamed(card, QRegularExpression(QStringLiteral(".*")));
              QStringList texts;
              for (QQuickItem* part : parts)
                  texts << offlineWalkText(part);
@@ -165,14 +131,14 @@ const WalkStepRegistration steps{
          const int count = d.memo().value(QStringLiteral("questions")).toInt();
          for (int index = 0; index < count; ++index) {
              QQuickItem* card = d.reveal(QStringLiteral("prestart-question-%1").arg(index));
-             QQuickItem* yes = offlineWalkChild(d, card, QStringLiteral("prestart-answer-yes"));
+             QQuickItem* yes = app::childNamed(d, card, QStringLiteral("prestart-answer-yes"));
              d.click(yes, QStringLiteral("Yes on question %1").arg(index + 1));
              d.waitFor([&] { return yes->property("checked").toBool() || yes->property("selected").toBool(); },
                        QStringLiteral("question %1 did not take its Yes").arg(index + 1));
          }
          QQuickItem* hours = d.reveal(QStringLiteral("prestart-meter-hours"));
          // Above any hour meter the demo fleet carries, so the reading never looks backwards.
-         d.click(offlineWalkChild(d, hours, QStringLiteral("prestart-meter-input")), QStringLiteral("Hours"));
+         d.click(app::childNamed(d, hours, QStringLiteral("prestart-meter-input")), QStringLiteral("Hours"));
          d.typeText(QStringLiteral("9100"));
          d.waitFor([&] { return !d.shown(QStringLiteral("prestart-meters-warning")); },
                    QStringLiteral("a reading above the last one is said to be lower"));
@@ -190,14 +156,14 @@ const WalkStepRegistration steps{
          if (pictures.isEmpty() || !QDir().mkpath(pictures) || !picture.save(QDir(pictures).filePath(pictureName)))
              d.fail(QStringLiteral("the walk's picture could not be put into the Pictures folder"));
          QQuickItem* card = offlineWalkQuestion(d, photoQuestion);
-         d.click(offlineWalkChild(d, card, QStringLiteral("prestart-photo-add")),
+         d.click(app::childNamed(d, card, QStringLiteral("prestart-photo-add")),
                  QStringLiteral("Choose the required photo"));
          d.clickText(pictureName);
          d.clickText(QStringLiteral("Open"));
          d.waitFor(
              [&] {
-                 QList<QQuickItem*> labels;
-                 offlineWalkCollect(card, QRegularExpression(QStringLiteral("\\Aprestart-photo-label\\z")), labels);
+                 const QList<QQuickItem*> labels =
+                     app::itemsNamed(card, QRegularExpression(QStringLiteral("\\Aprestart-photo-label\\z")));
                  return !labels.isEmpty() && offlineWalkText(labels.first()) == QLatin1String("Photo attached");
              },
              QStringLiteral("the bucket's question shows no attached photo"), 10000);
@@ -207,17 +173,17 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          QQuickItem* documents = d.reveal(QStringLiteral("prestart-documents-card"));
          QQuickItem* row = nullptr;
-         QList<QQuickItem*> rows;
-         offlineWalkCollect(documents, QRegularExpression(QStringLiteral("\\Aprestart-document-[0-9]+\\z")), rows);
+         const QList<QQuickItem*> rows =
+             app::itemsNamed(documents, QRegularExpression(QStringLiteral("\\Aprestart-document-[0-9]+\\z")));
          for (QQuickItem* each : rows) {
-             if (offlineWalkText(offlineWalkChild(d, each, QStringLiteral("prestart-document-title"))) == demoDocument)
+             if (offlineWalkText(app::childNamed(d, each, QStringLiteral("prestart-document-title"))) == demoDocument)
                  row = each;
          }
          if (!row)
              d.fail(QStringLiteral("the documents card lists no \"%1\"").arg(demoDocument));
          // The list may make the row's delegate anew while the viewer covers it: keep its name.
          const QString rowName = row->objectName();
-         d.click(offlineWalkChild(d, row, QStringLiteral("prestart-document-open")), demoDocument);
+         d.click(app::childNamed(d, row, QStringLiteral("prestart-document-open")), demoDocument);
          d.waitShown(QStringLiteral("document-pdf-view"), 15000);
          // The page counter is looked up anew each time: the viewer may make its view again.
          const auto counter = [&] { return offlineWalkText(d.shown(QStringLiteral("prestart-pdf-counter"))); };
@@ -241,7 +207,7 @@ const WalkStepRegistration steps{
          d.waitShown(QStringLiteral("prestart-checklist-page"));
          d.waitFor(
              [&] {
-                 return offlineWalkChild(d, d.reveal(rowName), QStringLiteral("prestart-document-read"))
+                 return app::childNamed(d, d.reveal(rowName), QStringLiteral("prestart-document-read"))
                      ->property("checked")
                      .toBool();
              },
