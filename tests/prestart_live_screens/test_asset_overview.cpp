@@ -78,6 +78,8 @@ struct OverviewTestReader
     QList<qint64> detailIds;
     bool hold = false;
     std::vector<OneShot<Json>> held;
+    /// How many held reads have gone back to their reader, answered or failed.
+    int settledHeld = 0;
 
     void answer(Json page) { pages.push_back([page] { return page; }); }
     template <typename E>
@@ -95,6 +97,11 @@ struct OverviewTestReader
             if (hold) {
                 OneShot<Json> shot;
                 held.push_back(shot);
+                struct Settled
+                {
+                    int& count;
+                    ~Settled() { ++count; }
+                } settled{settledHeld};
                 co_return co_await shot;
             }
             const std::function<Json()> next = pages.front();
@@ -315,8 +322,7 @@ private slots:
         reader.held.at(1).set(overviewTestPage({8}, nullptr));
         QVERIFY(overviewTestSettled(screen));
         reader.held.at(0).set(overviewTestPage({12, 11}, "c1"));
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        QVERIFY(waitUntil([&] { return reader.settledHeld == 2; }, 5000));
         QCOMPARE(overviewTestIds(screen), QList<qint64>{8});
         QVERIFY(!screen.showLoadMore());
         QVERIFY(!screen.loading());
@@ -326,8 +332,7 @@ private slots:
         reader.held.at(3).set(overviewTestPage({7}, nullptr));
         QVERIFY(overviewTestSettled(screen));
         reader.held.at(2).fail(std::make_exception_ptr(std::runtime_error("late")));
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        QVERIFY(waitUntil([&] { return reader.settledHeld == 4; }, 5000));
         QCOMPARE(overviewTestIds(screen), QList<qint64>{7});
         QCOMPARE(screen.errorText(), QString());
     }
@@ -657,7 +662,7 @@ private slots:
         inputs.openHistoryPage = shown.hook();
         AssetPrestartOverviewState overview(inputs, {});
         overview.loadRecent();
-        QTest::qWait(200);
+        QVERIFY(stripSettled(overview));
         QCOMPARE(overview.strip(), QStringLiteral("none"));
         QVERIFY(!overview.loading());
         QCOMPARE(requests(historyPath(asset)), before);
@@ -812,7 +817,7 @@ private slots:
         QCOMPARE(stack.depth(), 2);
         // Without access, the history button opens nothing.
         overview.openHistory();
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(stack.depth(), 2);
         QVERIFY(!overview.opening());
     }
@@ -833,7 +838,7 @@ private slots:
         QVERIFY(waitUntil([&] { return shown.pages.size() == 1; }, 5000));
         overview.openLatest();
         overview.openHistory();
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QCOMPARE(shown.pages.size(), 1);
         shown.closes.front().set();
         QVERIFY(waitUntil([&] { return !overview.opening(); }, 5000));
@@ -859,7 +864,6 @@ private slots:
         overview.update(inputsFor(second));
         QVERIFY(overview.generation() > generation);
         QVERIFY(stripSettled(overview));
-        QTest::qWait(200);
         QCOMPARE(overview.title(), second.reference);
         QCOMPARE(overview.issuesHeadline(), QStringLiteral("A recent pre-start reported issues"));
         // The same inputs again are no reset.

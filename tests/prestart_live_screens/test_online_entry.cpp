@@ -464,7 +464,8 @@ private slots:
             // No spinner and no prepare of the entry's own: the status resumes its controller.
             QVERIFY(!screen->loading());
             QVERIFY(waitUntil([&] { return !rig.controller->isSuspended(); }, 10000));
-            QTest::qWait(100);
+            QCoreApplication::processEvents();
+            QVERIFY(!screen->loading());
             QCOMPARE(rig.prepares(), 1);
             QCOMPARE(screen->body(), QStringLiteral("status"));
             return;

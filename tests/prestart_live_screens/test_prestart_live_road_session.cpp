@@ -343,7 +343,8 @@ private slots:
         tab->answers()->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(tab->generation() == generation + 1 && tab->answers() && imagesSettled(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(m_app.sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads, 20000);
-        QTest::qWait(300);
+        // Once the tab has nothing in flight, no further read can come.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->loading() && imagesSettled(), 20000);
         QCOMPARE(m_app.sim->control().requestCount(sessionRoadRecordPath), reads + 1 + reReads);
         QCOMPARE(tab->failure(), QString());
 
