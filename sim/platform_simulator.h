@@ -9,6 +9,7 @@
 #include "sim/gauge_layouts.h"
 #include "sim/kiosk_ledger.h"
 #include "sim/map_tools_ledger.h"
+#include "sim/native_hub_ledger.h"
 #include "sim/online_prestart_board.h"
 #include "sim/online_prestart_ledger.h"
 #include "sim/prestart_ledger.h"
@@ -82,6 +83,8 @@ public:
     /// Online pre-starts by client UUID and history id, capture tokens and PIN passes.
     OnlinePrestartLedger& onlinePrestarts() { return m_onlinePrestarts; }
     KioskLedger& kiosks() { return m_kiosks; }
+    /// The notification hub's inboxes, devices, push tests and switches.
+    NativeHubLedger& nativeHub() { return m_nativeHub; }
     FaultPlan& faults() { return m_faults; }
     StreamHub& streams() { return *m_streams; }
     QList<ImmobilisationCommand>& immobilisationCommands() { return m_commands; }
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<OnlinePrestartBoard> m_onlinePrestartBoard;
     OnlinePrestartLedger m_onlinePrestarts;
     KioskLedger m_kiosks;
+    NativeHubLedger m_nativeHub;
     std::unique_ptr<FleetMotion> m_motion;
     FaultPlan m_faults;
     Router m_router;

@@ -32,7 +32,7 @@ void addMapScriptRoutes(Router& router);      // routes_map_script.cpp: a stand-
 void addGaugeRoutes(Router& router);          // routes_gauges.cpp: gauge layouts in four scopes
 void addMapToolRoutes(Router& router);        // routes_map_tools.cpp: geofences, alerts, sites, deliveries
 void addShareLinkRoutes(Router& router);      // routes_share_links.cpp: public links of a history window
-void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: the account search
+void addNativeHubRoutes(Router& router);       // routes_native_hub.cpp: inbox, summary, clients, search, statistics, devices, push tests
 void addTrackerDetailRoutes(Router& router);   // routes_tracker_details.cpp: the asset page's tracker block, IMEI list
 void addMapSearchRoutes(Router& router);      // routes_map_search.cpp: geocoding and fuel stations
 void addPrestartRoutes(Router& router);       // routes_prestart.cpp: the handset API under /api/v1/
