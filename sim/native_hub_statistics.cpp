@@ -49,17 +49,6 @@ std::optional<QDate> date(const QString& text)
     return d;
 }
 
-std::optional<qint64> offsetTime(const QString& text)
-{
-    static const QRegularExpression offset(QStringLiteral("(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
-    if (!offset.match(text).hasMatch())
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toMSecsSinceEpoch();
-}
-
 /// The median and 90th percentile (nearest rank) of sorted values.
 std::pair<double, double> percentiles(const std::vector<qint64>& sorted)
 {

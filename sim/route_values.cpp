@@ -30,6 +30,17 @@ std::optional<qint64> utcTime(const QString& text)
     return time.toMSecsSinceEpoch();
 }
 
+std::optional<qint64> offsetTime(const QString& text)
+{
+    static const QRegularExpression offset(QStringLiteral("(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
+    if (!offset.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
 std::optional<nlohmann::json> jsonBody(const RequestContext& ctx)
 {
     if (!ctx.request.header("content-type").startsWith("application/json"))

@@ -19,6 +19,8 @@ namespace route_values {
 std::optional<qint64> id(const QString& text, int maxDigits = 10, qint64 maximum = 2147483647);
 /// A UTC time as clients send the windows of histories ("…Z"), in ms since the epoch.
 std::optional<qint64> utcTime(const QString& text);
+/// A time with its offset ("…Z" or "…+10:00"), in ms since the epoch.
+std::optional<qint64> offsetTime(const QString& text);
 /// The request body as a JSON object, when it is declared and parses as one.
 std::optional<nlohmann::json> jsonBody(const RequestContext& ctx);
 /// The platform answers up to 92 days of history or activity in one window.

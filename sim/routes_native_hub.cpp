@@ -144,17 +144,6 @@ std::string localTime(qint64 ms)
     return str(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(10 * 3600)).toString(Qt::ISODate));
 }
 
-std::optional<qint64> offsetTime(const QString& text)
-{
-    static const QRegularExpression offset(QStringLiteral("(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
-    if (!offset.match(text).hasMatch())
-        return std::nullopt;
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toMSecsSinceEpoch();
-}
-
 bool unread(const HubInboxItem& i, qint64 nowMs)
 {
     return !i.read && !i.acknowledged && !(i.snoozedUntilMs && *i.snoozedUntilMs > nowMs);
@@ -707,11 +696,7 @@ SimResponse pushTestReply(RequestContext& ctx, HubPushTest& test)
 // same request id names the same test. GET with "request_id" reads it again.
 SimResponse requestPushTest(RequestContext& ctx)
 {
-    if (auto refused = gate(ctx, pushTestPath))
-        return *refused;
     NativeHubLedger& ledger = hub(ctx);
-    if (auto refused = pushTestRefusal(ledger))
-        return *refused;
     const std::optional<json> body = jsonBody(ctx);
     if (!body)
         return badRequest(QStringLiteral("The body must be a JSON object."));
@@ -731,11 +716,7 @@ SimResponse requestPushTest(RequestContext& ctx)
 
 SimResponse pushTestStatus(RequestContext& ctx)
 {
-    if (auto refused = gate(ctx, pushTestPath))
-        return *refused;
     NativeHubLedger& ledger = hub(ctx);
-    if (auto refused = pushTestRefusal(ledger))
-        return *refused;
     HubPushTest* test = ledger.pushTest(query(ctx, QStringLiteral("request_id")));
     if (!test || test->websiteUserId != ctx.account()->websiteUserId)
         return SimResponse::jsonError(404, QStringLiteral("No such push test."));
@@ -744,6 +725,10 @@ SimResponse pushTestStatus(RequestContext& ctx)
 
 SimResponse pushTest(RequestContext& ctx)
 {
+    if (auto refused = gate(ctx, pushTestPath))
+        return *refused;
+    if (auto refused = pushTestRefusal(hub(ctx)))
+        return *refused;
     return ctx.request.method == "GET" ? pushTestStatus(ctx) : requestPushTest(ctx);
 }
 
