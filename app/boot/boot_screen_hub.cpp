@@ -72,7 +72,7 @@ QCoro::Task<> BootScreenState::refreshInboxCount()
                 throw;
         }
         if (!count && self && self->m_account->hubClient() == client) {
-            auto inbox = client->inbox(1);
+            auto inbox = client->inbox({.limit = 1});
             count = (co_await inbox).unreadCount;
         }
     } catch (const LiveMapException& error) {

@@ -21,6 +21,7 @@
 #include "live_map/sync/map_view_preferences_store.h"
 #include "live_map/sync/native_preferences_sync.h"
 #include "native_hub/native_device_alerts.h"
+#include "native_hub/native_hub_route_guard.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native_hub/native_hub_api.h"
+#include "native_hub/native_inbox_controller.h"
 
 #include <QObject>
 #include <QString>
@@ -61,21 +62,6 @@ private:
     std::optional<QString> m_namespace;
     std::optional<DeviceAlertEnrollment> m_state;
     bool m_refreshing = false;
-};
-
-/// The inbox screen's controller that the express shell keeps.
-class NativeInboxController : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    bool isDisposed() const { return m_disposed; }
-    void dispose() { m_disposed = true; }
-
-private:
-    bool m_disposed = false;
 };
 
 } // namespace vantorel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "native_hub/native_hub_api.h"
+#include "native_hub/native_hub_models.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +34,8 @@ struct NativeSearchResult
     QStringList categories;
     QList<NativeHubAction> actions;
 
-    /// Throws LiveMapFormatError when any member breaks its rules.
+    /// Throws LiveMapFormatError when any member breaks its rules; customer and site ids are
+    /// checked and kept for the fleet's placement.
     static NativeSearchResult fromJson(const Json& json);
 };
 

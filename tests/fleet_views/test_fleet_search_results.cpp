@@ -141,7 +141,7 @@ private slots:
         QTest::newRow("an asset") << asset(Json::object()) << QString();
         QTest::newRow("a site") << QByteArray(site) << QString();
         QTest::newRow("an unknown type") << asset({{"type", "driver"}}) << "Invalid native search result.";
-        QTest::newRow("an id that is a number") << asset({{"id", 501}}) << "Invalid native search result.";
+        QTest::newRow("an id that is a number") << asset({{"id", 501}}) << "Invalid native response identifier.";
         QTest::newRow("a client id that is not its id")
             << encodeJson(decodeJson(R"({"type": "client", "id": "2", "client_id": "3", "title": "Redgum"})"))
             << "Invalid native search result.";
@@ -151,13 +151,13 @@ private slots:
         QTest::newRow("a site without its customer")
             << encodeJson(hitWith(site, {{"customer_id", nullptr}})) << "Invalid native search result.";
         QTest::newRow("a title of 401 characters")
-            << asset({{"title", std::string(401, 'a')}}) << "Invalid native search result.";
+            << asset({{"title", std::string(401, 'a')}}) << "Invalid native response text.";
         QTest::newRow("a line feed in a name")
-            << asset({{"client_name", "Redgum\nEarthmoving"}}) << "Invalid native search result.";
+            << asset({{"client_name", "Redgum\nEarthmoving"}}) << "Invalid native response text.";
         QTest::newRow("a negative asset count")
             << asset({{"asset_count", -1}}) << "Invalid native search asset count.";
         QTest::newRow("51 categories")
-            << asset({{"categories", Json(std::vector<std::string>(51, "Trucks"))}}) << "Invalid native search result.";
+            << asset({{"categories", Json(std::vector<std::string>(51, "Trucks"))}}) << "Invalid native response list.";
         QTest::newRow("an action of another asset")
             << asset({{"actions", decodeJson(R"([{"kind": "history", "asset_id": "502", "client_id": "2"}])")}})
             << "Native action scope differs from its result.";

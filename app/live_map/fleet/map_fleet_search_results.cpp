@@ -257,7 +257,7 @@ QCoro::Task<> MapFleetSearchResults::search(QPointer<MapFleetSearchResults> self
                 throw LiveMapException(couldNotLoad.toString());
             sent = true;
             NativeHubApi hub(*api, userId);
-            auto call = hub.search(RequestContext{}.withAbortTrigger(trigger), text);
+            auto call = hub.search(text, RequestContext{}.withAbortTrigger(trigger));
             page = co_await call;
         }
     } catch (...) {
