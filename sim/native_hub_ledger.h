@@ -99,7 +99,7 @@ enum class HubStatisticsBreak {
     capitalCounter,        // a counter named "Read"
     timelineLimit,         // "limit" 25 instead of what was asked
     otherClock,            // the selection answers another clock
-    windowTooLong,         // the window spans 92 days
+    windowTooLong,         // the window says it starts 91 days and an hour before its end
 };
 
 /// The notification hub's side of the platform: each account's inbox, the devices and push

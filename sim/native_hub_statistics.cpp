@@ -139,8 +139,6 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
         start = end - days * dayMs;
     }
     const HubStatisticsBreak broken = ledger.statisticsBreak;
-    if (broken == HubStatisticsBreak::windowTooLong)
-        start = end - 91 * dayMs - hourMs;
     const qint64 previousEnd = start;
     const qint64 previousStart = start - (end - start);
 
@@ -385,11 +383,19 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
                       {"to", to},
                       {"as_of", isoMs(asOf)},
                       {"today", str(localOf(asOf).date().toString(Qt::ISODate))}};
+    json window = {{"start", localText(start)},
+                   {"end", localText(end)},
+                   {"previous_start", localText(previousStart)},
+                   {"previous_end", localText(previousEnd)},
+                   {"partial_days", partialDays}};
     json timeline = {{"ordering", "id_desc"}, {"items", items}, {"next_before", nextBefore}, {"limit", *limit}};
 
     switch (broken) {
     case HubStatisticsBreak::none:
+        break;
     case HubStatisticsBreak::windowTooLong:
+        // Only the window says so: its days stay within the list's bound.
+        window["start"] = localText(end - 91 * dayMs - hourMs);
         break;
     case HubStatisticsBreak::hourSum:
         for (json& h : hours)
@@ -445,12 +451,7 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
                   {"notification_type", "alert"},
                   {"asset_name", str(item->assetName)}}},
                 {"selection", selection},
-                {"window",
-                 {{"start", localText(start)},
-                  {"end", localText(end)},
-                  {"previous_start", localText(previousStart)},
-                  {"previous_end", localText(previousEnd)},
-                  {"partial_days", partialDays}}},
+                {"window", window},
                 {"overview", overview},
                 {"daily", dailyJson},
                 {"previous_daily", previousDailyJson},

@@ -641,8 +641,9 @@ SimResponse devices(RequestContext& ctx)
     described.payloadVersion = version;
     auto known = ledger.devices().find(installation);
     if (action == QLatin1String("sync")) {
+        // A device the hub has not met, or met under another account, is described afresh.
         if (known == ledger.devices().end() || known->websiteUserId != described.websiteUserId)
-            return reply(ctx, devicesPath, {{"current_device", nullptr}});
+            known = ledger.devices().insert(installation, described);
         known->permissionStatus = described.permissionStatus;
         known->deviceName = described.deviceName;
         known->payloadVersion = described.payloadVersion;
@@ -742,12 +743,13 @@ SimResponse statistics(RequestContext& ctx)
 {
     if (auto refused = gate(ctx, statisticsPath))
         return *refused;
-    const std::optional<QString> client = queryValue(ctx, QStringLiteral("client_id"));
-    if (!client)
-        return badRequest(QStringLiteral("client_id is required."));
-    const auto scoped = clientScope(ctx, client);
-    if (const auto* refusal = std::get_if<SimResponse>(&scoped))
-        return *refusal;
+    // The statistics always name a client, so an older inbox's refusal of "client_id" is not theirs.
+    const QString client = query(ctx, QStringLiteral("client_id"));
+    const std::optional<qint64> clientId = id(client);
+    if (client != QLatin1String("all") && !clientId)
+        return badRequest(QStringLiteral("client_id must be a client id or all."));
+    if (clientId && (!ctx.account()->seesClient(int(*clientId)) || int(*clientId) == hub(ctx).forbiddenClient))
+        return SimResponse::jsonError(403, QStringLiteral("You do not have access to that client."));
     auto made = alertStatistics(ctx, hub(ctx));
     if (auto* refusal = std::get_if<SimResponse>(&made))
         return *refusal;

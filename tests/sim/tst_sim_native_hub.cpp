@@ -226,6 +226,23 @@ private slots:
         QVERIFY(call("POST", QStringLiteral("/native-hub/devices/"), body(nullptr))["current_device"]["payload_version"].is_null());
     }
 
+    void aSyncDescribesADeviceThatCannotBeTestedUntilRegistered()
+    {
+        const json synced = call("POST", QStringLiteral("/native-hub/devices/"),
+                                 QByteArray::fromStdString(json{{"action", "sync"},
+                                                                {"installation_id", installation.toStdString()},
+                                                                {"device_name", "Pixel 8"}}
+                                                               .dump()));
+        QCOMPARE(shown(synced["current_device"]["push_registered"]), shown(json(false)));
+        QCOMPARE(shown(synced["current_device"]["can_test"]), shown(json(false)));
+        QCOMPARE(shown(synced["current_device"]["device_name"]), shown(json("Pixel 8")));
+        QCOMPARE(status("POST", QStringLiteral("/native-hub/push-test/"),
+                        QByteArray::fromStdString(json{{"installation_id", installation.toStdString()},
+                                                       {"request_id", "0b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e"}}
+                                                      .dump())),
+                 400);
+    }
+
     void aPushTestReportsItsScriptReadAfterRead()
     {
         call("POST", QStringLiteral("/native-hub/devices/"),
