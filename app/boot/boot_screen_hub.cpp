@@ -22,7 +22,8 @@ void BootScreenState::ensureNativeHub(const SavedTabsAccount& account, const QSt
         clearNativeHub();
     auto client = std::make_unique<NativeHubApi>(createHistoryApi(session), QString::number(account.websiteUserId));
     try {
-        m_deviceAlerts->bindAccount(account.accountNamespace(), account.websiteUserId, *client);
+        auto bind = m_deviceAlerts->bindAccount(account, *client);
+        Q_UNUSED(bind)
     } catch (...) {
         // A binding that fails leaves device alerts unbound; the hub works without them.
     }
@@ -41,7 +42,8 @@ void BootScreenState::clearNativeHub(bool closeRoutes)
 {
     Q_UNUSED(closeRoutes) // no hub page is pushed until the hub's own pages exist
     m_inboxCountGeneration.invalidate();
-    m_deviceAlerts->clearAccount();
+    auto clear = m_deviceAlerts->clearAccount();
+    Q_UNUSED(clear)
     m_account->closeHub();
 }
 
