@@ -1,0 +1,19 @@
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+namespace vantorel {
+
+std::unique_ptr<QObject> makeStatisticsChartsTest();
+std::unique_ptr<QObject> makeStatisticsSectionsTest();
+std::unique_ptr<QObject> makeStatisticsScreenTest();
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {vantorel::makeStatisticsChartsTest, vantorel::makeStatisticsSectionsTest, vantorel::makeStatisticsScreenTest},
+        argc, argv);
+}
