@@ -93,6 +93,28 @@ private slots:
         QCOMPARE(clientIds(rig().requests(summaryPath)), (QStringList{"all", "-", "-", "all"}));
     }
 
+    void aClientsPageDuringTheFallbackKeepsItFromSticking()
+    {
+        rig().set([](sim::NativeHubLedger& l) { l.refuseAllClientsSummary = true; });
+        // The refusal of "all" is held until the clients page below has come back.
+        rig().sim().control().delayEndpoint(summaryPath, 1500);
+        const auto api = rig().freshApi();
+        const int before = rig().sim().control().requestCount(summaryPath);
+        auto summary = testing::start(api->notificationSummaryForAllClients());
+        QVERIFY(testing::waitUntil([&] { return rig().sim().control().requestCount(summaryPath) == before + 1; }));
+        run(api->notificationClients());
+        QVERIFY(!summary.isDone());
+
+        // The unscoped summary no longer stands for the catalogue just loaded: "all" is asked
+        // again, and its refusal is the answer; the next call tries "all" first.
+        const auto error = summary.failure<LiveMapException>();
+        QCOMPARE(error.statusCode(), std::optional<int>(400));
+        QCOMPARE(clientIds(rig().requests(summaryPath)), (QStringList{"all", "-", "all"}));
+        rig().set([](sim::NativeHubLedger& l) { l.refuseAllClientsSummary = false; });
+        run(api->notificationSummaryForAllClients());
+        QCOMPARE(clientIds(rig().requests(summaryPath)), (QStringList{"all", "-", "all", "all"}));
+    }
+
     void aSummaryRefusedForAnotherReasonIsNotAskedAgainUnscoped()
     {
         rig().sim().control().failEndpoint(summaryPath, 500);

@@ -83,6 +83,48 @@ private slots:
         QCOMPARE(shown(reply.value("website_user_id", json())), shown(json("3")));
     }
 
+    void anEndpointCanPlayAPlatformWithoutIt_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("clients 404") << QByteArray("GET") << "/native-hub/notification-clients/" << 404;
+        QTest::newRow("clients 405") << QByteArray("GET") << "/native-hub/notification-clients/" << 405;
+        QTest::newRow("summary 404") << QByteArray("GET") << "/native-hub/summary/" << 404;
+        QTest::newRow("push test 405") << QByteArray("POST") << "/native-hub/push-test/" << 405;
+        QTest::newRow("statistics 404") << QByteArray("GET") << "/native-hub/alert-statistics/" << 404;
+    }
+    void anEndpointCanPlayAPlatformWithoutIt()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        m_sim->control().run([&](sim::PlatformSimulator& s) { s.nativeHub().refusals.insert(path, status); });
+        const SimHttpReply refused = send(method, path, "{}");
+        QCOMPARE(refused.status, status);
+        QCOMPARE(refused.header("allow").isEmpty(), status != 405);
+        // The other endpoints go on serving.
+        QCOMPARE(send("GET", QStringLiteral("/native-hub/inbox/?limit=1&filter=all")).status, 200);
+    }
+
+    void theHubCountsTheKeysItWasSent()
+    {
+        call("GET", QStringLiteral("/native-hub/search/?q=red&limit=30&types=asset"));
+        call("GET", QStringLiteral("/native-hub/search/?q=red&limit=30"));
+        call("POST", QStringLiteral("/native-hub/devices/"),
+             QByteArray::fromStdString(json{{"action", "sync"}, {"installation_id", installation.toStdString()},
+                                            {"payload_version", "2"}}.dump()));
+        int types = 0, limits = 0, versions = 0;
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            types = s.nativeHub().requestsWith(QStringLiteral("/native-hub/search/"), QStringLiteral("types"));
+            limits = s.nativeHub().requestsWith(QStringLiteral("/native-hub/search/"), QStringLiteral("limit"));
+            versions = s.nativeHub().requestsWith(QStringLiteral("/native-hub/devices/"), QStringLiteral("payload_version"));
+        });
+        QCOMPARE(types, 1);
+        QCOMPARE(limits, 2);
+        QCOMPARE(versions, 1);
+    }
+
     void theInboxPagesThroughEveryItemOnceNewestFirst()
     {
         QSet<QString> seen;
