@@ -264,6 +264,55 @@ private slots:
         QCOMPARE(next.asOf(), first.asOf());
     }
 
+    // Every selection the screen can make is answered in a shape the reader takes and verify
+    // accepts as the answer to it.
+    void statisticsOfEachSelectionAreTaken_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("this asset, 30 days") << "asset" << "all" << "30d" << "occurrence" << "" << 30;
+        QTest::newRow("all assets of its client, 90 days") << "all" << "own" << "90d" << "occurrence" << "" << 60;
+        QTest::newRow("24 hours by recorded time") << "all" << "all" << "24h" << "recorded" << "" << 15;
+        QTest::newRow("7 days by provider acceptance") << "all" << "all" << "7d" << "submitted" << "" << 30;
+        QTest::newRow("custom days in London") << "all" << "all" << "custom" << "occurrence" << "Europe/London" << 30;
+        QTest::newRow("30 days in Perth") << "asset" << "own" << "30d" << "occurrence" << "Australia/Perth" << 30;
+    }
+    void statisticsOfEachSelectionAreTaken()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, client);
+        QFETCH(QString, range);
+        QFETCH(QString, clock);
+        QFETCH(QString, zone);
+        QFETCH(int, gap);
+        const NativeNotificationStatisticsAction action =
+            statisticsActionOf(run(rig().api().inbox({.limit = 100})));
+        NativeStatisticsQuery query;
+        query.scope = scope;
+        query.clientId = client == QLatin1String("own") ? action.clientId.value_or(QString()) : client;
+        query.range = range;
+        query.clock = clock;
+        query.repeatGapMinutes = gap;
+        if (!zone.isEmpty())
+            query.timeZone = zone;
+        if (range == QLatin1String("custom")) {
+            const QDate today = QDate::currentDate();
+            query.from = today.addDays(-60).toString(Qt::ISODate);
+            query.to = today.addDays(-1).toString(Qt::ISODate);
+        }
+        const NativeNotificationStatistics s = run(rig().api().notificationStatistics(action, query));
+        QCOMPARE(s.gapMinutes, gap);
+        QCOMPARE(s.timezone(), zone.isEmpty() ? QStringLiteral("Australia/Brisbane") : zone);
+        QVERIFY(s.recordedEvents > 0);
+        if (scope == QLatin1String("asset"))
+            for (const NativeStatisticsTimelineItem& item : s.timeline)
+                QCOMPARE(item.event.assetId, action.assetId);
+    }
+
     void statisticsThatBreakARuleAreRefused_data()
     {
         QTest::addColumn<int>("broken");
