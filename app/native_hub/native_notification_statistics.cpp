@@ -361,7 +361,7 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const Json& 
         static_cast<NativeStatisticsAsset&>(read) = asset(group);
         stats.topRepeatGroups.append(read);
     }
-    for (const Json& entry : list(member(reply, "assets"), 50))
+    for (const Json& entry : list(member(repeats, "assets"), 50))
         stats.assets.append(asset(m(&entry)));
     // 13.
     stats.currentEngagement = counters(member(engagement, "current"));

@@ -61,8 +61,8 @@ Json weekReply()
         "repeats": {"groups": 1, "repeat_events": 3, "largest_group": 3, "gap_minutes": 30, "interval_count": 9,
                     "median_gap_seconds": 600, "shortest_gap_seconds": 300,
                     "top_groups": [{"start": "2024-05-01T00:00:00Z", "end": "2024-05-01T00:20:00Z",
-                                    "asset_id": "5", "asset_name": "Tipper 7", "count": 3}]},
-        "assets": [{"asset_id": "5", "asset_name": "Tipper 7", "count": 10}],
+                                    "asset_id": "5", "asset_name": "Tipper 7", "count": 3}],
+                    "assets": [{"asset_id": "5", "asset_name": "Tipper 7", "count": 10}]},
         "engagement": {"current": {"read": 4, "acknowledged": 2, "snoozed": 0, "unread": 6},
                        "history": {"tracking_started_at": null, "eligible_events": 10, "historical_not_recorded": 0,
                                    "first_read": {"responded_events": 4, "median_seconds": 60, "p90_seconds": 120},
@@ -294,7 +294,7 @@ private slots:
                                               << false;
         QTest::newRow("another gap in the repeats") << std::vector{set("/repeats/gap_minutes", 15)} << "all" << false;
         QTest::newRow("another time zone") << std::vector{set("/selection/timezone", "UTC")} << "all" << false;
-        QTest::newRow("another asset's entry") << std::vector{set("/assets/0/asset_id", "6")} << "all" << false;
+        QTest::newRow("another asset's entry") << std::vector{set("/repeats/assets/0/asset_id", "6")} << "all" << false;
         QTest::newRow("another notification")
             << std::vector{set("/context/notification_id", "4")} << "all" << false;
     }
