@@ -201,6 +201,7 @@ int main(int argc, char** argv)
             vantorel::makeDeviceAlertChannelTest,
             vantorel::makeDeviceAlertPushTestTest,
             vantorel::makeDeviceAlertSetupTest,
+            vantorel::makeDeviceAlertSimulatorTest,
         },
         argc, argv);
 }
