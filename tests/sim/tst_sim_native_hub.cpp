@@ -107,6 +107,71 @@ private slots:
         QCOMPARE(send("GET", QStringLiteral("/native-hub/inbox/?limit=1&filter=all")).status, 200);
     }
 
+    void theOlderPlatformSwitchesRefuseWhatTheySay_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QString inbox = QStringLiteral("/native-hub/inbox/?limit=5&filter=all");
+        const QByteArray unacknowledge = R"({"ids":["7001"],"action":"unacknowledge"})";
+        QTest::newRow("no client_id: the inbox of all") << "refuseClientId" << QByteArray("GET")
+                                                        << inbox + "&client_id=all" << QByteArray() << 400;
+        QTest::newRow("no client_id: the inbox without one") << "refuseClientId" << QByteArray("GET") << inbox
+                                                             << QByteArray() << 200;
+        QTest::newRow("no client_id: the summary of client 2")
+            << "refuseClientId" << QByteArray("GET") << "/native-hub/summary/?client_id=2" << QByteArray() << 400;
+        QTest::newRow("client 2 forbidden: its inbox") << "forbiddenClient" << QByteArray("GET")
+                                                       << inbox + "&client_id=2" << QByteArray() << 403;
+        QTest::newRow("client 2 forbidden: client 3's inbox") << "forbiddenClient" << QByteArray("GET")
+                                                              << inbox + "&client_id=3" << QByteArray() << 200;
+        QTest::newRow("no all-clients summary") << "refuseAllClientsSummary" << QByteArray("GET")
+                                                << "/native-hub/summary/?client_id=all" << QByteArray() << 400;
+        QTest::newRow("no all-clients summary: unscoped") << "refuseAllClientsSummary" << QByteArray("GET")
+                                                          << "/native-hub/summary/" << QByteArray() << 200;
+        QTest::newRow("no search types") << "refuseSearchTypes" << QByteArray("GET")
+                                         << "/native-hub/search/?q=red&limit=30&types=asset" << QByteArray() << 400;
+        QTest::newRow("no unacknowledge") << "unacknowledgeServed" << QByteArray("POST") << "/native-hub/inbox/"
+                                          << unacknowledge << 400;
+        QTest::newRow("the second update fails: the first") << "failUpdateNumber" << QByteArray("POST")
+                                                            << "/native-hub/inbox/" << unacknowledge << 200;
+    }
+    void theOlderPlatformSwitchesRefuseWhatTheySay()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            sim::NativeHubLedger& l = s.nativeHub();
+            l.refuseClientId = change == QLatin1String("refuseClientId");
+            l.forbiddenClient = change == QLatin1String("forbiddenClient") ? 2 : 0;
+            l.refuseAllClientsSummary = change == QLatin1String("refuseAllClientsSummary");
+            l.refuseSearchTypes = change == QLatin1String("refuseSearchTypes");
+            l.unacknowledgeServed = change != QLatin1String("unacknowledgeServed");
+            l.failUpdateNumber = change == QLatin1String("failUpdateNumber") ? 2 : 0;
+        });
+        QCOMPARE(send(method, path, body).status, status);
+    }
+
+    void updatesCanBeIgnoredOrFailInTurn()
+    {
+        m_sim->control().run([](sim::PlatformSimulator& s) {
+            s.nativeHub().ignoreUpdates = true;
+            s.nativeHub().failUpdateNumber = 2;
+            s.nativeHub().failUpdateStatus = 503;
+        });
+        const json unread = call("GET", QStringLiteral("/native-hub/inbox/?limit=1&filter=unread"));
+        const QByteArray body =
+            QByteArray::fromStdString(json{{"ids", {unread["items"][0]["id"]}}, {"action", "acknowledge"}}.dump());
+        const json first = call("POST", QStringLiteral("/native-hub/inbox/"), body);
+        QCOMPARE(shown(first["items"][0]["acknowledged"]), shown(json(false)));
+        QCOMPARE(status("POST", QStringLiteral("/native-hub/inbox/"), body), 503);
+        QCOMPARE(status("POST", QStringLiteral("/native-hub/inbox/"), body), 200);
+    }
+
     void theHubCountsTheKeysItWasSent()
     {
         call("GET", QStringLiteral("/native-hub/search/?q=red&limit=30&types=asset"));
