@@ -129,6 +129,8 @@ class NativeHubChecksTest : public QObject
             return failureOf(api.syncDevice(installation, {}));
         if (name == "push test")
             return failureOf(api.pushTestStatus(installation, requestId));
+        if (name == "statistics")
+            return failureOf(api.notificationStatistics(statisticsActionOf(run(api.inbox({.limit = 100}))), query));
         throw std::logic_error("no such call");
     }
 
@@ -183,6 +185,9 @@ private slots:
         QTest::newRow("the search with the user as a number") << "/native-hub/search/" << number << "search";
         QTest::newRow("the device of another user") << "/native-hub/devices/" << other << "device sync";
         QTest::newRow("the push test of another user") << "/native-hub/push-test/" << other << "push test";
+        QTest::newRow("the statistics of another user") << "/native-hub/alert-statistics/" << other << "statistics";
+        QTest::newRow("the statistics with the user as a number")
+            << "/native-hub/alert-statistics/" << number << "statistics";
     }
     void aReplyForAnotherUserIsRefused()
     {
