@@ -438,7 +438,8 @@ QCoro::Task<> NativeNotificationStatisticsScreen::load(QPointer<NativeNotificati
                 emit self->sectionsChanged();
                 emit self->selectionChanged();
             }
-            self->m_sections->setTimeLabels(self->m_timeLabels);
+            if (self->m_sections)
+                self->m_sections->setTimeLabels(self->m_timeLabels);
             self->rebuildTimeline();
         } else if (failure) {
             self->applyFailure(failure, more);

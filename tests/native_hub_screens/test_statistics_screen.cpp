@@ -1,29 +1,23 @@
-#include "live_map/sim_harness.h"
+#include "native_hub_screens/hub_sim.h"
 #include "live_map/task_runner.h"
 #include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
-#include "config.h"
 #include "native_hub/native_hub_active_flag.h"
 #include "native_hub/native_hub_api.h"
 #include "native_hub/native_notification_statistics_screen.h"
 #include "navigation/frame_source.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
-#include "sim/native_hub_ledger.h"
-#include "sim/platform_simulator.h"
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <memory>
 
 namespace vantorel {
 
 using testing::Pending;
-using testing::SimClient;
-using testing::SimulatorFixture;
 using testing::settlePostedWork;
 using testing::waitUntil;
 using testing::readableText;
@@ -77,69 +71,47 @@ class StatisticsScreenTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<SimulatorFixture> m_fixture;
-    std::unique_ptr<SimClient> m_client;
-    std::unique_ptr<NativeHubApi> m_hub;
+    std::unique_ptr<testing::HubSim> m_sim;
     QList<NativeNotificationStatisticsAction> m_alerts;
 
-    SimulatorFixture& sim() { return *m_fixture; }
-    int requests() { return sim().control().requestCount(statisticsPath); }
-    QUrlQuery lastQuery() { return sim().control().lastRequest(statisticsPath).query; }
-    void hubSwitches(const std::function<void(sim::NativeHubLedger&)>& change)
-    {
-        sim().control().run([&](sim::PlatformSimulator& simulator) { change(simulator.nativeHub()); });
-    }
+    testing::HubSim& sim() { return *m_sim; }
+    NativeHubApi& hub() { return *m_sim->hub; }
+    int requests() { return sim().requests(statisticsPath); }
+    int received() const { return m_sim->received(statisticsPath); }
+    QString lastValue(const QString& key) { return sim().lastValue(statisticsPath, key); }
+    bool lastHas(const QString& key) { return sim().lastHas(statisticsPath, key); }
 
 private slots:
     void initTestCase()
     {
-        m_fixture = std::make_unique<SimulatorFixture>();
-        m_fixture->useAsAppPlatform();
-        m_client = std::make_unique<SimClient>(sim(), QStringLiteral("planner"));
-        m_hub = std::make_unique<NativeHubApi>(*m_client->api,
-                                               QString::number(sim().account(QStringLiteral("planner")).websiteUserId));
-        const NativeInboxPage page = Pending<NativeInboxPage>(m_hub->inbox({})).get();
+        m_sim = std::make_unique<testing::HubSim>();
+        const NativeInboxPage page = Pending<NativeInboxPage>(hub().inbox({})).get();
         for (const NativeInboxItem& item : page.items)
             if (item.statisticsAction)
                 m_alerts.append(*item.statisticsAction);
         QVERIFY(m_alerts.size() >= 2);
     }
 
-    void cleanup()
-    {
-        sim().control().clearFaults();
-        hubSwitches([](sim::NativeHubLedger& hub) {
-            hub.envelopes.clear();
-            hub.refusals.clear();
-            hub.statisticsBreak = sim::HubStatisticsBreak::none;
-        });
-    }
+    void cleanup() { sim().reset(); }
 
-    void cleanupTestCase()
-    {
-        m_hub.reset();
-        m_client.reset();
-        VantorelConfig::overrideForTesting(std::nullopt, std::nullopt);
-        m_fixture.reset();
-    }
+    void cleanupTestCase() { m_sim.reset(); }
 
     void opensWithTheDefaultsAndPinsTheReplysZone()
     {
         const int before = requests();
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(page.screen->loading());
         QVERIFY(!page.screen->refreshEnabled());
         QVERIFY(page.settled());
         QCOMPARE(requests(), before + 1);
-        QUrlQuery first = lastQuery();
-        QCOMPARE(first.queryItemValue("event_id", QUrl::FullyDecoded), m_alerts.at(0).eventId);
-        QCOMPARE(first.queryItemValue("scope", QUrl::FullyDecoded), QStringLiteral("asset"));
-        QCOMPARE(first.queryItemValue("client_id", QUrl::FullyDecoded), QStringLiteral("all"));
-        QCOMPARE(first.queryItemValue("range", QUrl::FullyDecoded), QStringLiteral("30d"));
-        QCOMPARE(first.queryItemValue("clock", QUrl::FullyDecoded), QStringLiteral("occurrence"));
-        QCOMPARE(first.queryItemValue("repeat_gap_minutes", QUrl::FullyDecoded), QStringLiteral("30"));
-        QCOMPARE(first.queryItemValue("timeline_limit", QUrl::FullyDecoded), QStringLiteral("20"));
-        QVERIFY(!first.hasQueryItem("timezone"));
+        QCOMPARE(lastValue(QStringLiteral("event_id")), m_alerts.at(0).eventId);
+        QCOMPARE(lastValue(QStringLiteral("scope")), QStringLiteral("asset"));
+        QCOMPARE(lastValue(QStringLiteral("client_id")), QStringLiteral("all"));
+        QCOMPARE(lastValue(QStringLiteral("range")), QStringLiteral("30d"));
+        QCOMPARE(lastValue(QStringLiteral("clock")), QStringLiteral("occurrence"));
+        QCOMPARE(lastValue(QStringLiteral("repeat_gap_minutes")), QStringLiteral("30"));
+        QCOMPARE(lastValue(QStringLiteral("timeline_limit")), QStringLiteral("20"));
+        QVERIFY(!lastHas(QStringLiteral("timezone")));
         QVERIFY(page.screen->sections());
         QVERIFY(page.screen->error().isEmpty());
         QCOMPARE(readableText(page.screen->timezoneLine()),
@@ -149,18 +121,18 @@ private slots:
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("asset"));
         QVERIFY(page.settled());
         QCOMPARE(requests(), before + 2);
-        QCOMPARE(lastQuery().queryItemValue("timezone", QUrl::FullyDecoded), QStringLiteral("Australia/Brisbane"));
+        QCOMPARE(lastValue(QStringLiteral("timezone")), QStringLiteral("Australia/Brisbane"));
     }
 
     void earlierEventsFollowTheCursorAgainstTheFirstMoment()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("90d"));
         QVERIFY(page.settled());
         QCOMPARE(page.screen->timelineItems().size(), 20);
         QVERIFY(page.screen->canLoadMore());
-        const QString asOf = lastQuery().queryItemValue("as_of", QUrl::FullyDecoded);
+        const QString asOf = lastValue(QStringLiteral("as_of"));
         QVERIFY(asOf.isEmpty());
         const QDateTime firstMoment = page.screen->statistics()->asOf();
         QStringList ids;
@@ -174,8 +146,8 @@ private slots:
             QCOMPARE(page.screen->moreText(), QStringLiteral("Loading…"));
             QVERIFY(page.settled());
             QCOMPARE(requests(), before + 1);
-            QCOMPARE(lastQuery().queryItemValue("timeline_before", QUrl::FullyDecoded), cursor);
-            QCOMPARE(QDateTime::fromString(lastQuery().queryItemValue("as_of", QUrl::FullyDecoded), Qt::ISODateWithMs), firstMoment);
+            QCOMPARE(lastValue(QStringLiteral("timeline_before")), cursor);
+            QCOMPARE(QDateTime::fromString(lastValue(QStringLiteral("as_of")), Qt::ISODateWithMs), firstMoment);
             QVERIFY(page.screen->moreError().isEmpty());
         }
         for (const NativeStatisticsTimelineItem& item : page.screen->timelineItems())
@@ -194,16 +166,16 @@ private slots:
 
     void onlyTheNewestChoiceIsShown()
     {
-        sim().control().delayEndpoint(statisticsPath, 1500);
+        sim().fixture.control().delayEndpoint(statisticsPath, 1500);
         const int before = requests();
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(waitUntil([&] { return requests() == before + 1; }));
-        const int received = m_client->network.finished(statisticsPath);
+        const int receivedBefore = received();
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         QVERIFY(page.settled());
         QVERIFY(page.screen->sections()->subject().startsWith(QStringLiteral("All permitted assets · ")));
         // The held reply of the first choice comes back and changes nothing.
-        QVERIFY(waitUntil([&] { return m_client->network.finished(statisticsPath) == received + 2; }));
+        QVERIFY(waitUntil([&] { return received() == receivedBefore + 2; }));
         settlePostedWork();
         QVERIFY(page.screen->sections()->subject().startsWith(QStringLiteral("All permitted assets · ")));
         QCOMPARE(page.screen->statistics()->selection.value("scope", std::string()), std::string("all"));
@@ -244,19 +216,19 @@ private slots:
         QFETCH(int, broken);
         QFETCH(QString, sentence);
         if (status)
-            sim().control().failEndpoint(statisticsPath, status);
-        hubSwitches([&](sim::NativeHubLedger& hub) {
+            sim().fixture.control().failEndpoint(statisticsPath, status);
+        sim().switches([&](sim::NativeHubLedger& hub) {
             if (envelope != int(sim::HubEnvelope::honest))
                 hub.envelopes.insert(statisticsPath, sim::HubEnvelope(envelope));
             hub.statisticsBreak = sim::HubStatisticsBreak(broken);
         });
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(page.settled());
         QCOMPARE(page.screen->error(), sentence);
         QVERIFY(!page.screen->sections());
         QCOMPARE(page.screen->timeline()->rowCount(), 0);
         // "Try again" loads afresh and clears the failure.
-        cleanup();
+        sim().reset();
         page.screen->refresh();
         QVERIFY(page.settled());
         QVERIFY(page.screen->error().isEmpty());
@@ -282,11 +254,11 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, final);
         QFETCH(QString, sentence);
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         QVERIFY(page.settled());
         QVERIFY(page.screen->canLoadMore());
-        sim().control().failEndpoint(statisticsPath, status);
+        sim().fixture.control().failEndpoint(statisticsPath, status);
         page.screen->loadMore();
         QVERIFY(page.settled());
         if (final) {
@@ -306,7 +278,7 @@ private slots:
         const QString cursor = page.screen->timelineItems().constLast().event.id;
         page.screen->loadMore();
         QVERIFY(page.settled());
-        QCOMPARE(lastQuery().queryItemValue("timeline_before", QUrl::FullyDecoded), cursor);
+        QCOMPARE(lastValue(QStringLiteral("timeline_before")), cursor);
         QVERIFY(page.screen->moreError().isEmpty());
         QVERIFY(page.screen->timeline()->rowCount() > 20);
     }
@@ -323,7 +295,7 @@ private slots:
     {
         QFETCH(int, days);
         QFETCH(bool, taken);
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(page.settled());
         const QDate today = QDate::fromString(
             QString::fromStdString(page.screen->statistics()->selection.value("today", std::string())), Qt::ISODate);
@@ -350,9 +322,9 @@ private slots:
         }
         QVERIFY(page.settled());
         QCOMPARE(requests(), before + 1);
-        QCOMPARE(lastQuery().queryItemValue("range", QUrl::FullyDecoded), QStringLiteral("custom"));
-        QCOMPARE(lastQuery().queryItemValue("from", QUrl::FullyDecoded), start.toString(Qt::ISODate));
-        QCOMPARE(lastQuery().queryItemValue("to", QUrl::FullyDecoded), today.toString(Qt::ISODate));
+        QCOMPARE(lastValue(QStringLiteral("range")), QStringLiteral("custom"));
+        QCOMPARE(lastValue(QStringLiteral("from")), start.toString(Qt::ISODate));
+        QCOMPARE(lastValue(QStringLiteral("to")), today.toString(Qt::ISODate));
         QVERIFY(page.screen->error().isEmpty());
         const QString label = start.toString(Qt::ISODate) + QStringLiteral(" – ") + today.toString(Qt::ISODate);
         QCOMPARE(page.screen->choices().at(1).toMap().value("entries").toList().constLast().toMap().value("text").toString(),
@@ -365,13 +337,13 @@ private slots:
         // Another range forgets the dates.
         page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("7d"));
         QVERIFY(page.settled());
-        QVERIFY(!lastQuery().hasQueryItem("from"));
+        QVERIFY(!lastHas(QStringLiteral("from")));
         QCOMPARE(choiceValue(*page.screen, QStringLiteral("stats-range")), QStringLiteral("7d"));
     }
 
     void aRangePickedAfterANewerLoadIsDropped()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(page.settled());
         page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("custom"));
         AssetDateRangePicker* picker = page.screen->picker();
@@ -386,13 +358,13 @@ private slots:
 
     void turningInactiveClosesTheDialogAndThePage()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         QVERIFY(page.settled());
         page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("custom"));
         QVERIFY(page.screen->picker()->isOpen());
         // A load held by the platform when the inbox turns the page off is ignored when it ends.
-        sim().control().delayEndpoint(statisticsPath, 800);
-        const int received = m_client->network.finished(statisticsPath);
+        sim().fixture.control().delayEndpoint(statisticsPath, 800);
+        const int receivedBefore = received();
         page.screen->choose(QStringLiteral("stats-clock"), QStringLiteral("recorded"));
         QVERIFY(page.screen->loading());
         QSignalSpy sections(page.screen.get(), &NativeNotificationStatisticsScreen::sectionsChanged);
@@ -404,7 +376,7 @@ private slots:
         page.frames.deliverFrame();
         QVERIFY(!page.screen->picker()->isOpen());
         QCOMPARE(page.stack.depth(), 1);
-        QVERIFY(waitUntil([&] { return m_client->network.finished(statisticsPath) == received + 1; }));
+        QVERIFY(waitUntil([&] { return received() == receivedBefore + 1; }));
         settlePostedWork();
         QCOMPARE(sections.count(), 0);
         QVERIFY(!page.screen->sections());
@@ -417,7 +389,7 @@ private slots:
 
     void timelineButtonsCloseThePageOnlyWhileTheirRowHolds()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         QVERIFY(page.settled());
         const auto* model = static_cast<NativeStatisticsTimelineModel*>(page.screen->timeline());
@@ -456,7 +428,7 @@ private slots:
 
     void timelineButtonsDoNothingOnceTheInboxTurnsThePageOff()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         QVERIFY(page.settled());
         const auto* model = static_cast<NativeStatisticsTimelineModel*>(page.screen->timeline());
@@ -474,7 +446,7 @@ private slots:
 
     void newInputsStartOverOnlyForAnotherAlert()
     {
-        StatisticsPage page(*m_hub, m_alerts.at(0));
+        StatisticsPage page(hub(), m_alerts.at(0));
         page.screen->choose(QStringLiteral("stats-clock"), QStringLiteral("recorded"));
         page.screen->choose(QStringLiteral("stats-repeat-gap"), QStringLiteral("60"));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
@@ -495,12 +467,11 @@ private slots:
         page.screen->setInputs(other);
         QVERIFY(page.settled());
         QCOMPARE(requests(), before + 1);
-        const QUrlQuery query = lastQuery();
-        QCOMPARE(query.queryItemValue("event_id", QUrl::FullyDecoded), m_alerts.at(1).eventId);
-        QCOMPARE(query.queryItemValue("scope", QUrl::FullyDecoded), QStringLiteral("asset"));
-        QCOMPARE(query.queryItemValue("clock", QUrl::FullyDecoded), QStringLiteral("occurrence"));
-        QCOMPARE(query.queryItemValue("repeat_gap_minutes", QUrl::FullyDecoded), QStringLiteral("60"));
-        QVERIFY(!query.hasQueryItem("timezone"));
+        QCOMPARE(lastValue(QStringLiteral("event_id")), m_alerts.at(1).eventId);
+        QCOMPARE(lastValue(QStringLiteral("scope")), QStringLiteral("asset"));
+        QCOMPARE(lastValue(QStringLiteral("clock")), QStringLiteral("occurrence"));
+        QCOMPARE(lastValue(QStringLiteral("repeat_gap_minutes")), QStringLiteral("60"));
+        QVERIFY(!lastHas(QStringLiteral("timezone")));
         QVERIFY(page.screen->clockNote().isEmpty());
     }
 };
