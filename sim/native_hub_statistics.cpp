@@ -459,7 +459,6 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
                 {"hours", hours},
                 {"heatmap", heatmap},
                 {"repeats", repeats},
-                {"assets", repeats["assets"]},
                 {"engagement", {{"current", current}, {"history", history}}},
                 {"delivery", delivery},
                 {"timeline", timeline},
