@@ -304,14 +304,9 @@ QCoro::Task<> NativeInboxScreen::load(bool more)
     emitAll();
 
     QPointer<NativeInboxScreen> self(this);
-    std::optional<NativeInboxPage> page;
-    std::exception_ptr failure;
-    try {
-        auto call = api->inbox(query);
-        page = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto outcome = co_await nativeHubOutcome(api->inbox(query));
+    std::optional<NativeInboxPage> page = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return;
     if (page) {
@@ -346,14 +341,9 @@ QCoro::Task<> NativeInboxScreen::loadSummary(quint64 generation, std::optional<Q
     NativeHubApi* api = m_inputs.api;
 
     QPointer<NativeInboxScreen> self(this);
-    std::optional<NativeNotificationSummary> summary;
-    std::exception_ptr failure;
-    try {
-        auto call = api->notificationSummary(clientId);
-        summary = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto outcome = co_await nativeHubOutcome(api->notificationSummary(clientId));
+    std::optional<NativeNotificationSummary> summary = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return;
     if (summary) {
@@ -457,14 +447,9 @@ QCoro::Task<> NativeInboxScreen::initializeClientFilter()
     emitAll();
 
     QPointer<NativeInboxScreen> self(this);
-    std::optional<NativeNotificationClientsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto call = api->notificationClients(0, QString());
-        page = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto outcome = co_await nativeHubOutcome(api->notificationClients(0, QString()));
+    std::optional<NativeNotificationClientsPage> page = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self || !m_shown || filterGeneration != m_clientFilterGeneration || apiSerial != m_apiSerial)
         co_return;
     if (page) {

@@ -98,14 +98,10 @@ QCoro::Task<std::optional<NativeInboxItem>> NativeInboxScreen::mutate(NativeInbo
         snoozedUntil = m_clock.now().toUTC().addSecs(snoozeLength.count());
 
     QPointer<NativeInboxScreen> self(this);
-    std::optional<NativeInboxPage> page;
-    std::exception_ptr failure;
-    try {
-        auto call = api->updateInbox({item.id}, mutation, clientId, snoozedUntil);
-        page = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QStringList ids{item.id};
+    auto outcome = co_await nativeHubOutcome(api->updateInbox(ids, mutation, clientId, snoozedUntil));
+    std::optional<NativeInboxPage> page = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self || !m_shown)
         co_return std::nullopt;
 
@@ -208,14 +204,9 @@ QCoro::Task<> NativeInboxScreen::editNotification(NativeInboxItem item, quint64 
     query.clientId = clientId;
 
     QPointer<NativeInboxScreen> self(this);
-    std::optional<NativeInboxPage> page;
-    std::exception_ptr failure;
-    try {
-        auto call = api->inbox(query);
-        page = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto outcome = co_await nativeHubOutcome(api->inbox(query));
+    std::optional<NativeInboxPage> page = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return;
     if (isCurrent(generation, apiSerial) && pageIsCurrent()) {
@@ -338,13 +329,9 @@ QCoro::Task<> NativeInboxScreen::bulkUpdate(NativeInboxMutation mutation)
             sent.insert(item.id, &item);
         }
         submitted += int(batch.size());
-        std::optional<NativeInboxPage> page;
-        try {
-            auto call = api->updateInbox(ids, mutation, clientId);
-            page = co_await call;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto outcome = co_await nativeHubOutcome(api->updateInbox(ids, mutation, clientId));
+        std::optional<NativeInboxPage> page = std::move(outcome.value);
+        failure = outcome.failure;
         if (!self)
             co_return;
         if (failure) {

@@ -104,14 +104,9 @@ QCoro::Task<> NativeNotificationClientPicker::load(bool more)
     emit loadingChanged();
 
     QPointer<NativeNotificationClientPicker> self(this);
-    std::optional<NativeNotificationClientsPage> page;
-    std::exception_ptr failure;
-    try {
-        auto call = m_api.notificationClients(offset, query);
-        page = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto outcome = co_await nativeHubOutcome(m_api.notificationClients(offset, query));
+    std::optional<NativeNotificationClientsPage> page = std::move(outcome.value);
+    std::exception_ptr failure = outcome.failure;
     if (!self || self->m_closed || self->m_generation != generation)
         co_return;
     if (page) {
