@@ -461,19 +461,23 @@ QCoro::Task<> NativeDeviceAlerts::settleOwedUnregistration(quint64 generation, Q
     const std::optional<QString> id = co_await stored;
     if (!id || !stillCurrent(self, generation))
         co_return;
-    auto unregistration = self->hubUnregistration(self->m_api, *id, accountNamespace, generation);
+    auto unregistration = self->hubUnregistration([self] { return self ? self->m_api : nullptr; }, *id,
+                                                  accountNamespace, generation);
     co_await unregistration;
 }
 
 // The hub is asked to forget this installation, in the network chain; given up after 5 s, and
 // the revoke flag goes only when the hub confirmed in time. Every failure is ignored.
-QCoro::Task<> NativeDeviceAlerts::hubUnregistration(NativeHubApi* api, QString installationId,
+QCoro::Task<> NativeDeviceAlerts::hubUnregistration(std::function<NativeHubApi*()> client, QString installationId,
                                                     QString accountNamespace, std::optional<quint64> generation)
 {
     const Self self(this);
     auto abandoned = std::make_shared<bool>(false);
-    auto job = serial<bool>([self, api, installationId, accountNamespace, generation, abandoned]() -> QCoro::Task<bool> {
+    auto job = serial<bool>([self, client, installationId, accountNamespace, generation, abandoned]() -> QCoro::Task<bool> {
         if (!self || (generation && !self->isCurrent(*generation)))
+            co_return false;
+        NativeHubApi* const api = client();
+        if (!api)
             co_return false;
         auto forget = self->m_hub.unregisterDevice(*api, installationId);
         co_await forget;
@@ -535,6 +539,15 @@ QCoro::Task<> NativeDeviceAlerts::unregister()
     const Self self(this);
     NativeHubApi* const api = m_api;
     const std::optional<SavedTabsAccount> account = m_account;
+    // The router lets its client go once the account is cleared, while this goes on for up to
+    // 5 s: the hub is called over a handle of this task's own on the same platform client, and
+    // not at all once that client has gone.
+    std::shared_ptr<NativeHubApi> handle;
+    QPointer<LiveMapApi> platform;
+    if (api) {
+        handle = std::make_shared<NativeHubApi>(api->client(), api->websiteUserId());
+        platform = &api->client();
+    }
     auto clear = clearAccount();
     if (!account) {
         co_await clear;
@@ -563,7 +576,9 @@ QCoro::Task<> NativeDeviceAlerts::unregister()
     co_await clear;
     if (!self || !api || !id)
         co_return;
-    auto unregistration = self->hubUnregistration(api, *id, accountNamespace, std::nullopt);
+    auto unregistration = self->hubUnregistration(
+        [handle, platform]() -> NativeHubApi* { return platform ? handle.get() : nullptr; }, *id, accountNamespace,
+        std::nullopt);
     co_await unregistration;
 }
 

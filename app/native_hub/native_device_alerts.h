@@ -75,7 +75,8 @@ struct DeviceAlertRegistration
 /// device alerts off and the rest of the hub working.
 ///
 /// The bound client must stay alive while it is bound: the router clears or unregisters before it
-/// lets its hub client go.
+/// lets its hub client go. A sign-out's unregistration, which runs on after that, calls the hub
+/// over a handle of its own on the client's platform client, and only while that still exists.
 class NativeDeviceAlerts : public QObject
 {
     Q_OBJECT
@@ -176,8 +177,9 @@ private:
     QCoro::Task<QString> installationId();
     QCoro::Task<std::optional<QString>> storedInstallationId();
     QCoro::Task<bool> flagIsSet(QString key);
-    QCoro::Task<> hubUnregistration(NativeHubApi* api, QString installationId, QString accountNamespace,
-                                    std::optional<quint64> generation);
+    /// `client` gives the hub client to call when the task's turn comes, or none to give up.
+    QCoro::Task<> hubUnregistration(std::function<NativeHubApi*()> client, QString installationId,
+                                    QString accountNamespace, std::optional<quint64> generation);
 
     template <typename T>
     QCoro::Task<T> serial(std::function<QCoro::Task<T>()> task);

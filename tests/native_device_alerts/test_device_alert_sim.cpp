@@ -36,9 +36,11 @@ struct SimAlerts
 
     ~SimAlerts() { alerts->dispose(); }
 
-    bool bind()
+    bool bind() { return bindWith(rig.api()); }
+
+    bool bindWith(NativeHubApi& api)
     {
-        const Finished<void> bound = started(alerts->bindAccount(account, rig.api()));
+        const Finished<void> bound = started(alerts->bindAccount(account, api));
         return QTest::qWaitFor([&] { return bound.done(); }, 15000) && !bound.error();
     }
 
@@ -180,6 +182,28 @@ private slots:
         QTRY_VERIFY(test.done());
         QCOMPARE(test.value(), QStringLiteral("Push delivery still needs server configuration before it can be tested."));
         QCOMPARE(s.rig.requests(pushTestPath).size(), 0);
+    }
+
+    // The router closes and drops its hub client while the sign-out's unregistration runs on.
+    void aSignOutAfterTheClientWentIsOwedToTheNextBind()
+    {
+        SimAlerts s;
+        SimClient planner(s.rig.sim(), QStringLiteral("planner"));
+        auto owned = std::make_unique<NativeHubApi>(std::move(planner.api), QStringLiteral("3"));
+        QVERIFY(s.bindWith(*owned));
+        QVERIFY(s.enable());
+        const QString revoke = NativeDeviceAlerts::enabledKey(s.account.accountNamespace()) + QStringLiteral("_revoke");
+        const Finished<void> signedOut = started(s.alerts->unregister());
+        owned.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(signedOut.done(), 15000);
+        QVERIFY(s.device());
+        QCOMPARE(s.store.values().value(revoke), QStringLiteral("true"));
+
+        QVERIFY(s.bind());
+        QVERIFY(!s.store.values().contains(revoke));
+        const QList<sim::SimRequest> posts = s.rig.requests(devicesPath);
+        QCOMPARE(HubRig::bodyMember(posts.at(posts.size() - 2), "action"), QStringLiteral("unregister"));
+        QCOMPARE(HubRig::bodyMember(posts.last(), "action"), QStringLiteral("sync"));
     }
 
     void signingOutForgetsTheDeviceAtTheHub()
