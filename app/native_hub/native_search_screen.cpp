@@ -98,17 +98,6 @@ namespace {
 
 using namespace native_search_text;
 
-bool isCancelled(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LiveMapException& failure) {
-        return failure.cancelled();
-    } catch (...) {
-        return false;
-    }
-}
-
 /// A kind of hit: its group's heading and its icon. Anything but a client, customer or site
 /// is shown as an asset.
 struct HitKind
@@ -266,7 +255,7 @@ QCoro::Task<> NativeSearchScreen::search(QPointer<NativeSearchScreen> self, QStr
         self->m_results = page->results;
     } else if (current && failure) {
         // An aborted search says nothing; what replaced it speaks for itself.
-        if (!isCancelled(failure))
+        if (!isCancelledLiveMapFailure(failure))
             self->m_error = nativeHubFailureSentence(failure, couldNotLoad.toString());
     }
     if (self->m_abortTrigger == trigger)

@@ -19,6 +19,17 @@ LiveMapException LiveMapException::withSignIn() const
     return LiveMapException(m_message, details);
 }
 
+bool isCancelledLiveMapFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LiveMapException& failure) {
+        return failure.cancelled();
+    } catch (...) {
+        return false;
+    }
+}
+
 LiveMapArgumentError::LiveMapArgumentError(QString name, const QString& message)
     : std::invalid_argument(message.toStdString())
     , m_name(std::move(name))

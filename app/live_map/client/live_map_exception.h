@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -47,6 +48,9 @@ private:
     QString m_message;
     Details m_details;
 };
+
+/// Whether `error` is a LiveMapException of a request that was aborted through its trigger.
+bool isCancelledLiveMapFailure(const std::exception_ptr& error);
 
 /// A caller's mistake (a malformed id, a path off the platform): a programming error, never
 /// shown to users. name() is the argument at fault ("assetId", "origin").

@@ -77,17 +77,6 @@ namespace {
 
 using namespace map_fleet_search_text;
 
-bool isCancelled(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LiveMapException& failure) {
-        return failure.cancelled();
-    } catch (...) {
-        return false;
-    }
-}
-
 QString iconOf(const QString& type)
 {
     if (type == QLatin1String("client"))
@@ -267,7 +256,7 @@ QCoro::Task<> MapFleetSearchResults::search(QPointer<MapFleetSearchResults> self
         co_return;
     if (self->m_abort == trigger)
         self->m_abort.reset();
-    if (!self->isCurrent(generation) || (failure && isCancelled(failure)) || (!failure && !page))
+    if (!self->isCurrent(generation) || (failure && isCancelledLiveMapFailure(failure)) || (!failure && !page))
         co_return;
     self->m_loading = false;
     if (failure) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Each test class of the binary has one factory here and one line in main.
+
+namespace vantorel {
+
+std::unique_ptr<QObject> makeNativeStatisticsViewsTest();
+
+} // namespace vantorel

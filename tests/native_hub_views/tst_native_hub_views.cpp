@@ -1,0 +1,15 @@
+#include "native_hub_views_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {
+            vantorel::makeNativeStatisticsViewsTest,
+        },
+        argc, argv);
+}
