@@ -108,16 +108,6 @@ CachedQuestion checklistViewsQuestion(qint64 id, const QString& title)
     return question;
 }
 
-// Clicks the middle of `item` as a person would.
-bool checklistViewsClick(QQuickWindow* window, QQuickItem* item)
-{
-    if (!window || !item || !item->isVisible())
-        return false;
-    const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, middle.toPoint());
-    return true;
-}
-
 // Whether an answer choice under `item` is still moving its colours after a tap.
 bool checklistViewsChoiceMoving(QQuickItem* item)
 {
@@ -266,11 +256,8 @@ struct ChecklistViewsScreen
         QQuickItem* below = shown ? QmlHarness::findBelow(shown, name) : nullptr;
         return below && below->isVisible() ? below : nullptr;
     }
-    bool clickInCard(int index, const QString& name) { return checklistViewsClick(harness.window(), inCard(index, name)); }
-    bool click(const QString& name)
-    {
-        return checklistViewsClick(harness.window(), harness.findVisibleInWindow(name));
-    }
+    bool clickInCard(int index, const QString& name) { return harness.tapItem(inCard(index, name)); }
+    bool click(const QString& name) { return harness.tap(name); }
     QVariantList photosOf(int row) const
     {
         return state->questions()->data(state->questions()->index(row), PrestartQuestionListModel::PhotosRole).toList();
@@ -447,7 +434,7 @@ private slots:
         QVERIFY(screen.reveal(QStringLiteral("prestart-meter-hours")));
         auto* hours = QmlHarness::findBelow(screen.harness.findVisibleInWindow(QStringLiteral("prestart-meter-hours")),
                                             QStringLiteral("prestart-meter-input"));
-        QVERIFY(checklistViewsClick(screen.harness.window(), hours));
+        QVERIFY(screen.harness.tapItem(hours));
         hours->setProperty("text", QStringLiteral("1500"));
         QVERIFY(waitUntil([&] { return screen.state->hoursText() == u"1500"; }, 2000));
         // Lower than the last reading: a warning, not a block.
@@ -460,7 +447,7 @@ private slots:
         QObject* popup = screen.harness.openedPopup(QStringLiteral("prestart-observer-popup"));
         QVERIFY(popup);
         QVERIFY(QmlHarness::shownTexts(popup).contains(QStringLiteral("Operator 22")));
-        QVERIFY(checklistViewsClick(screen.harness.window(), QmlHarness::shownTextItem(popup, QStringLiteral("Jo Observer"))));
+        QVERIFY(screen.harness.tapItem(QmlHarness::shownTextItem(popup, QStringLiteral("Jo Observer"))));
         QVERIFY(waitUntil([&] { return screen.state->observerId() == std::optional<qint64>(21); }, 2000));
 
         QVERIFY(screen.reveal(QStringLiteral("prestart-document-read")));
@@ -520,13 +507,13 @@ private slots:
         QVERIFY(screen.state->blockedReason() != u"Signature required");
         const QStringList findings = screen.sweep(m_themes, QStringLiteral("prestart-signature"));
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(u'\n')));
-        QVERIFY(checklistViewsClick(screen.harness.window(), clear));
+        QVERIFY(screen.harness.tapItem(clear));
         QVERIFY(waitUntil([&] { return screen.state->signature()->isEmpty(); }, 2000));
         QVERIFY(waitUntil([&] { return !clear->isEnabled(); }, 2000));
         // The main button is pressed once the rest is done; what it starts is the submission's.
         auto* submit = screen.harness.findVisibleInWindow(QStringLiteral("prestart-submit"));
         QVERIFY(submit && !submit->isEnabled());
-        QVERIFY(checklistViewsClick(screen.harness.window(), submit));
+        QVERIFY(screen.harness.tapItem(submit));
         QVERIFY(!screen.state->submitting());
     }
 

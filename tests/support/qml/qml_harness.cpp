@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -336,11 +337,30 @@ bool QmlHarness::closePopup(QObject* popup, int timeoutMs)
 
 bool QmlHarness::tap(const QString& name)
 {
-    QQuickItem* item = findVisibleInWindow(name);
-    if (!item)
+    return tapItem(findVisibleInWindow(name));
+}
+
+bool QmlHarness::tapItem(QQuickItem* target)
+{
+    QPointer<QQuickItem> item(target);
+    if (!m_window || !item || !item->isVisible())
         return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    // A layout still pending when the point is taken moves the item under the click: the press
+    // lands on it and the release beside it, and a tap that must end inside is lost. The point
+    // is taken once two frames in a row drew the item in one place.
+    const auto placeOf = [&item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QRectF last = placeOf();
+    for (int frame = 0; frame < 60; ++frame) {
+        if (!waitForFrame() || !item)
+            break;
+        const QRectF now = placeOf();
+        if (now == last)
+            break;
+        last = now;
+    }
+    if (!item || !item->isVisible())
+        return false;
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, last.center().toPoint());
     return true;
 }
 

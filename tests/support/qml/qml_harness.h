@@ -67,8 +67,11 @@ public:
     void resizeWindow(QSize size);
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
-    /// Clicks the middle of the visible item named `name`; false when there is none.
+    /// Clicks the middle of the visible item named `name` once it has stopped moving; false when
+    /// there is none.
     bool tap(const QString& name);
+    /// Clicks the middle of `item` once it has stopped moving; false when it is gone or hidden.
+    bool tapItem(QQuickItem* item);
     /// Grabs the window's current frame.
     QImage grab();
     /// Grabs the window and writes it to $VANTOREL_SCREENSHOT_DIR/<name>.png; returns the file
