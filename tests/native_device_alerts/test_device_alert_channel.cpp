@@ -543,6 +543,51 @@ private slots:
         QVERIFY(!h.hub.registrations.first().enableAlerts);
     }
 
+    void aFailingStoreInsideARefreshBecomesItsSentence()
+    {
+        AlertsHarness h;
+        serveAsPushHost(h.host, QStringLiteral("denied"));
+        QVERIFY(h.bind());
+        QVERIFY(h.alerts->enrollment());
+        h.store.setFailReads(true);
+        h.store.setFailWrites(true);
+        const Finished<void> refresh = started(h.alerts->refreshEnrollment());
+        QTRY_VERIFY(refresh.done());
+        QVERIFY(!refresh.error());
+        QCOMPARE(h.alerts->enrollment()->message,
+                 std::optional<QString>(QStringLiteral("Could not update device alerts. Please try again.")));
+        // Recording the seen offer is best effort.
+        const Finished<void> seen = started(h.alerts->finishSetup());
+        QTRY_VERIFY(seen.done());
+        QVERIFY(!seen.error());
+        QVERIFY(!h.alerts->enrollment()->offerSetup);
+        // An enable that cannot keep its flag says so to its caller.
+        const Finished<QString> enable = started(h.alerts->enable());
+        QTRY_VERIFY(enable.done());
+        QVERIFY(enable.error());
+    }
+
+    void aResultAfterTheAccountWentIsDropped()
+    {
+        AlertsHarness h;
+        serveAsPushHost(h.host, QStringLiteral("denied"));
+        QVERIFY(h.bind());
+        h.store.operations().hold();
+        QSignalSpy published(h.alerts.get(), &NativeDeviceAlerts::enrollmentChanged);
+        const Finished<QString> enable = started(h.alerts->enable());
+        QTRY_VERIFY(h.store.operations().waitingCount() > 0);
+        const Finished<void> cleared = started(h.alerts->clearAccount());
+        QTRY_VERIFY(cleared.done());
+        const int afterClear = int(published.count());
+        h.store.operations().release();
+        QTRY_VERIFY(enable.done());
+        QCOMPARE(enable.value(), QStringLiteral("Your account changed. Open notifications again."));
+        settlePostedWork();
+        QVERIFY(!h.alerts->enrollment());
+        QCOMPARE(published.count(), afterClear);
+        QVERIFY(h.hub.registrations.isEmpty());
+    }
+
     void unregisterWithoutAnAccountOnlyClears()
     {
         AlertsHarness h;
