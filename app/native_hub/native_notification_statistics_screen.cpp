@@ -81,8 +81,8 @@ QVariantList entryList(const Entry (&entries)[N], const QString& customText = {}
     QVariantList list;
     for (const Entry& entry : entries) {
         const QString value = QString::fromLatin1(entry.value);
-        const QString text = value == QLatin1String("custom") && !customText.isEmpty() ? customText
-                                                                                          : QString::fromUtf8(entry.text);
+        const QString text =
+            value == QLatin1String("custom") && !customText.isEmpty() ? customText : QString::fromUtf8(entry.text);
         list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("text"), text}});
     }
     return list;
@@ -245,7 +245,8 @@ QString NativeNotificationStatisticsScreen::timezoneLine() const
 QString NativeNotificationStatisticsScreen::clockNote() const
 {
     if (m_clock == QLatin1String("recorded"))
-        return QStringLiteral("Recorded time is when Vantorel stored the event. It is not proof of sending or delivery.");
+        return QStringLiteral(
+            "Recorded time is when Vantorel stored the event. It is not proof of sending or delivery.");
     if (m_clock == QLatin1String("submitted"))
         return QStringLiteral(
             "Provider accepted uses confirmed acceptance timestamps only. It does not prove device delivery.");
@@ -434,7 +435,8 @@ QCoro::Task<> NativeNotificationStatisticsScreen::load(QPointer<NativeNotificati
             self->m_cursor = reply->timelineNextBefore;
             if (!more) {
                 self->m_statistics = std::move(reply);
-                self->m_sections = new NativeStatisticsSections(*self->m_statistics, self->m_scope, self->m_clock, self);
+                self->m_sections =
+                    new NativeStatisticsSections(*self->m_statistics, self->m_scope, self->m_clock, self);
                 emit self->sectionsChanged();
                 emit self->selectionChanged();
             }
@@ -518,7 +520,8 @@ void NativeNotificationStatisticsScreen::openTimelineAction(const QString& itemI
         const NativeHubAction& action = item.event.actions.at(actionIndex);
         if (action.kind != QLatin1String("map") && action.kind != QLatin1String("history"))
             return;
-        m_route->pop(QVariant::fromValue(NativeStatisticsNavigation{action, item.event.assetName, item.event.occurredAt}));
+        m_route->pop(
+            QVariant::fromValue(NativeStatisticsNavigation{action, item.event.assetName, item.event.occurredAt}));
         return;
     }
 }

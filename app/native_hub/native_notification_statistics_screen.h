@@ -83,7 +83,8 @@ public:
 namespace native_statistics_failure {
 
 inline constexpr QStringView couldNotLoad = u"Alert statistics could not load. Check your connection and try again.";
-inline constexpr QStringView unavailable = u"This alert may no longer be available, or this server needs a statistics update.";
+inline constexpr QStringView unavailable =
+    u"This alert may no longer be available, or this server needs a statistics update.";
 inline constexpr QStringView signInChanged = u"Your sign-in changed. Reopen Notifications.";
 inline constexpr QStringView notPermitted = u"These statistics are no longer available for this account or client.";
 inline constexpr QStringView rangeRefused = u"This statistics range is unavailable. Choose at most 90 calendar days.";

@@ -26,8 +26,8 @@ QString resultSubtitle(const NativeSearchResult& result)
     QString base = result.subtitle;
     if (base.isEmpty()) {
         QStringList names;
-        for (const QString& name : {result.clientName, result.customerName.value_or(QString()),
-                                    result.siteName.value_or(QString())})
+        for (const QString& name :
+             {result.clientName, result.customerName.value_or(QString()), result.siteName.value_or(QString())})
             if (!name.isEmpty() && name != result.title && !names.contains(name))
                 names.append(name);
         for (QString& name : names)
@@ -45,8 +45,8 @@ QString identifiers(const NativeSearchResult& result)
 {
     const QString shown = (result.title + QLatin1Char(' ') + result.subtitle).toLower();
     const std::pair<const char*, const std::optional<QString>*> values[] = {
-        {"Ref", &result.reference},       {"Registration", &result.registration}, {"Serial", &result.serialNumber},
-        {"IMEI", &result.imei},           {"Tracker", &result.trackerId},         {"ICCID", &result.iccid},
+        {"Ref", &result.reference}, {"Registration", &result.registration}, {"Serial", &result.serialNumber},
+        {"IMEI", &result.imei},     {"Tracker", &result.trackerId},         {"ICCID", &result.iccid},
     };
     QStringList parts;
     QSet<QString> used;
@@ -125,10 +125,10 @@ const HitKind& hitKindOf(const QString& type)
 QVariantMap button(int index, const NativeHubAction& action)
 {
     const QString& kind = action.kind;
-    const auto [label, icon] = kind == QLatin1String("map")        ? std::pair("Locate", "location_on")
-                               : kind == QLatin1String("history")  ? std::pair("History", "history")
-                               : kind == QLatin1String("prestart") ? std::pair("Pre-start", "checklist")
-                                                                   : std::pair("Open", "open_in_new");
+    const auto [label, icon] = kind == QLatin1String("map") ? std::pair("Locate", "location_on")
+        : kind == QLatin1String("history")                  ? std::pair("History", "history")
+        : kind == QLatin1String("prestart")                 ? std::pair("Pre-start", "checklist")
+                                                            : std::pair("Open", "open_in_new");
     return {{QStringLiteral("index"), index},
             {QStringLiteral("label"), QString::fromLatin1(label)},
             {QStringLiteral("icon"), QString::fromLatin1(icon)}};
@@ -368,7 +368,8 @@ void NativeSearchScreen::rebuildRows()
                                  {QStringLiteral("icon"), entry.icon}});
     }
     const auto text = [](const char* kind, QStringView value) {
-        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)}, {QStringLiteral("text"), value.toString()}};
+        return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)},
+                           {QStringLiteral("text"), value.toString()}};
     };
     if (!local.isEmpty()) {
         rows.append(text("heading", localHeading));
@@ -393,26 +394,28 @@ void NativeSearchScreen::rebuildRows()
     }
     for (const QString& group : groups) {
         const QList<int>& indices = members.value(group);
-        rows.append(text("heading", QString::fromLatin1(hitKindOf(group).heading) + QStringLiteral(" (")
-                                        + QString::number(indices.size()) + QLatin1Char(')')));
+        rows.append(text("heading",
+                         QString::fromLatin1(hitKindOf(group).heading) + QStringLiteral(" (")
+                             + QString::number(indices.size()) + QLatin1Char(')')));
         for (const int i : indices) {
             const NativeSearchResult& result = m_results.at(i);
             QVariantList buttons;
             for (int a = 0; a < result.actions.size(); ++a)
                 if (!isAssetControlLink(result, result.actions.at(a)))
                     buttons.append(button(a, result.actions.at(a)));
-            QVariantMap card{{QStringLiteral("kind"), QStringLiteral("result")},
-                             {QStringLiteral("key"), QStringLiteral("native-search-") + result.type + QLatin1Char('-')
-                                                         + result.id},
-                             {QStringLiteral("index"), i},
-                             {QStringLiteral("type"), result.type},
-                             {QStringLiteral("icon"), QString::fromLatin1(hitKindOf(result.type).icon)},
-                             {QStringLiteral("title"), result.title},
-                             {QStringLiteral("subtitle"), resultSubtitle(result)},
-                             {QStringLiteral("identifiers"), identifiers(result)},
-                             {QStringLiteral("buttons"), buttons}};
+            QVariantMap card{
+                {QStringLiteral("kind"), QStringLiteral("result")},
+                {QStringLiteral("key"), QStringLiteral("native-search-") + result.type + QLatin1Char('-') + result.id},
+                {QStringLiteral("index"), i},
+                {QStringLiteral("type"), result.type},
+                {QStringLiteral("icon"), QString::fromLatin1(hitKindOf(result.type).icon)},
+                {QStringLiteral("title"), result.title},
+                {QStringLiteral("subtitle"), resultSubtitle(result)},
+                {QStringLiteral("identifiers"), identifiers(result)},
+                {QStringLiteral("buttons"), buttons}};
             if (result.type == QLatin1String("asset"))
-                card.insert(QStringLiteral("assetControlKey"), QStringLiteral("native-search-asset-control-") + result.id);
+                card.insert(QStringLiteral("assetControlKey"),
+                            QStringLiteral("native-search-asset-control-") + result.id);
             rows.append(card);
         }
     }

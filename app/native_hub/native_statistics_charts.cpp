@@ -252,8 +252,8 @@ QList<StatisticsHeatmap::Cell> StatisticsHeatmap::cells(QSizeF size) const
     cells.reserve(7 * 24);
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 24; ++j)
-            cells.append({QRectF(QPointF(j * w / 24 + 1, i * h / 7 + 1), cell),
-                          0.07 + 0.93 * m_matrix.at(i).at(j) / top});
+            cells.append(
+                {QRectF(QPointF(j * w / 24 + 1, i * h / 7 + 1), cell), 0.07 + 0.93 * m_matrix.at(i).at(j) / top});
     return cells;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QRectF>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>

@@ -190,8 +190,8 @@ NativeStatisticsSections::NativeStatisticsSections(const NativeNotificationStati
         const QString label = weekdayLabel(weekday.weekday);
         const QString average = weekday.averagePerDay ? fixed(*weekday.averagePerDay, 2) : QStringLiteral("—");
         weekdays.append({label,
-                         label + QStringLiteral(" · ") + average + QStringLiteral(" per day · ") + eventsText(weekday.count)
-                             + QStringLiteral(" / ") + fixed(weekday.equivalentDays, 2)
+                         label + QStringLiteral(" · ") + average + QStringLiteral(" per day · ")
+                             + eventsText(weekday.count) + QStringLiteral(" / ") + fixed(weekday.equivalentDays, 2)
                              + QStringLiteral(" equivalent days"),
                          weekday.averagePerDay.value_or(0)});
     }
@@ -256,7 +256,8 @@ QString NativeStatisticsSections::subject() const
 QString NativeStatisticsSections::affectedLine() const
 {
     const int count = m_statistics.affectedAssets;
-    return QString::number(count) + (count == 1 ? QStringLiteral(" affected asset") : QStringLiteral(" affected assets"))
+    return QString::number(count)
+        + (count == 1 ? QStringLiteral(" affected asset") : QStringLiteral(" affected assets"))
         + QStringLiteral(" in this window.");
 }
 
@@ -343,9 +344,10 @@ QVariantList NativeStatisticsSections::repeatGroups() const
 {
     QVariantList rows;
     for (const NativeStatisticsRepeatGroup& group : m_statistics.topRepeatGroups)
-        rows.append(QVariantMap{{QStringLiteral("title"), group.assetName},
-                                {QStringLiteral("detail"), stampOf(group.start) + QStringLiteral(" – ") + stampOf(group.end)},
-                                {QStringLiteral("count"), group.count}});
+        rows.append(
+            QVariantMap{{QStringLiteral("title"), group.assetName},
+                        {QStringLiteral("detail"), stampOf(group.start) + QStringLiteral(" – ") + stampOf(group.end)},
+                        {QStringLiteral("count"), group.count}});
     return rows;
 }
 
@@ -394,11 +396,10 @@ QVariantList NativeStatisticsSections::latencyRows() const
 {
     const auto row = [](const QString& title, const NativeStatisticsResponseTimes& times) {
         return QVariantMap{{QStringLiteral("title"), title},
-                           {QStringLiteral("detail"), QString::number(times.respondedEvents)
-                                                          + QStringLiteral(" observed · median ")
-                                                          + duration(times.medianSeconds)
-                                                          + QStringLiteral(" · 90th percentile ")
-                                                          + duration(times.p90Seconds)}};
+                           {QStringLiteral("detail"),
+                            QString::number(times.respondedEvents) + QStringLiteral(" observed · median ")
+                                + duration(times.medianSeconds) + QStringLiteral(" · 90th percentile ")
+                                + duration(times.p90Seconds)}};
     };
     return {row(QStringLiteral("First read"), m_statistics.firstRead),
             row(QStringLiteral("First acknowledgement"), m_statistics.firstAcknowledgement)};
@@ -407,12 +408,9 @@ QVariantList NativeStatisticsSections::latencyRows() const
 QVariantList NativeStatisticsSections::deliveryGroups() const
 {
     static const std::pair<const char*, const char*> groups[] = {
-        {"push_attempts", "Push attempts"},
-        {"email", "Email submissions"},
-        {"sms", "SMS submissions"},
-        {"routes", "Push / SMS fallback routing"},
-        {"decisions", "Routing decisions"},
-        {"coverage", "Timestamp coverage"},
+        {"push_attempts", "Push attempts"}, {"email", "Email submissions"},
+        {"sms", "SMS submissions"},         {"routes", "Push / SMS fallback routing"},
+        {"decisions", "Routing decisions"}, {"coverage", "Timestamp coverage"},
     };
     QVariantList lists;
     for (const auto& [group, title] : groups) {
@@ -420,11 +418,13 @@ QVariantList NativeStatisticsSections::deliveryGroups() const
         const auto counters = m_statistics.delivery.constFind(QString::fromLatin1(group));
         if (counters != m_statistics.delivery.constEnd())
             forEachCounter(*counters, [&](const QString& key, int count) {
-                rows.append(QVariantMap{{QStringLiteral("label"), counterLabel(key)}, {QStringLiteral("count"), count}});
+                rows.append(
+                    QVariantMap{{QStringLiteral("label"), counterLabel(key)}, {QStringLiteral("count"), count}});
             });
-        lists.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("stats-delivery-") + QString::fromLatin1(group)},
-                                 {QStringLiteral("title"), QString::fromLatin1(title)},
-                                 {QStringLiteral("rows"), rows}});
+        lists.append(
+            QVariantMap{{QStringLiteral("key"), QStringLiteral("stats-delivery-") + QString::fromLatin1(group)},
+                        {QStringLiteral("title"), QString::fromLatin1(title)},
+                        {QStringLiteral("rows"), rows}});
     }
     return lists;
 }

@@ -41,9 +41,11 @@ double metricTileWidth(double width);
 inline constexpr double metricSpacing = 12;
 
 inline constexpr QStringView assetAlert = u"Asset alert";
-inline constexpr QStringView partialDays = u"This window includes partial calendar days; weekday rates account for exposure.";
+inline constexpr QStringView partialDays =
+    u"This window includes partial calendar days; weekday rates account for exposure.";
 inline constexpr QStringView priorScale = u"Prior period · same vertical scale";
-inline constexpr QStringView weekdayNote = u"Average events per equivalent full weekday, including partial-day exposure.";
+inline constexpr QStringView weekdayNote =
+    u"Average events per equivalent full weekday, including partial-day exposure.";
 inline constexpr QStringView noAssetEvents = u"No asset events in this range.";
 inline constexpr QStringView notTracked = u"Response tracking has not started for these events.";
 inline constexpr QStringView deliveryNote =

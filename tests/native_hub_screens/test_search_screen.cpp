@@ -1,5 +1,5 @@
-#include "native_hub_screens/hub_sim.h"
 #include "live_map/task_runner.h"
+#include "native_hub_screens/hub_sim.h"
 #include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
@@ -52,7 +52,8 @@ struct SearchPage
     explicit SearchPage(NativeHubApi& hub, QList<NativeHubLocalResult> local = {})
     {
         stack.push(new Route(Route::Kind::Page, QStringLiteral("workspace"), QUrl(QStringLiteral("qrc:/home.qml"))));
-        route = stack.push(new Route(Route::Kind::Page, QStringLiteral("search"), QUrl(QStringLiteral("qrc:/search.qml"))));
+        route =
+            stack.push(new Route(Route::Kind::Page, QStringLiteral("search"), QUrl(QStringLiteral("qrc:/search.qml"))));
         screen = std::make_unique<NativeSearchScreen>(clock, NativeSearchScreen::Inputs{&hub, std::move(local)},
                                                       scanner.opener(), &messages);
         screen->setRoute(route);
@@ -94,8 +95,8 @@ QList<NativeHubLocalResult> localEntries(int count)
 {
     QList<NativeHubLocalResult> entries;
     for (int i = 0; i < count; ++i)
-        entries.append({QStringLiteral("Tab %1").arg(i), i % 2 ? QStringLiteral("Saved map view")
-                                                               : QStringLiteral("Open tab · Depot"),
+        entries.append({QStringLiteral("Tab %1").arg(i),
+                        i % 2 ? QStringLiteral("Saved map view") : QStringLiteral("Open tab · Depot"),
                         QStringLiteral("tab"), [] {}});
     return entries;
 }
@@ -315,7 +316,8 @@ private slots:
         QVERIFY(selection.action);
         QCOMPARE(selection.title, QStringLiteral("Tipper 7"));
         QCOMPARE(NativeHubAction::fromJson(selection.action->toJson()), *selection.action);
-        QCOMPARE(selection.action->path, std::optional<QString>(QStringLiteral("/asset-control-2/?asset_id=501&client_id=2")));
+        QCOMPARE(selection.action->path,
+                 std::optional<QString>(QStringLiteral("/asset-control-2/?asset_id=501&client_id=2")));
         QCOMPARE(page.stack.depth(), 1);
     }
 
@@ -352,7 +354,8 @@ private slots:
         page.screen->edit(QStringLiteral("o"));
         QCOMPARE(textsOf(page.screen->rows(), QStringLiteral("local")).size(), 18);
         page.screen->edit(QStringLiteral("zz"));
-        QVERIFY(!textsOf(page.screen->rows(), QStringLiteral("heading")).contains(QStringLiteral("Open tabs and saved views")));
+        QVERIFY(!textsOf(page.screen->rows(), QStringLiteral("heading"))
+                     .contains(QStringLiteral("Open tabs and saved views")));
         page.screen->clear();
         QCOMPARE(page.screen->text(), QString());
         QCOMPARE(textsOf(page.screen->rows(), QStringLiteral("local")).size(), 30);

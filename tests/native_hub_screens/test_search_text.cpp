@@ -42,8 +42,7 @@ private slots:
             << "Redgum";
         QTest::newRow("a client of one asset with nothing else") << QByteArray(
             R"({"type": "client", "id": "2", "client_id": "2", "title": "Redgum", "client_name": "Redgum",
-                "asset_count": 1})")
-                                                                 << "1 asset";
+                "asset_count": 1})") << "1 asset";
         QTest::newRow("the count in front of the names")
             << QByteArray(R"({"type": "customer", "id": "4", "customer_id": "4", "client_id": "2", "title": "Ridge",
                              "client_name": "Redgum", "asset_count": 12})")
@@ -67,7 +66,8 @@ private slots:
             << QByteArray(R"({"type": "asset", "id": "501", "title": "Tipper", "reference": "T-7",
                              "registration": "ABC123", "serial_number": "SN9", "imei": "3566", "tracker_id": "TR1",
                              "iccid": "8961", "categories": ["Trucks", "Hire"]})")
-            << "Ref T-7 · Registration ABC123 · Serial SN9 · IMEI 3566 · Tracker TR1 · ICCID 8961 · Category Trucks, Hire";
+            << "Ref T-7 · Registration ABC123 · Serial SN9 · IMEI 3566 · Tracker TR1 · ICCID 8961 · Category Trucks, "
+               "Hire";
         QTest::newRow("a reference the title shows")
             << QByteArray(R"({"type": "asset", "id": "501", "title": "Tipper t-7", "reference": "T-7",
                              "registration": "ABC123"})")
@@ -103,18 +103,19 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, link);
         const NativeSearchResult asset = resultOf(R"({"type": "asset", "id": "501", "client_id": "2", "title": "T"})");
-        QCOMPARE(isAssetControlLink(asset, NativeHubAction(QStringLiteral("web"), QStringLiteral("501"),
-                                                           QStringLiteral("2"), path)),
+        QCOMPARE(isAssetControlLink(
+                     asset, NativeHubAction(QStringLiteral("web"), QStringLiteral("501"), QStringLiteral("2"), path)),
                  link);
-        QVERIFY(!isAssetControlLink(asset, NativeHubAction(QStringLiteral("map"), QStringLiteral("501"),
-                                                           QStringLiteral("2"))));
+        QVERIFY(!isAssetControlLink(
+            asset, NativeHubAction(QStringLiteral("map"), QStringLiteral("501"), QStringLiteral("2"))));
     }
 
     void theAssetControlActionIsOneTheRouterAccepts_data()
     {
         QTest::addColumn<QByteArray>("result");
         QTest::addColumn<QString>("path");
-        QTest::newRow("with a client") << QByteArray(R"({"type": "asset", "id": "501", "client_id": "2", "title": "T"})")
+        QTest::newRow("with a client") << QByteArray(
+            R"({"type": "asset", "id": "501", "client_id": "2", "title": "T"})")
                                        << "/asset-control-2/?asset_id=501&client_id=2";
         QTest::newRow("without one") << QByteArray(R"({"type": "asset", "id": "7", "title": "T"})")
                                      << "/asset-control-2/?asset_id=7";

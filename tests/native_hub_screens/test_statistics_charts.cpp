@@ -31,13 +31,17 @@ private slots:
         QTest::addColumn<QString>("peak");
         QTest::addColumn<QString>("scale");
         QTest::newRow("the earlier of two highest values is the peak")
-            << QList<double>{2, 5, 1, 5} << std::optional<double>() << "Peak: point 1" << "Scale: 0–5 events";
+            << QList<double>{2, 5, 1, 5} << std::optional<double>() << "Peak: point 1"
+            << "Scale: 0–5 events";
         QTest::newRow("all zeros draw on a scale of one")
-            << QList<double>{0, 0, 0} << std::optional<double>() << "Peak: point 0" << "Scale: 0–1 events";
+            << QList<double>{0, 0, 0} << std::optional<double>() << "Peak: point 0"
+            << "Scale: 0–1 events";
         QTest::newRow("a given maximum fixes the scale")
-            << QList<double>{2, 3} << std::optional<double>(12) << "Peak: point 1" << "Scale: 0–12 events";
+            << QList<double>{2, 3} << std::optional<double>(12) << "Peak: point 1"
+            << "Scale: 0–12 events";
         QTest::newRow("a given maximum below one is one")
-            << QList<double>{0} << std::optional<double>(0) << "Peak: point 0" << "Scale: 0–1 events";
+            << QList<double>{0} << std::optional<double>(0) << "Peak: point 0"
+            << "Scale: 0–1 events";
     }
     void theSeriesReadsItsPeakAndScale()
     {
@@ -161,7 +165,8 @@ private slots:
         matrix[1][9] = 4;
         matrix[6][23] = 7;
         StatisticsHeatmap heatmap(QStringLiteral("stats-heatmap"), matrix);
-        QCOMPARE(heatmap.caption(), QStringLiteral("Darker or brighter cells mean more events. Tap a cell for its count."));
+        QCOMPARE(heatmap.caption(),
+                 QStringLiteral("Darker or brighter cells mean more events. Tap a cell for its count."));
         heatmap.tap(x, y, 240, 28);
         QCOMPARE(heatmap.selectedWeekday(), weekday);
         QCOMPARE(heatmap.selectedHour(), hour);
@@ -187,7 +192,8 @@ private slots:
         StatisticsHeatmap::Matrix matrix{};
         matrix[2][5] = 10;
         matrix[2][6] = 5;
-        const QList<StatisticsHeatmap::Cell> cells = StatisticsHeatmap(QStringLiteral("k"), matrix).cells(QSizeF(24, 7));
+        const QList<StatisticsHeatmap::Cell> cells =
+            StatisticsHeatmap(QStringLiteral("k"), matrix).cells(QSizeF(24, 7));
         QCOMPARE(cells.at(2 * 24 + 5).opacity, 1.0);
         QCOMPARE(cells.at(2 * 24 + 6).opacity, 0.07 + 0.93 / 2);
         // Too small for a gap, the cells have no size rather than a negative one.

@@ -1,5 +1,5 @@
-#include "native_hub_screens/hub_sim.h"
 #include "live_map/task_runner.h"
+#include "native_hub_screens/hub_sim.h"
 #include "support/qml/text_runs.h"
 #include "support/settle_posted_work.h"
 
@@ -18,9 +18,9 @@
 namespace vantorel {
 
 using testing::Pending;
+using testing::readableText;
 using testing::settlePostedWork;
 using testing::waitUntil;
-using testing::readableText;
 
 namespace {
 
@@ -114,9 +114,10 @@ private slots:
         QVERIFY(!lastHas(QStringLiteral("timezone")));
         QVERIFY(page.screen->sections());
         QVERIFY(page.screen->error().isEmpty());
-        QCOMPARE(readableText(page.screen->timezoneLine()),
-                 QStringLiteral("Charts and labelled times use Australia/Brisbane. Any fallback timestamp is explicitly "
-                                "marked UTC."));
+        QCOMPARE(
+            readableText(page.screen->timezoneLine()),
+            QStringLiteral("Charts and labelled times use Australia/Brisbane. Any fallback timestamp is explicitly "
+                           "marked UTC."));
         // Picking the entry already chosen loads again, now in the zone the first reply named.
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("asset"));
         QVERIFY(page.settled());
@@ -200,8 +201,8 @@ private slots:
                              << "This statistics range is unavailable. Choose at most 90 calendar days.";
         QTest::newRow("500") << 500 << honest << whole
                              << "Alert statistics could not load. Check your connection and try again.";
-        QTest::newRow("a reply for another account") << 0 << int(sim::HubEnvelope::otherUser) << whole
-                                                     << "Your sign-in changed. Reopen Notifications.";
+        QTest::newRow("a reply for another account")
+            << 0 << int(sim::HubEnvelope::otherUser) << whole << "Your sign-in changed. Reopen Notifications.";
         QTest::newRow("a reply whose hours do not add up")
             << 0 << honest << int(sim::HubStatisticsBreak::hourSum)
             << "Alert statistics could not load. Check your connection and try again.";
@@ -242,8 +243,8 @@ private slots:
         QTest::addColumn<QString>("sentence");
         QTest::newRow("a server error stays under the timeline")
             << 500 << false << "Alert statistics could not load. Check your connection and try again.";
-        QTest::newRow("a range refusal too") << 400 << false
-                                             << "This statistics range is unavailable. Choose at most 90 calendar days.";
+        QTest::newRow("a range refusal too")
+            << 400 << false << "This statistics range is unavailable. Choose at most 90 calendar days.";
         QTest::newRow("a refusal clears the page")
             << 403 << true << "These statistics are no longer available for this account or client.";
         QTest::newRow("a gone endpoint too")
@@ -327,8 +328,9 @@ private slots:
         QCOMPARE(lastValue(QStringLiteral("to")), today.toString(Qt::ISODate));
         QVERIFY(page.screen->error().isEmpty());
         const QString label = start.toString(Qt::ISODate) + QStringLiteral(" – ") + today.toString(Qt::ISODate);
-        QCOMPARE(page.screen->choices().at(1).toMap().value("entries").toList().constLast().toMap().value("text").toString(),
-                 label);
+        QCOMPARE(
+            page.screen->choices().at(1).toMap().value("entries").toList().constLast().toMap().value("text").toString(),
+            label);
         // Opened again, it proposes what was chosen.
         page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("custom"));
         QCOMPARE(picker->start(), std::optional<QDate>(start));
@@ -421,9 +423,8 @@ private slots:
         QCOMPARE(navigation.action, item.event.actions.at(index));
         QCOMPARE(navigation.assetName, item.event.assetName);
         QCOMPARE(navigation.occurredAt, item.event.occurredAt);
-        QCOMPARE(button.value("label").toString(), navigation.action.kind == QLatin1String("map")
-                                                        ? QStringLiteral("Locate")
-                                                        : QStringLiteral("History"));
+        QCOMPARE(button.value("label").toString(),
+                 navigation.action.kind == QLatin1String("map") ? QStringLiteral("Locate") : QStringLiteral("History"));
     }
 
     void timelineButtonsDoNothingOnceTheInboxTurnsThePageOff()
@@ -451,8 +452,9 @@ private slots:
         page.screen->choose(QStringLiteral("stats-repeat-gap"), QStringLiteral("60"));
         page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
         QVERIFY(page.settled());
-        QCOMPARE(page.screen->clockNote(),
-                 QStringLiteral("Recorded time is when Vantorel stored the event. It is not proof of sending or delivery."));
+        QCOMPARE(
+            page.screen->clockNote(),
+            QStringLiteral("Recorded time is when Vantorel stored the event. It is not proof of sending or delivery."));
         // The same alert and client: nothing happens.
         int before = requests();
         NativeNotificationStatisticsScreen::Inputs same = page.screen->inputs();

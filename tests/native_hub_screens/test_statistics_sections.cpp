@@ -23,7 +23,8 @@ QDateTime utc(const char* text)
 NativeNotificationStatistics aWeek()
 {
     NativeNotificationStatistics s;
-    s.context = {QStringLiteral("90"), QStringLiteral("7"), QStringLiteral("501"), QStringLiteral("Harsh braking"),
+    s.context = {QStringLiteral("90"),       QStringLiteral("7"),
+                 QStringLiteral("501"),      QStringLiteral("Harsh braking"),
                  QStringLiteral("Tipper 7"), QStringLiteral("2")};
     s.windowStart = utc("2024-03-01T00:00:00Z");
     s.windowEnd = utc("2024-03-03T00:00:00Z");
@@ -51,7 +52,8 @@ NativeNotificationStatistics aWeek()
     group.start = utc("2024-03-02T07:00:00Z");
     group.end = utc("2024-03-02T07:09:00Z");
     s.topRepeatGroups.append(group);
-    s.assets = {{QStringLiteral("501"), QStringLiteral("Tipper 7"), 2}, {QStringLiteral("502"), QStringLiteral("Loader"), 1}};
+    s.assets = {{QStringLiteral("501"), QStringLiteral("Tipper 7"), 2},
+                {QStringLiteral("502"), QStringLiteral("Loader"), 1}};
     s.currentEngagement.insert(QStringLiteral("acknowledged"), 1);
     s.currentEngagement.insert(QStringLiteral("read"), 2);
     s.currentEngagement.insert(QStringLiteral("unread"), 1);
@@ -65,7 +67,8 @@ QStringList valuesOf(const QVariantList& metrics)
 {
     QStringList values;
     for (const QVariant& metric : metrics)
-        values.append(metric.toMap().value("label").toString() + QLatin1Char('=') + metric.toMap().value("value").toString());
+        values.append(metric.toMap().value("label").toString() + QLatin1Char('=')
+                      + metric.toMap().value("value").toString());
     return values;
 }
 
@@ -120,13 +123,18 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("label");
-        QTest::newRow("sent") << "sent" << "Provider accepted";
-        QTest::newRow("sms_failed") << "sms_failed" << "SMS reported failure (routing)";
-        QTest::newRow("routing") << "routing" << "Routing not completed";
+        QTest::newRow("sent") << "sent"
+                              << "Provider accepted";
+        QTest::newRow("sms_failed") << "sms_failed"
+                                    << "SMS reported failure (routing)";
+        QTest::newRow("routing") << "routing"
+                                 << "Routing not completed";
         QTest::newRow("without_accepted_timestamp") << "without_accepted_timestamp"
                                                     << "Events without an acceptance timestamp";
-        QTest::newRow("an unknown key") << "late_retry_count" << "Late Retry Count";
-        QTest::newRow("an unknown key with an empty part") << "late__retry" << "Late  Retry";
+        QTest::newRow("an unknown key") << "late_retry_count"
+                                        << "Late Retry Count";
+        QTest::newRow("an unknown key with an empty part") << "late__retry"
+                                                           << "Late  Retry";
     }
     void countersReadAsTheirLabels()
     {
@@ -172,13 +180,14 @@ private slots:
         QCOMPARE(sections.affectedLine(), QStringLiteral("1 affected asset in this window."));
         QCOMPARE(readableText(sections.windowLine()), QStringLiteral("2024-03-01 00:00 UTC – 2024-03-03 00:00 UTC"));
         QCOMPARE(valuesOf(sections.headlineMetrics()),
-                 (QStringList{"Events in this window=3", "Average per day=1.50", "Last recorded time=2024-03-02 07:09 UTC",
-                              "Change from prior period=-25.0%"}));
+                 (QStringList{"Events in this window=3", "Average per day=1.50",
+                              "Last recorded time=2024-03-02 07:09 UTC", "Change from prior period=-25.0%"}));
         QCOMPARE(readableText(sections.priorLine()),
                  QStringLiteral("Prior period: 4 events · 2024-02-28 00:00 UTC – 2024-03-01 00:00 UTC"));
         QVERIFY(sections.coverageLine().isEmpty());
-        QCOMPARE(sections.repeatLine(),
-                 QStringLiteral("Same asset and alert rule, with at most 30 minutes between events, using recorded time."));
+        QCOMPARE(
+            sections.repeatLine(),
+            QStringLiteral("Same asset and alert rule, with at most 30 minutes between events, using recorded time."));
         QCOMPARE(valuesOf(sections.repeatMetrics()),
                  (QStringList{"Repeat groups=0", "Additional repeat events=0", "Largest group=0",
                               "Median consecutive gap=9.0 min", "Shortest consecutive gap=Not recorded"}));
@@ -227,7 +236,8 @@ private slots:
         for (auto* days : {&quiet.daily, &quiet.previousDaily})
             for (NativeStatisticsDay& day : *days)
                 day.count = 0;
-        QCOMPARE(NativeStatisticsSections(quiet, QStringLiteral("asset"), QStringLiteral("occurrence")).dailyMaximum(), 1.0);
+        QCOMPARE(NativeStatisticsSections(quiet, QStringLiteral("asset"), QStringLiteral("occurrence")).dailyMaximum(),
+                 1.0);
     }
 
     void weekdaysHoursAndTheHeatmap()
@@ -282,8 +292,9 @@ private slots:
         QStringList keys;
         for (const QVariant& group : groups)
             keys.append(group.toMap().value("key").toString());
-        QCOMPARE(keys, (QStringList{"stats-delivery-push_attempts", "stats-delivery-email", "stats-delivery-sms",
-                                    "stats-delivery-routes", "stats-delivery-decisions", "stats-delivery-coverage"}));
+        QCOMPARE(keys,
+                 (QStringList{"stats-delivery-push_attempts", "stats-delivery-email", "stats-delivery-sms",
+                              "stats-delivery-routes", "stats-delivery-decisions", "stats-delivery-coverage"}));
         const QVariantMap sms = groups.at(2).toMap().value("rows").toList().at(0).toMap();
         QCOMPARE(sms.value("label").toString(), QStringLiteral("SMS reported submitted (routing)"));
         QCOMPARE(sms.value("count").toInt(), 1);

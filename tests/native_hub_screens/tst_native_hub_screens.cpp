@@ -15,8 +15,8 @@ std::unique_ptr<QObject> makeSearchScreenTest();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return vantorel::testing::runTestClasses(
-        {vantorel::makeStatisticsChartsTest, vantorel::makeStatisticsSectionsTest, vantorel::makeSearchTextTest,
-         vantorel::makeStatisticsScreenTest, vantorel::makeSearchScreenTest},
-        argc, argv);
+    return vantorel::testing::runTestClasses({vantorel::makeStatisticsChartsTest, vantorel::makeStatisticsSectionsTest,
+                                              vantorel::makeSearchTextTest, vantorel::makeStatisticsScreenTest,
+                                              vantorel::makeSearchScreenTest},
+                                             argc, argv);
 }
