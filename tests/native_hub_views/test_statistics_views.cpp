@@ -10,6 +10,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
+#include "native_hub_views/hub_views_screens.h"
 #include "support/qml/text_runs.h"
 
 #include "config.h"
@@ -116,6 +117,13 @@ class NativeStatisticsViewsTest : public QObject
         {
             return waitUntil([&] { return !screen->loading() && !screen->loadingMore(); });
         }
+
+        /// Loaded and settled with its sections drawn down to the heat map's grid.
+        bool shown(QmlHarness& harness)
+        {
+            return load(harness) && settled()
+                && waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("stats-heatmap-grid")) != nullptr; });
+        }
     };
 
 private slots:
@@ -158,9 +166,7 @@ private slots:
         themes.apply(QStringLiteral("light"));
         Page page(*m_hub, m_alerts.at(0));
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(page.load(harness));
-        QVERIFY(page.settled());
-        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("stats-heatmap-grid")) != nullptr; }));
+        QVERIFY(page.shown(harness));
         NativeStatisticsSections* sections = page.screen->sections();
         QVERIFY(sections);
 
@@ -326,30 +332,13 @@ private slots:
         themes.apply(QStringLiteral("light"));
         Page page(*m_hub, m_alerts.at(0));
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(page.load(harness));
-        QVERIFY(page.settled());
-        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("stats-heatmap-grid")) != nullptr; }));
-        for (const QString& theme : QStringList{QStringLiteral("light"), QStringLiteral("dark")}) {
-            themes.apply(theme);
-            QVERIFY(harness.waitForFrame());
-            harness.saveScreenshot(QStringLiteral("hub-statistics-") + theme);
-        }
-        themes.saveScreenshots(harness, QStringLiteral("hub-statistics"));
-        testing::ScreenCheckRules rules;
-        rules.screen = QStringLiteral("alert statistics");
-        const QStringList top = testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
-                                                            [&](const QString& theme) { themes.apply(theme); });
+        QVERIFY(page.shown(harness));
+        const QStringList top = testing::hubViewsShotsAndCheck(harness, themes, QStringLiteral("hub-statistics"),
+                                                               QStringLiteral("alert statistics"));
         QVERIFY2(top.isEmpty(), qPrintable(top.join('\n')));
-
         statisticsViewsScrollTo(harness, harness.findInWindow(QStringLiteral("stats-weekday-hour")));
-        for (const QString& theme : QStringList{QStringLiteral("light"), QStringLiteral("dark")}) {
-            themes.apply(theme);
-            QVERIFY(harness.waitForFrame());
-            harness.saveScreenshot(QStringLiteral("hub-statistics-heatmap-") + theme);
-        }
-        themes.saveScreenshots(harness, QStringLiteral("hub-statistics-heatmap"));
-        const QStringList heatmap = testing::ScreenCheck::sweep(harness, rules, testing::ScreenThemes::all(),
-                                                                [&](const QString& theme) { themes.apply(theme); });
+        const QStringList heatmap = testing::hubViewsShotsAndCheck(
+            harness, themes, QStringLiteral("hub-statistics-heatmap"), QStringLiteral("alert statistics, heat map"));
         QVERIFY2(heatmap.isEmpty(), qPrintable(heatmap.join('\n')));
         QVERIFY(harness.problems().isEmpty());
     }
