@@ -1,7 +1,7 @@
 // The alert statistics page offscreen against the simulator's hub: what a person sees of the
 // filters, the loaded sections and their charts (a tapped point, the weekday-by-hour grid of
 // 7 × 24 cells, a tapped cell), a control picked from the keyboard, the custom range's picker,
-// a refused load, and the screen check at every width in every theme.
+// a timeline event located, a refused load, and the screen check at every width in every theme.
 #include "native_hub_views_tests.h"
 
 #include "live_map/sim_harness.h"
@@ -20,6 +20,8 @@
 #include "native_hub/native_statistics_charts.h"
 #include "native_hub/native_statistics_sections.h"
 #include "navigation/message_bar_host.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
 #include "sim/native_hub_ledger.h"
 #include "sim/platform_simulator.h"
 
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -92,6 +95,8 @@ class NativeStatisticsViewsTest : public QObject
     struct Page
     {
         FakeClock clock;
+        RouteStack stack;
+        Route* route = nullptr;
         NativeHubActiveFlag active{true};
         MessageBarHost messages;
         std::unique_ptr<NativeNotificationStatisticsScreen> screen;
@@ -99,12 +104,16 @@ class NativeStatisticsViewsTest : public QObject
         Page(NativeHubApi& hub, const NativeNotificationStatisticsAction& action)
         {
             clock.setNowMs(QDateTime::currentMSecsSinceEpoch());
+            stack.push(new Route(Route::Kind::Page, QStringLiteral("inbox"), QUrl(QStringLiteral("qrc:/inbox.qml"))));
+            route = stack.push(
+                new Route(Route::Kind::Page, QStringLiteral("statistics"), QUrl(QStringLiteral("qrc:/statistics.qml"))));
             NativeNotificationStatisticsScreen::Inputs inputs;
             inputs.api = &hub;
             inputs.statisticsAction = action;
             inputs.clientLabel = QStringLiteral("All clients");
             inputs.active = &active;
             screen = std::make_unique<NativeNotificationStatisticsScreen>(clock, inputs, &messages);
+            screen->setRoute(route);
         }
 
         bool load(QmlHarness& harness)
@@ -297,6 +306,42 @@ private slots:
         QVERIFY(QmlHarness::shownTexts(picker).join('\n').contains(QStringLiteral("Up to 90 days · ")));
         QVERIFY(harness.closePopup(picker));
         QCOMPARE(requests(), before + 1);
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    void locatingATimelineEventClosesThePage()
+    {
+        testing::ScreenThemes themes;
+        themes.apply(QStringLiteral("light"));
+        Page page(*m_hub, m_alerts.at(0));
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(page.shown(harness));
+        const QList<NativeStatisticsTimelineItem> items = page.screen->timelineItems();
+        QVERIFY(!items.isEmpty());
+        // The newest event that can be located.
+        const auto locatable = std::find_if(items.cbegin(), items.cend(), [](const NativeStatisticsTimelineItem& item) {
+            return std::any_of(item.event.actions.cbegin(), item.event.actions.cend(),
+                               [](const NativeHubAction& action) { return action.kind == QLatin1String("map"); });
+        });
+        QVERIFY(locatable != items.cend());
+        const NativeInboxItem& first = locatable->event;
+        QQuickItem* row = harness.findInWindow(QStringLiteral("stats-timeline-") + first.id);
+        QVERIFY(row);
+        QVERIFY(!harness.findInWindow(QStringLiteral("stats-timeline-empty"))->isVisible());
+        statisticsViewsScrollTo(harness, row);
+        QVERIFY(harness.waitForFrame());
+        QStringList shown;
+        for (QQuickItem* child : row->childItems())
+            if (child->isVisible() && child->inherits("QQuickText"))
+                shown.append(testing::readableText(child->property("text").toString()));
+        QCOMPARE(shown.value(0), first.assetName);
+        QVERIFY(shown.value(1).startsWith(QStringLiteral("Occurred: ")));
+        QVERIFY(shown.value(2).startsWith(QStringLiteral("Recorded: ")));
+        QQuickItem* locate = harness.findVisibleInWindow(QStringLiteral("stats-timeline-%1-map").arg(first.id));
+        QVERIFY(locate);
+        QCOMPARE(locate->property("text").toString(), QStringLiteral("Locate"));
+        QVERIFY(harness.tap(QStringLiteral("stats-timeline-%1-map").arg(first.id)));
+        QVERIFY(waitUntil([&] { return page.stack.depth() == 1; }));
         QVERIFY(harness.problems().isEmpty());
     }
 
