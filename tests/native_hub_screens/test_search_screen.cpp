@@ -408,6 +408,27 @@ private slots:
         QCOMPARE(page.messages.text(), scanned ? native_search_text::unsearchableScan.toString() : QString());
     }
 
+    void theScannerOpensForAnyCodeAndHandsBackItsText_data()
+    {
+        QTest::addColumn<QVariant>("closedWith");
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::newRow("a code") << QVariant(QStringLiteral("VQX17")) << std::optional<QString>(QStringLiteral("VQX17"));
+        QTest::newRow("closed without one") << QVariant() << std::optional<QString>();
+    }
+    void theScannerOpensForAnyCodeAndHandsBackItsText()
+    {
+        QFETCH(QVariant, closedWith);
+        QFETCH(std::optional<QString>, text);
+        RouteStack stack;
+        stack.push(new Route(Route::Kind::Page, QStringLiteral("search"), QUrl(QStringLiteral("qrc:/search.qml"))));
+        Pending<std::optional<QString>> scanned(NativeSearchScreen::scannerOn(&stack)());
+        QCOMPARE(stack.depth(), 2);
+        QCOMPARE(stack.top()->source(), QUrl(QStringLiteral("qrc:/Vantorel/Bridges/ScannerScreen.qml")));
+        QCOMPARE(stack.top()->properties().value("kind").toString(), QStringLiteral("all"));
+        QVERIFY(stack.top()->pop(closedWith));
+        QCOMPARE(scanned.get(), text);
+    }
+
     void anotherClientSearchesAgainUnderIt()
     {
         SearchPage page(hub());
