@@ -8,6 +8,8 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeNativeInboxViewsTest();
+std::unique_ptr<QObject> makeDeviceAlertSetupViewsTest();
 std::unique_ptr<QObject> makeNativeStatisticsViewsTest();
 
 } // namespace vantorel

@@ -9,6 +9,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {
+            vantorel::makeNativeInboxViewsTest,
+            vantorel::makeDeviceAlertSetupViewsTest,
             vantorel::makeNativeStatisticsViewsTest,
         },
         argc, argv);
