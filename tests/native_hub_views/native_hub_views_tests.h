@@ -11,5 +11,6 @@ namespace vantorel {
 std::unique_ptr<QObject> makeNativeInboxViewsTest();
 std::unique_ptr<QObject> makeDeviceAlertSetupViewsTest();
 std::unique_ptr<QObject> makeNativeStatisticsViewsTest();
+std::unique_ptr<QObject> makeNativeSearchViewsTest();
 
 } // namespace vantorel

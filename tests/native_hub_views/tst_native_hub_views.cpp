@@ -12,6 +12,7 @@ int main(int argc, char** argv)
             vantorel::makeNativeInboxViewsTest,
             vantorel::makeDeviceAlertSetupViewsTest,
             vantorel::makeNativeStatisticsViewsTest,
+            vantorel::makeNativeSearchViewsTest,
         },
         argc, argv);
 }
