@@ -45,12 +45,6 @@ namespace {
 
 const QString searchViewsPath = QStringLiteral("/native-hub/search/");
 
-QString searchViewsText(QmlHarness& harness, const QString& name)
-{
-    QQuickItem* item = harness.findVisibleInWindow(name);
-    return item ? testing::readableText(item->property("text").toString()) : QString();
-}
-
 /// Every text drawn now whose item is visible, in tree order.
 QStringList searchViewsShownTexts(QQuickItem* item)
 {
@@ -188,7 +182,7 @@ private slots:
         Page page(*m_hub);
         QmlHarness harness(QSize(1100, 900));
         QVERIFY(page.shown(harness));
-        QCOMPARE(searchViewsText(harness, QStringLiteral("macos-app-bar-title")), QStringLiteral("Search · My account"));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("macos-app-bar-title")), QStringLiteral("Search · My account"));
         QQuickItem* field = harness.findVisibleInWindow(QStringLiteral("native-global-search"));
         QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Name, reference, serial, IMEI or category"));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("native-search-clear")));
@@ -218,14 +212,14 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("Clients (1)")));
         QVERIFY(shown.contains(QStringLiteral("1 asset")));
         QVERIFY(!shown.contains(QStringLiteral("Your account")));
-        QCOMPARE(searchViewsText(harness, QStringLiteral("native-search-asset-501-identifiers")),
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("native-search-asset-501-identifiers")),
                  QStringLiteral("Ref T-7 · IMEI 356938035643809"));
         QStringList buttons;
         for (int i = 0; i < 3; ++i)
             if (QQuickItem* button = harness.findVisibleInWindow(QStringLiteral("native-search-asset-501-action-%1").arg(i)))
                 buttons.append(button->property("text").toString());
         QCOMPARE(buttons, (QStringList{QStringLiteral("Locate"), QStringLiteral("History")}));
-        QCOMPARE(searchViewsText(harness, QStringLiteral("native-search-asset-control-501")), QStringLiteral("Asset Control"));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("native-search-asset-control-501")), QStringLiteral("Asset Control"));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("native-search-asset-control-2")));
 
         // "Asset Control" closes the page with its selection.
@@ -318,7 +312,7 @@ private slots:
         typeAndSend(harness, QStringLiteral("Redgum"));
         QVERIFY(page.settled());
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("native-search-failure")) != nullptr; }));
-        QCOMPARE(searchViewsText(harness, QStringLiteral("native-search-failure-text")),
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("native-search-failure-text")),
                  QStringLiteral("This feature needs the Vantorel server update."));
         const int before = sim().control().requestCount(searchViewsPath);
         QVERIFY(harness.tap(QStringLiteral("native-search-failure-retry")));

@@ -50,12 +50,6 @@ namespace {
 
 const QString statisticsViewsPath = QStringLiteral("/native-hub/alert-statistics/");
 
-QString statisticsViewsText(QmlHarness& harness, const QString& name)
-{
-    QQuickItem* item = harness.findVisibleInWindow(name);
-    return item ? testing::readableText(item->property("text").toString()) : QString();
-}
-
 /// The distance of two colours, the largest of their channels' differences.
 int statisticsViewsDistance(QColor a, QColor b)
 {
@@ -179,9 +173,9 @@ private slots:
         NativeStatisticsSections* sections = page.screen->sections();
         QVERIFY(sections);
 
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("macos-app-bar-title")), QStringLiteral("Alert statistics"));
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-filters-title")), QStringLiteral("Explore this alert"));
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-client-label")), QStringLiteral("All clients"));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("macos-app-bar-title")), QStringLiteral("Alert statistics"));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-filters-title")), QStringLiteral("Explore this alert"));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-client-label")), QStringLiteral("All clients"));
         const QList<std::pair<QString, QString>> shownChoices{{"stats-scope", "This asset"},
                                                               {"stats-range", "Last 30 days"},
                                                               {"stats-clock", "Occurrence time"},
@@ -192,8 +186,8 @@ private slots:
             QCOMPARE(box->property("displayText").toString(), text);
             QVERIFY(box->isEnabled());
         }
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-headline-name")), sections->headline());
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-window")), testing::readableText(sections->windowLine()));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-headline-name")), sections->headline());
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-window")), testing::readableText(sections->windowLine()));
         for (const char* title : {"Daily trend", "Weekday rate", "Hour of day", "Weekday × hour", "Repeated alerts",
                                   "Top assets", "Your acknowledgement and response", "Recorded delivery outcomes",
                                   "Event timeline"}) {
@@ -201,7 +195,7 @@ private slots:
             for (const char* name : {"stats-daily-title", "stats-weekday-title", "stats-hour-title",
                                      "stats-weekday-hour-title", "stats-repeats-title", "stats-top-assets-title",
                                      "stats-engagement-title", "stats-delivery-title", "stats-timeline-title"})
-                shown = shown || statisticsViewsText(harness, QString::fromLatin1(name)) == QString::fromUtf8(title);
+                shown = shown || testing::hubViewsText(harness, QString::fromLatin1(name)) == QString::fromUtf8(title);
             QVERIFY2(shown, title);
         }
         // The delivery lists start collapsed and open from the keyboard.
@@ -221,12 +215,12 @@ private slots:
         QVERIFY(dailyPlot);
         statisticsViewsScrollTo(harness, dailyPlot);
         QVERIFY(harness.waitForFrame());
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-daily-chart-caption")), daily->caption());
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-daily-chart-caption")), daily->caption());
         QVERIFY(daily->caption().endsWith(QStringLiteral(". Tap the chart for a value.")));
         const QPointF rightEdge = dailyPlot->mapToScene(QPointF(dailyPlot->width() - 1, dailyPlot->height() / 2));
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, rightEdge.toPoint());
         QVERIFY(waitUntil([&] {
-            return statisticsViewsText(harness, QStringLiteral("stats-daily-chart-caption"))
+            return testing::hubViewsText(harness, QStringLiteral("stats-daily-chart-caption"))
                 == daily->points().constLast().detail;
         }));
 
@@ -236,7 +230,7 @@ private slots:
         QVERIFY(grid);
         statisticsViewsScrollTo(harness, harness.findInWindow(QStringLiteral("stats-weekday-hour")));
         QVERIFY(harness.waitForFrame());
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("stats-heatmap-caption")),
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-heatmap-caption")),
                  QStringLiteral("Darker or brighter cells mean more events. Tap a cell for its count."));
         const QImage image = harness.grab();
         const QRectF box = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
@@ -270,7 +264,7 @@ private slots:
         const QPointF tuesdayThree(box.left() + 3.5 * box.width() / 24, box.top() + 1.5 * box.height() / 7);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, tuesdayThree.toPoint());
         QVERIFY(waitUntil([&] {
-            return statisticsViewsText(harness, QStringLiteral("stats-heatmap-caption"))
+            return testing::hubViewsText(harness, QStringLiteral("stats-heatmap-caption"))
                 == QStringLiteral("Tue 03:00 · %1 events").arg(counts.at(24 + 3));
         }));
         QVERIFY(harness.problems().isEmpty());
@@ -355,9 +349,9 @@ private slots:
         QVERIFY(page.load(harness));
         QVERIFY(page.settled());
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("native-statistics-failure")) != nullptr; }));
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("native-statistics-failure-title")),
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("native-statistics-failure-title")),
                  QStringLiteral("Statistics unavailable"));
-        QCOMPARE(statisticsViewsText(harness, QStringLiteral("native-statistics-failure-sentence")),
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("native-statistics-failure-sentence")),
                  QStringLiteral("These statistics are no longer available for this account or client."));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("stats-headline")));
         hubSwitches([](sim::NativeHubLedger& hub) { hub.refusals.clear(); });
