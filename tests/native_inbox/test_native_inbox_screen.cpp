@@ -1,6 +1,7 @@
 #include "inbox_harness.h"
 
 #include "config.h"
+#include "core/one_shot.h"
 #include "core/json.h"
 #include "live_map/client/live_map_api.h"
 #include "native_hub/native_hub_active_flag.h"
@@ -388,24 +389,25 @@ private slots:
         NativeInboxScreen& screen = h.show();
         QVERIFY(h.settle());
         const int before = h.sent(inboxPath);
+        // Each first-page load starts a generation of its own.
+        const quint64 loads = screen.generation();
         for (int i = 0; i < 3; ++i) {
             emit h.changes.changed();
             h.client.clock.advance(std::chrono::milliseconds(100));
         }
         h.client.clock.advance(std::chrono::milliseconds(149));
-        QVERIFY(!screen.loading());
+        QCOMPARE(screen.generation(), loads);
         h.client.clock.advance(std::chrono::milliseconds(1));
-        QVERIFY(screen.loading());
+        QCOMPARE(screen.generation(), loads + 1);
         QVERIFY(h.settle());
         QCOMPARE(h.sent(inboxPath), before + 1);
 
         screen.toggleSelection();
         emit h.changes.changed();
         h.client.clock.advance(NativeInboxScreen::changesDebounce * 2);
-        QVERIFY(!screen.loading());
-        QCOMPARE(h.sent(inboxPath), before + 1);
+        QCOMPARE(screen.generation(), loads + 1);
         screen.toggleSelection();
-        QVERIFY(screen.loading());
+        QCOMPARE(screen.generation(), loads + 2);
         QVERIFY(h.settle());
         QCOMPARE(h.sent(inboxPath), before + 2);
     }
@@ -524,6 +526,136 @@ private slots:
         QCOMPARE(h.selections.first().title, item->assetName);
         QCOMPARE(h.selections.first().occurredAt, std::optional<QDateTime>(item->occurredAt));
         QVERIFY(screen.loadedItems().find(item->id)->read);
+    }
+
+    // The push test shows the sentence device alerts give, or its own when the test fails; a
+    // test of the client before a new one shows nothing.
+    void thePushTestShowsItsSentence_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a sentence") << "sentence" << "Test notification sent.";
+        QTest::newRow("a failure")
+            << "failure" << "The test status could not be confirmed. Check Device alerts and try again later.";
+        QTest::newRow("a new hub client meanwhile") << "new client" << "";
+    }
+    void thePushTestShowsItsSentence()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, shown);
+        InboxHarness h(sim());
+        OneShot<QString> answer;
+        int runs = 0;
+        h.testPush = [&]() -> QCoro::Task<QString> {
+            ++runs;
+            co_return co_await answer;
+        };
+        NativeInboxScreen& screen = h.show();
+        QVERIFY(h.settle());
+        QSignalSpy top(&screen, &NativeInboxScreen::scrollToTopRequested);
+        screen.testNotifications();
+        screen.testNotifications();
+        QVERIFY(screen.testing());
+        QCOMPARE(runs, 1);
+        QCOMPARE(top.size(), 1);
+        std::optional<NativeHubApi> other;
+        if (outcome == u"new client") {
+            other.emplace(*h.client.api, h.api.websiteUserId());
+            NativeInboxInputs in = h.inputs();
+            in.api = &*other;
+            screen.setInputs(in);
+            QVERIFY(!screen.testing());
+        }
+        if (outcome == u"failure")
+            answer.fail(std::make_exception_ptr(std::runtime_error("no channel")));
+        else
+            answer.set(QStringLiteral("Test notification sent."));
+        QVERIFY(h.settle());
+        QCOMPARE(screen.pushStatus(), shown);
+        QVERIFY(!screen.testing());
+    }
+
+    // A statistics page's pick closes the inbox only while the inbox still shows what the page
+    // was opened from; a push that redirects the feed meanwhile turns the page's flag false.
+    void theStatisticsPageClosesTheInboxOnlyWhileItsFlagHolds_data()
+    {
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("nothing changed") << false;
+        QTest::newRow("a push redirected the feed meanwhile") << true;
+    }
+    void theStatisticsPageClosesTheInboxOnlyWhileItsFlagHolds()
+    {
+        QFETCH(bool, redirected);
+        InboxHarness h(sim());
+        OneShot<std::optional<NativeHubSelection>> picked;
+        QPointer<NativeHubActiveFlag> flag;
+        std::optional<NativeInboxStatisticsRequest> asked;
+        h.openStatistics = [&](NativeInboxStatisticsRequest request,
+                               NativeHubActiveFlag* active) -> QCoro::Task<std::optional<NativeHubSelection>> {
+            asked = request;
+            flag = active;
+            co_return co_await picked;
+        };
+        NativeInboxScreen& screen = h.show();
+        QVERIFY(h.settle());
+        const std::optional<NativeInboxItem> item =
+            firstItem(screen, [](const NativeInboxItem& i) { return i.statisticsAction.has_value(); });
+        QVERIFY(item);
+        screen.openStatisticsFromCard(item->id, screen.cardEpoch());
+        QVERIFY(screen.statisticsOpen());
+        QVERIFY(flag && flag->value());
+        QCOMPARE(asked->action, *item->statisticsAction);
+        QCOMPARE(asked->clientId, QStringLiteral("all"));
+        QCOMPARE(asked->clientName, QStringLiteral("All clients"));
+        screen.openStatisticsFromCard(item->id, screen.cardEpoch());
+        if (redirected) {
+            NativeNotificationTarget target;
+            target.eventId = QStringLiteral("1");
+            target.kind = QStringLiteral("native_summary");
+            target.websiteUserId = h.api.websiteUserId().toLongLong();
+            target.platformOrigin = h.client.api->origin();
+            h.target.setValue(target);
+            QVERIFY(!flag->value());
+            QVERIFY(h.settle());
+        }
+        NativeHubSelection selection;
+        selection.action = item->actions.isEmpty() ? NativeHubAction(QStringLiteral("history"), item->assetId, item->clientId)
+                                                   : item->actions.first();
+        selection.title = item->assetName;
+        picked.set(selection);
+        QVERIFY(waitUntil([&] { return !screen.statisticsOpen(); }, 15000));
+        QCOMPARE(h.selections.size(), redirected ? 0 : 1);
+        QVERIFY(waitUntil([&] { return !flag; }, 15000));
+    }
+
+    // A push opened during a bulk update waits for the run's closing sentence, then narrows
+    // the feed to its alert.
+    void aPushDuringABulkUpdateWaitsForItsEnd()
+    {
+        InboxHarness h(sim());
+        NativeInboxScreen& screen = h.show();
+        QVERIFY(h.settle());
+        screen.toggleSelection();
+        screen.selectAllLoaded();
+        QCOMPARE(screen.selectedCount(), 50);
+        const int feeds = h.sent(inboxPath);
+        screen.acknowledgeSelected();
+        QVERIFY(screen.bulkRunning());
+        NativeNotificationTarget target;
+        target.eventId = h.ids().at(3);
+        target.kind = QStringLiteral("native_inbox");
+        target.websiteUserId = h.api.websiteUserId().toLongLong();
+        target.platformOrigin = h.client.api->origin();
+        h.target.setValue(target);
+        QCOMPARE(screen.openItemId(), std::nullopt);
+        QVERIFY(waitUntil([&] { return !screen.bulkRunning(); }, 15000));
+        QCOMPARE(screen.bulkStatus(), QStringLiteral("Acknowledged 50 selected notifications."));
+        QCOMPARE(screen.openItemId(), std::optional<QString>(target.eventId));
+        QVERIFY(h.settle());
+        // One update, then one reload of the pushed alert.
+        QCOMPARE(h.sent(inboxPath), feeds + 2);
+        QCOMPARE(lastRequest(sim(), inboxPath).query.queryItemValue(QStringLiteral("id")), target.eventId);
+        QCOMPARE(h.ids(), QStringList{target.eventId});
     }
 
     // The picker opens on the inbox's first page without asking; typing waits 250 ms after the
