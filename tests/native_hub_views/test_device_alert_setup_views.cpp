@@ -2,6 +2,8 @@
 // enables, what its buttons run, and the screen check at every width in every theme.
 #include "native_hub_views_tests.h"
 
+#include "hub_page_host.h"
+#include "hub_views_screens.h"
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
@@ -59,12 +61,6 @@ DeviceAlertEnrollment enrollment(const QString& permission, bool available, std:
     made.available = available;
     made.device = std::move(device);
     return made;
-}
-
-QString textOf(QmlHarness& harness, const QString& name)
-{
-    QQuickItem* item = harness.findVisibleInWindow(name);
-    return item ? item->property("text").toString() : QStringLiteral("<%1 not shown>").arg(name);
 }
 
 } // namespace
@@ -144,13 +140,13 @@ private slots:
         QmlHarness harness(QSize(700, 900));
         QVERIFY(load(harness, themes, setup));
 
-        QCOMPARE(textOf(harness, "macos-app-bar-title"), QStringLiteral("Device alerts"));
-        QCOMPARE(textOf(harness, "device-alert-setup-headline"), headline);
-        QCOMPARE(textOf(harness, "device-alert-setup-device-name"), device);
+        QCOMPARE(testing::hubViewsText(harness, "macos-app-bar-title"), QStringLiteral("Device alerts"));
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-headline"), headline);
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-device-name"), device);
         QCOMPARE(harness.findVisibleInWindow("device-alert-setup-device-name")->property("textFormat").toInt(),
                  int(Qt::PlainText));
-        QCOMPARE(textOf(harness, "device-alert-setup-device-status"), status);
-        QCOMPARE(textOf(harness, "device-alert-setup-done"), done);
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-device-status"), status);
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-done"), done);
         QQuickItem* mainButton = harness.findVisibleInWindow("device-alert-setup-enable");
         QCOMPARE(mainButton != nullptr, !main.isEmpty());
         if (mainButton) {
@@ -178,30 +174,20 @@ private slots:
         QmlHarness harness(QSize(1100, 900));
         QVERIFY(load(harness, themes, setup));
         QVERIFY(!harness.findVisibleInWindow("device-alert-setup-status"));
-        QCOMPARE(textOf(harness, "device-alert-setup-device-status"),
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-device-status"),
                  QStringLiteral("Allow notifications so this device can receive your alerts."));
         QVERIFY(harness.tap("device-alert-setup-enable"));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("device-alert-setup-status") != nullptr; }, 3000));
-        QCOMPARE(textOf(harness, "device-alert-setup-status"), QStringLiteral("Device alerts enabled for your account."));
+        QCOMPARE(testing::hubViewsText(harness, "device-alert-setup-status"), QStringLiteral("Device alerts enabled for your account."));
         QCOMPARE(m_enables, 1);
 
-        QVERIFY(harness.waitForFrame());
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            themes.apply(theme);
-            if (harness.waitForFrame())
-                harness.saveScreenshot("device-alert-setup-" + theme);
-        }
-        themes.saveScreenshots(harness, "device-alert-setup");
-        themes.apply(QStringLiteral("light"));
-        const QStringList found = testing::ScreenCheck::sweep(harness, {"Device alerts", {}, {}},
-                                                              testing::ScreenThemes::all(),
-                                                              [&](const QString& t) { themes.apply(t); });
+        const QStringList found = testing::hubViewsShotsAndCheck(harness, themes, "device-alert-setup", "Device alerts");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 
         setup.setEnrollment(enrollment("denied", true, record(false)));
         QVERIFY(harness.tap("device-alert-setup-enable"));
         QVERIFY(waitUntil([&] {
-            return textOf(harness, "device-alert-setup-status")
+            return testing::hubViewsText(harness, "device-alert-setup-status")
                 == QStringLiteral("Open this app’s notification settings on your device to allow alerts.");
         }, 3000));
         QCOMPARE(m_settings, 1);
@@ -211,16 +197,7 @@ private slots:
 private:
     static bool load(QmlHarness& harness, const testing::ScreenThemes& themes, DeviceAlertSetupScreen& setup)
     {
-        themes.apply(QStringLiteral("light"));
-        if (!harness.loadInline(setupPageQml, {{"setupState", QVariant::fromValue<QObject*>(&setup)}}))
-            return false;
-        if (!themes.host(harness))
-            return false;
-        auto* root = qobject_cast<QQuickItem*>(harness.root());
-        root->setSize(harness.window()->size());
-        QObject::connect(harness.window(), &QWindow::widthChanged, root, [root](int w) { root->setWidth(w); });
-        QObject::connect(harness.window(), &QWindow::heightChanged, root, [root](int h) { root->setHeight(h); });
-        return harness.waitForFrame();
+        return testing::hostHubPage(harness, themes, setupPageQml, {{"setupState", QVariant::fromValue<QObject*>(&setup)}});
     }
 };
 

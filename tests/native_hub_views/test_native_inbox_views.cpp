@@ -4,6 +4,8 @@
 #include "native_hub_views_tests.h"
 
 #include "../native_inbox/inbox_harness.h"
+#include "hub_page_host.h"
+#include "hub_views_screens.h"
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
@@ -53,11 +55,25 @@ QVariantMap section(const QString& kind, int count, int previews)
             {"count", count}, {"previews", rows}};
 }
 
-QString textOf(QmlHarness& harness, const QString& name)
+// The inbox screen of the planner shown on the page in a theme host, once its first load settled.
+struct ShownInbox
 {
-    QQuickItem* item = harness.findVisibleInWindow(name);
-    return item ? item->property("text").toString() : QStringLiteral("<%1 not shown>").arg(name);
-}
+    InboxHarness h;
+    testing::ScreenThemes themes;
+    QmlHarness harness;
+
+    ShownInbox(testing::SimulatorFixture& sim, QSize size)
+        : h(sim)
+        , harness(size)
+    { }
+    bool open()
+    {
+        h.show();
+        return h.settle() && themes.ready()
+            && testing::hostHubPage(harness, themes, inboxPageQml,
+                                    {{"screenState", QVariant::fromValue<QObject*>(h.screen.get())}});
+    }
+};
 
 } // namespace
 
@@ -87,36 +103,29 @@ private slots:
     void theFeedShowsThePlatformsTextAsItCame()
     {
         const QString body = QStringLiteral("<img src=\"https://example.invalid/a.png\"> Tyre <b>low</b> &amp; hot");
-        InboxHarness h(m_sim);
         const QString first = markFirstItem(body);
-        h.show();
-        QVERIFY(h.settle());
-        testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
-        QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness, themes, h));
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-body-" + first) != nullptr; }, 5000));
 
-        QQuickItem* shown = harness.findVisibleInWindow("native-inbox-body-" + first);
-        QCOMPARE(shown->property("text").toString(), body);
-        QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
-        QCOMPARE(textOf(harness, "macos-app-bar-title"), QStringLiteral("Notifications · My account"));
-        QCOMPARE(textOf(harness, "native-inbox-feed-heading"), QStringLiteral("Asset alerts"));
+        QQuickItem* bodyText = harness.findVisibleInWindow("native-inbox-body-" + first);
+        QCOMPARE(bodyText->property("text").toString(), body);
+        QCOMPARE(bodyText->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(testing::hubViewsText(harness, "macos-app-bar-title"), QStringLiteral("Notifications · My account"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-feed-heading"), QStringLiteral("Asset alerts"));
 
-        QCOMPARE(textOf(harness, "native-notifications-messages-count"), QStringLiteral("3 items"));
-        QCOMPARE(textOf(harness, "native-notifications-issues-count"), QStringLiteral("1 item"));
-        QCOMPARE(textOf(harness, "native-notifications-service-count"), QStringLiteral("12 items"));
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-messages-count"), QStringLiteral("3 items"));
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-issues-count"), QStringLiteral("1 item"));
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-service-count"), QStringLiteral("12 items"));
         // Collapsed, a section shows no rows; opened, its first ones and how many it holds.
         QVERIFY(!harness.findVisibleInWindow("native-notification-service-5200"));
         QVERIFY(harness.tap("native-notifications-service-tile"));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-notifications-service-showing") != nullptr; }, 3000));
-        QCOMPARE(textOf(harness, "native-notifications-service-showing"), QStringLiteral("Showing 8 of 12"));
-        QCOMPARE(textOf(harness, "native-notifications-open-service").isEmpty(), false);
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-service-showing"), QStringLiteral("Showing 8 of 12"));
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-open-service").isEmpty(), false);
 
-        QVERIFY(harness.waitForFrame());
-        shot(harness, themes, "hub-inbox");
-        const QStringList found = testing::ScreenCheck::sweep(harness, {"Inbox", {}, {}}, testing::ScreenThemes::all(),
-                                                              [&](const QString& t) { themes.apply(t); });
+        const QStringList found = testing::hubViewsShotsAndCheck(harness, themes, "hub-inbox", "Inbox");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 
         // A row opens what it names; tall enough that the row is on screen to be pressed.
@@ -165,26 +174,22 @@ private slots:
         for (const QString& kind : {QStringLiteral("messages"), QStringLiteral("service"), QStringLiteral("inductions"),
                                     QStringLiteral("issues"), QStringLiteral("other")})
             QCOMPARE(harness.findVisibleInWindow("native-notifications-" + kind) != nullptr, cards.contains(kind));
-        QCOMPARE(textOf(harness, "native-notifications-" + cards.first() + "-count"), count);
+        QCOMPARE(testing::hubViewsText(harness, "native-notifications-" + cards.first() + "-count"), count);
         const bool open = expandSingle && cards.size() == 1;
         QCOMPARE(harness.findVisibleInWindow("native-notification-" + cards.first() + "-1") != nullptr, open);
         QCOMPARE(harness.findVisibleInWindow("native-notifications-" + cards.first() + "-showing") != nullptr,
                  !showing.isEmpty());
         if (!showing.isEmpty())
-            QCOMPARE(textOf(harness, "native-notifications-" + cards.first() + "-showing"), showing);
+            QCOMPARE(testing::hubViewsText(harness, "native-notifications-" + cards.first() + "-showing"), showing);
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
     // Selection mode counts the loaded alerts and what is ticked, by box or by the card.
     void selectionModeCountsTheLoadedAlerts()
     {
-        InboxHarness h(m_sim);
-        h.show();
-        QVERIFY(h.settle());
-        testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
-        QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness, themes, h));
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
         QVERIFY(harness.tap("native-inbox-select"));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-selection") != nullptr; }, 3000));
         QCOMPARE(harness.findVisibleInWindow("native-inbox-select")->property("text").toString(),
@@ -198,25 +203,21 @@ private slots:
         QVERIFY(harness.tap("native-inbox-title-" + ids.at(1)));
         QVERIFY(waitUntil([&] { return h.screen->selectedCount() == 2; }, 3000));
         const int acknowledged = h.screen->loadedItems().acknowledgedCount();
-        QCOMPARE(textOf(harness, "native-inbox-selection-loaded"),
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-selection-loaded"),
                  QStringLiteral("%1 loaded asset alerts · %2 acknowledged").arg(ids.size()).arg(acknowledged));
-        QCOMPARE(textOf(harness, "native-inbox-selection-selected"), QStringLiteral("2 selected"));
-        QCOMPARE(textOf(harness, "native-inbox-select-all"), QStringLiteral("Select all %1 loaded alerts").arg(ids.size()));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-selection-selected"), QStringLiteral("2 selected"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-select-all"), QStringLiteral("Select all %1 loaded alerts").arg(ids.size()));
         QVERIFY(harness.findVisibleInWindow("native-inbox-acknowledge-selected")->isEnabled());
         QVERIFY(harness.findVisibleInWindow("native-inbox-tick-" + ids.at(1))->property("checked").toBool());
         QVERIFY(!harness.findVisibleInWindow("native-inbox-tick-" + ids.at(2))->property("checked").toBool());
         // A card's own buttons wait while selecting.
         QVERIFY(!harness.findVisibleInWindow("native-inbox-options-" + ids.at(2))->isEnabled());
 
-        QVERIFY(harness.waitForFrame());
-        shot(harness, themes, "hub-inbox-selection");
-        const QStringList found = testing::ScreenCheck::sweep(harness, {"Inbox selection", {}, {}},
-                                                              testing::ScreenThemes::all(),
-                                                              [&](const QString& t) { themes.apply(t); });
+        const QStringList found = testing::hubViewsShotsAndCheck(harness, themes, "hub-inbox-selection", "Inbox selection");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 
         QVERIFY(harness.tap("native-inbox-clear-selection"));
-        QCOMPARE(textOf(harness, "native-inbox-selection-selected"), QStringLiteral("0 selected"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-selection-selected"), QStringLiteral("0 selected"));
         QVERIFY(!harness.findVisibleInWindow("native-inbox-acknowledge-selected")->isEnabled());
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
@@ -225,19 +226,15 @@ private slots:
     // narrows the inbox and carries the mark next time.
     void thePickerListsTheClients()
     {
-        InboxHarness h(m_sim);
-        h.show();
-        QVERIFY(h.settle());
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
         QVERIFY2(h.screen->clientFilterSupported(), qPrintable(h.screen->clientNotice()));
-        testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
-        QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness, themes, h));
-        QCOMPARE(textOf(harness, "native-inbox-client-filter-name"), QStringLiteral("All clients"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-client-filter-name"), QStringLiteral("All clients"));
         QVERIFY(harness.tap("native-inbox-client-filter"));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-client-all") != nullptr; }, 3000));
 
-        QCOMPARE(textOf(harness, "native-client-picker-title"), QStringLiteral("Filter notifications"));
+        QCOMPARE(testing::hubViewsText(harness, "native-client-picker-title"), QStringLiteral("Filter notifications"));
         QVERIFY(harness.findVisibleInWindow("native-client-all-check"));
         const QVariantList clients = h.screen->clientPicker()->clientRows();
         QVERIFY(!clients.isEmpty());
@@ -248,22 +245,18 @@ private slots:
         }
         QVERIFY(!harness.findVisibleInWindow("native-client-none"));
 
-        QVERIFY(harness.waitForFrame());
-        shot(harness, themes, "hub-client-picker");
         // The inbox under the dialog is dimmed by the dialog's modal shade on purpose.
-        const testing::ScreenCheckRules rules{
-            "Client picker", {}, {"native-inbox-app-bar", "native-inbox-toolbar", "native-inbox-feed"}};
-        const QStringList found = testing::ScreenCheck::sweep(harness, rules,
-                                                              testing::ScreenThemes::all(),
-                                                              [&](const QString& t) { themes.apply(t); });
+        const QStringList found = testing::hubViewsShotsAndCheck(
+            harness, themes, "hub-client-picker", "Client picker",
+            {"native-inbox-app-bar", "native-inbox-toolbar", "native-inbox-feed"});
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 
         const QVariantMap chosen = clients.first().toMap();
         QVERIFY(harness.tap("native-client-" + chosen.value("id").toString()));
         QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow("native-client-all"); }, 3000));
         QVERIFY(h.settle());
-        QCOMPARE(textOf(harness, "native-inbox-client-filter-name"), chosen.value("name").toString());
-        QCOMPARE(textOf(harness, "native-inbox-client-scope"), QStringLiteral("Platform issues apply to all clients."));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-client-filter-name"), chosen.value("name").toString());
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-client-scope"), QStringLiteral("Platform issues apply to all clients."));
 
         QVERIFY(harness.tap("native-inbox-client-filter"));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-client-all") != nullptr; }, 3000));
@@ -271,25 +264,22 @@ private slots:
         QVERIFY(harness.findVisibleInWindow("native-client-" + chosen.value("id").toString() + "-check"));
         QVERIFY(harness.tap("native-client-cancel"));
         QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow("native-client-all"); }, 3000));
-        QCOMPARE(textOf(harness, "native-inbox-client-filter-name"), chosen.value("name").toString());
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-client-filter-name"), chosen.value("name").toString());
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
     // "Unread" narrows the feed and sets the summary aside; "All" brings it back.
     void unreadSetsTheSummaryAside()
     {
-        InboxHarness h(m_sim);
-        h.show();
-        QVERIFY(h.settle());
-        testing::ScreenThemes themes;
-        QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness, themes, h));
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
         QVERIFY(harness.findVisibleInWindow("native-notifications-messages"));
         QVERIFY(harness.tap("native-inbox-filter-unread"));
         QVERIFY(h.settle());
         QVERIFY(h.screen->unreadOnly());
         QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow("native-notifications-messages"); }, 3000));
-        QCOMPARE(textOf(harness, "native-inbox-feed-heading"), QStringLiteral("Unread asset alerts"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-feed-heading"), QStringLiteral("Unread asset alerts"));
         QVERIFY(harness.findVisibleInWindow("native-inbox-filter-unread")->property("checked").toBool());
         QVERIFY(!harness.findVisibleInWindow("native-inbox-filter-all")->property("checked").toBool());
         for (const NativeInboxItem& item : h.screen->loadedItems().items())
@@ -297,21 +287,18 @@ private slots:
         QVERIFY(harness.tap("native-inbox-filter-all"));
         QVERIFY(h.settle());
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-notifications-messages") != nullptr; }, 3000));
-        QCOMPARE(textOf(harness, "native-inbox-feed-heading"), QStringLiteral("Asset alerts"));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-feed-heading"), QStringLiteral("Asset alerts"));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {
-        InboxHarness h(m_sim);
         m_sim.control().failEndpoint(testing::inboxPath, 500);
-        h.show();
-        QVERIFY(h.settle());
-        testing::ScreenThemes themes;
-        QmlHarness harness(QSize(700, 900));
-        QVERIFY(load(harness, themes, h));
-        QCOMPARE(textOf(harness, "native-inbox-failure-text"), h.screen->error());
+        ShownInbox shown(m_sim, QSize(700, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-failure-text"), h.screen->error());
         QVERIFY(!h.screen->error().isEmpty());
         QVERIFY(!harness.findVisibleInWindow("native-inbox-empty"));
         QVERIFY(harness.tap("native-inbox-failure-retry"));
@@ -333,31 +320,6 @@ private:
             id = QString::number(items.first().id);
         });
         return id;
-    }
-    static bool load(QmlHarness& harness, const testing::ScreenThemes& themes, InboxHarness& h)
-    {
-        themes.apply(QStringLiteral("light"));
-        if (!harness.loadInline(inboxPageQml, {{"screenState", QVariant::fromValue<QObject*>(h.screen.get())}}))
-            return false;
-        if (!themes.host(harness))
-            return false;
-        auto* root = qobject_cast<QQuickItem*>(harness.root());
-        root->setSize(harness.window()->size());
-        QObject::connect(harness.window(), &QWindow::widthChanged, root, [root](int w) { root->setWidth(w); });
-        QObject::connect(harness.window(), &QWindow::heightChanged, root, [root](int h) { root->setHeight(h); });
-        return harness.waitForFrame();
-    }
-    // The two named shots, then one per width in each theme for a person to look at.
-    static void shot(QmlHarness& harness, const testing::ScreenThemes& themes, const QString& name)
-    {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            themes.apply(theme);
-            if (harness.waitForFrame())
-                harness.saveScreenshot(name + "-" + theme);
-        }
-        themes.saveScreenshots(harness, name);
-        themes.apply(QStringLiteral("light"));
-        harness.waitForFrame();
     }
 };
 

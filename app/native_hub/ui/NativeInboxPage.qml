@@ -62,7 +62,9 @@ Item {
     NativeInboxToolbar {
         id: toolbar
         objectName: "native-inbox-toolbar"
-        anchors { left: parent.left; right: parent.right; top: bar.bottom; margins: 8 }
+        // Over the feed's column, so the controls line up with the cards on a wide window.
+        anchors { top: bar.bottom; topMargin: 8; horizontalCenter: parent.horizontalCenter }
+        width: Math.min(1000, page.width - 16)
         screen: page.screen
         accent: hub.accent
         primary: hub.primary
