@@ -6,8 +6,18 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "live_map/client/live_map_api.h"
+#include "navigation/message_bar_host.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
+#include "native_hub/device_alert_setup_screen.h"
 #include "native_hub/native_device_alerts.h"
+#include "native_hub/native_hub_active_flag.h"
 #include "native_hub/native_hub_api.h"
+#include "native_hub/native_hub_route_guard.h"
+#include "native_hub/native_hub_selection.h"
+#include "native_hub/native_inbox_screen.h"
+#include "native_hub/native_notification_statistics_screen.h"
+#include "native_hub/native_search_screen.h"
 #include "prestart/prestart_link.h"
 
 #include <QUrlQuery>
@@ -40,7 +50,12 @@ void BootScreenState::ensureNativeHub(const SavedTabsAccount& account, const QSt
 
 void BootScreenState::clearNativeHub(bool closeRoutes)
 {
-    Q_UNUSED(closeRoutes) // no hub page is pushed until the hub's own pages exist
+    // The hub's pages read the client that goes now: they go first, the topmost first.
+    const QList<QPointer<Route>> pages = std::exchange(m_hubRoutes, {});
+    if (closeRoutes && m_services.routes)
+        for (auto page = pages.crbegin(); page != pages.crend(); ++page)
+            if (*page && !(*page)->isFinished())
+                m_services.routes->remove(*page);
     m_inboxCountGeneration.invalidate();
     auto clear = m_deviceAlerts->clearAccount();
     Q_UNUSED(clear)
@@ -132,8 +147,240 @@ QCoro::Task<> BootScreenState::openNativeHubAction(NativeHubAction action, QStri
             openWeb(page);
         }
     } else if (checked.kind == QLatin1String("web")) {
-        openWebWorkspace(QUrl(VantorelConfig::platformOrigin()).resolved(QUrl(*checked.path)));
+        // The path passed its rules; what it resolves to must still be a page of the platform.
+        const QUrl page = QUrl(VantorelConfig::platformOrigin()).resolved(QUrl(*checked.path));
+        if (!VantorelConfig::isPlatformUrl(page)) {
+            vnLog(logtag::boot, u"a hub action left the platform and was not opened");
+            co_return;
+        }
+        openWebWorkspace(page);
     }
+}
+
+namespace {
+
+constexpr auto inboxPage = "qrc:/Vantorel/NativeHub/NativeInboxPage.qml";
+constexpr auto statisticsPage = "qrc:/Vantorel/NativeHub/NativeStatisticsScreen.qml";
+constexpr auto searchPage = "qrc:/Vantorel/NativeHub/NativeSearchScreen.qml";
+constexpr auto setupPage = "qrc:/Vantorel/NativeHub/DeviceAlertSetupPage.qml";
+
+void keepHubPage(QList<QPointer<Route>>& pages, Route* page)
+{
+    pages.removeIf([](const QPointer<Route>& kept) { return !kept || kept->isFinished(); });
+    pages.append(page);
+}
+
+} // namespace
+
+QCoro::Task<> BootScreenState::openNativeInbox(std::optional<QString> itemId)
+{
+    NativeHubApi* client = m_account->hubClient();
+    if (!m_services.routes || !client || m_hubGuard->isHeld())
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const NativeHubRouteTokenPtr token = m_hubGuard->acquire();
+    if (!m_pushTarget)
+        m_pushTarget = new NativeNotificationTargetValue(this);
+    NativeInboxInputs inputs;
+    inputs.api = client;
+    inputs.initialItemId = std::move(itemId);
+    inputs.onUnreadCount = [this, self, client](int count) {
+        // A count of a client the router no longer holds is not this account's any more.
+        if (alive(self) && m_account->hubClient() == client)
+            onInboxCount(count);
+    };
+    inputs.onOpenDeviceAlerts = [this, self] {
+        if (alive(self)) {
+            auto open = openDeviceAlertSetup();
+            Q_UNUSED(open)
+        }
+    };
+    inputs.inboxChanges = NativeHubSignal::of(m_deviceAlerts.get(), &NativeDeviceAlerts::inboxChanged);
+    inputs.notificationTarget = m_pushTarget;
+    NativeDeviceAlerts* alerts = m_deviceAlerts.get();
+    inputs.onTestPush = [alerts]() -> QCoro::Task<QString> {
+        auto test = alerts->testPush();
+        co_return co_await test;
+    };
+    inputs.testPushBlocker = [alerts]() -> std::optional<QString> {
+        const std::optional<DeviceAlertEnrollment> enrollment = alerts->enrollment();
+        return enrollment ? enrollment->testPushUnavailableReason() : std::nullopt;
+    };
+    inputs.deviceAlertStateChanged = NativeHubSignal::of(alerts, &NativeDeviceAlerts::enrollmentChanged);
+    inputs.openStatistics = [this, self](NativeInboxStatisticsRequest request,
+                                         NativeHubActiveFlag* active) -> QCoro::Task<std::optional<NativeHubSelection>> {
+        if (!alive(self))
+            co_return std::nullopt;
+        auto open = openNativeStatistics(std::move(request), active);
+        co_return co_await open;
+    };
+    // The inbox asks whether its page is the top one; the page exists once it is pushed.
+    auto placed = std::make_shared<QPointer<Route>>();
+    RouteStack* routes = m_services.routes;
+    inputs.isCurrentPage = [routes, placed] { return *placed && routes->top() == *placed; };
+    auto* screen = new NativeInboxScreen(m_clock, std::move(inputs));
+    QPointer<Route> page = routes->push(new Route(Route::Kind::Page, QStringLiteral("native-inbox"),
+                                                  QUrl(QString::fromLatin1(inboxPage)),
+                                                  {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
+    if (!page) {
+        delete screen;
+        m_hubGuard->release(token);
+        co_return;
+    }
+    *placed = page;
+    screen->setParent(page);
+    m_inboxRoute = page;
+    keepHubPage(m_hubRoutes, page);
+    connect(screen, &NativeInboxScreen::selected, page, [page](const NativeHubSelection& selection) {
+        if (page)
+            page->pop(QVariant::fromValue(selection));
+    });
+    screen->show();
+    auto closed = page->result();
+    const QVariant result = co_await closed;
+    if (!alive(self))
+        co_return;
+    m_hubGuard->release(token);
+    if (result.canConvert<NativeHubSelection>()) {
+        auto run = runNativeHubSelection(result.value<NativeHubSelection>());
+        co_await run;
+    }
+}
+
+QCoro::Task<std::optional<NativeHubSelection>> BootScreenState::openNativeStatistics(NativeInboxStatisticsRequest request,
+                                                                                      NativeHubActiveFlag* active)
+{
+    NativeHubApi* client = m_account->hubClient();
+    if (!m_services.routes || !client)
+        co_return std::nullopt;
+    NativeNotificationStatisticsScreen::Inputs inputs;
+    inputs.api = client;
+    inputs.statisticsAction = request.action;
+    inputs.clientId = request.clientId;
+    inputs.clientLabel = request.clientName;
+    inputs.active = active;
+    auto* screen = new NativeNotificationStatisticsScreen(m_clock, std::move(inputs), m_services.messageBar);
+    QPointer<Route> page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("native-alert-statistics"),
+                                                             QUrl(QString::fromLatin1(statisticsPage)),
+                                                             {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
+    if (!page) {
+        delete screen;
+        co_return std::nullopt;
+    }
+    screen->setParent(page);
+    screen->setRoute(page);
+    keepHubPage(m_hubRoutes, page);
+    auto closed = page->result();
+    const QVariant result = co_await closed;
+    if (result.canConvert<NativeHubSelection>())
+        co_return result.value<NativeHubSelection>();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> BootScreenState::openDeviceAlertSetup()
+{
+    if (!m_services.routes)
+        co_return;
+    QPointer<BootScreenState> self(this);
+    auto placed = std::make_shared<QPointer<Route>>();
+    DeviceAlertSetupActions actions;
+    actions.done = [placed] {
+        if (*placed)
+            (*placed)->pop();
+    };
+    auto* screen = new DeviceAlertSetupScreen(std::move(actions));
+    screen->follow(*m_deviceAlerts);
+    QPointer<Route> page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("device-alerts"),
+                                                             QUrl(QString::fromLatin1(setupPage)),
+                                                             {{QStringLiteral("setup"), QVariant::fromValue(screen)}}));
+    if (!page) {
+        delete screen;
+        co_return;
+    }
+    *placed = page;
+    screen->setParent(page);
+    keepHubPage(m_hubRoutes, page);
+    auto closed = page->result();
+    co_await closed;
+    if (alive(self)) {
+        auto finish = m_deviceAlerts->finishSetup();
+        Q_UNUSED(finish)
+    }
+}
+
+QCoro::Task<> BootScreenState::openNativeSearch()
+{
+    NativeHubApi* client = m_account->hubClient();
+    if (!m_services.routes || !client || m_hubGuard->isHeld())
+        co_return;
+    QPointer<BootScreenState> self(this);
+    const NativeHubRouteTokenPtr token = m_hubGuard->acquire();
+    NativeSearchScreen::Inputs inputs;
+    inputs.api = client;
+    if (WebWorkspaceHandle* workspace = this->workspace()) {
+        for (const SearchableWorkspaceTab& tab : workspace->searchableTabs()) {
+            const QString id = tab.id;
+            inputs.localResults.append({tab.title, QStringLiteral("Open tab · ") + tab.sessionLabel,
+                                        tab.icon.isEmpty() ? QStringLiteral("tab") : tab.icon, [this, self, id] {
+                                            if (!alive(self) || !this->workspace())
+                                                return;
+                                            this->workspace()->selectTab(id);
+                                            resumeWebWorkspace();
+                                        }});
+        }
+    }
+    RouteStack* routes = m_services.routes;
+    auto* screen = new NativeSearchScreen(m_clock, std::move(inputs), NativeSearchScreen::scannerOn(routes),
+                                          m_services.messageBar);
+    QPointer<Route> page = routes->push(new Route(Route::Kind::Page, QStringLiteral("native-search"),
+                                                  QUrl(QString::fromLatin1(searchPage)),
+                                                  {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
+    if (!page) {
+        delete screen;
+        m_hubGuard->release(token);
+        co_return;
+    }
+    screen->setParent(page);
+    screen->setRoute(page);
+    keepHubPage(m_hubRoutes, page);
+    auto closed = page->result();
+    const QVariant result = co_await closed;
+    if (!alive(self))
+        co_return;
+    m_hubGuard->release(token);
+    if (result.canConvert<NativeHubSelection>()) {
+        auto run = runNativeHubSelection(result.value<NativeHubSelection>());
+        co_await run;
+    }
+}
+
+QCoro::Task<> BootScreenState::runNativeHubSelection(NativeHubSelection selection)
+{
+    if (selection.localResult) {
+        if (selection.localResult->open)
+            selection.localResult->open();
+        co_return;
+    }
+    if (!selection.action)
+        co_return;
+    try {
+        auto open = openNativeHubAction(*selection.action, selection.title, selection.occurredAt);
+        co_await open;
+    } catch (const std::exception& error) {
+        // An action that does not read again opens nothing.
+        vnLog(logtag::boot, QString(QStringLiteral("a hub action was refused: ") + QString::fromUtf8(error.what())));
+    }
+}
+
+void BootScreenState::onNotificationOpened(const NativeNotificationTarget& target)
+{
+    if (m_inboxRoute && !m_inboxRoute->isFinished()) {
+        if (m_pushTarget)
+            m_pushTarget->setValue(target);
+        return;
+    }
+    auto open = openNativeInbox(target.inboxItemId());
+    Q_UNUSED(open)
 }
 
 } // namespace vantorel

@@ -113,12 +113,13 @@ void BootScreenState::start()
     if (m_services.connectivity)
         m_connections << connect(m_services.connectivity, &Connectivity::changed, this,
                                  [this](const QStringList& kinds) { onConnectivityChanged(kinds); });
-    // 7-9. Device alerts: inbox changes refresh the count. Opened notifications and the setup
-    // offer need the hub's pages and the host's channel, which this desktop does not have yet.
+    // 7-9. Device alerts: inbox changes refresh the count; an opened notification opens the
+    // inbox on it, or hands it to the inbox already shown.
     connect(m_deviceAlerts.get(), &NativeDeviceAlerts::inboxChanged, this, [this] {
         auto refresh = refreshInboxCount();
         Q_UNUSED(refresh)
     });
+    connect(m_deviceAlerts.get(), &NativeDeviceAlerts::opened, this, &BootScreenState::onNotificationOpened);
     updateLauncher();
 }
 
@@ -801,6 +802,18 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
     config.offerNative = m_pendingOfferNative;
     config.inputs = workspaceInputs();
     QPointer<BootScreenState> self(this);
+    config.onOpenNativeInbox = [this, self] {
+        if (alive(self)) {
+            auto open = openNativeInbox();
+            Q_UNUSED(open)
+        }
+    };
+    config.onOpenNativeSearch = [this, self] {
+        if (alive(self)) {
+            auto open = openNativeSearch();
+            Q_UNUSED(open)
+        }
+    };
     config.onTokenSpent = [this, self] {
         if (!alive(self))
             return;
@@ -927,6 +940,11 @@ void BootScreenState::updateLauncher()
     if (workspace() && workspace()->hasOpenTabs())
         actions.resumeWebTabs = guarded([this] { resumeWebWorkspace(); });
     actions.installTracker = guarded([this] { openWebWorkspace(QUrl(VantorelConfig::installerUrl())); });
+    if (m_account->hubClient()) {
+        actions.search = guarded([this, detached] { detached(openNativeSearch()); });
+        if (m_account->hubAnswered())
+            actions.inbox = guarded([this, detached] { detached(openNativeInbox()); });
+    }
     if (m_services.nativeAreas)
         for (const NativeArea& area : m_services.nativeAreas->all())
             if (nativeAreaAvailable(area.kind)) {

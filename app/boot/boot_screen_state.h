@@ -57,6 +57,10 @@ class MapViewPreferencesStore;
 class NativeDeviceAlerts;
 class NativeHubApi;
 class NativeHubRouteGuard;
+class NativeHubActiveFlag;
+class NativeNotificationTargetValue;
+struct NativeHubSelection;
+struct NativeInboxStatisticsRequest;
 class PostFrameCallbacks;
 class PrestartLink;
 class Reachability;
@@ -218,6 +222,14 @@ public:
     QCoro::Task<> refreshInboxCount();
     int publishExpressUnread();
     QCoro::Task<> openNativeHubAction(NativeHubAction action, QString label, std::optional<QDateTime> time = {});
+    /// The inbox, under the hub's route guard, opening `itemId` when a push named one; what it
+    /// closes with is carried out.
+    QCoro::Task<> openNativeInbox(std::optional<QString> itemId = std::nullopt);
+    /// The account search, under the hub's route guard, with the workspace's open tabs beside
+    /// the platform's hits; what it closes with is carried out.
+    QCoro::Task<> openNativeSearch();
+    /// A local result runs its own opener; otherwise the action opens with its title and time.
+    QCoro::Task<> runNativeHubSelection(NativeHubSelection selection);
     /// A live map search hit's action; a refusal is logged, not thrown.
     QCoro::Task<> openMapSearchAction(NativeHubAction action, QString label);
 
@@ -434,6 +446,10 @@ private:
 
     // hub internals
     void onInboxCount(int count);
+    QCoro::Task<std::optional<NativeHubSelection>> openNativeStatistics(NativeInboxStatisticsRequest request,
+                                                                         NativeHubActiveFlag* active);
+    QCoro::Task<> openDeviceAlertSetup();
+    void onNotificationOpened(const NativeNotificationTarget& target);
 
     // kiosk internals
     WebWorkspaceConfig kioskEnrolmentConfig();
@@ -543,6 +559,11 @@ private:
     std::unique_ptr<NativeDeviceAlerts> m_deviceAlerts;
     Generation m_inboxCountGeneration;
     std::unique_ptr<NativeHubRouteGuard> m_hubGuard;
+    // The notification last opened on the device, for an inbox already shown.
+    NativeNotificationTargetValue* m_pushTarget = nullptr;
+    QPointer<Route> m_inboxRoute;
+    // Every hub page shown, which go with the hub client they read.
+    QList<QPointer<Route>> m_hubRoutes;
 
     // A kiosk screen's vault and online operators, which outlive the rounds that fill them.
     std::unique_ptr<PinVault> m_pinVault;

@@ -113,6 +113,7 @@ Rectangle {
                          && (home.launcher.searchOffered || home.launcher.inboxOffered)
                 spacing: 12
                 HomeButton {
+                    objectName: "launcher-search"
                     visible: home.launcher.searchOffered
                     text: "Search"
                     iconName: "search"
