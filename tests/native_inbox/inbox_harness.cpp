@@ -62,4 +62,14 @@ QStringList InboxHarness::ids() const
     return all;
 }
 
+NativeNotificationTarget InboxHarness::pushOf(const QString& kind, const QString& eventId) const
+{
+    NativeNotificationTarget target;
+    target.eventId = eventId;
+    target.kind = kind;
+    target.websiteUserId = api.websiteUserId().toLongLong();
+    target.platformOrigin = client.api->origin();
+    return target;
+}
+
 } // namespace vantorel::testing

@@ -56,6 +56,8 @@ struct InboxHarness
     int sent(const QString& path) const { return client.network.started(path); }
     /// The loaded ids, in feed order.
     QStringList ids() const;
+    /// A notification of this account opened on the device.
+    NativeNotificationTarget pushOf(const QString& kind, const QString& eventId) const;
 };
 
 } // namespace vantorel::testing

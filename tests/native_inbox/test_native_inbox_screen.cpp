@@ -447,11 +447,11 @@ private slots:
         QVERIFY(h.settle());
         QCOMPARE(screen.openItemId(), std::optional<QString>(QStringLiteral("1")));
         const int feeds = h.sent(inboxPath);
-        NativeNotificationTarget target;
-        target.eventId = QStringLiteral("7005");
-        target.kind = kind;
-        target.websiteUserId = h.api.websiteUserId().toLongLong() + (otherUser ? 1 : 0);
-        target.platformOrigin = otherOrigin ? QUrl(QStringLiteral("https://other.example")) : h.client.api->origin();
+        NativeNotificationTarget target = h.pushOf(kind, QStringLiteral("7005"));
+        if (otherUser)
+            ++target.websiteUserId;
+        if (otherOrigin)
+            target.platformOrigin = QUrl(QStringLiteral("https://other.example"));
         h.target.setValue(target);
         QVERIFY(h.settle());
         if (!taken) {
@@ -609,12 +609,7 @@ private slots:
         QCOMPARE(asked->clientName, QStringLiteral("All clients"));
         screen.openStatisticsFromCard(item->id, screen.cardEpoch());
         if (redirected) {
-            NativeNotificationTarget target;
-            target.eventId = QStringLiteral("1");
-            target.kind = QStringLiteral("native_summary");
-            target.websiteUserId = h.api.websiteUserId().toLongLong();
-            target.platformOrigin = h.client.api->origin();
-            h.target.setValue(target);
+            h.target.setValue(h.pushOf(QStringLiteral("native_summary"), QStringLiteral("1")));
             QVERIFY(!flag->value());
             QVERIFY(h.settle());
         }
@@ -641,11 +636,7 @@ private slots:
         const int feeds = h.sent(inboxPath);
         screen.acknowledgeSelected();
         QVERIFY(screen.bulkRunning());
-        NativeNotificationTarget target;
-        target.eventId = h.ids().at(3);
-        target.kind = QStringLiteral("native_inbox");
-        target.websiteUserId = h.api.websiteUserId().toLongLong();
-        target.platformOrigin = h.client.api->origin();
+        const NativeNotificationTarget target = h.pushOf(QStringLiteral("native_inbox"), h.ids().at(3));
         h.target.setValue(target);
         QCOMPARE(screen.openItemId(), std::nullopt);
         QVERIFY(waitUntil([&] { return !screen.bulkRunning(); }, 15000));
