@@ -291,6 +291,103 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // The options menu offers what the alert allows: "Mark read" while unread, "Mark unread" once
+    // read, "Edit notification" only with an edit action; a choice reaches the platform.
+    void theOptionsMenuOffersWhatTheAlertAllows_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("unread") << false << false;
+        QTest::newRow("read") << true << false;
+        QTest::newRow("unread with an editor") << false << true;
+    }
+    void theOptionsMenuOffersWhatTheAlertAllows()
+    {
+        QFETCH(bool, read);
+        QFETCH(bool, editable);
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        // The first loaded alert of the wanted kind, scrolled to the top of the feed.
+        QString id;
+        for (const NativeInboxItem& item : h.screen->loadedItems().items())
+            if (item.read == read && item.editAction.has_value() == editable) {
+                id = item.id;
+                break;
+            }
+        QVERIFY2(!id.isEmpty(), "no such alert loaded");
+        QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+        QVERIFY(QMetaObject::invokeMethod(feed, "positionViewAtIndex", Q_ARG(int, h.screen->loadedItems().indexOf(id)),
+                                          Q_ARG(int, 0)));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-options-" + id) != nullptr; }, 3000));
+        QVERIFY(harness.tap("native-inbox-options-" + id));
+        QObject* menu = harness.openedPopup("native-inbox-options-menu-" + id);
+        QVERIFY(menu);
+        const QStringList offered = QmlHarness::shownTexts(menu);
+        QStringList expected;
+        if (editable)
+            expected.append(QStringLiteral("Edit notification"));
+        expected << (read ? QStringLiteral("Mark unread") : QStringLiteral("Mark read")) << QStringLiteral("Snooze for 1 hour");
+        QCOMPARE(offered, expected);
+
+        QQuickItem* mark = QmlHarness::shownTextItem(menu, expected.at(editable ? 1 : 0));
+        QVERIFY(mark);
+        const QPointF centre = mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(waitUntil([&] {
+            const NativeInboxItem* now = h.screen->loadedItems().find(id);
+            return now && now->read != read;
+        }, 10000));
+        QVERIFY(h.settle());
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
+    // A platform that does not take "unacknowledge" loses its toggle on acknowledged alerts and
+    // says why above the feed.
+    void withoutUnacknowledgeTheToggleGoes()
+    {
+        m_sim.control().run([](sim::PlatformSimulator& s) { s.nativeHub().unacknowledgeServed = false; });
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QVERIFY(!h.screen->offersUnacknowledge());
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-unacknowledge-notice"),
+                 QStringLiteral("Unacknowledge needs a server update."));
+        int checked = 0;
+        for (const NativeInboxItem& item : h.screen->loadedItems().items()) {
+            if (!harness.findVisibleInWindow("native-inbox-options-" + item.id))
+                continue;
+            ++checked;
+            QQuickItem* toggle = harness.findVisibleInWindow("native-inbox-acknowledge-" + item.id);
+            QCOMPARE(toggle != nullptr, !item.acknowledged);
+            if (toggle)
+                QCOMPARE(toggle->property("text").toString(), QStringLiteral("Acknowledge"));
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
+    // What stops a push test is said under the toolbar, and the test button waits.
+    void thePushTestSaysWhatStopsIt()
+    {
+        const QString reason = QStringLiteral("Open Device alerts to finish setup before testing.");
+        InboxHarness h(m_sim);
+        NativeInboxInputs inputs = h.inputs();
+        inputs.testPushBlocker = [reason] { return std::optional<QString>(reason); };
+        h.screen = std::make_unique<NativeInboxScreen>(h.client.clock, std::move(inputs));
+        h.screen->show();
+        QVERIFY(h.settle());
+        testing::ScreenThemes themes;
+        QmlHarness harness(QSize(700, 900));
+        QVERIFY(testing::hostHubPage(harness, themes, inboxPageQml,
+                                     {{"screenState", QVariant::fromValue<QObject*>(h.screen.get())}}));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-test-guide"), reason);
+        QVERIFY(!harness.findVisibleInWindow("native-inbox-test-push")->isEnabled());
+        QVERIFY(harness.tap("native-inbox-device-alerts"));
+        QCOMPARE(h.deviceAlertOpenings, 1);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {
