@@ -1,7 +1,8 @@
 // The alert statistics page offscreen against the simulator's hub: what a person sees of the
 // filters, the loaded sections and their charts (a tapped point, the weekday-by-hour grid of
 // 7 × 24 cells, a tapped cell), a control picked from the keyboard, the custom range's picker,
-// a timeline event located, a refused load, and the screen check at every width in every theme.
+// a timeline event located, earlier events loaded, a refused load, and the screen check at
+// every width in every theme.
 #include "native_hub_views_tests.h"
 
 #include "live_map/sim_harness.h"
@@ -60,7 +61,8 @@ int statisticsViewsDistance(QColor a, QColor b)
 void statisticsViewsScrollTo(QmlHarness& harness, QQuickItem* item)
 {
     auto* scroll = qobject_cast<QQuickItem*>(harness.findInWindow(QStringLiteral("native-statistics-scroll")));
-    if (!scroll || !item)
+    // The columns lay out in the frame's polish: a list just changed is measured after one.
+    if (!scroll || !item || !harness.waitForFrame())
         return;
     const QPointF inContent = item->mapToItem(scroll->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
     const double most = std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height());
@@ -336,6 +338,40 @@ private slots:
         QCOMPARE(locate->property("text").toString(), QStringLiteral("Locate"));
         QVERIFY(harness.tap(QStringLiteral("stats-timeline-%1-map").arg(first.id)));
         QVERIFY(waitUntil([&] { return page.stack.depth() == 1; }));
+        QVERIFY(harness.problems().isEmpty());
+    }
+
+    void loadEarlierEventsAddsRowsBelow()
+    {
+        testing::ScreenThemes themes;
+        themes.apply(QStringLiteral("light"));
+        Page page(*m_hub, m_alerts.at(0));
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(page.shown(harness));
+        page.screen->choose(QStringLiteral("stats-scope"), QStringLiteral("all"));
+        QVERIFY(page.settled());
+        page.screen->choose(QStringLiteral("stats-range"), QStringLiteral("90d"));
+        QVERIFY(page.settled());
+        QVERIFY(page.screen->canLoadMore());
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("stats-timeline-more")) != nullptr; }));
+        QCOMPARE(testing::hubViewsText(harness, QStringLiteral("stats-timeline-more")), QStringLiteral("Load earlier events"));
+        const QList<NativeStatisticsTimelineItem> first = page.screen->timelineItems();
+        QCOMPARE(first.size(), NativeNotificationStatisticsScreen::timelineLimit);
+        statisticsViewsScrollTo(harness, harness.findInWindow(QStringLiteral("stats-timeline-more")));
+        QVERIFY(harness.waitForFrame());
+        const int before = requests();
+        QVERIFY(harness.tap(QStringLiteral("stats-timeline-more")));
+        QVERIFY(waitUntil([&] { return requests() == before + 1; }));
+        QVERIFY(page.settled());
+        const QList<NativeStatisticsTimelineItem> both = page.screen->timelineItems();
+        QVERIFY(both.size() > first.size());
+        // The earlier page's rows come under the first page's, and the first page's stay.
+        const QString oldest = both.constLast().event.id;
+        QQuickItem* firstRow = harness.findInWindow(QStringLiteral("stats-timeline-") + first.constFirst().event.id);
+        QQuickItem* lastRow = harness.findInWindow(QStringLiteral("stats-timeline-") + oldest);
+        QVERIFY(firstRow && lastRow);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(lastRow->mapToScene(QPointF(0, 0)).y() > firstRow->mapToScene(QPointF(0, 0)).y());
         QVERIFY(harness.problems().isEmpty());
     }
 
