@@ -254,6 +254,28 @@ private slots:
         QVERIFY(!screen.anyPending());
     }
 
+    // A platform that refuses unacknowledge with 400 loses the control until a reply lists it.
+    void anUnacknowledgeRefusedWith400LosesTheControl()
+    {
+        InboxHarness h(sim());
+        NativeInboxScreen& screen = h.show();
+        QVERIFY(h.settle());
+        QVERIFY(screen.offersUnacknowledge());
+        const std::optional<NativeInboxItem> item =
+            firstItem(screen, [](const NativeInboxItem& i) { return i.acknowledged; });
+        QVERIFY(item);
+        sim().control().failEndpoint(inboxPath, 400);
+        screen.mutateFromCard(item->id, QStringLiteral("unacknowledge"), screen.cardEpoch());
+        QVERIFY(h.settle());
+        QCOMPARE(h.messages, QStringList{QStringLiteral("Unacknowledge needs a server update.")});
+        QVERIFY(!screen.offersUnacknowledge());
+        QVERIFY(screen.loadedItems().find(item->id)->acknowledged);
+        // The next page's reply offers it again.
+        screen.refresh();
+        QVERIFY(h.settle());
+        QVERIFY(screen.offersUnacknowledge());
+    }
+
     void snoozingAsksForOneHourFromNow()
     {
         InboxHarness h(sim());
@@ -276,21 +298,31 @@ private slots:
     // confirmed, leaves the rest selected and counts the third as never sent.
     void aBulkAcknowledgeGoesInBatches_data()
     {
+        QTest::addColumn<QString>("mutation");
         QTest::addColumn<int>("failingBatch");
+        QTest::addColumn<int>("failingStatus");
         QTest::addColumn<QList<int>>("progress");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("stillSelected");
         QTest::newRow("every batch confirmed")
-            << 0 << QList<int>{0, 100, 200, 250} << QStringLiteral("Acknowledged 250 selected notifications.") << 0;
+            << "acknowledge" << 0 << 0 << QList<int>{0, 100, 200, 250} << QStringLiteral("Acknowledged 250 selected notifications.") << 0;
         QTest::newRow("the second batch fails")
-            << 2 << QList<int>{0, 100}
+            << "acknowledge" << 2 << 500 << QList<int>{0, 100}
             << QStringLiteral("Confirmed 100 of 250 selected notifications. 100 could not be confirmed; 50 were not "
                               "submitted. Refresh to check their current state.")
             << 150;
+        QTest::newRow("a platform refusing unacknowledge with 400")
+            << "unacknowledge" << 1 << 400 << QList<int>{0}
+            << QStringLiteral("Confirmed 0 of 250 selected notifications. 100 could not be confirmed; 150 were not "
+                              "submitted. Refresh to check their current state. Unacknowledge requires a server that "
+                              "supports this action.")
+            << 250;
     }
     void aBulkAcknowledgeGoesInBatches()
     {
+        QFETCH(QString, mutation);
         QFETCH(int, failingBatch);
+        QFETCH(int, failingStatus);
         QFETCH(QList<int>, progress);
         QFETCH(QString, status);
         QFETCH(int, stillSelected);
@@ -309,7 +341,7 @@ private slots:
         QCOMPARE(screen.selectedCount(), 250);
         withHub(sim(), [&](sim::NativeHubLedger& hub) {
             hub.failUpdateNumber = failingBatch;
-            hub.failUpdateStatus = 500;
+            hub.failUpdateStatus = failingStatus;
         });
         QList<int> seen;
         connect(&screen, &NativeInboxScreen::bulkChanged, this, [&] {
@@ -317,16 +349,21 @@ private slots:
                 seen.append(screen.bulkDone());
         });
         const int updatesBefore = int(sim().control().requestCount(inboxPath));
-        screen.acknowledgeSelected();
+        if (mutation == u"acknowledge")
+            screen.acknowledgeSelected();
+        else
+            screen.unacknowledgeSelected();
         QVERIFY(screen.bulkRunning());
         QCOMPARE(screen.bulkTotal(), 250);
         QVERIFY(h.settle());
         QCOMPARE(seen, progress);
         QCOMPARE(screen.bulkStatus(), status);
         QCOMPARE(screen.selectedCount(), stillSelected);
-        QCOMPARE(sim().control().requestCount(inboxPath) - updatesBefore, failingBatch ? 2 : 3);
-        for (int i = 0; i < 100; ++i)
-            QVERIFY(screen.loadedItems().items().at(i).acknowledged);
+        QCOMPARE(sim().control().requestCount(inboxPath) - updatesBefore, failingBatch ? failingBatch : 3);
+        QCOMPARE(screen.offersUnacknowledge(), failingStatus != 400);
+        if (mutation == u"acknowledge")
+            for (int i = 0; i < 100; ++i)
+                QVERIFY(screen.loadedItems().items().at(i).acknowledged);
     }
 
     // A load that a newer one overtook, or any result after closing, changes nothing.
