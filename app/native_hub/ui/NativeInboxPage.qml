@@ -303,23 +303,36 @@ Item {
         }
     }
 
-    Popup {
-        id: pickerPopup
-        objectName: "native-client-picker-popup"
-        parent: Overlay.overlay
-        modal: true
-        padding: 0
-        background: null
-        readonly property real edge: 16
-        width: Math.min(560, page.width - 2 * edge)
-        height: Math.min(page.height * 0.8, page.height - 2 * edge)
-        x: (parent ? parent.width - width : 0) / 2
-        y: (parent ? parent.height - height : 0) / 2
+    // The client picker over the page, inside its theme (a popup would sit outside it): a shade
+    // that cancels on a press, the dialog 16 px from the edges at most 560 wide and 80 % high.
+    FocusScope {
+        id: pickerLayer
+        objectName: "native-client-picker-layer"
+        anchors.fill: parent
+        z: 10
         visible: page.screen.clientPicker !== null
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: if (page.screen.clientPicker) page.screen.clientPicker.cancel()
-        contentItem: Loader {
-            active: page.screen.clientPicker !== null
+        focus: visible
+        Keys.onEscapePressed: page.screen.clientPicker.cancel()
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.45)
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: page.screen.clientPicker.cancel()
+        }
+        // Presses on the dialog stay in it.
+        MouseArea {
+            anchors.fill: pickerLoader
+        }
+        Loader {
+            id: pickerLoader
+            anchors.centerIn: parent
+            width: Math.min(560, parent.width - 32)
+            height: Math.min(parent.height * 0.8, parent.height - 32)
+            active: pickerLayer.visible
+            focus: true
             sourceComponent: NativeNotificationClientPicker {
                 picker: page.screen.clientPicker
                 accent: hub.accent

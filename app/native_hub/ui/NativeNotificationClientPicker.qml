@@ -35,7 +35,7 @@ VNCard {
             objectName: "native-client-search"
             Layout.fillWidth: true
             placeholderText: "Search clients"
-            placeholderTextColor: dialog.VN.muted
+            placeholderTextColor: dialog.VN.mutedOnCard
             color: dialog.VN.ink
             maximumLength: 120
             leftPadding: 40
