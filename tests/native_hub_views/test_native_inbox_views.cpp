@@ -12,6 +12,7 @@
 #include "support/wait_until.h"
 
 #include "config.h"
+#include "native_hub/native_hub_active_flag.h"
 #include "sim/native_hub_ledger.h"
 #include "sim/platform_simulator.h"
 #include "sim/sim_control.h"
@@ -385,6 +386,37 @@ private slots:
         QVERIFY(!harness.findVisibleInWindow("native-inbox-test-push")->isEnabled());
         QVERIFY(harness.tap("native-inbox-device-alerts"));
         QCOMPARE(h.deviceAlertOpenings, 1);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
+    // Tapping an alert that has statistics opens them for the inbox's client; one without does nothing.
+    void tappingAnAlertOpensItsStatistics()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QStringList opened;
+        shown.h.openStatistics = [&opened](NativeInboxStatisticsRequest request,
+                                           NativeHubActiveFlag*) -> QCoro::Task<std::optional<NativeHubSelection>> {
+            opened.append(request.clientName);
+            co_return std::nullopt;
+        };
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        for (const bool withStatistics : {false, true}) {
+            QString id;
+            for (const NativeInboxItem& item : h.screen->loadedItems().items())
+                if (item.statisticsAction.has_value() == withStatistics) {
+                    id = item.id;
+                    break;
+                }
+            QVERIFY(!id.isEmpty());
+            QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+            QVERIFY(QMetaObject::invokeMethod(feed, "positionViewAtIndex",
+                                              Q_ARG(int, h.screen->loadedItems().indexOf(id)), Q_ARG(int, 0)));
+            QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-title-" + id) != nullptr; }, 3000));
+            QVERIFY(harness.tap("native-inbox-title-" + id));
+            QVERIFY(h.settle());
+            QCOMPARE(opened, withStatistics ? QStringList{QStringLiteral("All clients")} : QStringList());
+        }
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
