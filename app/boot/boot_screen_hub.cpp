@@ -19,6 +19,7 @@
 #include "native_hub/native_notification_statistics_screen.h"
 #include "native_hub/native_search_screen.h"
 #include "prestart/prestart_link.h"
+#include "prestart/ui/vn_icons.h"
 
 #include <QUrlQuery>
 
@@ -320,8 +321,11 @@ QCoro::Task<> BootScreenState::openNativeSearch()
     if (WebWorkspaceHandle* workspace = this->workspace()) {
         for (const SearchableWorkspaceTab& tab : workspace->searchableTabs()) {
             const QString id = tab.id;
-            inputs.localResults.append({tab.title, QStringLiteral("Open tab · ") + tab.sessionLabel,
-                                        tab.icon.isEmpty() ? QStringLiteral("tab") : tab.icon, [this, self, id] {
+            // The tab strip names its icons its own way: the search shows the icon font's.
+            const QString icon = VNIcons::codepoint(tab.icon) ? tab.icon
+                : tab.icon.startsWith(QLatin1String("map"))   ? QStringLiteral("map")
+                                                              : QStringLiteral("tab");
+            inputs.localResults.append({tab.title, QStringLiteral("Open tab · ") + tab.sessionLabel, icon, [this, self, id] {
                                             if (!alive(self) || !this->workspace())
                                                 return;
                                             this->workspace()->selectTab(id);

@@ -1,7 +1,8 @@
 // The notifications and search block: the account search from the home, with a code entered by
 // hand in the scanner; the home's inbox with the account's alerts filtered by a client, one of
-// them acknowledged, a selection acknowledged at once and an alert's statistics; and an alert's
-// "Locate", which opens the live map on its asset.
+// them acknowledged, a selection acknowledged at once and an alert's statistics; an alert's
+// "Locate", which opens the live map on its asset; and from the workspace's search a hit's
+// "Asset Control" page.
 #include "e2e_walks/walk_app.h"
 
 #include <QQuickItem>
@@ -170,6 +171,22 @@ const WalkStepRegistration steps{
          d.click(locate, QStringLiteral("the alert's \"Locate\""));
          d.waitShown(QStringLiteral("mapView"), 15000);
          d.screenshot(QStringLiteral("hub-walk-located"));
+     }},
+    {"hub/asset-control",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("workspace-account-search"));
+         QQuickItem* field = d.waitShown(QStringLiteral("native-global-search"), 10000);
+         d.click(field, QStringLiteral("the search field"));
+         d.typeText(QStringLiteral("HC-0003"));
+         d.waitFor([&] { return shownReading(d, QStringLiteral("native-search-"), QStringLiteral("Asset Control")); },
+                   QStringLiteral("no hit offers \"Asset Control\""), 15000);
+         const int tabs = d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size();
+         d.click(shownReading(d, QStringLiteral("native-search-"), QStringLiteral("Asset Control")),
+                 QStringLiteral("the hit's \"Asset Control\""));
+         d.waitFor([&] { return !d.shown(QStringLiteral("native-search-page"))
+                                && d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size() > tabs; },
+                   QStringLiteral("Asset Control did not open a tab"), 15000);
+         d.screenshot(QStringLiteral("hub-walk-asset-control"));
      }},
 };
 
