@@ -461,6 +461,29 @@ private slots:
         QCOMPARE(h.counts.last(), *screen.unreadCount() + screen.summary()->sectionCount());
     }
 
+    // A platform without the summary endpoint still gets a total: its unread alerts alone.
+    void withoutASummaryTheTotalIsTheUnreadAlerts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("405") << 405;
+    }
+    void withoutASummaryTheTotalIsTheUnreadAlerts()
+    {
+        QFETCH(int, status);
+        withHub(sim(), [&](sim::NativeHubLedger& hub) { hub.refusals.insert(summaryPath, status); });
+        InboxHarness h(sim());
+        NativeInboxScreen& screen = h.show();
+        QVERIFY(h.settle());
+        QVERIFY(screen.summaryUnavailable());
+        QCOMPARE(screen.summaryError(), QStringLiteral("This feature needs the Vantorel server update."));
+        QCOMPARE(screen.error(), QString());
+        QVERIFY(!screen.loadedItems().isEmpty());
+        QVERIFY(screen.unreadCount());
+        QVERIFY(!h.counts.isEmpty());
+        QCOMPARE(h.counts.last(), *screen.unreadCount());
+    }
+
     void aPushTargetNarrowsTheFeedOnlyForThisAccount_data()
     {
         QTest::addColumn<QString>("kind");
