@@ -420,6 +420,25 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // "Load more" under the last card adds the next page below the loaded ones.
+    void loadMoreAddsTheNextPage()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        const QStringList first = h.ids();
+        QVERIFY(h.screen->hasMore());
+        QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+        QVERIFY(QMetaObject::invokeMethod(feed, "positionViewAtEnd"));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-load-more") != nullptr; }, 3000));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-load-more"), QStringLiteral("Load more"));
+        QVERIFY(harness.tap("native-inbox-load-more"));
+        QVERIFY(waitUntil([&] { return h.screen->loadedItems().size() > first.size(); }, 10000));
+        QVERIFY(h.settle());
+        QCOMPARE(h.ids().mid(0, first.size()), first);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {
