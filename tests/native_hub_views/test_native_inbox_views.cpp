@@ -439,6 +439,25 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // Pulling the feed down past its top and letting go loads it again.
+    void pullingTheFeedDownRefreshesIt()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        const int loads = h.sent(testing::inboxPath);
+        QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+        const QPoint start = feed->mapToScene(QPointF(feed->width() / 2, 80)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(harness.window(), start + QPoint(0, step * 15), 10);
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, start + QPoint(0, 300), 10);
+        QVERIFY(waitUntil([&] { return h.sent(testing::inboxPath) > loads; }, 5000));
+        QVERIFY(h.settle());
+        QVERIFY(!h.screen->loadedItems().isEmpty());
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {

@@ -85,7 +85,10 @@ Item {
         objectName: "native-inbox-feed"
         anchors { left: parent.left; right: parent.right; top: progress.bottom; bottom: parent.bottom }
         clip: true
-        boundsBehavior: Flickable.StopAtBounds
+        // Pulled down past its top by more than this and let go, the feed refreshes.
+        readonly property real pullToRefresh: 72
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < originY - pullToRefresh && refreshButton.enabled) page.screen.refresh()
         ScrollBar.vertical: ScrollBar {}
         readonly property real columnWidth: Math.min(1000, width - 32)
         readonly property real columnX: (width - columnWidth) / 2
