@@ -458,6 +458,36 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // Acknowledging a selection says how it went in its status line, and the ticks it confirmed go.
+    void acknowledgingASelectionSaysHowItWent()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 1600));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QVERIFY(harness.tap("native-inbox-select"));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-selection") != nullptr; }, 3000));
+        QVERIFY(!harness.findVisibleInWindow("native-inbox-bulk-status"));
+        // Two alerts not yet acknowledged, among the first on screen.
+        QStringList ids;
+        for (const NativeInboxItem& item : h.screen->loadedItems().items().mid(0, 4))
+            if (!item.acknowledged && ids.size() < 2)
+                ids.append(item.id);
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(harness.tap("native-inbox-tick-" + ids.at(0)));
+        QVERIFY(harness.tap("native-inbox-tick-" + ids.at(1)));
+        QVERIFY(waitUntil([&] { return h.screen->selectedCount() == 2; }, 3000));
+        QVERIFY(harness.tap("native-inbox-acknowledge-selected"));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-bulk-status") != nullptr; }, 10000));
+        QVERIFY(h.settle());
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-bulk-status"),
+                 QStringLiteral("Acknowledged 2 selected notifications."));
+        QCOMPARE(testing::hubViewsText(harness, "native-inbox-selection-selected"), QStringLiteral("0 selected"));
+        QVERIFY(h.screen->loadedItems().find(ids.at(0))->acknowledged);
+        QVERIFY(h.screen->loadedItems().find(ids.at(1))->acknowledged);
+        QVERIFY(!harness.findVisibleInWindow("native-inbox-bulk-progress"));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {
