@@ -488,6 +488,38 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // The keyboard reaches the bar's, the toolbar's, the sections' and the cards' controls, and
+    // Space presses the one it is on.
+    void theKeyboardReachesTheControls()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QQuickWindow* window = harness.window();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QStringList reached;
+        for (int n = 0; n < 40; ++n) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (QQuickItem* focused = window->activeFocusItem())
+                reached.append(focused->objectName());
+        }
+        // A card is a stop of its own when a tap on it opens something: its statistics.
+        QString firstCard;
+        for (const NativeInboxItem& item : h.screen->loadedItems().items())
+            if (item.statisticsAction && firstCard.isEmpty())
+                firstCard = "native-inbox-item-" + item.id;
+        for (const QString& name : {QStringLiteral("native-inbox-refresh"), QStringLiteral("native-inbox-filter-unread"),
+                                   QStringLiteral("native-inbox-select"), QStringLiteral("native-notifications-messages-tile"),
+                                   firstCard})
+            QVERIFY2(reached.contains(name), qPrintable(name + " not in " + reached.join(", ")));
+        while (window->activeFocusItem() && window->activeFocusItem()->objectName() != "native-inbox-select")
+            QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return h.screen->selecting(); }, 3000));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A feed that failed says so with Retry; Retry loads it.
     void aFailedFeedOffersRetry()
     {
