@@ -1,9 +1,9 @@
 // The hub's state at the sizes a long day leaves it: the inbox feed with 10,000 loaded alerts
-// taking a further page, one confirmed change and a bulk reply, each from the reply's body
-// through the reader to the list model; an alert's 90-day statistics read and checked (and read
-// with the reader's longest timeline); and one
-// keystroke in the client picker and in the account search, over the simulator, to the rows the
-// view shows (native_hub_bench_keystrokes.cpp).
+// taking a further page, one confirmed change (kept in its row, or leaving the feed) and a bulk
+// reply, each from the reply's body through the reader to the list model; an alert's 90-day
+// statistics read and checked (and read with the reader's longest timeline); and one keystroke
+// in the client picker and in the account search, over the simulator, to the rows the view
+// shows (native_hub_bench_keystrokes.cpp).
 #include "native_hub_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +99,37 @@ void inboxMutation(benchmark::State& state)
         state.SkipWithError("the change touched more than its own row");
 }
 BENCHMARK(inboxMutation)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One unread alert marked read while the feed shows only unread ones: the reply's item no
+// longer belongs and its row goes, the rows below it moving up.
+void inboxMutationLeaving(benchmark::State& state)
+{
+    const int loaded = int(state.range(0));
+    const QList<NativeInboxItem> first = loadedAlerts(loaded);
+    const int row = loaded / 3;
+    Json changed = inboxItemsJson(newestId - row, 1);
+    changed[0]["read"] = true;
+    const Json reply = inboxReplyJson(changed, HubBenchSim::shared().userId, false);
+    const auto unreadOnly = [](const NativeInboxItem& item) { return !item.read; };
+    NativeInboxItems items;
+    ViewNotices notices(items);
+    for (auto _ : state) {
+        state.PauseTiming();
+        items.reset(first);
+        notices.resets = 0;
+        state.ResumeTiming();
+        const NativeInboxPage page = NativeInboxPage::fromJson(reply);
+        const NativeInboxItem& item = page.items.at(0);
+        if (unreadOnly(item))
+            items.replace(item);
+        else
+            items.remove(item.id);
+        benchmark::DoNotOptimize(items.size());
+    }
+    if (notices.resets != 0 || items.size() != loaded - 1 || items.indexOf(QString::number(newestId - row - 1)) != row)
+        state.SkipWithError("the leaving alert's row did not go on its own");
+}
+BENCHMARK(inboxMutationLeaving)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A batch of `range` selected alerts acknowledged in bulk, among 10,000: the reply read and each
 // of its items put in its row, as the bulk update applies one batch.

@@ -3,7 +3,8 @@
 // in 600 frames: each frame's time from the scroll to the frame on screen (the cards the feed
 // makes and drops, their texts from the items model, painting and the scene graph). Prints
 // p50, p95, p99 and the maximum of the frame times and of the UI thread's processor time per
-// frame, with the load average before and after.
+// frame, with the load average before and after; then the same for a reader's flick of 40 px a
+// frame.
 
 #include "frame_times.h"
 #include "native_hub_bench.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 void qml_register_types_Vantorel_Navigation();
@@ -95,15 +97,23 @@ int scrollInbox()
         const double range = feed->property("contentHeight").toDouble() - feed->height();
         feed->setProperty("contentY", origin + range * share);
     };
-    std::vector<double> processor;
-    const std::vector<double> frames =
-        bench::timedFrames(*harness.window(), [&](int frame) { scrollTo((frame + 1) / 620.0); }, &processor);
+    const auto run = [&](const char* label, const std::function<void(int)>& change) {
+        std::vector<double> processor;
+        const std::vector<double> frames = bench::timedFrames(*harness.window(), change, &processor);
+        std::printf("%s  ", label);
+        bench::printFrameTimes(frames);
+        std::printf("\n%-19s", "  its UI thread:");
+        bench::printFrameTimes(processor);
+        std::printf("\n  QML warnings so far: %d\n", int(harness.problems().size()));
+    };
+    std::printf("QML warnings on loading: %d\n", int(harness.problems().size()));
+    const QByteArray label = "inbox scroll " + QByteArray::number(pages * 50);
+    run(label.constData(), [&](int frame) { scrollTo((frame + 1) / 620.0); });
     const bool atEnd = feed->property("atYEnd").toBool();
-    std::printf("inbox scroll %d  ", pages * 50);
-    bench::printFrameTimes(frames);
-    std::printf("\n%-19s", "  its UI thread:");
-    bench::printFrameTimes(processor);
-    std::printf("\n  %s\n", atEnd ? "ended at the last card" : "did not reach the last card");
+    std::printf("  %s\n", atEnd ? "ended at the last card" : "did not reach the last card");
+    // A reader's flick back up, 40 px a frame: a card every few frames, not 16 of them.
+    const double bottom = feed->property("contentY").toDouble();
+    run("inbox flick 40 px a frame", [&](int frame) { feed->setProperty("contentY", bottom - 40.0 * (frame + 1)); });
     std::printf("load average after: %s\n", loadAverage().c_str());
     const QStringList problems = harness.problems();
     for (const QString& problem : problems)
