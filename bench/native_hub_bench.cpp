@@ -49,6 +49,15 @@ struct ViewNotices
     }
 };
 
+/// The feed as it stood before a step that changes its length, untimed.
+void refill(benchmark::State& state, NativeInboxItems& items, const QList<NativeInboxItem>& loaded, ViewNotices& notices)
+{
+    state.PauseTiming();
+    items.reset(loaded);
+    notices.resets = 0;
+    state.ResumeTiming();
+}
+
 // The reply of the page below `loaded` alerts: 50 items, the last two already loaded (the
 // platform's newest moved on meanwhile), read and added below the feed.
 void inboxAppendPage(benchmark::State& state)
@@ -59,10 +68,7 @@ void inboxAppendPage(benchmark::State& state)
     NativeInboxItems items;
     ViewNotices notices(items);
     for (auto _ : state) {
-        state.PauseTiming();
-        items.reset(first);
-        notices.resets = 0;
-        state.ResumeTiming();
+        refill(state, items, first, notices);
         items.append(NativeInboxPage::fromJson(reply).items);
         benchmark::DoNotOptimize(items.size());
     }
@@ -114,10 +120,7 @@ void inboxMutationLeaving(benchmark::State& state)
     NativeInboxItems items;
     ViewNotices notices(items);
     for (auto _ : state) {
-        state.PauseTiming();
-        items.reset(first);
-        notices.resets = 0;
-        state.ResumeTiming();
+        refill(state, items, first, notices);
         const NativeInboxPage page = NativeInboxPage::fromJson(reply);
         const NativeInboxItem& item = page.items.at(0);
         if (unreadOnly(item))
