@@ -110,7 +110,9 @@ int scrollInbox()
     const QByteArray label = "inbox scroll " + QByteArray::number(pages * 50);
     run(label.constData(), [&](int frame) { scrollTo((frame + 1) / 620.0); });
     const bool atEnd = feed->property("atYEnd").toBool();
-    std::printf("  %s\n", atEnd ? "ended at the last card" : "did not reach the last card");
+    const double perCard = feed->property("contentHeight").toDouble() / (pages * 50);
+    std::printf("  %s; cards of %.0f px with their spacing, %.1f new cards a frame\n",
+                atEnd ? "ended at the last card" : "did not reach the last card", perCard, pages * 50 / 600.0);
     // A reader's flick back up, 40 px a frame: a card every few frames, not 16 of them.
     const double bottom = feed->property("contentY").toDouble();
     run("inbox flick 40 px a frame", [&](int frame) { feed->setProperty("contentY", bottom - 40.0 * (frame + 1)); });
