@@ -163,6 +163,14 @@ const WalkStepRegistration steps{
          back(d, QStringLiteral("native-statistics-page"));
          d.waitShown(QStringLiteral("native-inbox-page"));
      }},
+    {"hub/device-alerts",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("native-inbox-device-alerts"));
+         d.waitShown(QStringLiteral("device-alert-setup-page"), 10000);
+         d.screenshot(QStringLiteral("hub-walk-device-alerts"));
+         back(d, QStringLiteral("device-alert-setup-page"));
+         d.waitShown(QStringLiteral("native-inbox-page"));
+     }},
     {"hub/locate",
      [](WalkDriver& d) {
          QQuickItem* locate = shownReading(d, QStringLiteral("native-inbox-action-"), QStringLiteral("Locate"));

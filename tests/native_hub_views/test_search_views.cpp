@@ -243,6 +243,8 @@ private slots:
         QStringList shown = searchViewsShownTexts(harness.window()->contentItem());
         QVERIFY(shown.contains(QStringLiteral("Reports")));
         QVERIFY(!shown.contains(QStringLiteral("Tipper yard")));
+        // The button shows with the first letter; its row places it on the next frame.
+        QVERIFY(harness.waitForFrame());
         QVERIFY(harness.tap(QStringLiteral("native-search-clear")));
         QCOMPARE(field->property("text").toString(), QString());
         QCOMPARE(page.screen->text(), QString());

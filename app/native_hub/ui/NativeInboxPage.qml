@@ -47,6 +47,9 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         title: "Notifications · My account"
         backgroundColor: page.VN.headerColour
+        // Pushed by the router: its back arrow closes the page without a choice.
+        canGoBack: page.Navigation.route !== null
+        onBackRequested: if (page.Navigation.route) page.Navigation.route.pop(null)
         actions: [refreshButton]
         VNTextButton {
             id: refreshButton

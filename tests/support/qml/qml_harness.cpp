@@ -340,27 +340,12 @@ bool QmlHarness::tap(const QString& name)
     return tapItem(findVisibleInWindow(name));
 }
 
-bool QmlHarness::tapItem(QQuickItem* target)
+bool QmlHarness::tapItem(QQuickItem* item)
 {
-    QPointer<QQuickItem> item(target);
     if (!m_window || !item || !item->isVisible())
         return false;
-    // A layout still pending when the point is taken moves the item under the click: the press
-    // lands on it and the release beside it, and a tap that must end inside is lost. The point
-    // is taken once two frames in a row drew the item in one place.
-    const auto placeOf = [&item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
-    QRectF last = placeOf();
-    for (int frame = 0; frame < 60; ++frame) {
-        if (!waitForFrame() || !item)
-            break;
-        const QRectF now = placeOf();
-        if (now == last)
-            break;
-        last = now;
-    }
-    if (!item || !item->isVisible())
-        return false;
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, last.center().toPoint());
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     return true;
 }
 

@@ -67,10 +67,9 @@ public:
     void resizeWindow(QSize size);
     /// Waits until the window has rendered a frame after everything pending.
     bool waitForFrame();
-    /// Clicks the middle of the visible item named `name` once it has stopped moving; false when
-    /// there is none.
+    /// Clicks the middle of the visible item named `name`; false when there is none.
     bool tap(const QString& name);
-    /// Clicks the middle of `item` once it has stopped moving; false when it is gone or hidden.
+    /// Clicks the middle of `item`; false when it is none or hidden.
     bool tapItem(QQuickItem* item);
     /// Grabs the window's current frame.
     QImage grab();
