@@ -165,10 +165,21 @@ constexpr auto statisticsPage = "qrc:/Vantorel/NativeHub/NativeStatisticsScreen.
 constexpr auto searchPage = "qrc:/Vantorel/NativeHub/NativeSearchScreen.qml";
 constexpr auto setupPage = "qrc:/Vantorel/NativeHub/DeviceAlertSetupPage.qml";
 
-void keepHubPage(QList<QPointer<Route>>& pages, Route* page)
+// Pushes the page that shows `screen` as `property` and hands the screen to it, keeping the page
+// among the hub's; none, and the screen deleted, when the stack refused it.
+QPointer<Route> pushHubPage(RouteStack& routes, QList<QPointer<Route>>& pages, const QString& name, const char* source,
+                            const QString& property, QObject* screen)
 {
+    QPointer<Route> page = routes.push(new Route(Route::Kind::Page, name, QUrl(QString::fromLatin1(source)),
+                                                 {{property, QVariant::fromValue(screen)}}));
+    if (!page) {
+        delete screen;
+        return {};
+    }
+    screen->setParent(page);
     pages.removeIf([](const QPointer<Route>& kept) { return !kept || kept->isFinished(); });
     pages.append(page);
+    return page;
 }
 
 } // namespace
@@ -220,18 +231,14 @@ QCoro::Task<> BootScreenState::openNativeInbox(std::optional<QString> itemId)
     RouteStack* routes = m_services.routes;
     inputs.isCurrentPage = [routes, placed] { return *placed && routes->top() == *placed; };
     auto* screen = new NativeInboxScreen(m_clock, std::move(inputs));
-    QPointer<Route> page = routes->push(new Route(Route::Kind::Page, QStringLiteral("native-inbox"),
-                                                  QUrl(QString::fromLatin1(inboxPage)),
-                                                  {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
+    QPointer<Route> page =
+        pushHubPage(*routes, m_hubRoutes, QStringLiteral("native-inbox"), inboxPage, QStringLiteral("screen"), screen);
     if (!page) {
-        delete screen;
         m_hubGuard->release(token);
         co_return;
     }
     *placed = page;
-    screen->setParent(page);
     m_inboxRoute = page;
-    keepHubPage(m_hubRoutes, page);
     connect(screen, &NativeInboxScreen::selected, page, [page](const NativeHubSelection& selection) {
         if (page)
             page->pop(QVariant::fromValue(selection));
@@ -261,16 +268,11 @@ QCoro::Task<std::optional<NativeHubSelection>> BootScreenState::openNativeStatis
     inputs.clientLabel = request.clientName;
     inputs.active = active;
     auto* screen = new NativeNotificationStatisticsScreen(m_clock, std::move(inputs), m_services.messageBar);
-    QPointer<Route> page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("native-alert-statistics"),
-                                                             QUrl(QString::fromLatin1(statisticsPage)),
-                                                             {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
-    if (!page) {
-        delete screen;
+    QPointer<Route> page = pushHubPage(*m_services.routes, m_hubRoutes, QStringLiteral("native-alert-statistics"),
+                                       statisticsPage, QStringLiteral("screen"), screen);
+    if (!page)
         co_return std::nullopt;
-    }
-    screen->setParent(page);
     screen->setRoute(page);
-    keepHubPage(m_hubRoutes, page);
     auto closed = page->result();
     const QVariant result = co_await closed;
     if (result.canConvert<NativeHubSelection>())
@@ -291,16 +293,11 @@ QCoro::Task<> BootScreenState::openDeviceAlertSetup()
     };
     auto* screen = new DeviceAlertSetupScreen(std::move(actions));
     screen->follow(*m_deviceAlerts);
-    QPointer<Route> page = m_services.routes->push(new Route(Route::Kind::Page, QStringLiteral("device-alerts"),
-                                                             QUrl(QString::fromLatin1(setupPage)),
-                                                             {{QStringLiteral("setup"), QVariant::fromValue(screen)}}));
-    if (!page) {
-        delete screen;
+    QPointer<Route> page = pushHubPage(*m_services.routes, m_hubRoutes, QStringLiteral("device-alerts"), setupPage,
+                                       QStringLiteral("setup"), screen);
+    if (!page)
         co_return;
-    }
     *placed = page;
-    screen->setParent(page);
-    keepHubPage(m_hubRoutes, page);
     auto closed = page->result();
     co_await closed;
     if (alive(self)) {
@@ -336,17 +333,13 @@ QCoro::Task<> BootScreenState::openNativeSearch()
     RouteStack* routes = m_services.routes;
     auto* screen = new NativeSearchScreen(m_clock, std::move(inputs), NativeSearchScreen::scannerOn(routes),
                                           m_services.messageBar);
-    QPointer<Route> page = routes->push(new Route(Route::Kind::Page, QStringLiteral("native-search"),
-                                                  QUrl(QString::fromLatin1(searchPage)),
-                                                  {{QStringLiteral("screen"), QVariant::fromValue(screen)}}));
+    QPointer<Route> page =
+        pushHubPage(*routes, m_hubRoutes, QStringLiteral("native-search"), searchPage, QStringLiteral("screen"), screen);
     if (!page) {
-        delete screen;
         m_hubGuard->release(token);
         co_return;
     }
-    screen->setParent(page);
     screen->setRoute(page);
-    keepHubPage(m_hubRoutes, page);
     auto closed = page->result();
     const QVariant result = co_await closed;
     if (!alive(self))
