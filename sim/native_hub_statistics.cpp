@@ -19,12 +19,12 @@ const QString profileTimezone = QStringLiteral("Australia/Brisbane");
 const QRegularExpression datePattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
 const QRegularExpression zonePattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_+/\\-]{1,80}")));
 
-std::string str(const QString& text)
+std::string textOf(const QString& text)
 {
     return text.toStdString();
 }
 
-std::string idText(qint64 id)
+std::string idOf(qint64 id)
 {
     return std::to_string(id);
 }
@@ -128,8 +128,8 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
             return badRequest(QStringLiteral("Choose at most 90 calendar days."));
         start = QDateTime(*first, QTime(0, 0), zone).toMSecsSinceEpoch();
         end = QDateTime(last->addDays(1), QTime(0, 0), zone).toMSecsSinceEpoch();
-        from = str(first->toString(Qt::ISODate));
-        to = str(last->toString(Qt::ISODate));
+        from = textOf(first->toString(Qt::ISODate));
+        to = textOf(last->toString(Qt::ISODate));
     } else {
         if (has(ctx, QStringLiteral("from")) || has(ctx, QStringLiteral("to")))
             return badRequest(QStringLiteral("Custom dates need a custom range."));
@@ -168,7 +168,7 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
             ++previousEvents;
     }
     const auto localOf = [&](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, zone); };
-    const auto localText = [&](qint64 ms) { return str(localOf(ms).toString(Qt::ISODate)); };
+    const auto localText = [&](qint64 ms) { return textOf(localOf(ms).toString(Qt::ISODate)); };
 
     // Days, weekdays, hours and the heatmap, all from `events`.
     std::map<QDate, int> daily;
@@ -201,12 +201,12 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
     json dailyJson = json::array();
     int dayOccurrences[7] = {};
     for (const auto& [d, count] : daily) {
-        dailyJson.push_back({{"date", str(d.toString(Qt::ISODate))}, {"count", count}});
+        dailyJson.push_back({{"date", textOf(d.toString(Qt::ISODate))}, {"count", count}});
         ++dayOccurrences[d.dayOfWeek() - 1];
     }
     json previousDailyJson = json::array();
     for (const auto& [d, count] : previousDaily)
-        previousDailyJson.push_back({{"date", str(d.toString(Qt::ISODate))}, {"count", count}});
+        previousDailyJson.push_back({{"date", textOf(d.toString(Qt::ISODate))}, {"count", count}});
     json weekdays = json::array();
     for (int w = 0; w < 7; ++w)
         weekdays.push_back({{"weekday", w},
@@ -263,13 +263,13 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
     const Fleet& fleet = ctx.sim.fleet();
     const auto assetName = [&](int assetId) {
         const FleetAsset* a = fleet.asset(assetId);
-        return a ? str(fleet.assetName(*a)) : std::string("Asset");
+        return a ? textOf(fleet.assetName(*a)) : std::string("Asset");
     };
     json topGroups = json::array();
     for (size_t n = 0; n < groups.size() && n < 50; ++n)
         topGroups.push_back({{"start", localText(groups[n].start)},
                              {"end", localText(groups[n].end)},
-                             {"asset_id", idText(groups[n].assetId)},
+                             {"asset_id", idOf(groups[n].assetId)},
                              {"asset_name", assetName(groups[n].assetId)},
                              {"count", groups[n].count}});
     std::vector<std::pair<int, int>> byCount(perAsset.begin(), perAsset.end());
@@ -278,7 +278,7 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
     json assetList = json::array();
     for (size_t n = 0; n < byCount.size() && n < 50; ++n)
         assetList.push_back(
-            {{"asset_id", idText(byCount[n].first)}, {"asset_name", assetName(byCount[n].first)}, {"count", byCount[n].second}});
+            {{"asset_id", idOf(byCount[n].first)}, {"asset_name", assetName(byCount[n].first)}, {"count", byCount[n].second}});
     std::sort(intervals.begin(), intervals.end());
     json repeats = {{"groups", groups.size()},
                     {"repeat_events", repeatEvents},
@@ -327,7 +327,7 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
     json items = json::array();
     json timeLabels = json::object();
     const auto label = [&](qint64 ms) {
-        timeLabels[isoSeconds(ms)] = str(localOf(ms).toString(QStringLiteral("ddd d MMM yyyy, HH:mm")));
+        timeLabels[isoSeconds(ms)] = textOf(localOf(ms).toString(QStringLiteral("ddd d MMM yyyy, HH:mm")));
     };
     label(start);
     label(end);
@@ -339,13 +339,13 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
             more = true;
             break;
         }
-        const std::string asset = idText(e->assetId);
-        const std::string clientId = idText(item->clientId);
-        items.push_back({{"id", idText(e->id)},
+        const std::string asset = idOf(e->assetId);
+        const std::string clientId = idOf(item->clientId);
+        items.push_back({{"id", idOf(e->id)},
                          {"asset_id", asset},
                          {"client_id", clientId},
-                         {"title", str(item->rule) + " · " + assetName(e->assetId)},
-                         {"body", str(item->rule) + " reported for " + assetName(e->assetId) + "."},
+                         {"title", textOf(item->rule) + " · " + assetName(e->assetId)},
+                         {"body", textOf(item->rule) + " reported for " + assetName(e->assetId) + "."},
                          {"occurred_at", localText(e->occurredMs)},
                          {"asset_name", assetName(e->assetId)},
                          {"read", e->readAfterS.has_value()},
@@ -373,16 +373,16 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
                      {"change_percent", previousEvents ? json(double(recorded - previousEvents) * 100.0 / previousEvents)
                                                        : json(nullptr)},
                      {"affected_assets", assets.size()}};
-    json selection = {{"scope", str(scope)},
-                      {"client_id", client == QLatin1String("all") ? json(nullptr) : json(str(client))},
-                      {"range", str(range)},
-                      {"clock", str(clock)},
+    json selection = {{"scope", textOf(scope)},
+                      {"client_id", client == QLatin1String("all") ? json(nullptr) : json(textOf(client))},
+                      {"range", textOf(range)},
+                      {"clock", textOf(clock)},
                       {"repeat_gap_minutes", *gap},
-                      {"timezone", str(zoneName)},
+                      {"timezone", textOf(zoneName)},
                       {"from", from},
                       {"to", to},
                       {"as_of", isoMs(asOf)},
-                      {"today", str(localOf(asOf).date().toString(Qt::ISODate))}};
+                      {"today", textOf(localOf(asOf).date().toString(Qt::ISODate))}};
     json window = {{"start", localText(start)},
                    {"end", localText(end)},
                    {"previous_start", localText(previousStart)},
@@ -422,7 +422,7 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
         current["unread"] = recorded + 1;
         break;
     case HubStatisticsBreak::nextBeforeNotLast:
-        timeline["next_before"] = items.empty() ? json(idText(1)) : json(items.front()["id"]);
+        timeline["next_before"] = items.empty() ? json(idOf(1)) : json(items.front()["id"]);
         break;
     case HubStatisticsBreak::p90BelowMedian:
         if (firstRead.contains("median_seconds"))
@@ -443,13 +443,13 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
     }
 
     return json{{"context",
-                 {{"event_id", idText(item->id)},
-                  {"notification_id", idText(item->notificationId)},
-                  {"asset_id", idText(item->assetId)},
-                  {"client_id", idText(item->clientId)},
-                  {"notification_name", str(item->rule)},
+                 {{"event_id", idOf(item->id)},
+                  {"notification_id", idOf(item->notificationId)},
+                  {"asset_id", idOf(item->assetId)},
+                  {"client_id", idOf(item->clientId)},
+                  {"notification_name", textOf(item->rule)},
                   {"notification_type", "alert"},
-                  {"asset_name", str(item->assetName)}}},
+                  {"asset_name", textOf(item->assetName)}}},
                 {"selection", selection},
                 {"window", window},
                 {"overview", overview},
