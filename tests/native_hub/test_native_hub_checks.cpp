@@ -17,8 +17,8 @@ using testing::run;
 
 namespace {
 
-const QString installation = QStringLiteral("6f1d2c3b-4a5e-4f60-8a7b-9c0d1e2f3a4b");
-const QString requestId = QStringLiteral("0b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e");
+const QString deviceInstallation = QStringLiteral("6f1d2c3b-4a5e-4f60-8a7b-9c0d1e2f3a4b");
+const QString testRequestId = QStringLiteral("0b7c6d5e-4f3a-4b2c-9d1e-0f9a8b7c6d5e");
 
 template <typename T>
 QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<std::exception_ptr> error)
@@ -99,9 +99,9 @@ class NativeHubChecksTest : public QObject
         if (name == "a client search with a tab")
             return failureOf(api.notificationClients(0, QStringLiteral("red\tgum")));
         if (name == "a push-test request id ending in a line feed")
-            return failureOf(api.requestPushTest(installation, requestId + QLatin1Char('\n')));
+            return failureOf(api.requestPushTest(deviceInstallation, testRequestId + QLatin1Char('\n')));
         if (name == "a push-test installation ending in a line feed")
-            return failureOf(api.pushTestStatus(installation + QLatin1Char('\n'), requestId));
+            return failureOf(api.pushTestStatus(deviceInstallation + QLatin1Char('\n'), testRequestId));
         if (name == "a custom range of 91 days") {
             query.range = QStringLiteral("custom");
             query.from = QStringLiteral("2024-01-01");
@@ -126,9 +126,9 @@ class NativeHubChecksTest : public QObject
         if (name == "search")
             return failureOf(api.search(QStringLiteral("redgum")));
         if (name == "device sync")
-            return failureOf(api.syncDevice(installation, {}));
+            return failureOf(api.syncDevice(deviceInstallation, {}));
         if (name == "push test")
-            return failureOf(api.pushTestStatus(installation, requestId));
+            return failureOf(api.pushTestStatus(deviceInstallation, testRequestId));
         if (name == "statistics")
             return failureOf(api.notificationStatistics(statisticsActionOf(run(api.inbox({.limit = 100}))), query));
         throw std::logic_error("no such call");
@@ -195,12 +195,12 @@ private slots:
         QFETCH(int, envelope);
         QFETCH(QString, call);
         if (call == QLatin1String("push test")) {
-            NativeDeviceRegistration r{installation, "android", "fcm", "production", "push-token-1", {}, true};
+            NativeDeviceRegistration r{deviceInstallation, "android", "fcm", "production", "push-token-1", {}, true};
             run(rig().api().registerDevice(r));
-            run(rig().api().requestPushTest(installation, requestId));
+            run(rig().api().requestPushTest(deviceInstallation, testRequestId));
         }
         if (call == QLatin1String("device sync"))
-            run(rig().api().registerDevice({installation, "android", "fcm", "production", "push-token-1", {}, false}));
+            run(rig().api().registerDevice({deviceInstallation, "android", "fcm", "production", "push-token-1", {}, false}));
         rig().set([&](sim::NativeHubLedger& l) { l.envelopes.insert(path, sim::HubEnvelope(envelope)); });
         const std::exception_ptr error = this->call(call);
         QVERIFY(error);
