@@ -377,8 +377,11 @@ private slots:
         QVERIFY(image.showsPreview());
         QCOMPARE(image.file(), m_images->fileOf(address));
         image.pictureShown(image.generation());
+        // A copy that comes before the loading report went out folds that report into this one.
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && !reports.last(), 5000);
         settle();
-        QCOMPARE(reports, (QList<bool>{true, false}));
+        QVERIFY2(reports == QList<bool>{false} || reports == (QList<bool>{true, false}),
+                 qPrintable(QStringLiteral("%1 reports").arg(reports.size())));
     }
 
     void aCorruptCopyIsRemovedAndRetryDownloadsItAgain()
