@@ -182,6 +182,16 @@ QPointer<Route> pushHubPage(RouteStack& routes, QList<QPointer<Route>>& pages, c
     return page;
 }
 
+// What the page closed with, when it closed with a choice.
+QCoro::Task<std::optional<NativeHubSelection>> selectionOf(Route& page)
+{
+    auto closed = page.result();
+    const QVariant result = co_await closed;
+    if (result.canConvert<NativeHubSelection>())
+        co_return result.value<NativeHubSelection>();
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<> BootScreenState::openNativeInbox(std::optional<QString> itemId)
@@ -244,13 +254,13 @@ QCoro::Task<> BootScreenState::openNativeInbox(std::optional<QString> itemId)
             page->pop(QVariant::fromValue(selection));
     });
     screen->show();
-    auto closed = page->result();
-    const QVariant result = co_await closed;
+    auto closed = selectionOf(*page);
+    const std::optional<NativeHubSelection> chosen = co_await closed;
     if (!alive(self))
         co_return;
     m_hubGuard->release(token);
-    if (result.canConvert<NativeHubSelection>()) {
-        auto run = runNativeHubSelection(result.value<NativeHubSelection>());
+    if (chosen) {
+        auto run = runNativeHubSelection(*chosen);
         co_await run;
     }
 }
@@ -273,11 +283,8 @@ QCoro::Task<std::optional<NativeHubSelection>> BootScreenState::openNativeStatis
     if (!page)
         co_return std::nullopt;
     screen->setRoute(page);
-    auto closed = page->result();
-    const QVariant result = co_await closed;
-    if (result.canConvert<NativeHubSelection>())
-        co_return result.value<NativeHubSelection>();
-    co_return std::nullopt;
+    auto closed = selectionOf(*page);
+    co_return co_await closed;
 }
 
 QCoro::Task<> BootScreenState::openDeviceAlertSetup()
@@ -340,13 +347,13 @@ QCoro::Task<> BootScreenState::openNativeSearch()
         co_return;
     }
     screen->setRoute(page);
-    auto closed = page->result();
-    const QVariant result = co_await closed;
+    auto closed = selectionOf(*page);
+    const std::optional<NativeHubSelection> chosen = co_await closed;
     if (!alive(self))
         co_return;
     m_hubGuard->release(token);
-    if (result.canConvert<NativeHubSelection>()) {
-        auto run = runNativeHubSelection(result.value<NativeHubSelection>());
+    if (chosen) {
+        auto run = runNativeHubSelection(*chosen);
         co_await run;
     }
 }
