@@ -394,7 +394,7 @@ private slots:
         inputs.queue = &f.queue;
         Pending<PrestartCheck> flow(runNativePrestart(context, inputs, f.services()));
         QVERIFY(homeViewsShows(harness, QStringLiteral("prestart-choice-1")));
-        QVERIFY(harness.tap(QStringLiteral("prestart-choice-1")));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("prestart-choice-1")));
         QVERIFY(homeViewsShows(harness, QStringLiteral("checklist-stand-in")));
         QCOMPARE(opened, QList<qint64>{11});
         stack->pop();

@@ -349,6 +349,22 @@ bool QmlHarness::tapItem(QQuickItem* item)
     return true;
 }
 
+bool QmlHarness::tapWhenStill(const QString& name, int timeoutMs)
+{
+    QPointer<QQuickItem> item;
+    const bool still = QTest::qWaitFor(
+        [&] {
+            item = findVisibleInWindow(name);
+            if (!item)
+                return false;
+            const QRectF before = item->mapRectToScene(item->boundingRect());
+            return waitForFrame() && item && item->isVisible()
+                && item->mapRectToScene(item->boundingRect()) == before;
+        },
+        timeoutMs);
+    return still && tapItem(item);
+}
+
 bool QmlHarness::waitForFrame()
 {
     if (!m_window)

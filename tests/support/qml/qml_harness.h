@@ -71,6 +71,10 @@ public:
     bool tap(const QString& name);
     /// Clicks the middle of `item`; false when it is none or hidden.
     bool tapItem(QQuickItem* item);
+    /// Clicks the visible item named `name` once it stands still, as a person does: its place in
+    /// the window the same across a drawn frame (a page sliding in or a list laying out moves it
+    /// between press and release otherwise). False when none shows or it keeps moving.
+    bool tapWhenStill(const QString& name, int timeoutMs = 5000);
     /// Grabs the window's current frame.
     QImage grab();
     /// Grabs the window and writes it to $VANTOREL_SCREENSHOT_DIR/<name>.png; returns the file
