@@ -343,6 +343,72 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // The feed gives the cards it scrolled away, and those of a feed loaded again, to other
+    // alerts: each then shows its new alert and acts for it, never for the one it showed before.
+    void aCardGivenAnotherAlertActsForIt()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+        QVERIFY(feed);
+        const QString away = h.ids().at(1);
+        QVERIFY(harness.tap("native-inbox-options-" + away));
+        QObject* menu = harness.openedPopup("native-inbox-options-menu-" + away);
+        QVERIFY(menu && harness.closePopup(menu));
+
+        const auto shownAsLoaded = [&] {
+            QStringList wrong;
+            for (const NativeInboxItem& item : h.screen->loadedItems().items()) {
+                const QString title = testing::hubViewsText(harness, "native-inbox-title-" + item.id);
+                if (!title.isEmpty() && title != item.title)
+                    wrong.append(item.id + ": " + title);
+            }
+            return wrong;
+        };
+        const auto markFromItsMenu = [&](const QString& id) {
+            if (!waitUntil([&] { return harness.findVisibleInWindow("native-inbox-options-" + id) != nullptr; }, 3000)
+                || !harness.tapWhenStill("native-inbox-options-" + id))
+                return false;
+            QObject* opened = harness.openedPopup("native-inbox-options-menu-" + id);
+            const NativeInboxItem* before = h.screen->loadedItems().find(id);
+            if (!opened || !before)
+                return false;
+            const bool wasRead = before->read;
+            QQuickItem* mark = QmlHarness::shownTextItem(opened, wasRead ? "Mark unread" : "Mark read");
+            if (!mark)
+                return false;
+            QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                              mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2)).toPoint());
+            return waitUntil([&] {
+                const NativeInboxItem* now = h.screen->loadedItems().find(id);
+                return now && now->read != wasRead;
+            }, 10000) && h.settle();
+        };
+
+        QVERIFY(QMetaObject::invokeMethod(feed, "positionViewAtEnd"));
+        QVERIFY(harness.waitForFrame());
+        const QString last = h.ids().last();
+        QVERIFY(harness.findVisibleInWindow("native-inbox-item-" + last));
+        // The list keeps its current card, the first; the others scrolled away are set aside.
+        QVERIFY(!harness.findVisibleInWindow("native-inbox-item-" + away));
+        QStringList wrong = shownAsLoaded();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY(markFromItsMenu(last));
+
+        // Loaded again, the feed starts a new generation of cards.
+        const qint64 epoch = h.screen->cardEpoch();
+        h.screen->refresh();
+        QVERIFY(h.settle());
+        QVERIFY(h.screen->cardEpoch() != epoch);
+        QVERIFY(QMetaObject::invokeMethod(feed, "positionViewAtBeginning"));
+        QVERIFY(harness.waitForFrame());
+        wrong = shownAsLoaded();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY(markFromItsMenu(h.ids().first()));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // A platform that does not take "unacknowledge" loses its toggle on acknowledged alerts and
     // says why above the feed.
     void withoutUnacknowledgeTheToggleGoes()

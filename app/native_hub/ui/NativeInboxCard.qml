@@ -50,6 +50,50 @@ VNCard {
         property real epoch: 0
     }
     Component.onCompleted: made.epoch = screen.cardEpoch
+    // A card the feed sets aside for later stays where it was, under its alert's name: hidden,
+    // neither Tab nor a screen reader reaches it. Taken back, it shows another alert and is
+    // made anew in effect.
+    function setAside() {
+        if (menu)
+            menu.close()
+        visible = false
+    }
+    function renew() {
+        made.epoch = screen.cardEpoch
+        visible = true
+    }
+
+    // Made on the first press of the options button, and kept while the card lives.
+    property Menu menu: null
+    function openMenu() {
+        if (!menu)
+            menu = menuComponent.createObject(options, {parent: options})
+        menu.open()
+    }
+    Component {
+        id: menuComponent
+        Menu {
+            objectName: "native-inbox-options-menu-" + card.itemId
+            y: options.height
+            MenuItem {
+                objectName: "native-inbox-edit-" + card.itemId
+                text: "Edit notification"
+                visible: card.hasEdit
+                height: visible ? implicitHeight : 0
+                onTriggered: card.screen.editFromCard(card.itemId, card.epoch)
+            }
+            MenuItem {
+                objectName: "native-inbox-mark-" + card.itemId
+                text: card.read ? "Mark unread" : "Mark read"
+                onTriggered: card.screen.mutateFromCard(card.itemId, card.read ? "unread" : "read", card.epoch)
+            }
+            MenuItem {
+                objectName: "native-inbox-snooze-" + card.itemId
+                text: "Snooze for 1 hour"
+                onTriggered: card.screen.mutateFromCard(card.itemId, "snooze", card.epoch)
+            }
+        }
+    }
 
     function kindIcon(kind) {
         switch (kind) {
@@ -83,33 +127,37 @@ VNCard {
             Layout.alignment: Qt.AlignTop
             implicitWidth: 32
             implicitHeight: 32
-            AbstractButton {
-                id: tick
-                objectName: "native-inbox-tick-" + card.itemId
+            // The tick, the options menu and the progress bar are made only when they show: a
+            // long feed makes and drops many cards a frame while it scrolls.
+            Loader {
                 anchors.centerIn: parent
-                implicitWidth: 32
-                implicitHeight: 32
-                visible: card.screen.selecting
-                enabled: !card.screen.bulkRunning
-                checkable: true
-                checked: card.selected
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: "Select " + card.title + " · " + card.assetName
-                onToggled: {
-                    checked = Qt.binding(() => card.selected)
-                    card.screen.setItemSelected(card.itemId, !card.selected, card.epoch)
-                }
-                contentItem: VNIcon {
-                    name: tick.checked ? "check_box" : "check_box_outline_blank"
-                    size: 24
-                    color: tick.checked ? card.accent : card.VN.muted
-                }
-                background: Rectangle {
-                    radius: 6
-                    color: "transparent"
-                    border.width: tick.visualFocus ? 2 : 0
-                    border.color: card.VN.focusRing
+                active: card.screen.selecting
+                sourceComponent: AbstractButton {
+                    id: tick
+                    objectName: "native-inbox-tick-" + card.itemId
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    enabled: !card.screen.bulkRunning
+                    checkable: true
+                    checked: card.selected
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: "Select " + card.title + " · " + card.assetName
+                    onToggled: {
+                        checked = Qt.binding(() => card.selected)
+                        card.screen.setItemSelected(card.itemId, !card.selected, card.epoch)
+                    }
+                    contentItem: VNIcon {
+                        name: tick.checked ? "check_box" : "check_box_outline_blank"
+                        size: 24
+                        color: tick.checked ? card.accent : card.VN.muted
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: "transparent"
+                        border.width: tick.visualFocus ? 2 : 0
+                        border.color: card.VN.focusRing
+                    }
                 }
             }
             VNIcon {
@@ -148,29 +196,7 @@ VNCard {
                     iconName: "more_vert"
                     tip: "Notification options"
                     ink: card.VN.ink
-                    onClicked: menu.open()
-                    Menu {
-                        id: menu
-                        objectName: "native-inbox-options-menu-" + card.itemId
-                        y: options.height
-                        MenuItem {
-                            objectName: "native-inbox-edit-" + card.itemId
-                            text: "Edit notification"
-                            visible: card.hasEdit
-                            height: visible ? implicitHeight : 0
-                            onTriggered: card.screen.editFromCard(card.itemId, card.epoch)
-                        }
-                        MenuItem {
-                            objectName: "native-inbox-mark-" + card.itemId
-                            text: card.read ? "Mark unread" : "Mark read"
-                            onTriggered: card.screen.mutateFromCard(card.itemId, card.read ? "unread" : "read", card.epoch)
-                        }
-                        MenuItem {
-                            objectName: "native-inbox-snooze-" + card.itemId
-                            text: "Snooze for 1 hour"
-                            onTriggered: card.screen.mutateFromCard(card.itemId, "snooze", card.epoch)
-                        }
-                    }
+                    onClicked: card.openMenu()
                 }
             }
             Text {
@@ -237,12 +263,15 @@ VNCard {
                                                           card.epoch)
                 }
             }
-            ProgressBar {
-                objectName: "native-inbox-pending-" + card.itemId
-                visible: card.pending
-                indeterminate: visible
+            Loader {
                 Layout.fillWidth: true
-                Accessible.name: "Updating " + card.title
+                active: card.pending
+                visible: active
+                sourceComponent: ProgressBar {
+                    objectName: "native-inbox-pending-" + card.itemId
+                    indeterminate: true
+                    Accessible.name: "Updating " + card.title
+                }
             }
         }
     }

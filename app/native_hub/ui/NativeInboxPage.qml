@@ -283,11 +283,16 @@ Item {
             }
         }
 
+        // Cards scrolled away are kept and given the next alerts: scrolling a long feed
+        // makes few cards.
+        reuseItems: true
         delegate: NativeInboxCard {
             x: feed.columnX
             width: feed.columnWidth
             screen: page.screen
             accent: hub.accent
+            ListView.onPooled: setAside()
+            ListView.onReused: renew()
         }
 
         footer: Item {
