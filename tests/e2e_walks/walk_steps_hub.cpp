@@ -5,6 +5,7 @@
 // "Asset Control" page.
 #include "e2e_walks/walk_app.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
 
@@ -30,6 +31,38 @@ QQuickItem* shownReading(WalkDriver& d, const QString& prefix, const QString& re
         if (WalkDriver::readingOf(shown) == reading)
             return shown;
     return nullptr;
+}
+
+// The first control down the feed named with `prefix` that reads `reading`, scrolled to as a
+// person does on a short window where the alerts above fill the screen.
+QQuickItem* scrolledToReading(WalkDriver& d, const QString& prefix, const QString& reading)
+{
+    QQuickItem* found = nullptr;
+    for (QQuickItem* made : d.visibleWithPrefix(prefix))
+        if (WalkDriver::readingOf(made) == reading) {
+            found = made;
+            break;
+        }
+    if (!found)
+        d.fail(QStringLiteral("no loaded alert offers \"%1\"").arg(reading));
+    // The summary above the feed may still be coming in and pushing the alerts down: the
+    // control's place holds a moment before the feed is scrolled to it.
+    QPointer<QQuickItem> target(found);
+    QRectF last;
+    int still = 0;
+    d.waitFor([&] {
+        if (!target)
+            return true;
+        d.waitForFrame();
+        const QRectF now = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 3;
+    }, QStringLiteral("the alerts did not come to rest"), 10000);
+    if (!target)
+        d.fail(QStringLiteral("the alert offering \"%1\" went away").arg(reading));
+    d.scrollIntoView(target);
+    return target;
 }
 
 // The feed's alerts on screen, once the first page is in.
@@ -119,9 +152,7 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          alertTitles(d);
          const QString prefix = QStringLiteral("native-inbox-acknowledge-");
-         QQuickItem* button = shownReading(d, prefix, QStringLiteral("Acknowledge"));
-         if (!button)
-             d.fail(QStringLiteral("no alert on screen offers \"Acknowledge\""));
+         QQuickItem* button = scrolledToReading(d, prefix, QStringLiteral("Acknowledge"));
          const QString id = button->objectName().mid(prefix.size());
          d.click(button, QStringLiteral("the alert's \"Acknowledge\""));
          d.waitShown(QStringLiteral("native-inbox-acknowledged-") + id, 10000);
@@ -173,9 +204,7 @@ const WalkStepRegistration steps{
      }},
     {"hub/locate",
      [](WalkDriver& d) {
-         QQuickItem* locate = shownReading(d, QStringLiteral("native-inbox-action-"), QStringLiteral("Locate"));
-         if (!locate)
-             d.fail(QStringLiteral("no alert on screen offers \"Locate\""));
+         QQuickItem* locate = scrolledToReading(d, QStringLiteral("native-inbox-action-"), QStringLiteral("Locate"));
          d.click(locate, QStringLiteral("the alert's \"Locate\""));
          d.waitShown(QStringLiteral("mapView"), 15000);
          d.screenshot(QStringLiteral("hub-walk-located"));

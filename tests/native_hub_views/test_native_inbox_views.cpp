@@ -17,6 +17,9 @@
 #include "sim/platform_simulator.h"
 #include "sim/sim_control.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
 #include <QTest>
 
@@ -55,6 +58,44 @@ QVariantMap section(const QString& kind, int count, int previews)
     return {{"kind", kind},    {"title", kind.toUpper()}, {"actionLabel", QStringLiteral("Open ") + kind},
             {"count", count}, {"previews", rows}};
 }
+
+// The page's own network trusting the simulator, as the app's does the platform: a picture the
+// page asked for would reach the simulator and be counted there.
+class TrustingNetworkFactory final : public QQmlNetworkAccessManagerFactory
+{
+    class Network final : public QNetworkAccessManager
+    {
+    public:
+        explicit Network(QSslConfiguration tls)
+            : m_tls(std::move(tls))
+        { }
+
+    protected:
+        QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+        {
+            QNetworkRequest trusted(request);
+            trusted.setSslConfiguration(m_tls);
+            return QNetworkAccessManager::createRequest(op, trusted, data);
+        }
+
+    private:
+        QSslConfiguration m_tls;
+    };
+
+public:
+    explicit TrustingNetworkFactory(QSslConfiguration tls)
+        : m_tls(std::move(tls))
+    { }
+    QNetworkAccessManager* create(QObject* parent) override
+    {
+        auto* network = new Network(m_tls);
+        network->setParent(parent);
+        return network;
+    }
+
+private:
+    QSslConfiguration m_tls;
+};
 
 // The inbox screen of the planner shown on the page in a theme host, once its first load settled.
 struct ShownInbox
@@ -103,9 +144,13 @@ private slots:
     // A body holding markup shows its characters; the summary's sections read their counts.
     void theFeedShowsThePlatformsTextAsItCame()
     {
-        const QString body = QStringLiteral("<img src=\"https://example.invalid/a.png\"> Tyre <b>low</b> &amp; hot");
+        // The picture would come from the platform itself, where the test counts what is asked.
+        const QString picture = QStringLiteral("/native-hub/inbox-picture.png");
+        const QString body = "<img src=\"" + m_sim.origin() + picture + "\"> Tyre <b>low</b> &amp; hot";
         const QString first = markFirstItem(body);
+        TrustingNetworkFactory network(m_sim.sslConfiguration());
         ShownInbox shown(m_sim, QSize(1100, 900));
+        shown.harness.engine().setNetworkAccessManagerFactory(&network);
         QVERIFY(shown.open());
         auto& [h, themes, harness] = shown;
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-body-" + first) != nullptr; }, 5000));
@@ -128,6 +173,8 @@ private slots:
 
         const QStringList found = testing::hubViewsShotsAndCheck(harness, themes, "hub-inbox", "Inbox");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        // Drawn in every theme and width, the body asked the platform for no picture.
+        QCOMPARE(m_sim.control().requestCount(picture), 0);
 
         // A row opens what it names; tall enough that the row is on screen to be pressed.
         harness.resizeWindow(QSize(1100, 1800));
@@ -136,6 +183,7 @@ private slots:
         QCOMPARE(h.selections.size(), 1);
         QCOMPARE(h.selections.first().title, QStringLiteral("Service due 1"));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+        harness.engine().setNetworkAccessManagerFactory(nullptr);
     }
 
     // Only sections that hold items show; a lone one opens by itself when asked to.
