@@ -5,7 +5,9 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "desktop/native_tab_requests.h"
 #include "live_map/client/live_map_api.h"
+#include "live_map/sync/map_view_preferences_store.h"
 #include "navigation/message_bar_host.h"
 #include "navigation/route.h"
 #include "navigation/route_stack.h"
@@ -315,12 +317,29 @@ QCoro::Task<> BootScreenState::openDeviceAlertSetup()
 
 QCoro::Task<> BootScreenState::openNativeSearch()
 {
-    NativeHubApi* client = m_account->hubClient();
-    if (!m_services.routes || !client || m_hubGuard->isHeld())
+    if (!m_services.routes || !m_account->hubClient() || m_hubGuard->isHeld())
         co_return;
     QPointer<BootScreenState> self(this);
     const NativeHubRouteTokenPtr token = m_hubGuard->acquire();
     NativeSearchScreen::Inputs inputs;
+    // The account's saved map views, as this device last read them: the search makes no
+    // request for them, and works without them when the file cannot be read.
+    QList<MapSavedView> savedViews;
+    if (const std::optional<SavedTabsAccount> account = m_account->hubAccount()) {
+        try {
+            auto loading = mapPreferences().loadCached(scopeOf(account->origin, account->websiteUserId));
+            savedViews = (co_await loading).views();
+        } catch (const std::exception& error) {
+            vnLog(logtag::boot, QStringLiteral("saved map views left out of the search: ") + QString::fromUtf8(error.what()));
+        }
+        if (!alive(self))
+            co_return;
+    }
+    NativeHubApi* client = m_account->hubClient();
+    if (!client || !m_services.routes) {
+        m_hubGuard->release(token);
+        co_return;
+    }
     inputs.api = client;
     if (WebWorkspaceHandle* workspace = this->workspace()) {
         for (const SearchableWorkspaceTab& tab : workspace->searchableTabs()) {
@@ -336,6 +355,17 @@ QCoro::Task<> BootScreenState::openNativeSearch()
                                             resumeWebWorkspace();
                                         }});
         }
+    }
+    for (const MapSavedView& view : std::as_const(savedViews)) {
+        NativeMapTabRequest request;
+        request.view = Json(view.preferences().toJson());
+        inputs.localResults.append({view.name(), QStringLiteral("Saved map view"), QStringLiteral("map"),
+                                    [this, self, request] {
+                                        if (!alive(self) || !this->workspace())
+                                            return;
+                                        this->workspace()->openNativeMapTab(request);
+                                        resumeWebWorkspace();
+                                    }});
     }
     RouteStack* routes = m_services.routes;
     auto* screen = new NativeSearchScreen(m_clock, std::move(inputs), NativeSearchScreen::scannerOn(routes),

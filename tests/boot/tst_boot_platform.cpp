@@ -2,7 +2,12 @@
 #include "boot/boot_simulator.h"
 
 #include "boot/native_map_sync_engine.h"
+#include "desktop/native_tab_requests.h"
+#include "native_hub/native_search_screen.h"
+#include "navigation/route.h"
+#include "navigation/route_stack.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "live_map/task_runner.h"
 #include "live_map/sync/native_preferences_sync.h"
 #include "saved_tabs/platform_saved_tabs_account_service.h"
 #include "sim/platform_simulator.h"
@@ -108,6 +113,52 @@ private slots:
         QVERIFY(m_sim->control().expireSession(session.sessionId));
         QVERIFY(!finish(boot.refreshNativeWorkspaceAccess()));
         QVERIFY(!boot.verifiedWorkspaceAccount());
+    }
+
+    // The account search lists the account's saved map views beside its platform hits; one
+    // chosen opens a live map tab with that view.
+    void theSearchOffersTheSavedMapViews()
+    {
+        BootFixture f;
+        const SimSession session = signIn(f, QStringLiteral("admin"));
+        RouteStack routes;
+        // The home under the hub's pages, which pop back to it.
+        routes.push(new Route(Route::Kind::Page, QStringLiteral("home"), QUrl(QStringLiteral("qrc:/home.qml"))));
+        BootScreenState& boot = make(f, &routes);
+        f.frame();
+        QVERIFY(finish(boot.refreshNativeWorkspaceAccess()));
+        const SavedTabsAccount account = *boot.verifiedWorkspaceAccount();
+        boot.ensureNativeHub(account, session.sessionId);
+        boot.openWebWorkspace(QUrl(m_sim->origin() + QStringLiteral("/fleet/")));
+        f.frame();
+        QVERIFY(f.workspace);
+        MapViewPreferencesFields fields;
+        fields.satellite = true;
+        fields.search = QStringLiteral("Tipper");
+        const MapViewPreferences north(fields);
+        const MapViewScope scope(account.origin, account.websiteUserId);
+        finish(boot.mapPreferences().create(scope, QStringLiteral("North depot"), north));
+
+        Pending<void> search(boot.openNativeSearch());
+        QTRY_VERIFY(routes.top() && routes.top()->name() == QLatin1String("native-search"));
+        auto* screen = routes.top()->findChild<NativeSearchScreen*>();
+        QVERIFY(screen);
+        int index = -1;
+        for (const QVariant& row : screen->rows()) {
+            const QVariantMap map = row.toMap();
+            if (map.value("kind") == QLatin1String("local") && map.value("title") == QLatin1String("North depot")) {
+                QCOMPARE(map.value("subtitle").toString(), QStringLiteral("Saved map view"));
+                QCOMPARE(map.value("icon").toString(), QStringLiteral("map"));
+                index = map.value("index").toInt();
+            }
+        }
+        QVERIFY2(index >= 0, "the saved view is not among the local results");
+        f.workspace->calls.clear();
+        screen->chooseLocal(index);
+        search.get(10000);
+        NativeMapTabRequest expected;
+        expected.view = Json(north.toJson());
+        QCOMPARE(f.workspace->calls, QStringList{QStringLiteral("map ") + expected.jsonText()});
     }
 
     void signingOutClosesWhatTheAccountHeld()
@@ -255,9 +306,10 @@ private:
 
     SimSession signIn(BootFixture& f, const QString& username) { return signInOnBootPlatform(f, *m_sim, username); }
 
-    BootScreenState& make(BootFixture& f)
+    BootScreenState& make(BootFixture& f, RouteStack* routes = nullptr)
     {
-        return f.make([&f](BootScreenServices& s) {
+        return f.make([&f, routes](BootScreenServices& s) {
+            s.routes = routes;
             // The real platform clients and account check, over the simulator.
             s.makePlatformClient = nullptr;
             AuthGate* gate = &f.gate;
