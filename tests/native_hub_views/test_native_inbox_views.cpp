@@ -391,6 +391,40 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
     }
 
+    // A section opened above the feed grows the part above the cards: a reader at the top stays
+    // at the top, and a reader scrolled part way down keeps the tile they pressed where it was.
+    void openingASectionKeepsTheReadersPlace_data()
+    {
+        QTest::addColumn<qreal>("scrolled");
+        QTest::newRow("at the top") << qreal(0);
+        QTest::newRow("part way down the sections") << qreal(60);
+    }
+    void openingASectionKeepsTheReadersPlace()
+    {
+        QFETCH(qreal, scrolled);
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        QQuickItem* feed = harness.findVisibleInWindow("native-inbox-feed");
+        QVERIFY(feed);
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-notifications-service-tile") != nullptr; }, 5000));
+        QVERIFY(harness.waitForFrame());
+        const qreal origin = feed->property("originY").toReal();
+        feed->setProperty("contentY", origin + scrolled);
+        QVERIFY(harness.waitForFrame());
+        QQuickItem* tile = harness.findVisibleInWindow("native-notifications-service-tile");
+        QVERIFY(tile);
+        const qreal before = tile->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(harness.tapWhenStill("native-notifications-service-tile"));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-notifications-service-showing") != nullptr; }, 3000));
+        QVERIFY(harness.waitForFrame());
+        if (scrolled == 0)
+            QVERIFY(feed->property("atYBeginning").toBool());
+        else
+            QCOMPARE(qRound(tile->mapToScene(QPointF(0, 0)).y()), qRound(before));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join('\n')));
+    }
+
     // The feed gives the cards it scrolled away, and those of a feed loaded again, to other
     // alerts: each then shows its new alert and acts for it, never for the one it showed before.
     void aCardGivenAnotherAlertActsForIt()

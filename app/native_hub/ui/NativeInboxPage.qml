@@ -101,11 +101,22 @@ Item {
         activeFocusOnTab: false
 
         header: Item {
+            id: feedTop
             width: feed.width
             height: top.implicitHeight + 28
-            // The list keeps its first card where it was when the part above it grows or
-            // shrinks; a reader at the top stays at the top.
-            onHeightChanged: if (!feed.moving && feed.contentY < 0) feed.positionViewAtBeginning()
+            // How far below the top a reader who sees part of this is, followed as the list moves.
+            property real below: 0
+            Connections {
+                target: feed
+                function onContentYChanged() {
+                    if (feed.contentY < 0)
+                        feedTop.below = Math.max(0, feed.contentY - feed.originY)
+                }
+            }
+            // A reader among the cards keeps them where they were when this grows or shrinks (the
+            // list's own way); one who sees part of this keeps its top where it was, so a section
+            // opened or closed here stays under the finger and a reader at the top stays there.
+            onHeightChanged: if (!feed.moving && feed.contentY < 0) feed.contentY = feed.originY + below
             ColumnLayout {
                 id: top
                 x: feed.columnX
