@@ -256,15 +256,8 @@ QCoro::Task<> BootScreenState::openNativeInbox(std::optional<QString> itemId)
             page->pop(QVariant::fromValue(selection));
     });
     screen->show();
-    auto closed = selectionOf(*page);
-    const std::optional<NativeHubSelection> chosen = co_await closed;
-    if (!alive(self))
-        co_return;
-    m_hubGuard->release(token);
-    if (chosen) {
-        auto run = runNativeHubSelection(*chosen);
-        co_await run;
-    }
+    auto finish = finishHubPage(*page, token);
+    co_await finish;
 }
 
 QCoro::Task<std::optional<NativeHubSelection>> BootScreenState::openNativeStatistics(NativeInboxStatisticsRequest request,
@@ -377,7 +370,14 @@ QCoro::Task<> BootScreenState::openNativeSearch()
         co_return;
     }
     screen->setRoute(page);
-    auto closed = selectionOf(*page);
+    auto finish = finishHubPage(*page, token);
+    co_await finish;
+}
+
+QCoro::Task<> BootScreenState::finishHubPage(Route& page, NativeHubRouteTokenPtr token)
+{
+    QPointer<BootScreenState> self(this);
+    auto closed = selectionOf(page);
     const std::optional<NativeHubSelection> chosen = co_await closed;
     if (!alive(self))
         co_return;

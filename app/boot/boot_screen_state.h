@@ -57,6 +57,7 @@ class MapViewPreferencesStore;
 class NativeDeviceAlerts;
 class NativeHubApi;
 class NativeHubRouteGuard;
+class NativeHubRouteToken;
 class NativeHubActiveFlag;
 class NativeNotificationTargetValue;
 struct NativeHubSelection;
@@ -405,6 +406,10 @@ private:
     /// Whether a coroutine that waited may go on: its screen still exists and is mounted.
     static bool alive(const QPointer<BootScreenState>& self) { return self && self->m_mounted; }
     class AreaSession;
+
+    /// Waits for a hub page to close, hands the hub's route guard back and carries out what the
+    /// page closed with.
+    QCoro::Task<> finishHubPage(Route& page, std::shared_ptr<const NativeHubRouteToken> token);
 
     QCoro::Task<> runBoot(bool skipWelcome);
     QCoro::Task<> endSession();

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/origin.h"
+#include "core/task_outcome.h"
 #include "live_map/client/live_map_api.h"
 #include "native_hub/native_hub_active_flag.h"
 #include "native_hub/native_hub_failure.h"
@@ -304,7 +305,7 @@ QCoro::Task<> NativeInboxScreen::load(bool more)
     emitAll();
 
     QPointer<NativeInboxScreen> self(this);
-    auto outcome = co_await nativeHubOutcome(api->inbox(query));
+    auto outcome = co_await taskOutcome(api->inbox(query));
     std::optional<NativeInboxPage> page = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self)
@@ -341,7 +342,7 @@ QCoro::Task<> NativeInboxScreen::loadSummary(quint64 generation, std::optional<Q
     NativeHubApi* api = m_inputs.api;
 
     QPointer<NativeInboxScreen> self(this);
-    auto outcome = co_await nativeHubOutcome(api->notificationSummary(clientId));
+    auto outcome = co_await taskOutcome(api->notificationSummary(clientId));
     std::optional<NativeNotificationSummary> summary = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self)
@@ -447,7 +448,7 @@ QCoro::Task<> NativeInboxScreen::initializeClientFilter()
     emitAll();
 
     QPointer<NativeInboxScreen> self(this);
-    auto outcome = co_await nativeHubOutcome(api->notificationClients(0, QString()));
+    auto outcome = co_await taskOutcome(api->notificationClients(0, QString()));
     std::optional<NativeNotificationClientsPage> page = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self || !m_shown || filterGeneration != m_clientFilterGeneration || apiSerial != m_apiSerial)

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/isolated_text.h"
+#include "core/task_outcome.h"
 #include "live_map/client/live_map_exception.h"
 #include "native_hub/native_hub_active_flag.h"
 #include "native_hub/native_hub_failure.h"
@@ -99,7 +100,7 @@ QCoro::Task<std::optional<NativeInboxItem>> NativeInboxScreen::mutate(NativeInbo
 
     QPointer<NativeInboxScreen> self(this);
     const QStringList ids{item.id};
-    auto outcome = co_await nativeHubOutcome(api->updateInbox(ids, mutation, clientId, snoozedUntil));
+    auto outcome = co_await taskOutcome(api->updateInbox(ids, mutation, clientId, snoozedUntil));
     std::optional<NativeInboxPage> page = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self || !m_shown)
@@ -204,7 +205,7 @@ QCoro::Task<> NativeInboxScreen::editNotification(NativeInboxItem item, quint64 
     query.clientId = clientId;
 
     QPointer<NativeInboxScreen> self(this);
-    auto outcome = co_await nativeHubOutcome(api->inbox(query));
+    auto outcome = co_await taskOutcome(api->inbox(query));
     std::optional<NativeInboxPage> page = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self)
@@ -329,7 +330,7 @@ QCoro::Task<> NativeInboxScreen::bulkUpdate(NativeInboxMutation mutation)
             sent.insert(item.id, &item);
         }
         submitted += int(batch.size());
-        auto outcome = co_await nativeHubOutcome(api->updateInbox(ids, mutation, clientId));
+        auto outcome = co_await taskOutcome(api->updateInbox(ids, mutation, clientId));
         std::optional<NativeInboxPage> page = std::move(outcome.value);
         failure = outcome.failure;
         if (!self)

@@ -1,6 +1,7 @@
 #include "native_hub/native_notification_client_picker.h"
 
 #include "core/clock.h"
+#include "core/task_outcome.h"
 #include "native_hub/native_hub_api.h"
 #include "native_hub/native_hub_failure.h"
 
@@ -104,7 +105,7 @@ QCoro::Task<> NativeNotificationClientPicker::load(bool more)
     emit loadingChanged();
 
     QPointer<NativeNotificationClientPicker> self(this);
-    auto outcome = co_await nativeHubOutcome(m_api.notificationClients(offset, query));
+    auto outcome = co_await taskOutcome(m_api.notificationClients(offset, query));
     std::optional<NativeNotificationClientsPage> page = std::move(outcome.value);
     std::exception_ptr failure = outcome.failure;
     if (!self || self->m_closed || self->m_generation != generation)

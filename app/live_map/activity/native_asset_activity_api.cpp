@@ -1,6 +1,7 @@
 #include "live_map/activity/native_asset_activity_api.h"
 
 #include "core/json.h"
+#include "core/task_outcome.h"
 #include "live_map/client/live_map_exception.h"
 
 #include <QRegularExpression>
@@ -19,26 +20,6 @@ QString asset_activity_text::journalTruncated(int itemLimit)
 namespace {
 
 using namespace asset_activity_text;
-
-/// The outcome of one read: its value or what it threw.
-template <typename T>
-struct ActivityRead
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<ActivityRead<T>> captured(QCoro::Task<T> body)
-{
-    ActivityRead<T> read;
-    try {
-        read.value.emplace(co_await body);
-    } catch (...) {
-        read.error = std::current_exception();
-    }
-    co_return read;
-}
 
 /// The read's failure when it is a sign-in failure, which ends the load whichever read it was.
 bool signInFailure(const std::exception_ptr& error)
@@ -115,7 +96,7 @@ struct NativeAssetActivityApi::State
         co_return co_await read;
     }
 
-    static NativeAssetActivityFeed withTrips(const Snapshot& snapshot, const ActivityRead<Json>& trips)
+    static NativeAssetActivityFeed withTrips(const Snapshot& snapshot, const TaskOutcome<Json>& trips)
     {
         QStringList notices = snapshot.notices;
         const QString unsupportedNotice = snapshot.history ? tripsPreview.toString() : tripsUnavailable.toString();
@@ -151,8 +132,8 @@ struct NativeAssetActivityApi::State
                     notices.append(tripsTruncated.toString());
             }
         } else {
-            notices.append(NativeAssetActivityApi::unsupported(trips.error) ? unsupportedNotice
-                                                                            : tripsFailed.toString());
+            notices.append(NativeAssetActivityApi::unsupported(trips.failure) ? unsupportedNotice
+                                                                              : tripsFailed.toString());
         }
         if (!snapshot.journal && !snapshot.history && state != u"ready")
             throw LiveMapException(nothingLoaded.toString());
@@ -237,16 +218,17 @@ QCoro::Task<NativeAssetActivityFeed> NativeAssetActivityApi::fetch(LiveMapAsset 
         query.append({key, value});
     query.append({QStringLiteral("selected_timezone"), QStringLiteral("UTC")});
     query.append({QStringLiteral("limit"), QStringLiteral("100")});
-    auto journalRead = captured(state->api->getJson(context, QStringLiteral("/map-view/native-asset-activity/"), query));
-    auto historyRead = captured(state->api->fetchHistoryRangeOnPool<AssetHistory>(context, asset.assetId(), window));
-    auto tripsRead = captured(State::readTrips(state, asset, window));
-    const ActivityRead<Json> journalOutcome = co_await journalRead;
-    const ActivityRead<AssetHistory> historyOutcome = co_await historyRead;
-    const ActivityRead<Json> tripsOutcome = co_await tripsRead;
+    auto journalRead =
+        taskOutcome(state->api->getJson(context, QStringLiteral("/map-view/native-asset-activity/"), query));
+    auto historyRead = taskOutcome(state->api->fetchHistoryRangeOnPool<AssetHistory>(context, asset.assetId(), window));
+    auto tripsRead = taskOutcome(State::readTrips(state, asset, window));
+    const TaskOutcome<Json> journalOutcome = co_await journalRead;
+    const TaskOutcome<AssetHistory> historyOutcome = co_await historyRead;
+    const TaskOutcome<Json> tripsOutcome = co_await tripsRead;
 
     auto recheck = State::verifySession(state, session);
     co_await recheck;
-    for (const std::exception_ptr& error : {journalOutcome.error, historyOutcome.error, tripsOutcome.error})
+    for (const std::exception_ptr& error : {journalOutcome.failure, historyOutcome.failure, tripsOutcome.failure})
         if (signInFailure(error))
             std::rethrow_exception(error);
 
@@ -263,7 +245,8 @@ QCoro::Task<NativeAssetActivityFeed> NativeAssetActivityApi::fetch(LiveMapAsset 
             snapshot->notices.append(journalTruncated(journal.itemLimit));
         snapshot->journal = std::move(journal);
     } else {
-        snapshot->notices.append(unsupported(journalOutcome.error) ? journalMissing.toString() : journalFailed.toString());
+        snapshot->notices.append(unsupported(journalOutcome.failure) ? journalMissing.toString()
+                                                                     : journalFailed.toString());
     }
     if (historyOutcome.value) {
         snapshot->history = *historyOutcome.value;
@@ -284,14 +267,14 @@ QCoro::Task<NativeAssetActivityFeed> NativeAssetActivityApi::refreshTrips()
         throw LiveMapException(noSnapshot.toString());
     auto check = State::verifySession(state, snapshot->session);
     co_await check;
-    auto tripsRead = captured(State::readTrips(state, snapshot->asset, snapshot->window));
-    const ActivityRead<Json> outcome = co_await tripsRead;
+    auto tripsRead = taskOutcome(State::readTrips(state, snapshot->asset, snapshot->window));
+    const TaskOutcome<Json> outcome = co_await tripsRead;
     auto recheck = State::verifySession(state, snapshot->session);
     co_await recheck;
     if (state->snapshot != snapshot)
         throw LiveMapException(overtaken.toString());
-    if (signInFailure(outcome.error))
-        std::rethrow_exception(outcome.error);
+    if (signInFailure(outcome.failure))
+        std::rethrow_exception(outcome.failure);
     co_return State::withTrips(*snapshot, outcome);
 }
 
