@@ -1,138 +1,676 @@
 #include "asset_control/asset_control_models.h"
 
 #include "asset_control/asset_control_access.h"
+#include "core/iso_date_time.h"
 #include "core/validation.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
 
-#include <stdexcept>
+#include <cstring>
+#include <vector>
 
 namespace vantorel {
 
 namespace {
 
-constexpr qsizetype maxTextLength = 600;
-constexpr qsizetype maxBulkAssets = 100;
+namespace values = asset_control_values;
 
-[[noreturn]] void malformed()
+constexpr qint64 maxCount = 2147483647;
+constexpr qsizetype maxQueryLength = 120;
+constexpr qsizetype maxNameLength = 600;
+
+[[noreturn]] void modelFails(const char* sentence)
 {
-    throw std::invalid_argument("Malformed asset control data.");
+    throw AssetControlFormatError(sentence);
 }
 
-const Json& member(const Json& object, std::string_view name)
+const Json nullJson;
+
+QString tokenText(const QString& text, const char* sentence)
+{
+    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9_:.-]{1,2048}"));
+    if (!pattern.match(text).hasMatch())
+        modelFails(sentence);
+    return text;
+}
+
+/// The texts of a status object that must hold exactly the four lifecycle keys.
+AssetControlStatusCounts statusCounts(const Json& value, const char* shapeSentence, const char* sumSentence)
+{
+    if (!value.is_object() || value.size() != assetControlStatuses.size())
+        modelFails(shapeSentence);
+    AssetControlStatusCounts counts;
+    for (const AssetControlStatus status : assetControlStatuses) {
+        const Json* count = jsonMember(value, assetControlStatusWire(status).toStdString());
+        if (!count)
+            modelFails(shapeSentence);
+        counts.insert(status, values::count(*count));
+    }
+    if (counts.value(AssetControlStatus::all)
+        != counts.value(AssetControlStatus::active) + counts.value(AssetControlStatus::activationReady)
+            + counts.value(AssetControlStatus::deactivated))
+        modelFails(sumSentence);
+    return counts;
+}
+
+/// The scope, query and status a filtered reply echoes.
+void readEcho(const Json& json, AssetControlScope& scope, QString& query, AssetControlStatus& status)
+{
+    scope = AssetControlScope::fromJson(values::at(json, "scope"));
+    query = values::text(values::at(json, "query"), maxQueryLength);
+    status = assetControlStatusFromJson(values::at(json, "status"));
+}
+
+/// A byte text's length in UTF-16 units, for a cap that a text within the cap in bytes meets.
+qsizetype utf16Length(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).size();
+}
+
+bool hasControlByte(const std::string& text)
+{
+    // Bytes below 0x80 are never inside a longer UTF-8 sequence.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return true;
+    return false;
+}
+
+QString snapshotIdentityText(const Json& value)
+{
+    if (value.is_string())
+        return jsonQString(value.get_ref<const std::string&>());
+    return QString::fromStdString(value.dump());
+}
+
+void checkSnapshotIdentity(const Json& snapshot, const AssetControlAsset& asset)
+{
+    const std::pair<const char*, std::optional<QString>> keys[] = {
+        {"id", asset.id}, {"client_id", asset.clientId}, {"customer_id", asset.customerId}, {"site_id", asset.siteId}};
+    for (const auto& [key, rowValue] : keys) {
+        const Json* held = jsonMember(snapshot, key);
+        if (!held)
+            continue;
+        const std::optional<QString> snapshotValue =
+            held->is_null() ? std::nullopt : std::optional<QString>(snapshotIdentityText(*held));
+        if (snapshotValue != rowValue)
+            modelFails("The asset snapshot identity differs.");
+    }
+}
+
+std::optional<double> storedMeter(const Json& readings, const char* key, const QString& unit)
+{
+    const Json& reading = values::at(readings, key);
+    if (!reading.is_object())
+        modelFails("Invalid asset reading.");
+    if (const Json* observed = jsonMember(reading, "observed_at"); observed && !observed->is_null())
+        modelFails("Stored asset meter has an invalid timestamp.");
+    return AssetControlReading::fromJson(reading, unit).value;
+}
+
+const QString& actionPrefix(const QString& key)
+{
+    static const QHash<QString, QString> prefixes{{QStringLiteral("web"), QStringLiteral("/asset-control-2/")},
+                                                  {QStringLiteral("map"), QStringLiteral("/map/")},
+                                                  {QStringLiteral("settings"), QStringLiteral("/asset_settings/")},
+                                                  {QStringLiteral("prestart"), QStringLiteral("/pre-start/")}};
+    static const QString none;
+    const auto found = prefixes.constFind(key);
+    return found == prefixes.constEnd() ? none : *found;
+}
+
+/// The asset id of an action path that is exactly the page and one asset id.
+QString actionPathAssetId(const QString& path, const QString& prefix)
+{
+    const auto invalid = [] { modelFails("Invalid asset action path."); };
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
+        invalid();
+    const QUrl url(path, QUrl::StrictMode);
+    if (!url.isValid() || !url.scheme().isEmpty() || url.hasFragment() || !url.authority().isEmpty()
+        || url.path(QUrl::FullyEncoded) != prefix)
+        invalid();
+    for (const QString& segment : url.path(QUrl::FullyDecoded).split(QLatin1Char('/')))
+        if (segment == u"." || segment == u"..")
+            invalid();
+    const QUrlQuery query(url.query(QUrl::FullyEncoded));
+    const QList<std::pair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
+    if (items.size() != 1 || items.first().first != u"asset_id")
+        invalid();
+    const QString id = assetControlId(items.first().second);
+    if (path != prefix + QStringLiteral("?asset_id=") + id)
+        invalid();
+    return id;
+}
+
+/// The pages of one asset: distinct keys, each naming the asset, "map" only while it is active.
+QList<AssetControlAction> detailActions(const Json& value, const AssetControlAsset& asset)
+{
+    const Json& actions = values::list(value, 32);
+    QList<AssetControlAction> list;
+    QSet<QString> keys;
+    for (const Json& item : actions) {
+        AssetControlAction action = AssetControlAction::fromJson(item);
+        if (keys.contains(action.key) || action.assetId() != asset.id
+            || (action.key == u"map" && asset.status != AssetControlStatus::active))
+            modelFails("Invalid or duplicate asset actions.");
+        keys.insert(action.key);
+        list.append(std::move(action));
+    }
+    return list;
+}
+
+} // namespace
+
+namespace asset_control_values {
+
+const Json& at(const Json& object, std::string_view name)
 {
     const Json* value = jsonMember(object, name);
-    if (!value)
-        malformed();
-    return *value;
+    return value ? *value : nullJson;
 }
 
-QString text(const Json& value, qsizetype maxLength = maxTextLength)
+QString identifier(const Json& value)
+{
+    const std::optional<QString> text = jsonString(value);
+    if (!text)
+        modelFails("Invalid asset control identifier.");
+    return assetControlId(*text);
+}
+
+std::optional<QString> optionalId(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    return identifier(value);
+}
+
+QString text(const Json& value, qsizetype maxLength)
 {
     const std::optional<QString> string = jsonString(value);
-    if (!string || string->size() > maxLength)
-        malformed();
+    if (!string || string->size() > maxLength || validation::hasControlCharacter(*string))
+        modelFails("Invalid asset control response text.");
     return *string;
 }
 
-QStringList texts(const Json& value)
+QString nullableText(const Json& value, qsizetype maxLength)
 {
-    if (!value.is_array())
-        malformed();
-    QStringList list;
-    for (const Json& item : value)
-        list.append(text(item));
-    return list;
+    return value.is_null() ? QString() : text(value, maxLength);
+}
+
+QString scopeType(const Json& value, bool allowAll)
+{
+    const std::optional<QString> type = jsonString(value);
+    if (!type || !(*type == u"client" || *type == u"customer" || *type == u"site" || (allowAll && *type == u"all")))
+        modelFails("Invalid asset scope type.");
+    return *type;
+}
+
+const Json& list(const Json& value, qsizetype maxCount)
+{
+    if (!value.is_array() || qsizetype(value.size()) > maxCount)
+        modelFails("Invalid asset control response list.");
+    return value;
 }
 
 bool flag(const Json& object, std::string_view name)
 {
-    const std::optional<bool> value = jsonBool(member(object, name));
-    if (!value)
-        malformed();
-    return *value;
+    const Json& value = at(object, name);
+    if (value.is_null())
+        return false;
+    if (!value.is_boolean())
+        modelFails("Invalid asset permission.");
+    return value.get<bool>();
 }
 
-const Json& object(const Json& value)
+qint64 count(const Json& value)
 {
-    if (!value.is_object())
-        malformed();
-    return value;
+    const std::optional<qint64> number = jsonInt64(value);
+    if (!number || *number < 0 || *number > maxCount)
+        modelFails("Invalid asset count.");
+    return *number;
 }
 
-QList<AssetControlCategory> categories(const Json& value)
+QStringList editableFields(const Json& value)
 {
-    if (!value.is_array())
-        malformed();
-    QList<AssetControlCategory> list;
+    const QStringList& names = assetControlEditableFieldNames();
+    if (!value.is_array() || qsizetype(value.size()) > names.size())
+        modelFails("Invalid editable asset fields.");
+    QStringList fields;
     for (const Json& item : value) {
-        object(item);
-        AssetControlCategory category{text(member(item, "id")), text(member(item, "name")), std::nullopt};
-        if (const Json* count = jsonMember(item, "count"); count && !count->is_null()) {
-            category.count = jsonInt64(*count);
-            if (!category.count || *category.count < 0)
-                malformed();
-        }
+        const std::optional<QString> name = jsonString(item);
+        if (!name || name->size() > 100 || !names.contains(*name) || fields.contains(*name))
+            modelFails("Invalid editable asset fields.");
+        fields.append(*name);
+    }
+    return fields;
+}
+
+AssetControlStatusCounts lifecycleCounts(const Json& value)
+{
+    return statusCounts(value, "Invalid lifecycle asset counts.", "Inconsistent lifecycle asset counts.");
+}
+
+QList<AssetControlCategory> categories(const Json& value, bool requireCount)
+{
+    const auto invalid = [] { modelFails("Invalid or duplicate asset categories."); };
+    if (!value.is_array() || value.size() > 10000)
+        invalid();
+    QList<AssetControlCategory> list;
+    list.reserve(qsizetype(value.size()));
+    QSet<QString> ids;
+    ids.reserve(qsizetype(value.size()));
+    for (const Json& item : value) {
+        if (!item.is_object())
+            invalid();
+        AssetControlCategory category = AssetControlCategory::fromJson(item);
+        if ((requireCount && !category.count) || ids.contains(category.id))
+            invalid();
+        ids.insert(category.id);
         list.append(std::move(category));
     }
     return list;
 }
 
-QList<AssetControlSite> sites(const Json& value)
-{
-    if (!value.is_array())
-        malformed();
-    QList<AssetControlSite> list;
-    for (const Json& item : value) {
-        object(item);
-        list.append({text(member(item, "id")), text(member(item, "name")), text(member(item, "customer_name")),
-                     text(member(item, "client_name"))});
-    }
-    return list;
-}
-
-AssetControlCapabilities capabilities(const Json& value)
-{
-    object(value);
-    return {texts(member(value, "editable_fields")), flag(value, "move"), flag(value, "activate"),
-            flag(value, "deactivate"), flag(value, "activation_ready")};
-}
-
-QString assetId(const Json& value)
-{
-    return assetControlId(text(value));
-}
-
-QStringList distinctAssetIds(const Json& value)
-{
-    const QStringList ids = texts(value);
-    if (ids.size() > maxBulkAssets || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
-        malformed();
-    for (const QString& id : ids)
-        assetControlId(id);
-    return ids;
-}
-
-} // namespace
+} // namespace asset_control_values
 
 QString assetControlRevision(const QString& text)
 {
-    static const QRegularExpression pattern = validation::wholeStringPattern(QStringLiteral("[A-Za-z0-9_:.-]{1,2048}"));
-    if (!pattern.match(text).hasMatch())
-        throw std::invalid_argument("Invalid asset revision.");
+    return tokenText(text, "Invalid asset revision.");
+}
+
+QString assetControlCursor(const QString& text)
+{
+    return tokenText(text, "Invalid asset control cursor.");
+}
+
+QString assetControlSort(const QString& text)
+{
+    static const QStringList keys{QStringLiteral("reference"), QStringLiteral("name"),   QStringLiteral("client"),
+                                  QStringLiteral("customer"),  QStringLiteral("site"),   QStringLiteral("device"),
+                                  QStringLiteral("status")};
+    const QStringView key = text.startsWith(QLatin1Char('-')) ? QStringView(text).mid(1) : QStringView(text);
+    if (!keys.contains(key))
+        modelFails("Invalid asset sort.");
     return text;
 }
 
+QString assetControlCategoryFilter(const QString& text)
+{
+    if (text == u"all" || text == u"uncategorised")
+        return text;
+    return assetControlId(text);
+}
+
+const Json& assetControlObject(const Json& value)
+{
+    if (!value.is_object())
+        modelFails("Invalid asset control response object.");
+    return value;
+}
+
+const QStringList& assetControlEditableFieldNames()
+{
+    static const QStringList names{
+        QStringLiteral("reference"),   QStringLiteral("name"),           QStringLiteral("site_id"),
+        QStringLiteral("category_ids"), QStringLiteral("installed"),     QStringLiteral("mobility"),
+        QStringLiteral("api_hour_meter"), QStringLiteral("meter_source"), QStringLiteral("hour_source"),
+        QStringLiteral("driver_id_peripheral"), QStringLiteral("use_server_time"),
+        QStringLiteral("pre_start_system_status")};
+    return names;
+}
+
 AssetControlRevision::AssetControlRevision(QString id, QString revision)
-    : assetId(assetControlId(id))
-    , expectedRevision(assetControlRevision(revision))
-{ }
+    : assetId(std::move(id))
+    , expectedRevision(std::move(revision))
+{
+    assetControlId(assetId);
+    assetControlRevision(expectedRevision);
+}
 
 Json AssetControlRevision::toJson() const
 {
-    return {{"id", assetId.toStdString()}, {"expected_revision", expectedRevision.toStdString()}};
+    return {{"id", assetControlId(assetId).toStdString()},
+            {"expected_revision", assetControlRevision(expectedRevision).toStdString()}};
+}
+
+AssetControlCategory AssetControlCategory::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlCategory category;
+    category.id = values::identifier(values::at(object, "id"));
+    category.name = values::text(values::at(object, "name"), maxNameLength);
+    if (const Json& count = values::at(object, "count"); !count.is_null())
+        category.count = values::count(count);
+    return category;
+}
+
+AssetControlSite AssetControlSite::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    return {values::identifier(values::at(object, "id")), values::text(values::at(object, "name"), maxNameLength),
+            values::nullableText(values::at(object, "customer_name"), maxNameLength),
+            values::nullableText(values::at(object, "client_name"), maxNameLength)};
+}
+
+QString AssetControlSite::label() const
+{
+    QStringList parts;
+    for (const QString& part : {clientName, customerName, name.isEmpty() ? QStringLiteral("Site #") + id : name})
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.join(QStringLiteral(" / "));
+}
+
+AssetControlCapabilities AssetControlCapabilities::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlCapabilities capabilities;
+    if (const Json& fields = values::at(object, "editable_fields"); !fields.is_null())
+        capabilities.editableFields = values::editableFields(fields);
+    capabilities.move = values::flag(object, "move");
+    capabilities.activate = values::flag(object, "activate");
+    capabilities.deactivate = values::flag(object, "deactivate");
+    capabilities.activationReady = values::flag(object, "activation_ready");
+    return capabilities;
+}
+
+AssetControlFeatures AssetControlFeatures::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlFeatures features;
+    features.management = values::flag(object, "management_v1");
+    features.sorting = values::flag(object, "sorting");
+    features.categories = values::flag(object, "categories");
+    features.summary = values::flag(object, "summary");
+    features.createUntracked = values::flag(object, "create_untracked");
+    features.history = values::flag(object, "history_v1");
+    features.bluetoothEnrollment = values::flag(object, "bluetooth_enrollment");
+    features.hierarchyVisibility = values::flag(object, "hierarchy_visibility_v1");
+    if (const Json& limit = values::at(object, "bulk_limit"); !limit.is_null()) {
+        features.bulkLimit = values::count(limit);
+        if (features.bulkLimit > 100)
+            modelFails("Invalid asset bulk limit.");
+    }
+    return features;
+}
+
+AssetControlBootstrap AssetControlBootstrap::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlBootstrap bootstrap;
+    if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
+        bootstrap.features = AssetControlFeatures::fromJson(capabilities);
+
+    const Json& scopes = values::list(values::at(object, "scopes"), 10000);
+    bootstrap.scopes.reserve(qsizetype(scopes.size()));
+    QSet<QString> keys;
+    keys.reserve(qsizetype(scopes.size()));
+    const bool needsActivation = bootstrap.features.hierarchyVisibility;
+    for (const Json& item : scopes) {
+        AssetControlScope scope = AssetControlScope::fromJson(item);
+        if (needsActivation) {
+            const bool carried = scope.type() == u"client"
+                ? values::at(item, "account_status").is_string() && values::at(item, "account_status_known").is_boolean()
+                : values::at(item, "is_active").is_boolean();
+            if (!carried)
+                modelFails("Missing hierarchy activation metadata.");
+        }
+        if (scope.type() == u"all" || keys.contains(scope.key()))
+            modelFails("Duplicate or invalid asset scopes.");
+        keys.insert(scope.key());
+        bootstrap.scopes.append(std::move(scope));
+    }
+    values::identifier(values::at(object, "website_user_id"));
+    if (const Json& counts = values::at(object, "asset_counts"); !counts.is_null())
+        bootstrap.assetCounts = values::lifecycleCounts(counts);
+    return bootstrap;
+}
+
+AssetControlSummary AssetControlSummary::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    const Json& counts = assetControlObject(values::at(object, "summary"));
+    AssetControlSummary summary;
+    summary.total = values::count(values::at(counts, "total"));
+    summary.active = values::count(values::at(counts, "active"));
+    summary.activationReady = values::count(values::at(counts, "activation_ready"));
+    summary.deactivated = values::count(values::at(counts, "deactivated"));
+    summary.installed = values::count(values::at(counts, "installed"));
+    summary.notInstalled = values::count(values::at(counts, "not_installed"));
+    summary.tracked = values::count(values::at(counts, "tracked"));
+    summary.notTracked = values::count(values::at(counts, "not_tracked"));
+    readEcho(object, summary.scope, summary.query, summary.status);
+    summary.category = assetControlCategoryFilter(values::text(values::at(object, "category"), 16));
+    if (summary.total != summary.active + summary.activationReady + summary.deactivated
+        || summary.total != summary.installed + summary.notInstalled
+        || summary.total != summary.tracked + summary.notTracked)
+        modelFails("Inconsistent asset summary counts.");
+    return summary;
+}
+
+AssetControlCategories AssetControlCategories::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlCategories categories;
+    categories.allCount = values::count(values::at(object, "all_count"));
+    categories.uncategorisedCount = values::count(values::at(object, "uncategorised_count"));
+    categories.items = values::categories(values::at(object, "items"), true);
+    if (categories.uncategorisedCount > categories.allCount)
+        modelFails("Invalid asset category counts.");
+    for (const AssetControlCategory& category : std::as_const(categories.items))
+        if (*category.count > categories.allCount)
+            modelFails("Invalid asset category counts.");
+    readEcho(object, categories.scope, categories.query, categories.status);
+    return categories;
+}
+
+AssetControlReading AssetControlReading::fromJson(const Json& json, const QString& expectedUnit)
+{
+    const auto invalid = [] { modelFails("Invalid asset reading."); };
+    if (!json.is_object())
+        invalid();
+    AssetControlReading reading;
+    if (const Json& value = values::at(json, "value"); !value.is_null()) {
+        const std::optional<double> number = jsonDouble(value);
+        if (!number || *number < 0 || (expectedUnit == u"%" && *number > 100))
+            invalid();
+        reading.value = number;
+    }
+    const std::optional<QString> unit = jsonString(values::at(json, "unit"));
+    if (unit != expectedUnit)
+        invalid();
+    reading.unit = *unit;
+    if (const Json& observed = values::at(json, "observed_at"); !observed.is_null()) {
+        static const QRegularExpression shape = validation::wholeStringPattern(
+            QStringLiteral("\\d{4}-\\d{2}-\\d{2}T.*(?:Z|[+-]\\d{2}:\\d{2})"));
+        const std::optional<QString> text = jsonString(observed);
+        std::optional<IsoDateTime> time;
+        if (text && text->size() <= 64 && validation::isFreeText(*text) && shape.match(*text).hasMatch())
+            time = parseIsoDateTime(*text);
+        if (!time || !time->time.isValid())
+            modelFails("Invalid asset reading observation time.");
+        reading.observedAt = time->time;
+    }
+    return reading;
+}
+
+void assetControlCheckSnapshot(const Json& snapshot)
+{
+    constexpr int budget = 5000;
+    constexpr int maxDepth = 12;
+    const auto tooLarge = [] { modelFails("The asset snapshot is too large."); };
+    const auto invalid = [] { modelFails("Invalid asset snapshot value."); };
+    // Depth first with an explicit stack: the budget bounds the stack too.
+    std::vector<std::pair<const Json*, int>> pending;
+    pending.reserve(64);
+    pending.emplace_back(&snapshot, 0);
+    int spent = 0;
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (++spent > budget || depth > maxDepth)
+            tooLarge();
+        switch (value->type()) {
+        case Json::value_t::null:
+        case Json::value_t::boolean:
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            break;
+        case Json::value_t::number_float:
+            if (!std::isfinite(value->get<double>()))
+                invalid();
+            break;
+        case Json::value_t::string: {
+            const std::string& text = value->get_ref<const std::string&>();
+            if ((text.size() > 16000 && utf16Length(text) > 16000) || std::memchr(text.data(), 0, text.size()))
+                modelFails("Invalid asset snapshot text.");
+            break;
+        }
+        case Json::value_t::array:
+            if (value->size() > 1000)
+                invalid();
+            if (spent + int(value->size()) > budget)
+                tooLarge();
+            for (auto item = value->crbegin(); item != value->crend(); ++item)
+                pending.emplace_back(&*item, depth + 1);
+            break;
+        case Json::value_t::object: {
+            if (value->size() > 256)
+                invalid();
+            if (spent + int(value->size()) > budget)
+                tooLarge();
+            const auto& members = value->get_ref<const Json::object_t&>();
+            for (auto member = members.crbegin(); member != members.crend(); ++member) {
+                const std::string& key = member->first;
+                if ((key.size() > 200 && utf16Length(key) > 200) || hasControlByte(key))
+                    modelFails("Invalid asset control response text.");
+                pending.emplace_back(&member->second, depth + 1);
+            }
+            break;
+        }
+        default:
+            invalid();
+        }
+    }
+}
+
+AssetControlAsset AssetControlAsset::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlAsset asset;
+    asset.id = values::identifier(values::at(object, "id"));
+    asset.clientId = values::optionalId(values::at(object, "client_id"));
+    asset.customerId = values::optionalId(values::at(object, "customer_id"));
+    asset.siteId = values::optionalId(values::at(object, "site_id"));
+
+    const Json& subscription = values::at(object, "subscription_status");
+    if (!subscription.is_object())
+        modelFails("Invalid asset subscription status.");
+    try {
+        asset.status = assetControlStatusFromJson(values::at(subscription, "code"));
+    } catch (const AssetControlFormatError&) {
+        modelFails("Invalid asset subscription status.");
+    }
+    if (asset.status == AssetControlStatus::all)
+        modelFails("Invalid asset subscription status.");
+
+    const Json& snapshot = assetControlObject(values::at(object, "snapshot"));
+    assetControlCheckSnapshot(snapshot);
+    checkSnapshotIdentity(snapshot, asset);
+
+    asset.reference = values::text(values::at(object, "reference"), maxNameLength);
+    asset.name = values::text(values::at(object, "name"), 2000);
+    asset.clientName = values::nullableText(values::at(object, "client_name"), maxNameLength);
+    asset.customerName = values::nullableText(values::at(object, "customer_name"), maxNameLength);
+    asset.siteName = values::nullableText(values::at(object, "site_name"), maxNameLength);
+    asset.serverStatusLabel = values::text(values::at(subscription, "label"), 100);
+    asset.serialNumber = values::nullableText(values::at(object, "serial_number"), maxNameLength);
+    asset.imei = values::nullableText(values::at(object, "imei"), 128);
+    asset.trackerLabel = values::nullableText(values::at(object, "tracker_label"), maxNameLength);
+
+    asset.record = LiveMapAsset::fromJson(asset.id, snapshot);
+
+    if (const Json& revision = values::at(object, "revision"); !revision.is_null())
+        asset.revision = assetControlRevision(values::text(revision, 2048));
+    if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
+        asset.capabilities = AssetControlCapabilities::fromJson(capabilities);
+    if (const Json& categories = values::at(object, "categories"); !categories.is_null())
+        asset.categories = values::categories(categories);
+
+    if (const Json& readings = values::at(object, "readings"); !readings.is_null()) {
+        if (!readings.is_object())
+            modelFails("Invalid asset reading.");
+        asset.engineHours = storedMeter(readings, "engine_hours", QStringLiteral("h"));
+        asset.odometerKm = storedMeter(readings, "odometer_km", QStringLiteral("km"));
+    }
+    return asset;
+}
+
+QString AssetControlAsset::statusLabel() const
+{
+    if (!serverStatusLabel.isEmpty())
+        return serverStatusLabel;
+    switch (status) {
+    case AssetControlStatus::all:
+        return QStringLiteral("All assets");
+    case AssetControlStatus::active:
+        return QStringLiteral("Active");
+    case AssetControlStatus::activationReady:
+        return QStringLiteral("Activation ready");
+    case AssetControlStatus::deactivated:
+        return QStringLiteral("Deactivated");
+    }
+    return {};
+}
+
+QList<std::pair<QString, QString>> AssetControlAsset::specifications() const
+{
+    QList<std::pair<QString, QString>> specifications;
+    const Json* details = record ? record->field("manufacturer_details") : nullptr;
+    if (!details || !details->is_object())
+        return specifications;
+    const std::pair<const char*, const char*> entries[] = {
+        {"make", "Make"}, {"model", "Model"}, {"manufacture_date", "Manufactured"}, {"serial_number", "Serial / VIN"}};
+    for (const auto& [key, label] : entries) {
+        const std::optional<QString> raw = jsonString(values::at(*details, key));
+        if (!raw || raw->size() > maxNameLength || validation::hasControlCharacter(*raw))
+            continue;
+        const QString trimmed = raw->trimmed();
+        if (!trimmed.isEmpty())
+            specifications.append({QString::fromLatin1(label), trimmed});
+    }
+    return specifications;
+}
+
+AssetControlPage AssetControlPage::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlPage page;
+    page.counts = statusCounts(values::at(object, "counts"), "Invalid asset counts.", "Inconsistent asset lifecycle counts.");
+
+    const Json& items = values::list(values::at(object, "items"), 100);
+    page.items.reserve(qsizetype(items.size()));
+    QSet<QString> ids;
+    for (const Json& item : items) {
+        AssetControlAsset asset = AssetControlAsset::fromJson(item);
+        if (ids.contains(asset.id))
+            modelFails("Duplicate assets.");
+        ids.insert(asset.id);
+        page.items.append(std::move(asset));
+    }
+    if (const Json& cursor = values::at(object, "next_cursor"); !cursor.is_null())
+        page.nextCursor = assetControlCursor(values::text(cursor, 2048));
+    readEcho(object, page.scope, page.query, page.status);
+    if (const Json& sort = values::at(object, "sort"); !sort.is_null())
+        page.sort = assetControlSort(values::text(sort, 16));
+    if (const Json& category = values::at(object, "category"); !category.is_null())
+        page.category = assetControlCategoryFilter(values::text(category, 16));
+    if (const Json& total = values::at(object, "total_matching"); !total.is_null())
+        page.totalMatching = values::count(total);
+    return page;
 }
 
 QString AssetControlAction::assetId() const
@@ -142,121 +680,56 @@ QString AssetControlAction::assetId() const
 
 AssetControlAction AssetControlAction::fromJson(const Json& json)
 {
-    const auto fail = []() -> AssetControlAction { throw std::invalid_argument("Invalid asset control action."); };
-    if (!json.is_object())
-        return fail();
-    const Json* key = jsonMember(json, "key");
-    const Json* label = jsonMember(json, "label");
-    const Json* path = jsonMember(json, "path");
-    const std::optional<QString> keyText = key ? jsonString(*key) : std::nullopt;
-    const std::optional<QString> labelText = label ? jsonString(*label) : std::nullopt;
-    const std::optional<QString> pathText = path ? jsonString(*path) : std::nullopt;
-    if (!keyText || !labelText || !pathText || labelText->size() > 200 || validation::hasControlCharacter(*labelText))
-        return fail();
-    static const QHash<QString, QString> pages{{QStringLiteral("web"), QStringLiteral("/asset-control-2/")},
-                                               {QStringLiteral("map"), QStringLiteral("/map/")},
-                                               {QStringLiteral("settings"), QStringLiteral("/asset_settings/")},
-                                               {QStringLiteral("prestart"), QStringLiteral("/pre-start/")}};
-    const auto page = pages.constFind(*keyText);
-    if (page == pages.constEnd())
-        return fail();
-    // Exactly the page and one asset id: nothing more may ride along in the path.
-    const QString prefix = *page + QStringLiteral("?asset_id=");
-    if (!pathText->startsWith(prefix))
-        return fail();
-    try {
-        assetControlId(pathText->mid(prefix.size()));
-    } catch (const std::invalid_argument&) {
-        return fail();
+    const Json& object = assetControlObject(json);
+    AssetControlAction action;
+    action.key = values::text(values::at(object, "key"), 64);
+    const QString& prefix = actionPrefix(action.key);
+    if (prefix.isEmpty())
+        modelFails("Invalid asset action key.");
+    action.path = values::text(values::at(object, "path"), 2048);
+    actionPathAssetId(action.path, prefix);
+    action.label = values::text(values::at(object, "label"), 200);
+    return action;
+}
+
+AssetControlDetail AssetControlDetail::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    AssetControlDetail detail;
+    detail.item = AssetControlAsset::fromJson(values::at(object, "item"));
+    detail.assetId = detail.item.id;
+
+    const Json& readings = values::at(object, "readings");
+    if (!readings.is_object() || readings.size() != 4)
+        modelFails("Invalid asset readings.");
+    const std::pair<const char*, const char*> units[] = {
+        {"engine_hours", "h"}, {"odometer_km", "km"}, {"fuel_percent", "%"}, {"supply_voltage", "V"}};
+    for (const auto& [key, unit] : units) {
+        const Json* reading = jsonMember(readings, key);
+        if (!reading || !reading->is_object())
+            modelFails("Invalid asset readings.");
+        detail.readings.insert(QString::fromLatin1(key), AssetControlReading::fromJson(*reading, QString::fromLatin1(unit)));
     }
-    return AssetControlAction{*keyText, *labelText, *pathText};
+
+    detail.actions = detailActions(values::at(object, "actions"), detail.item);
+    return detail;
 }
 
 namespace asset_control_json {
 
 AssetControlDetail detail(const Json& json)
 {
-    const Json& asset = object(member(json, "asset"));
+    const Json& asset = assetControlObject(values::at(json, "asset"));
     AssetControlDetail detail;
-    detail.assetId = assetId(member(asset, "id"));
-    detail.name = text(member(asset, "name"));
-    detail.active = flag(asset, "active");
-    if (const Json* readings = jsonMember(json, "readings"); readings && !readings->is_null())
-        detail.readings = object(*readings);
-    const Json& actions = member(json, "actions");
-    if (!actions.is_array() || actions.size() > 32)
-        malformed();
-    QSet<QString> keys;
-    for (const Json& item : actions) {
-        const AssetControlAction action = AssetControlAction::fromJson(item);
-        if (keys.contains(action.key) || action.assetId() != detail.assetId
-            || (action.key == QLatin1String("map") && !detail.active))
-            malformed();
-        keys.insert(action.key);
-        detail.actions.append(action);
-    }
+    detail.assetId = values::identifier(values::at(asset, "id"));
+    detail.item.id = detail.assetId;
+    detail.item.name = values::text(values::at(asset, "name"), 2000);
+    const Json& active = values::at(asset, "active");
+    if (!active.is_boolean())
+        modelFails("Invalid hierarchy activation.");
+    detail.item.status = active.get<bool>() ? AssetControlStatus::active : AssetControlStatus::deactivated;
+    detail.actions = detailActions(values::at(json, "actions"), detail.item);
     return detail;
-}
-
-AssetControlEditorData editorData(const Json& json)
-{
-    object(json);
-    AssetControlEditorData editor;
-    editor.assetId = assetId(member(json, "asset_id"));
-    editor.revision = text(member(json, "revision"), 2048);
-    editor.values = object(member(json, "values"));
-    editor.editableFields = texts(member(json, "editable_fields"));
-    editor.choices = object(member(json, "choices"));
-    editor.categories = categories(member(json, "categories"));
-    editor.sites = sites(member(json, "sites"));
-    editor.capabilities = capabilities(member(json, "capabilities"));
-    return editor;
-}
-
-AssetControlBulkOptions bulkOptions(const Json& json)
-{
-    object(json);
-    AssetControlBulkOptions options;
-    options.assetIds = distinctAssetIds(member(json, "asset_ids"));
-    options.sites = sites(member(json, "sites"));
-    QSet<QString> siteIds;
-    for (const AssetControlSite& site : std::as_const(options.sites))
-        siteIds.insert(site.id);
-    if (siteIds.size() != options.sites.size())
-        malformed();
-    options.capabilities = capabilities(member(json, "capabilities"));
-    options.categories = categories(member(json, "categories"));
-    options.editableFields = texts(member(json, "editable_fields"));
-    options.choices = object(member(json, "choices"));
-    return options;
-}
-
-AssetControlBulkResult bulkResult(const Json& json)
-{
-    object(json);
-    AssetControlBulkResult result;
-    result.operation = text(member(json, "operation"));
-    result.appliedIds = distinctAssetIds(member(json, "applied_ids"));
-    const Json& items = member(json, "items");
-    if (!items.is_array())
-        malformed();
-    QSet<QString> seen;
-    for (const Json& item : items) {
-        object(item);
-        AssetControlAsset asset;
-        asset.id = assetId(member(item, "id"));
-        const Json& site = member(item, "site_id");
-        if (!site.is_null())
-            asset.siteId = assetControlId(text(site));
-        asset.categories = categories(member(item, "categories"));
-        if (seen.contains(asset.id))
-            malformed();
-        seen.insert(asset.id);
-        result.items.append(std::move(asset));
-    }
-    if (seen != QSet<QString>(result.appliedIds.begin(), result.appliedIds.end()))
-        malformed();
-    return result;
 }
 
 } // namespace asset_control_json

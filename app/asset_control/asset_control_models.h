@@ -1,18 +1,72 @@
 #pragma once
 
+#include "asset_control/asset_control_scope.h"
 #include "core/json.h"
+#include "live_map/client/live_map_asset.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
 
 namespace vantorel {
 
+/// Every reader here takes a reply (or the part of one named) that the client has already
+/// accepted and returns the whole model, or throws AssetControlFormatError with the sentence of
+/// the first rule the value breaks: ids are decimal texts within 31 bits (a JSON number is never
+/// an id), texts are capped and hold no control characters, lists and maps are capped.
+
 /// The text when it is an asset revision (1 to 2,048 of "A-Za-z0-9_:.-"); otherwise
-/// std::invalid_argument "Invalid asset revision.".
+/// "Invalid asset revision.".
 QString assetControlRevision(const QString& text);
+/// The same form for a list cursor; otherwise "Invalid asset control cursor.".
+QString assetControlCursor(const QString& text);
+/// One of the list's sort keys ("reference", "-reference", ... "status", "-status"); otherwise
+/// "Invalid asset sort.".
+QString assetControlSort(const QString& text);
+/// "all", "uncategorised" or a category id (the identifier's sentence otherwise).
+QString assetControlCategoryFilter(const QString& text);
+/// The value when it is a JSON object; otherwise "Invalid asset control response object.".
+const Json& assetControlObject(const Json& value);
+/// The twelve fields an editor may change, in their order.
+const QStringList& assetControlEditableFieldNames();
+
+struct AssetControlCategory;
+
+/// The value rules every reader of asset control applies; each returns the accepted value or
+/// throws AssetControlFormatError.
+namespace asset_control_values {
+
+/// The member, or a null value when the object has none (so the member's own rule decides).
+const Json& at(const Json& object, std::string_view name);
+/// An identifier sent as text.
+QString identifier(const Json& value);
+/// Null or absent gives none, else an identifier.
+std::optional<QString> optionalId(const Json& value);
+/// A text of at most `maxLength` characters without control characters.
+QString text(const Json& value, qsizetype maxLength);
+/// text(), with null or absent read as the empty text.
+QString nullableText(const Json& value, qsizetype maxLength);
+/// "client", "customer", "site", and "all" when allowed.
+QString scopeType(const Json& value, bool allowAll = true);
+/// A list of at most `maxCount` items.
+const Json& list(const Json& value, qsizetype maxCount);
+/// An absent or null member is false, a boolean itself.
+bool flag(const Json& object, std::string_view name);
+/// An integer from 0 to 2147483647.
+qint64 count(const Json& value);
+/// At most twelve of the editable field names, no repeats.
+QStringList editableFields(const Json& value);
+/// {"all", "active", "activation_ready", "deactivated"}, "all" the sum of the others.
+AssetControlStatusCounts lifecycleCounts(const Json& value);
+/// At most 10,000 categories with distinct ids, each with a count when `requireCount`.
+QList<AssetControlCategory> categories(const Json& value, bool requireCount = false);
+
+} // namespace asset_control_values
 
 /// An asset and the revision a change expects it at: {"id", "expected_revision"}.
 struct AssetControlRevision
@@ -20,18 +74,21 @@ struct AssetControlRevision
     QString assetId;
     QString expectedRevision;
 
-    /// Checks both values (std::invalid_argument otherwise).
+    /// Checks both values (AssetControlFormatError otherwise).
     AssetControlRevision(QString assetId, QString expectedRevision);
     Json toJson() const;
     bool operator==(const AssetControlRevision&) const = default;
 };
 
-/// A category an asset may take.
+/// A category an asset may take, with its asset count where the reply gives one.
 struct AssetControlCategory
 {
     QString id;
     QString name;
     std::optional<qint64> count;
+
+    static AssetControlCategory fromJson(const Json& json);
+    bool operator==(const AssetControlCategory&) const = default;
 };
 
 /// A site an asset may be allocated to.
@@ -41,6 +98,12 @@ struct AssetControlSite
     QString name;
     QString customerName;
     QString clientName;
+
+    static AssetControlSite fromJson(const Json& json);
+    /// Client name, customer name and name ("Site #" and the id without one), empty parts left
+    /// out, joined by " / ".
+    QString label() const;
+    bool operator==(const AssetControlSite&) const = default;
 };
 
 /// What the account may do with an asset or a selection.
@@ -51,48 +114,134 @@ struct AssetControlCapabilities
     bool activate = false;
     bool deactivate = false;
     bool activationReady = false;
+
+    static AssetControlCapabilities fromJson(const Json& json);
+    bool operator==(const AssetControlCapabilities&) const = default;
 };
 
-/// One asset's editor payload: its revision, field values ("site_id", "category_ids"), what may
-/// be edited and the choices offered.
-struct AssetControlEditorData
+/// What the platform offers this account, from the bootstrap's "capabilities".
+struct AssetControlFeatures
 {
-    QString assetId;
-    QString revision;
-    /// The field values as the platform sent them (an object).
-    Json values = Json::object();
-    QStringList editableFields;
-    Json choices = Json::object();
-    QList<AssetControlCategory> categories;
-    QList<AssetControlSite> sites;
-    AssetControlCapabilities capabilities;
+    bool management = false;
+    bool sorting = false;
+    bool categories = false;
+    bool summary = false;
+    bool createUntracked = false;
+    bool history = false;
+    bool bluetoothEnrollment = false;
+    bool hierarchyVisibility = false;
+    /// 0 to 100 assets per bulk change.
+    qint64 bulkLimit = 0;
+
+    static AssetControlFeatures fromJson(const Json& json);
+    bool operator==(const AssetControlFeatures&) const = default;
 };
 
-/// What a selection of assets offers together.
-struct AssetControlBulkOptions
+/// The hierarchy and what the platform offers.
+struct AssetControlBootstrap
 {
-    QStringList assetIds;
-    QList<AssetControlSite> sites;
-    AssetControlCapabilities capabilities;
-    QList<AssetControlCategory> categories;
-    QStringList editableFields;
-    Json choices = Json::object();
+    QList<AssetControlScope> scopes;
+    AssetControlFeatures features;
+    std::optional<AssetControlStatusCounts> assetCounts;
+
+    static AssetControlBootstrap fromJson(const Json& json);
 };
 
-/// An asset as a bulk change left it.
+/// Fleet counts under one scope and filter.
+struct AssetControlSummary
+{
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    QString category;
+    qint64 total = 0;
+    qint64 active = 0;
+    qint64 activationReady = 0;
+    qint64 deactivated = 0;
+    qint64 installed = 0;
+    qint64 notInstalled = 0;
+    qint64 tracked = 0;
+    qint64 notTracked = 0;
+
+    static AssetControlSummary fromJson(const Json& json);
+};
+
+/// Assets per category under one scope and filter.
+struct AssetControlCategories
+{
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    qint64 allCount = 0;
+    qint64 uncategorisedCount = 0;
+    QList<AssetControlCategory> items;
+
+    static AssetControlCategories fromJson(const Json& json);
+};
+
+/// A meter or gauge value as stored on the platform.
+struct AssetControlReading
+{
+    std::optional<double> value;
+    QString unit;
+    std::optional<QDateTime> observedAt;
+
+    /// {"value", "unit", "observed_at"}; `unit` must be the one expected for its key.
+    static AssetControlReading fromJson(const Json& json, const QString& expectedUnit);
+};
+
+/// One asset: a row of the list, a bulk change's effect and the item of a detail.
 struct AssetControlAsset
 {
     QString id;
+    QString reference;
+    QString name;
+    std::optional<QString> clientId;
+    QString clientName;
+    std::optional<QString> customerId;
+    QString customerName;
     std::optional<QString> siteId;
-    QList<AssetControlCategory> categories;
+    QString siteName;
+    AssetControlStatus status = AssetControlStatus::active;
+    QString serverStatusLabel;
+    QString serialNumber;
+    QString imei;
+    QString trackerLabel;
+    QString revision;
+    AssetControlCapabilities capabilities;
+    std::optional<QList<AssetControlCategory>> categories;
+    std::optional<double> engineHours;
+    std::optional<double> odometerKm;
+    /// The live record made of the row's "snapshot".
+    std::optional<LiveMapAsset> record;
+
+    static AssetControlAsset fromJson(const Json& json);
+    /// The server's label, else "All assets", "Active", "Activation ready" or "Deactivated".
+    QString statusLabel() const;
+    /// "Make", "Model", "Manufactured", "Serial / VIN" (in that order) from the record's
+    /// "manufacturer_details", where each is a non-blank text; the values trimmed.
+    QList<std::pair<QString, QString>> specifications() const;
 };
 
-/// What a bulk change applied.
-struct AssetControlBulkResult
+/// The snapshot of an asset row when it keeps within the walk's bounds: at most 5,000 values in
+/// all and depth 12, texts up to 16,000 characters without NUL, lists up to 1,000 items,
+/// objects up to 256 members with short plain keys. Walked without recursion.
+void assetControlCheckSnapshot(const Json& snapshot);
+
+/// A page of the asset list.
+struct AssetControlPage
 {
-    QString operation;
-    QStringList appliedIds;
     QList<AssetControlAsset> items;
+    std::optional<QString> nextCursor;
+    AssetControlStatusCounts counts;
+    AssetControlScope scope;
+    QString query;
+    AssetControlStatus status = AssetControlStatus::all;
+    QString sort = QStringLiteral("reference");
+    QString category = QStringLiteral("all");
+    std::optional<qint64> totalMatching;
+
+    static AssetControlPage fromJson(const Json& json);
 };
 
 /// A page of the platform an asset links to: "web", "map", "settings" or "prestart", each with
@@ -105,32 +254,32 @@ struct AssetControlAction
 
     /// The asset id the path names.
     QString assetId() const;
-    /// Reads {"key", "label", "path"}; std::invalid_argument for a key outside the four, a label
-    /// over 200 characters or any other path.
+    /// Reads {"key", "label", "path"}.
     static AssetControlAction fromJson(const Json& json);
 };
 
 /// One asset as asset control describes it: the asset, its readings and its pages.
 struct AssetControlDetail
 {
+    /// The item's id.
     QString assetId;
-    QString name;
-    bool active = false;
-    Json readings = Json::object();
+    AssetControlAsset item;
+    /// "engine_hours", "odometer_km", "fuel_percent", "supply_voltage".
+    QMap<QString, AssetControlReading> readings;
     QList<AssetControlAction> actions;
+
+    static AssetControlDetail fromJson(const Json& json);
 };
 
-/// Readers of the asset-control replies: each throws std::invalid_argument when the value does
-/// not have the platform's form (the client turns that into its sentence).
+/// The detail form the live map's settings action reads today ({"asset": {"id", "name",
+/// "active"}}), until the client moves to AssetControlDetail::fromJson.
 namespace asset_control_json {
 
-AssetControlEditorData editorData(const Json& json);
-AssetControlBulkOptions bulkOptions(const Json& json);
-AssetControlBulkResult bulkResult(const Json& json);
-/// {"asset": {"id", "name", "active"}, "readings", "actions"}: at most 32 actions, keys unique,
-/// each naming this asset, "map" only for an active asset.
 AssetControlDetail detail(const Json& json);
 
 } // namespace asset_control_json
 
 } // namespace vantorel
+
+// The editor and bulk models build on these; whoever reads a reply of asset control gets both.
+#include "asset_control/asset_control_editor.h"

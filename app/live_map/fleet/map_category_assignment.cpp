@@ -111,7 +111,7 @@ void verifyEdit(const AssetControlBulkResult& result, const QStringList& assetId
         || !map_assignment::sameIds(itemIds, assetIds))
         throw plain(unverified);
     for (const AssetControlAsset& asset : result.items)
-        if (!map_assignment::sameIds(categoryIds(asset.categories), categories))
+        if (!map_assignment::sameIds(categoryIds(asset.categories.value_or(QList<AssetControlCategory>())), categories))
             throw plain(unverified);
 }
 
