@@ -154,6 +154,7 @@ PlatformSimulator::PlatformSimulator(const SimOptions& options, const SimClock* 
     addWatchlistRoutes(m_router);
     addNativeHubRoutes(m_router);
     addAssetControlRoutes(m_router);
+    addAssetControlFeedRoutes(m_router);
     addTileRoutes(m_router);
     addAiChatRoutes(m_router);
     addMapScriptRoutes(m_router);

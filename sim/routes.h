@@ -25,6 +25,7 @@ void addMediaRoutes(Router& router);          // routes_media.cpp: camera media,
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
 void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
 void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
+void addAssetControlFeedRoutes(Router& router); // routes_asset_control_feed.cpp: the change feed, an asset's changes and device log
 void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
 void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads
 void addAiChatRoutes(Router& router);         // routes_aichat.cpp: the assistant's sessions and its panel page

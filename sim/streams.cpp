@@ -37,6 +37,7 @@ QList<int> streamClients(PlatformSimulator& sim, const PlatformSession& session,
 StreamHub::StreamHub(PlatformSimulator& sim)
     : m_sim(sim)
     , m_prestartOnline(std::make_unique<OnlinePrestartStreams>(sim))
+    , m_assetControlFeed(std::make_unique<AssetControlFeedStreams>(sim))
 { }
 
 StreamHub::~StreamHub()
@@ -63,7 +64,8 @@ std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
 {
     const auto kind = classify(request.path);
     const bool prestartOnline = OnlinePrestartStreams::handles(request.path);
-    if (!kind && !prestartOnline)
+    const bool assetControlFeed = request.path == AssetControlFeedStreams::path;
+    if (!kind && !prestartOnline && !assetControlFeed)
         return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("No such stream."));
     if (const auto fault = m_sim.faults().take(request.path)) {
         if (fault->kind == FaultRule::Kind::Fail)
@@ -74,6 +76,8 @@ std::optional<SimResponse> StreamHub::checkUpgrade(const SimRequest& request)
     }
     if (prestartOnline)
         return m_prestartOnline->checkUpgrade(request);
+    if (assetControlFeed)
+        return m_assetControlFeed->checkUpgrade(request);
     RequestContext ctx(m_sim, request);
     if (QString::fromLatin1(request.header("origin")) != ctx.origin())
         return SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("Origin not allowed."));
@@ -98,6 +102,13 @@ void StreamHub::accept(std::unique_ptr<QWebSocket> socket)
     if (OnlinePrestartStreams::handles(path)) {
         QWebSocket* raw = socket.get();
         m_prestartOnline->accept(std::move(socket));
+        if (m_dropOnAccept.removeOne(path))
+            QTimer::singleShot(0, raw, [raw] { raw->abort(); });
+        return;
+    }
+    if (path == AssetControlFeedStreams::path) {
+        QWebSocket* raw = socket.get();
+        m_assetControlFeed->accept(std::move(socket));
         if (m_dropOnAccept.removeOne(path))
             QTimer::singleShot(0, raw, [raw] { raw->abort(); });
         return;
@@ -272,6 +283,7 @@ void StreamHub::closeSession(const QString& sessionId)
             matching.append(s->socket.get());
     for (QWebSocket* socket : std::as_const(matching))
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
+    m_assetControlFeed->closeSession(sessionId);
 }
 
 void StreamHub::dropAll()
@@ -282,6 +294,7 @@ void StreamHub::dropAll()
     for (QWebSocket* socket : std::as_const(all))
         socket->abort();
     m_prestartOnline->dropAll();
+    m_assetControlFeed->dropAll();
 }
 
 int StreamHub::count(Kind kind) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/http_message.h"
+#include "sim/routes_asset_control_feed.h"
 #include "sim/streams_prestart_online.h"
 
 #include <QHash>
@@ -59,6 +60,8 @@ public:
     int count(Kind kind) const;
     /// The live pre-start sockets ("/ws/prestart/online/asset/<id>/").
     OnlinePrestartStreams& prestartOnline() { return *m_prestartOnline; }
+    /// The change feed of asset control ("/ws/asset-control-2/nav/").
+    AssetControlFeedStreams& assetControlFeed() { return *m_assetControlFeed; }
 
     /// A request path of a stream: its kind and, for CAN streams, the asset id.
     static std::optional<std::pair<Kind, int>> classify(const QString& path);
@@ -79,6 +82,7 @@ private:
     QHash<int, QTimer*> m_canRates;
     QList<QString> m_dropOnAccept; // paths whose next accepted socket is broken at once
     std::unique_ptr<OnlinePrestartStreams> m_prestartOnline;
+    std::unique_ptr<AssetControlFeedStreams> m_assetControlFeed;
     qint64 m_canRecordId = 900000;
 };
 

@@ -1,0 +1,585 @@
+// The history panel's values and the history replies' rules: which days, filters and pages go
+// out, and what a change page or a device-log page must hold to be read at all.
+
+#include "asset_control_tests.h"
+
+#include "asset_control/asset_control_history_models.h"
+#include "asset_control/asset_control_history_panel.h"
+#include "core/json.h"
+#include "support/core/scoped_time_zone.h"
+
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantorel::history_tests {
+
+/// A change to a fixture: the value at a JSON pointer, or the member removed when `erase`.
+struct Change
+{
+    std::string pointer;
+    Json value;
+    bool erase = false;
+};
+
+} // namespace vantorel::history_tests
+
+Q_DECLARE_METATYPE(std::vector<vantorel::history_tests::Change>)
+
+namespace vantorel {
+
+using history_tests::Change;
+
+namespace {
+
+Change set(std::string pointer, Json value)
+{
+    return {std::move(pointer), std::move(value), false};
+}
+
+Change erase(std::string pointer)
+{
+    return {std::move(pointer), Json(), true};
+}
+
+Json changed(const char* base, const std::vector<Change>& changes)
+{
+    Json json = decodeJson(QByteArray(base));
+    for (const Change& change : changes) {
+        const Json::json_pointer pointer(change.pointer);
+        if (change.erase)
+            json[pointer.parent_pointer()].erase(pointer.back());
+        else
+            json[pointer] = change.value;
+    }
+    return json;
+}
+
+/// The sentence `run` fails with as a history argument or format error, "" when it passes; any
+/// other failure is named, so a row never passes on the wrong kind of error.
+QString refusalOf(const std::function<void()>& run, bool argument)
+{
+    try {
+        run();
+    } catch (const AssetControlHistoryArgumentError& error) {
+        return argument ? error.message() : QStringLiteral("(an argument error: %1)").arg(error.message());
+    } catch (const AssetControlHistoryFormatError& error) {
+        return argument ? QStringLiteral("(a format error: %1)").arg(error.message()) : error.message();
+    } catch (const std::exception& error) {
+        return QStringLiteral("(another failure: %1)").arg(QString::fromUtf8(error.what()));
+    }
+    return {};
+}
+
+const QString fine;
+const QString invalidData = QStringLiteral("Invalid asset history data.");
+const QString invalidDate = QStringLiteral("Invalid history date.");
+
+const char* changesPage = R"({"page": 2, "next_page": 3, "has_more": true, "asset_id": "5", "client_id": "2",
+    "timezone": "Australia/Brisbane", "started_at": "2023-01-01T00:00:00Z",
+    "field_choices": [{"key": "name", "label": "Name"}, {"key": "site", "label": "Site"}],
+    "record_groups": [{"key": "asset", "label": "Asset"}],
+    "items": [
+      {"id": "c-1", "actor": "Dana Reyes", "actor_kind": "user", "actor_kind_label": "Person", "source": "Web",
+       "summary": "Moved to another site", "action": "update", "object_type": "asset", "object_label": "Tipper 7",
+       "legacy": false, "occurred_at": "2024-03-04T12:00:00+10:00",
+       "rows": [{"label": "Site", "is_list": false, "before": "Depot North", "after": "Depot South",
+                 "added": [], "removed": []}],
+       "files": [{"event_id": "9000000000000005000", "name": "inspection.jpg"}]},
+      {"id": "c-2", "actor": "", "actor_kind": "system", "actor_kind_label": "System", "source": "",
+       "summary": "", "action": "", "object_type": "", "object_label": "", "legacy": true,
+       "details_truncated": null, "rows": [], "files": []}]})";
+
+const char* deviceLogPage = R"({"asset_id": "5", "timezone": "UTC", "has_more": true, "next_cursor": "before:2",
+    "columns": [{"key": "speed", "label": "Speed", "type": "number", "default_visible": true},
+                {"key": "event", "label": "Event", "type": "text", "default_visible": false}],
+    "source": {"ordering": "recorded_at_desc", "corrections": "canonical_map_neighbours", "live_mode": "manual",
+               "backend": "timeseries", "tracker_id": "356938035643809"},
+    "items": [
+      {"id": "8000000000000500000", "recorded_at": "2024-03-04T23:30:00Z", "values": {"speed": 42, "event": "Heartbeat"},
+       "display_values": {"speed": "42 km/h"}, "latitude": -27.4},
+      {"id": "8000000000000500001", "recorded_at": "2024-03-04T23:30:00Z", "values": {"speed": null}}]})";
+
+} // namespace
+
+class AssetControlHistoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dates_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("refusal");
+        const QString open; // a null text leaves the end open
+        const QString backwards = QStringLiteral("The history end must follow its start.");
+        QTest::newRow("both open") << open << open << fine;
+        QTest::newRow("from alone") << QStringLiteral("2024-03-01") << open << fine;
+        QTest::newRow("to alone") << open << QStringLiteral("2024-03-01") << fine;
+        QTest::newRow("the same day twice") << QStringLiteral("2024-05-01") << QStringLiteral("2024-05-01") << fine;
+        QTest::newRow("from the day after to") << QStringLiteral("2024-05-02") << QStringLiteral("2024-05-01") << backwards;
+        QTest::newRow("from a year after to") << QStringLiteral("2025-01-01") << QStringLiteral("2024-12-31") << backwards;
+        QTest::newRow("29 February of a leap year") << QStringLiteral("2024-02-29") << open << fine;
+        QTest::newRow("29 February of 2023") << QStringLiteral("2023-02-29") << open << invalidDate;
+        QTest::newRow("30 February") << open << QStringLiteral("2024-02-30") << invalidDate;
+        QTest::newRow("31 April") << QStringLiteral("2024-04-31") << open << invalidDate;
+        QTest::newRow("month 13") << QStringLiteral("2024-13-01") << open << invalidDate;
+        QTest::newRow("day 00") << QStringLiteral("2024-03-00") << open << invalidDate;
+        QTest::newRow("the last day of 1899") << QStringLiteral("1899-12-31") << open << invalidDate;
+        QTest::newRow("the first day of 1900") << QStringLiteral("1900-01-01") << open << fine;
+        QTest::newRow("the last day of 2999") << open << QStringLiteral("2999-12-31") << fine;
+        QTest::newRow("the first day of 3000") << open << QStringLiteral("3000-01-01") << invalidDate;
+        QTest::newRow("a month without its zero") << QStringLiteral("2024-3-05") << open << invalidDate;
+        QTest::newRow("a line feed after the day") << QStringLiteral("2024-03-05\n") << open << invalidDate;
+        QTest::newRow("a space before the day") << open << QStringLiteral(" 2024-03-05") << invalidDate;
+        QTest::newRow("a time after the day") << QStringLiteral("2024-03-05T00:00") << open << invalidDate;
+        QTest::newRow("slashes") << QStringLiteral("2024/03/05") << open << invalidDate;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0662\u0660\u0662\u0664-03-05") << open << invalidDate;
+        QTest::newRow("an empty day") << QStringLiteral("") << open << invalidDate;
+    }
+
+    void dates()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, refusal);
+        const auto end = [](const QString& text) { return text.isNull() ? std::nullopt : std::optional(text); };
+        QCOMPARE(refusalOf([&] { AssetControlHistoryDates(end(from), end(to)); }, true), refusal);
+    }
+
+    void datesQuery()
+    {
+        using Query = AssetControlHistoryQuery;
+        const QString from = QStringLiteral("date_from");
+        const QString to = QStringLiteral("date_to");
+        QCOMPARE(AssetControlHistoryDates().query(), Query());
+        QCOMPARE(AssetControlHistoryDates(QStringLiteral("2024-03-01"), std::nullopt).query(),
+                 Query({{from, QStringLiteral("2024-03-01")}}));
+        QCOMPARE(AssetControlHistoryDates(std::nullopt, QStringLiteral("2024-03-09")).query(),
+                 Query({{to, QStringLiteral("2024-03-09")}}));
+        QCOMPARE(AssetControlHistoryDates(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-09")).query(),
+                 Query({{from, QStringLiteral("2024-03-01")}, {to, QStringLiteral("2024-03-09")}}));
+    }
+
+    void day_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("5 March 987") << QDate(987, 3, 5) << QStringLiteral("0987-03-05");
+        QTest::newRow("1 December 2024") << QDate(2024, 12, 1) << QStringLiteral("2024-12-01");
+        QTest::newRow("31 January 2999") << QDate(2999, 1, 31) << QStringLiteral("2999-01-31");
+    }
+
+    void day()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QString, day);
+        QCOMPARE(AssetControlHistoryDates::day(date), day);
+    }
+
+    void deviceRange_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("Choose up to 31 calendar days.");
+        QTest::newRow("all of March") << QByteArray("UTC") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-31")
+                                      << fine;
+        QTest::newRow("1 March to 1 April") << QByteArray("UTC") << QStringLiteral("2024-03-01")
+                                            << QStringLiteral("2024-04-01") << tooLong;
+        // Europe moves its clocks on 31 March 2024: a day of 23 hours changes nothing.
+        QTest::newRow("all of March across the clock change")
+            << QByteArray("Europe/Berlin") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-31") << fine;
+        QTest::newRow("1 March to 1 April across the clock change")
+            << QByteArray("Europe/Berlin") << QStringLiteral("2024-03-01") << QStringLiteral("2024-04-01") << tooLong;
+        QTest::newRow("31 days into the clock change from the south")
+            << QByteArray("Australia/Sydney") << QStringLiteral("2024-03-20") << QStringLiteral("2024-04-19") << fine;
+        QTest::newRow("32 days over a year's end") << QByteArray("UTC") << QStringLiteral("2024-12-01")
+                                                   << QStringLiteral("2025-01-01") << tooLong;
+        QTest::newRow("one day") << QByteArray("UTC") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-01")
+                                 << fine;
+        QTest::newRow("an open start") << QByteArray("UTC") << QString() << QStringLiteral("2024-04-01") << fine;
+    }
+
+    void deviceRange()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, refusal);
+        const testing::ScopedTimeZone local(zone.constData());
+        const AssetControlHistoryDates dates(from.isNull() ? std::nullopt : std::optional(from), to);
+        QCOMPARE(refusalOf([&] { dates.validateDeviceRange(); }, true), refusal);
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("sentWho");
+        const QString unprintable = QStringLiteral("Use a printable history author filter.");
+        const QString unknownKind = QStringLiteral("Unknown change author filter.");
+        const QString none;
+        QTest::newRow("nothing") << none << none << none << none << fine << none;
+        QTest::newRow("a name with spaces around it")
+            << QStringLiteral("  Dana Reyes \t") << none << none << none << fine << QStringLiteral("Dana Reyes");
+        QTest::newRow("only spaces") << QStringLiteral("   ") << none << none << none << fine << none;
+        QTest::newRow("a tab inside the name") << QStringLiteral("Dana\tReyes") << none << none << none << unprintable
+                                               << none;
+        QTest::newRow("a line feed inside the name")
+            << QStringLiteral("Dana\nReyes") << none << none << none << unprintable << none;
+        QTest::newRow("a control character inside the name")
+            << QStringLiteral("Dana\u0001Reyes") << none << none << none << invalidData << none;
+        QTest::newRow("U+007F inside the name") << QStringLiteral("Dana\u007fReyes") << none << none << none
+                                                << invalidData << none;
+        QTest::newRow("120 characters and spaces")
+            << QStringLiteral("  %1  ").arg(QString(120, u'a')) << none << none << none << fine << QString(120, u'a');
+        QTest::newRow("121 characters") << QString(121, u'a') << none << none << none << invalidData << none;
+        QTest::newRow("people") << none << QStringLiteral("people") << none << none << fine << none;
+        QTest::newRow("system") << none << QStringLiteral("system") << none << none << fine << none;
+        QTest::newRow("People in capitals") << none << QStringLiteral("People") << none << none << unknownKind << none;
+        QTest::newRow("robots") << none << QStringLiteral("robots") << none << none << unknownKind << none;
+        QTest::newRow("people with a space") << none << QStringLiteral("people ") << none << none << unknownKind
+                                             << none;
+        QTest::newRow("words of 100 characters") << none << none << QString(100, u'w') << QString(100, u'f') << fine
+                                                 << none;
+        QTest::newRow("words of 101 characters") << none << none << QString(101, u'w') << none << invalidData << none;
+        QTest::newRow("a field of 101 characters") << none << none << none << QString(101, u'f') << invalidData
+                                                   << none;
+        QTest::newRow("words over two lines") << none << none << QStringLiteral("moved\r\nsite") << none << fine
+                                              << none;
+        QTest::newRow("a field with a NUL") << none << none << none << QStringLiteral("si\u0000te") << invalidData
+                                            << none;
+    }
+
+    void filter()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        QFETCH(QString, field);
+        QFETCH(QString, refusal);
+        QFETCH(QString, sentWho);
+        std::optional<AssetControlChangesFilter> made;
+        QCOMPARE(refusalOf([&] { made.emplace(who, kind, what, field); }, true), refusal);
+        if (made)
+            QCOMPARE(made->who(), sentWho);
+    }
+
+    void filterQueryKeepsItsOrder()
+    {
+        const AssetControlChangesFilter everything(QStringLiteral(" Sam "), QStringLiteral("people"),
+                                                   QStringLiteral("site"), QStringLiteral("site"),
+                                                   AssetControlHistoryDates(QStringLiteral("2024-03-01"),
+                                                                            QStringLiteral("2024-03-04")));
+        QCOMPARE(everything.query(), AssetControlHistoryQuery({{QStringLiteral("who"), QStringLiteral("Sam")},
+                                                               {QStringLiteral("kind"), QStringLiteral("people")},
+                                                               {QStringLiteral("what"), QStringLiteral("site")},
+                                                               {QStringLiteral("field"), QStringLiteral("site")},
+                                                               {QStringLiteral("date_from"), QStringLiteral("2024-03-01")},
+                                                               {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
+        const AssetControlChangesFilter some(QString(), QString(), QStringLiteral("renamed"), QString(),
+                                             AssetControlHistoryDates(std::nullopt, QStringLiteral("2024-03-04")));
+        QCOMPARE(some.query(), AssetControlHistoryQuery({{QStringLiteral("what"), QStringLiteral("renamed")},
+                                                         {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
+        QCOMPARE(AssetControlChangesFilter().query(), AssetControlHistoryQuery());
+    }
+
+    void valueText_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing") << QStringLiteral("null") << QStringLiteral("Not recorded");
+        QTest::newRow("an empty text") << QStringLiteral(R"("")") << QStringLiteral("Not recorded");
+        QTest::newRow("a space") << QStringLiteral(R"(" ")") << QStringLiteral(" ");
+        QTest::newRow("true") << QStringLiteral("true") << QStringLiteral("Yes");
+        QTest::newRow("false") << QStringLiteral("false") << QStringLiteral("No");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
+        QTest::newRow("a negative integer") << QStringLiteral("-17") << QStringLiteral("-17");
+        QTest::newRow("the largest integer") << QStringLiteral("9223372036854775807")
+                                             << QStringLiteral("9223372036854775807");
+        QTest::newRow("a real") << QStringLiteral("12.5") << QStringLiteral("12.5");
+        QTest::newRow("a real with a whole value") << QStringLiteral("3.0") << QStringLiteral("3");
+        QTest::newRow("a text, an empty text and true")
+            << QStringLiteral(R"(["Depot North", "", "true"])") << QStringLiteral("Depot North, Not recorded, true");
+        QTest::newRow("an empty list") << QStringLiteral("[]") << QStringLiteral("");
+        QTest::newRow("a text that says null") << QStringLiteral(R"("null")") << QStringLiteral("null");
+    }
+
+    void valueText()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, shown);
+        // The before and after of a change row are the one place a value may be a list.
+        const Json row{{"label", "Field"},      {"is_list", false}, {"before", decodeJson(json.toUtf8())},
+                       {"after", nullptr},      {"added", Json::array()}, {"removed", Json::array()}};
+        QCOMPARE(assetControlHistoryValue(AssetControlChangeRow::fromJson(row).before), shown);
+    }
+
+    void valueTextOfAMixedList()
+    {
+        // Lists arrive as texts only; in the model a list may hold what any value may.
+        const AssetControlHistoryValue list = QStringList{QStringLiteral("Hire"), QString(), QStringLiteral("Yes")};
+        QCOMPARE(assetControlHistoryValue(list), QStringLiteral("Hire, Not recorded, Yes"));
+        QCOMPARE(assetControlHistoryValue(AssetControlHistoryValue(true)), QStringLiteral("Yes"));
+        QCOMPARE(assetControlHistoryValue(AssetControlHistoryValue(-0.25)), QStringLiteral("-0.25"));
+    }
+
+    void changesPageRules_data()
+    {
+        QTest::addColumn<std::vector<Change>>("changes");
+        QTest::addColumn<QString>("refusal");
+        const QString badId = QStringLiteral("Invalid asset control identifier.");
+        const auto many = [](int count, bool distinct) {
+            Json items = Json::array();
+            const Json item = changed(changesPage, {}).at("items").at(1);
+            for (int n = 0; n < count; ++n) {
+                Json copy = item;
+                copy["id"] = distinct ? "c-" + std::to_string(n) : std::string("c-same");
+                items.push_back(copy);
+            }
+            return items;
+        };
+        QTest::newRow("the fixture") << std::vector<Change>{} << fine;
+        QTest::newRow("the last page") << std::vector{set("/next_page", nullptr), set("/has_more", false)} << fine;
+        QTest::newRow("the last page without next_page")
+            << std::vector{erase("/next_page"), set("/has_more", false)} << fine;
+        QTest::newRow("more without a next page") << std::vector{erase("/next_page")} << invalidData;
+        QTest::newRow("a next page without more") << std::vector{set("/has_more", false)} << invalidData;
+        QTest::newRow("page 3 followed by page 5") << std::vector{set("/page", 3), set("/next_page", 5)} << invalidData;
+        QTest::newRow("page 0") << std::vector{set("/page", 0), set("/next_page", 1)} << invalidData;
+        QTest::newRow("page 100000 as the last") << std::vector{set("/page", 100000), set("/next_page", nullptr),
+                                                                set("/has_more", false)}
+                                                 << fine;
+        QTest::newRow("page 100000 with a next page")
+            << std::vector{set("/page", 100000), set("/next_page", 100001)} << invalidData;
+        QTest::newRow("the page as text") << std::vector{set("/page", "2")} << invalidData;
+        QTest::newRow("the page as 2.0") << std::vector{set("/page", 2.0)} << invalidData;
+        QTest::newRow("more as the text true") << std::vector{set("/has_more", "true")} << invalidData;
+        QTest::newRow("a next page with no changes") << std::vector{set("/items", Json::array())} << invalidData;
+        QTest::newRow("25 changes") << std::vector{set("/items", many(25, true))} << fine;
+        QTest::newRow("26 changes") << std::vector{set("/items", many(26, true))} << invalidData;
+        QTest::newRow("one change id twice") << std::vector{set("/items", many(2, false))} << invalidData;
+        QTest::newRow("the asset id 0") << std::vector{set("/asset_id", "0")} << badId;
+        QTest::newRow("the asset id 2147483648") << std::vector{set("/asset_id", "2147483648")} << badId;
+        QTest::newRow("the asset id as a number") << std::vector{set("/asset_id", 5)} << badId;
+        QTest::newRow("no client") << std::vector{set("/client_id", nullptr)} << fine;
+        QTest::newRow("the client id 012") << std::vector{set("/client_id", "012")} << badId;
+        QTest::newRow("an empty time zone") << std::vector{set("/timezone", "")} << invalidData;
+        QTest::newRow("a time zone of 101 characters") << std::vector{set("/timezone", std::string(101, 'z'))}
+                                                       << invalidData;
+        QTest::newRow("no start") << std::vector{erase("/started_at")} << fine;
+        QTest::newRow("a start without a zone") << std::vector{set("/started_at", "2023-01-01T00:00:00")}
+                                                << invalidData;
+        QTest::newRow("a start with +1000") << std::vector{set("/started_at", "2023-01-01T00:00:00+1000")}
+                                            << invalidData;
+        QTest::newRow("a start on 30 February") << std::vector{set("/started_at", "2023-02-30T00:00:00Z")}
+                                                << invalidData;
+        QTest::newRow("an empty start") << std::vector{set("/started_at", "")} << invalidData;
+        QTest::newRow("one field choice key twice")
+            << std::vector{set("/field_choices/1/key", "name")} << invalidData;
+        QTest::newRow("a choice without a label") << std::vector{set("/record_groups/0/label", "")} << invalidData;
+        Json choices = Json::array();
+        for (int n = 0; n < 1001; ++n)
+            choices.push_back({{"key", "k" + std::to_string(n)}, {"label", "Field"}});
+        QTest::newRow("1001 field choices") << std::vector{set("/field_choices", choices)} << invalidData;
+        choices.erase(choices.size() - 1);
+        QTest::newRow("1000 record groups") << std::vector{set("/record_groups", choices)} << fine;
+
+        // One change.
+        QTest::newRow("a change without legacy") << std::vector{erase("/items/0/legacy")} << invalidData;
+        QTest::newRow("legacy as 0") << std::vector{set("/items/0/legacy", 0)} << invalidData;
+        QTest::newRow("details truncated as text") << std::vector{set("/items/0/details_truncated", "yes")}
+                                                   << invalidData;
+        QTest::newRow("an empty change id") << std::vector{set("/items/0/id", "")} << invalidData;
+        QTest::newRow("a change without its author kind") << std::vector{erase("/items/0/actor_kind")} << invalidData;
+        QTest::newRow("an author kind of 101 characters")
+            << std::vector{set("/items/0/actor_kind", std::string(101, 'k'))} << invalidData;
+        QTest::newRow("an object type as null") << std::vector{set("/items/0/object_type", nullptr)} << invalidData;
+        QTest::newRow("a summary over lines and tabs") << std::vector{set("/items/0/summary", "Moved\r\n\tsite")}
+                                                       << fine;
+        QTest::newRow("a summary with an escape character")
+            << std::vector{set("/items/0/summary", "Moved\x1b[31m")} << invalidData;
+        QTest::newRow("a summary with U+007F") << std::vector{set("/items/0/summary", "Moved\x7f")} << invalidData;
+        QTest::newRow("a summary of 16000 characters")
+            << std::vector{set("/items/0/summary", std::string(16000, 's'))} << fine;
+        QTest::newRow("a summary of 16001 characters")
+            << std::vector{set("/items/0/summary", std::string(16001, 's'))} << invalidData;
+        QTest::newRow("a change time without a zone")
+            << std::vector{set("/items/0/occurred_at", "2024-03-04T12:00:00")} << invalidData;
+
+        // Its rows and files.
+        QTest::newRow("a row without is_list") << std::vector{erase("/items/0/rows/0/is_list")} << invalidData;
+        QTest::newRow("a row without a label") << std::vector{set("/items/0/rows/0/label", "")} << invalidData;
+        QTest::newRow("a row before as a list of texts")
+            << std::vector{set("/items/0/rows/0/before", Json::array({"Hire", ""}))} << fine;
+        QTest::newRow("a row before as a list holding a number")
+            << std::vector{set("/items/0/rows/0/before", Json::array({"Hire", 3}))} << invalidData;
+        QTest::newRow("a row after as an object")
+            << std::vector{set("/items/0/rows/0/after", Json::object({{"name", "x"}}))} << invalidData;
+        QTest::newRow("a row after of 20001 characters")
+            << std::vector{set("/items/0/rows/0/after", std::string(20001, 'a'))} << invalidData;
+        QTest::newRow("a row after of 20000 characters")
+            << std::vector{set("/items/0/rows/0/after", std::string(20000, 'a'))} << fine;
+        QTest::newRow("a list item of 10001 characters")
+            << std::vector{set("/items/0/rows/0/added", Json::array({std::string(10001, 'a')}))} << invalidData;
+        QTest::newRow("501 added texts")
+            << std::vector{set("/items/0/rows/0/added", Json(std::vector<std::string>(501, "x")))} << invalidData;
+        QTest::newRow("500 removed texts")
+            << std::vector{set("/items/0/rows/0/removed", Json(std::vector<std::string>(500, "x")))} << fine;
+        QTest::newRow("a file of the largest record id")
+            << std::vector{set("/items/0/files/0/event_id", "9223372036854775807")} << fine;
+        QTest::newRow("a file of a record id past 64 bits")
+            << std::vector{set("/items/0/files/0/event_id", "9223372036854775808")} << invalidData;
+        QTest::newRow("a file of a 20-digit record id")
+            << std::vector{set("/items/0/files/0/event_id", "10000000000000000000")} << invalidData;
+        QTest::newRow("a file of record id 0123") << std::vector{set("/items/0/files/0/event_id", "0123")}
+                                                  << invalidData;
+        QTest::newRow("a file of a record id as a number")
+            << std::vector{set("/items/0/files/0/event_id", 9000000000000005000)} << invalidData;
+        QTest::newRow("a file without a name") << std::vector{set("/items/0/files/0/name", "")} << invalidData;
+        Json files = Json::array();
+        for (int n = 0; n < 101; ++n)
+            files.push_back({{"event_id", std::to_string(n + 1)}, {"name", "f.jpg"}});
+        QTest::newRow("101 files") << std::vector{set("/items/0/files", files)} << invalidData;
+    }
+
+    void changesPageRules()
+    {
+        QFETCH(std::vector<Change>, changes);
+        QFETCH(QString, refusal);
+        const Json json = changed(changesPage, changes);
+        QCOMPARE(refusalOf([&] { AssetControlChangesPage::fromJson(json); }, false), refusal);
+    }
+
+    void changesPageReadsWhatItHolds()
+    {
+        const AssetControlChangesPage page = AssetControlChangesPage::fromJson(changed(changesPage, {}));
+        QCOMPARE(page.assetId, QStringLiteral("5"));
+        QCOMPARE(page.clientId, std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(page.page, 2);
+        QCOMPARE(page.nextPage, std::optional<int>(3));
+        QCOMPARE(page.items.size(), 2);
+        const AssetControlChange& moved = page.items.at(0);
+        QCOMPARE(moved.occurredAt, std::optional(QDateTime(QDate(2024, 3, 4), QTime(2, 0), Qt::UTC)));
+        QCOMPARE(moved.rows.at(0).label, QStringLiteral("Site"));
+        QCOMPARE(assetControlHistoryValue(moved.rows.at(0).after), QStringLiteral("Depot South"));
+        QCOMPARE(moved.files.at(0).name, QStringLiteral("inspection.jpg"));
+        QVERIFY(!page.items.at(0).detailsTruncated);
+        QVERIFY(page.items.at(1).legacy);
+        QCOMPARE(page.items.at(1).occurredAt, std::nullopt);
+        QCOMPARE(page.fieldChoices.size(), 2);
+        QCOMPARE(page.recordGroups.at(0), (AssetControlHistoryChoice{QStringLiteral("asset"), QStringLiteral("Asset")}));
+    }
+
+    void deviceLogPageRules_data()
+    {
+        QTest::addColumn<std::vector<Change>>("changes");
+        QTest::addColumn<QString>("refusal");
+        const QString badCursor = QStringLiteral("Invalid asset control cursor.");
+        const QString badObject = QStringLiteral("Invalid asset control response object.");
+        QTest::newRow("the fixture") << std::vector<Change>{} << fine;
+        QTest::newRow("the last page") << std::vector{erase("/next_cursor"), set("/has_more", false)} << fine;
+        QTest::newRow("an empty last page")
+            << std::vector{erase("/next_cursor"), set("/has_more", false), set("/items", Json::array())} << fine;
+        QTest::newRow("a cursor on an empty page") << std::vector{set("/items", Json::array())} << invalidData;
+        QTest::newRow("more without a cursor") << std::vector{erase("/next_cursor")} << invalidData;
+        QTest::newRow("a cursor without more") << std::vector{set("/has_more", false)} << invalidData;
+        QTest::newRow("a null cursor") << std::vector{set("/next_cursor", nullptr), set("/has_more", false)}
+                                       << badCursor;
+        QTest::newRow("a cursor with a space") << std::vector{set("/next_cursor", "before 2")} << badCursor;
+        QTest::newRow("a cursor of 2048 characters") << std::vector{set("/next_cursor", std::string(2048, 'c'))}
+                                                     << fine;
+        QTest::newRow("a cursor of 2049 characters") << std::vector{set("/next_cursor", std::string(2049, 'c'))}
+                                                     << badCursor;
+        QTest::newRow("no columns") << std::vector{set("/columns", Json::array())} << invalidData;
+        QTest::newRow("a column key starting with a digit") << std::vector{set("/columns/1/key", "1event")}
+                                                            << invalidData;
+        QTest::newRow("a column key with a hyphen") << std::vector{set("/columns/1/key", "ev-ent")} << invalidData;
+        QTest::newRow("a column key with a line feed after it")
+            << std::vector{set("/columns/1/key", "event\n")} << invalidData;
+        QTest::newRow("one column key twice") << std::vector{set("/columns/1/key", "speed")} << invalidData;
+        QTest::newRow("a column shown as 1") << std::vector{set("/columns/0/default_visible", 1)} << invalidData;
+        QTest::newRow("a column without a type") << std::vector{set("/columns/0/type", "")} << invalidData;
+        QTest::newRow("a value outside the columns")
+            << std::vector{set("/items/1/values/heading", 90)} << invalidData;
+        QTest::newRow("a shown value outside the values")
+            << std::vector{set("/items/1/display_values", Json::object({{"event", "Heartbeat"}}))} << invalidData;
+        QTest::newRow("no shown values") << std::vector{erase("/items/0/display_values")} << fine;
+        QTest::newRow("a value as a list") << std::vector{set("/items/0/values/event", Json::array({"a"}))}
+                                           << invalidData;
+        QTest::newRow("a value past 64 bits") << std::vector{set("/items/0/values/speed", 18446744073709551615ULL)}
+                                              << fine;
+        QTest::newRow("a real value") << std::vector{set("/items/0/values/speed", 42.5)} << fine;
+        QTest::newRow("one record id twice") << std::vector{set("/items/1/id", "8000000000000500000")} << invalidData;
+        QTest::newRow("a record id past 64 bits") << std::vector{set("/items/1/id", "9223372036854775808")}
+                                                  << invalidData;
+        QTest::newRow("an older record first") << std::vector{set("/items/0/recorded_at", "2024-03-04T23:29:59Z")}
+                                               << invalidData;
+        QTest::newRow("a newer record in another zone second")
+            << std::vector{set("/items/1/recorded_at", "2024-03-05T09:30:01+10:00")} << invalidData;
+        QTest::newRow("the same instant in another zone")
+            << std::vector{set("/items/1/recorded_at", "2024-03-05T09:30:00+10:00")} << fine;
+        QTest::newRow("a record without a time last") << std::vector{erase("/items/1/recorded_at")} << fine;
+        QTest::newRow("a record without a time first") << std::vector{erase("/items/0/recorded_at")} << invalidData;
+        QTest::newRow("no source") << std::vector{erase("/source")} << badObject;
+        QTest::newRow("a source as text") << std::vector{set("/source", "recorded_at_desc")} << badObject;
+        QTest::newRow("oldest first") << std::vector{set("/source/ordering", "recorded_at_asc")} << invalidData;
+        QTest::newRow("other corrections") << std::vector{set("/source/corrections", "none")} << invalidData;
+        QTest::newRow("a live source") << std::vector{set("/source/live_mode", "live")} << invalidData;
+        QTest::newRow("no tracker") << std::vector{erase("/source/tracker_id")} << fine;
+        QTest::newRow("an empty backend") << std::vector{set("/source/backend", "")} << fine;
+        QTest::newRow("no backend") << std::vector{erase("/source/backend")} << invalidData;
+        QTest::newRow("a client") << std::vector{set("/client_id", "2")} << fine;
+        QTest::newRow("a null client") << std::vector{set("/client_id", nullptr)}
+                                       << QStringLiteral("Invalid asset control identifier.");
+        Json records = Json::array();
+        for (int n = 0; n < 101; ++n)
+            records.push_back({{"id", std::to_string(n + 1)}, {"values", Json::object()}});
+        QTest::newRow("101 records") << std::vector{set("/items", records)} << invalidData;
+        records.erase(records.size() - 1);
+        QTest::newRow("100 records") << std::vector{set("/items", records)} << fine;
+    }
+
+    void deviceLogPageRules()
+    {
+        QFETCH(std::vector<Change>, changes);
+        QFETCH(QString, refusal);
+        const Json json = changed(deviceLogPage, changes);
+        QCOMPARE(refusalOf([&] { AssetControlDeviceLogPage::fromJson(json); }, false), refusal);
+    }
+
+    void deviceLogPageReadsWhatItHolds()
+    {
+        const AssetControlDeviceLogPage page = AssetControlDeviceLogPage::fromJson(changed(deviceLogPage, {}));
+        QCOMPARE(page.backend, QStringLiteral("timeseries"));
+        QCOMPARE(page.trackerId, std::optional<QString>(QStringLiteral("356938035643809")));
+        QCOMPARE(page.nextCursor, std::optional<QString>(QStringLiteral("before:2")));
+        QCOMPARE(page.columns.at(1).key, QStringLiteral("event"));
+        QVERIFY(!page.columns.at(1).defaultVisible);
+        const AssetControlDeviceLogRecord& first = page.records.at(0);
+        QCOMPARE(first.id, QStringLiteral("8000000000000500000"));
+        QCOMPARE(assetControlHistoryValue(first.values.value(QStringLiteral("speed"))), QStringLiteral("42"));
+        QCOMPARE(first.displayValues.value(QStringLiteral("speed")), QStringLiteral("42 km/h"));
+        // A member the columns do not name is left out.
+        QVERIFY(!first.values.contains(QStringLiteral("latitude")));
+        QCOMPARE(assetControlHistoryValue(page.records.at(1).values.value(QStringLiteral("speed"))),
+                 QStringLiteral("Not recorded"));
+    }
+};
+
+std::unique_ptr<QObject> makeAssetControlHistoryTest()
+{
+    return std::make_unique<AssetControlHistoryTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_control_history.moc"
