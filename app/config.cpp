@@ -15,10 +15,12 @@ struct Settings
 {
     QString platformHost;
     QList<QSslCertificate> extraCertificates;
+    QStringList assetControlAdmitted;
 };
 
 std::optional<QString> g_hostOverride;
 std::optional<QList<QSslCertificate>> g_certificateOverride;
+std::optional<QStringList> g_assetControlAdmittedOverride;
 
 // host or host:port with an optional numeric port; nothing else (no scheme, path or user info).
 bool isValidHostSetting(const QString& value)
@@ -59,6 +61,22 @@ QList<QSslCertificate> certificatesFromEnvironment()
     return certificates;
 }
 
+// Each address trimmed and lower-cased, so the gate compares with the account's lower-cased
+// e-mail; empty items (a trailing comma) name nobody.
+QStringList assetControlAdmittedFromEnvironment()
+{
+    constexpr const char* variable = "VANTOREL_ASSET_CONTROL_ADMITTED";
+    if (!qEnvironmentVariableIsSet(variable))
+        return VantorelConfig::assetControlAdmittedDefault();
+    QStringList addresses;
+    for (const QString& item : qEnvironmentVariable(variable).split(QLatin1Char(','))) {
+        const QString address = item.trimmed().toLower();
+        if (!address.isEmpty() && !addresses.contains(address))
+            addresses.append(address);
+    }
+    return addresses;
+}
+
 } // namespace
 
 // The cache lives here so overrideForTesting can drop it.
@@ -75,6 +93,7 @@ static const Settings& currentSettings()
         cache = Settings{
             g_hostOverride ? *g_hostOverride : hostFromEnvironment(),
             g_certificateOverride ? *g_certificateOverride : certificatesFromEnvironment(),
+            g_assetControlAdmittedOverride ? *g_assetControlAdmittedOverride : assetControlAdmittedFromEnvironment(),
         };
     }
     return *cache;
@@ -85,6 +104,22 @@ void VantorelConfig::overrideForTesting(std::optional<QString> platformHost,
 {
     g_hostOverride = std::move(platformHost);
     g_certificateOverride = std::move(extraCertificates);
+    settingsCache().reset();
+}
+
+QStringList VantorelConfig::assetControlAdmittedAddresses()
+{
+    return currentSettings().assetControlAdmitted;
+}
+
+QStringList VantorelConfig::assetControlAdmittedDefault()
+{
+    return {QStringLiteral("native-access-test@vantorel.example")};
+}
+
+void VantorelConfig::overrideAssetControlAdmittedForTesting(std::optional<QStringList> addresses)
+{
+    g_assetControlAdmittedOverride = std::move(addresses);
     settingsCache().reset();
 }
 

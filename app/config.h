@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -70,6 +71,16 @@ public:
     static QList<QSslCertificate> extraTrustedCertificates();
     /// The TLS configuration for every request and socket to the platform.
     static QSslConfiguration sslConfiguration();
+
+    /// The e-mail addresses, lower-cased, admitted to native asset control besides superusers:
+    /// `VANTOREL_ASSET_CONTROL_ADMITTED` (addresses separated by commas; set and empty admits
+    /// superusers only) at run time, else assetControlAdmittedDefault().
+    static QStringList assetControlAdmittedAddresses();
+    /// The delivered value of the setting: one test account.
+    static QStringList assetControlAdmittedDefault();
+    /// Replaces the admitted addresses as the environment would; std::nullopt reads the
+    /// environment again. For tests.
+    static void overrideAssetControlAdmittedForTesting(std::optional<QStringList> addresses);
 
     /// Replaces the platform host and the extra certificates, as the environment would.
     /// For tests and the demo fixture; pass std::nullopt to return to the environment.

@@ -1,6 +1,7 @@
 #include "asset_control/asset_control_access.h"
 
 #include "asset_control/native_asset_control_api.h"
+#include "config.h"
 #include "core/validation.h"
 #include "live_map/client/area_client_session.h"
 #include "live_map/client/live_map_api.h"
@@ -8,18 +9,13 @@
 
 namespace vantorel {
 
-QStringList nativeAssetControlAdmittedAddresses()
-{
-    return {QStringLiteral("native-access-test@vantorel.example")};
-}
-
 bool nativeAssetControlRolloutAllowed(const std::optional<SavedTabsAccount>& account)
 {
     return nativeAreaAdmits(account, [](const QString& email) {
         for (const QChar c : email)
             if (c.unicode() > 0x7F)
                 return false;
-        return nativeAssetControlAdmittedAddresses().contains(email.toLower());
+        return VantorelConfig::assetControlAdmittedAddresses().contains(email.toLower());
     });
 }
 

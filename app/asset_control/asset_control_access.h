@@ -35,12 +35,9 @@ public:
     bool accountChanged() const { return flags().accountChanged; }
 };
 
-/// The addresses admitted to native asset control besides superusers: one test account in the
-/// delivered configuration.
-QStringList nativeAssetControlAdmittedAddresses();
-
 /// Whether the account may use native asset control: a superuser, or an account whose e-mail
-/// is entirely 7-bit ASCII and, lower-cased (not trimmed), one of the admitted addresses.
+/// is entirely 7-bit ASCII and, lower-cased (not trimmed), one of the admitted addresses of the
+/// deployment (VantorelConfig::assetControlAdmittedAddresses()).
 bool nativeAssetControlRolloutAllowed(const std::optional<SavedTabsAccount>& account);
 
 /// The text when it is an asset-control identifier ("^[1-9][0-9]{0,9}$" within the 32-bit

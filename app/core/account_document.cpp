@@ -207,7 +207,7 @@ AccountDocumentKind AccountDocumentKind::assetControlViews()
     return {QStringLiteral("asset_control_views"),
             {},
             32768,
-            DocumentAccountMembers::OriginAndUserId,
+            DocumentAccountMembers::OriginAndUserIdText,
             QStringLiteral("preferences")};
 }
 

@@ -1,0 +1,297 @@
+#include "asset_control/asset_control_favourites.h"
+
+#include <exception>
+#include <utility>
+
+namespace vantorel {
+
+namespace {
+
+AssetControlException favouritesFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(std::move(failure));
+    } catch (const AssetControlException& error) {
+        return error;
+    } catch (...) {
+        return AssetControlException(QString::fromLatin1(AssetControlFavourites::failedSentence), {});
+    }
+}
+
+// The failure as the user hears it: a session that has gone since says so instead.
+QCoro::Task<AssetControlException> favouritesFailureAfterCheck(AssetControlFavourites::SessionCheck check,
+                                                               std::exception_ptr failure)
+{
+    try {
+        auto again = check();
+        co_await again;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return favouritesFailure(std::move(failure));
+}
+
+} // namespace
+
+AssetControlFavourites::AssetControlFavourites(AssetControlSyncHolder* holder, Failure onFailure,
+                                               AssetControlFavouriteStore store, SessionCheck sessionCheck,
+                                               QObject* parent)
+    : QObject(parent)
+    , m_holder(holder)
+    , m_onFailure(std::move(onFailure))
+    , m_store(std::move(store))
+    , m_sessionCheck(std::move(sessionCheck))
+{
+    if (m_holder) {
+        connect(m_holder, &AssetControlSyncHolder::engineChanged, this, &AssetControlFavourites::onHolderChanged);
+        connect(m_holder, &AssetControlSyncHolder::engineStatusChanged, this, &AssetControlFavourites::onEngineStatus);
+    }
+}
+
+AssetControlFavourites::~AssetControlFavourites() = default;
+
+QCoro::Task<> AssetControlFavourites::start()
+{
+    if (m_disposed || m_started)
+        co_return;
+    m_started = true;
+    ++m_runGeneration;
+    bindSync();
+    auto reading = refresh();
+    co_await reading;
+}
+
+bool AssetControlFavourites::bindSync()
+{
+    QObject* candidate = m_holder ? m_holder->engine() : nullptr;
+    if (candidate
+        && (m_holder->engineNamespace(candidate) != m_store.accountNamespace || m_holder->engineDisposed(candidate)))
+        candidate = nullptr;
+    if (candidate == m_bound.data())
+        return false;
+    m_bound = candidate;
+    return true;
+}
+
+void AssetControlFavourites::onHolderChanged()
+{
+    if (!m_started || m_disposed)
+        return;
+    if (!bindSync())
+        return;
+    m_syncedReadPending = true;
+    drain();
+}
+
+void AssetControlFavourites::onEngineStatus(QObject* engine)
+{
+    if (m_disposed || !engine || engine != m_bound.data() || !m_holder || !m_holder->engineSynced(engine))
+        return;
+    m_syncedReadPending = true;
+    drain();
+}
+
+void AssetControlFavourites::drain()
+{
+    if (m_started && !m_disposed && m_syncedReadPending && !m_loading && m_pending.isEmpty())
+        refresh(true);
+}
+
+QCoro::Task<> AssetControlFavourites::refresh(bool cached)
+{
+    if (!m_started || m_disposed)
+        co_return;
+    if (!m_pending.isEmpty()) {
+        m_refreshRequested = true;
+        co_return;
+    }
+    const quint64 refreshGeneration = ++m_refreshGeneration;
+    const quint64 runGeneration = m_runGeneration;
+    m_loading = true;
+    m_syncedReadPending = false;
+    emit changed();
+
+    const QPointer<AssetControlFavourites> self(this);
+    const auto current = [self, refreshGeneration, runGeneration] {
+        return self && self->m_started && !self->m_disposed && self->m_refreshGeneration == refreshGeneration
+            && self->m_runGeneration == runGeneration;
+    };
+    // Copies: the object may be gone when a wait ends.
+    const SessionCheck check = m_sessionCheck;
+    const auto load = cached ? m_store.loadCached : m_store.loadAll;
+    std::exception_ptr failure;
+    try {
+        auto before = check();
+        co_await before;
+        if (!current())
+            co_return;
+        auto reading = load();
+        QList<MapFavouriteRef> read = co_await reading;
+        if (!current())
+            co_return;
+        auto after = check();
+        co_await after;
+        if (!current())
+            co_return;
+        QList<MapFavouriteRef> references;
+        QSet<QString> keys;
+        for (const MapFavouriteRef& ref : std::as_const(read)) {
+            if (!keys.contains(ref.key())) {
+                keys.insert(ref.key());
+                references.append(ref);
+            }
+        }
+        m_references = std::move(references);
+        m_loaded = true;
+        m_lastFailure.reset();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!current())
+            co_return;
+        auto translating = favouritesFailureAfterCheck(check, failure);
+        const AssetControlException error = co_await translating;
+        if (!current())
+            co_return;
+        report(error);
+    }
+    if (!current())
+        co_return;
+    m_loading = false;
+    emit changed();
+    drain();
+}
+
+QList<MapFavouriteRef> AssetControlFavourites::matching(const QString& assetId,
+                                                        const std::optional<QString>& clientId) const
+{
+    QList<MapFavouriteRef> found;
+    for (const MapFavouriteRef& ref : m_references) {
+        if (ref.assetId() == assetId && (!ref.clientId() || ref.clientId() == clientId))
+            found.append(ref);
+    }
+    return found;
+}
+
+bool AssetControlFavourites::isFavourite(const QString& assetId, const std::optional<QString>& clientId) const
+{
+    return !matching(assetId, clientId).isEmpty();
+}
+
+QCoro::Task<bool> AssetControlFavourites::toggle(QString assetId, std::optional<QString> clientId)
+{
+    if (!m_started || m_disposed || !m_loaded || m_pending.contains(assetId))
+        co_return false;
+    const quint64 runGeneration = m_runGeneration;
+    QList<MapFavouriteRef> writes = matching(assetId, clientId);
+    const bool adding = writes.isEmpty();
+    if (adding) {
+        try {
+            writes.append(MapFavouriteRef(assetId, clientId));
+        } catch (...) {
+            // Not an id the map view document can hold.
+            co_return false;
+        }
+    }
+    ++m_refreshGeneration;
+    if (m_loading)
+        m_refreshRequested = true;
+    m_loading = false;
+    m_pending.insert(assetId);
+    emit changed();
+
+    const QPointer<AssetControlFavourites> self(this);
+    const auto sameRun = [self, runGeneration] {
+        return self && self->m_started && !self->m_disposed && self->m_runGeneration == runGeneration;
+    };
+    const SessionCheck check = m_sessionCheck;
+    const auto setFavourite = m_store.setFavourite;
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        auto before = check();
+        co_await before;
+        int written = 0;
+        for (const MapFavouriteRef& ref : std::as_const(writes)) {
+            if (!sameRun())
+                break;
+            auto writing = setFavourite(ref.assetId(), ref.clientId(), adding);
+            co_await writing;
+            auto after = check();
+            co_await after;
+            ++written;
+        }
+        if (written == writes.size() && sameRun()) {
+            if (adding) {
+                self->m_references.append(writes.first());
+            } else {
+                QSet<QString> gone;
+                for (const MapFavouriteRef& ref : std::as_const(writes))
+                    gone.insert(ref.key());
+                self->m_references.removeIf([&gone](const MapFavouriteRef& ref) { return gone.contains(ref.key()); });
+            }
+            self->m_lastFailure.reset();
+            saved = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && sameRun()) {
+        m_refreshRequested = true;
+        auto translating = favouritesFailureAfterCheck(check, failure);
+        const AssetControlException error = co_await translating;
+        if (self && !self->m_disposed)
+            self->report(error);
+    }
+    if (!self)
+        co_return saved;
+    m_pending.remove(assetId);
+    if (!m_disposed) {
+        emit changed();
+        if (m_started && m_pending.isEmpty() && m_refreshRequested) {
+            m_refreshRequested = false;
+            refresh(true);
+        } else {
+            drain();
+        }
+    }
+    co_return saved;
+}
+
+void AssetControlFavourites::report(const AssetControlException& failure)
+{
+    m_lastFailure = failure;
+    if (failure.sessionLost() || failure.accountChanged()) {
+        m_references.clear();
+        m_loaded = false;
+        pause();
+    }
+    const Failure onFailure = m_onFailure;
+    if (onFailure)
+        onFailure(failure);
+}
+
+void AssetControlFavourites::pause()
+{
+    if (m_disposed)
+        return;
+    m_started = false;
+    ++m_runGeneration;
+    ++m_refreshGeneration;
+    m_loading = false;
+    m_bound = nullptr;
+    emit changed();
+}
+
+void AssetControlFavourites::dispose()
+{
+    if (m_disposed)
+        return;
+    pause();
+    m_disposed = true;
+    if (m_holder)
+        disconnect(m_holder, nullptr, this, nullptr);
+}
+
+} // namespace vantorel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vantorel {
+
+std::unique_ptr<QObject> makeAssetControlViewPreferencesTest();
+std::unique_ptr<QObject> makeAssetControlFavouritesTest();
+std::unique_ptr<QObject> makeAssetControlAccessTest();
+
+} // namespace vantorel

@@ -1,0 +1,16 @@
+#include "asset_control_tests.h"
+
+#include "support/test_classes.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  return vantorel::testing::runTestClasses(
+      {
+          vantorel::makeAssetControlViewPreferencesTest,
+          vantorel::makeAssetControlFavouritesTest,
+          vantorel::makeAssetControlAccessTest,
+      },
+      argc, argv);
+}
