@@ -150,7 +150,7 @@ AssetControlEditorData AssetControlEditorData::fromJson(const Json& json)
     editor.sites = siteList(values::at(object, "sites"));
     if (const std::optional<QString> id = values::optionalId(values::at(object, "asset_id"))) {
         editor.assetId = *id;
-        editor.revision = assetControlRevision(values::text(values::at(object, "revision"), 2048));
+        editor.revision = values::revision(values::at(object, "revision"));
     } else {
         editor.revision = values::nullableText(values::at(object, "revision"), 2048);
     }
@@ -243,7 +243,7 @@ AssetControlEditorData editorData(const Json& json)
     const Json& object = assetControlObject(json);
     AssetControlEditorData editor;
     editor.assetId = values::identifier(values::at(object, "asset_id"));
-    editor.revision = assetControlRevision(values::text(values::at(object, "revision"), 2048));
+    editor.revision = values::revision(values::at(object, "revision"));
     editor.values = assetControlEditorFields(values::at(object, "values"), true);
     editor.editableFields = values::editableFields(values::at(object, "editable_fields"));
     editor.choices = fieldChoices(values::at(object, "choices"));

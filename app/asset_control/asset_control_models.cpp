@@ -187,6 +187,16 @@ std::optional<QString> optionalId(const Json& value)
     return identifier(value);
 }
 
+QString revision(const Json& value)
+{
+    return assetControlRevision(jsonString(value).value_or(QString()));
+}
+
+QString cursor(const Json& value)
+{
+    return assetControlCursor(jsonString(value).value_or(QString()));
+}
+
 QString text(const Json& value, qsizetype maxLength)
 {
     const std::optional<QString> string = jsonString(value);
@@ -594,7 +604,7 @@ AssetControlAsset AssetControlAsset::fromJson(const Json& json)
     asset.record = LiveMapAsset::fromJson(asset.id, snapshot);
 
     if (const Json& revision = values::at(object, "revision"); !revision.is_null())
-        asset.revision = assetControlRevision(values::text(revision, 2048));
+        asset.revision = values::revision(revision);
     if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
         asset.capabilities = AssetControlCapabilities::fromJson(capabilities);
     if (const Json& categories = values::at(object, "categories"); !categories.is_null())
@@ -662,7 +672,7 @@ AssetControlPage AssetControlPage::fromJson(const Json& json)
         page.items.append(std::move(asset));
     }
     if (const Json& cursor = values::at(object, "next_cursor"); !cursor.is_null())
-        page.nextCursor = assetControlCursor(values::text(cursor, 2048));
+        page.nextCursor = values::cursor(cursor);
     readEcho(object, page.scope, page.query, page.status);
     if (const Json& sort = values::at(object, "sort"); !sort.is_null())
         page.sort = assetControlSort(values::text(sort, 16));

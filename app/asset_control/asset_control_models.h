@@ -47,6 +47,9 @@ const Json& at(const Json& object, std::string_view name);
 QString identifier(const Json& value);
 /// Null or absent gives none, else an identifier.
 std::optional<QString> optionalId(const Json& value);
+/// A revision, or a cursor, sent as text (the rule's own sentence for anything else).
+QString revision(const Json& value);
+QString cursor(const Json& value);
 /// A text of at most `maxLength` characters without control characters.
 QString text(const Json& value, qsizetype maxLength);
 /// text(), with null or absent read as the empty text.

@@ -105,8 +105,10 @@ AssetControlScope::AssetControlScope(Fields fields)
     if (m_fields.parentType.has_value() != m_fields.parentId.has_value())
         scopeFails("Invalid asset scope parent.");
     if (m_fields.parentType) {
-        if (!parentFits(m_fields.type, *m_fields.parentType))
-            scopeFails("Invalid asset scope parent.");
+        // Which types may be parents is the reply's rule (fromJson); a node built here may
+        // name any node, and visibleScopes() copes with whatever chain that makes.
+        if (*m_fields.parentType == u"all")
+            scopeFails("Invalid asset scope type.");
         assetControlId(*m_fields.parentId);
         m_parentKey = scopeKey(*m_fields.parentType, m_fields.parentId);
     }

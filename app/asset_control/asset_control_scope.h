@@ -76,7 +76,8 @@ public:
 
     /// The whole fleet: type "all", no id, name "All assets", active.
     AssetControlScope();
-    /// Checks the type, the identity and the parent as fromJson() does (AssetControlFormatError).
+    /// Checks the type, the identity and that a parent has both its type (not "all") and its id
+    /// (AssetControlFormatError); which type may be whose parent only fromJson() checks.
     explicit AssetControlScope(Fields fields);
 
     static const AssetControlScope& all();

@@ -6,6 +6,9 @@
 
 namespace vantorel {
 
+std::unique_ptr<QObject> makeAssetControlScopeTest();
+std::unique_ptr<QObject> makeAssetControlModelsTest();
+std::unique_ptr<QObject> makeAssetControlEditorTest();
 std::unique_ptr<QObject> makeAssetControlViewPreferencesTest();
 std::unique_ptr<QObject> makeAssetControlFavouritesTest();
 std::unique_ptr<QObject> makeAssetControlAccessTest();

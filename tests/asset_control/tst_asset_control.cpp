@@ -8,6 +8,9 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   return vantorel::testing::runTestClasses(
       {
+          vantorel::makeAssetControlScopeTest,
+          vantorel::makeAssetControlModelsTest,
+          vantorel::makeAssetControlEditorTest,
           vantorel::makeAssetControlViewPreferencesTest,
           vantorel::makeAssetControlFavouritesTest,
           vantorel::makeAssetControlAccessTest,
