@@ -5,6 +5,7 @@
 #include "core/task_wait.h"
 #include "live_map/sync/asset_control_map_favourites.h"
 #include "live_map/sync/map_view_preferences_store.h"
+#include "support/map_favourite_keys.h"
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>
@@ -55,15 +56,6 @@ private:
     QHash<QObject*, Engine> m_engines;
     QObject* m_held = nullptr;
 };
-
-QStringList keysOf(const QList<MapFavouriteRef>& refs)
-{
-    QStringList keys;
-    for (const MapFavouriteRef& ref : refs)
-        keys.append(ref.key());
-    keys.sort();
-    return keys;
-}
 
 // The favourites over the live map's own store in a temporary support folder, with the reads
 // and writes counted and, when a gate is set, held until it opens.
@@ -118,7 +110,7 @@ struct FavouritesRig
     {
         waitForTask(map.setFavourite(scope, QString::fromLatin1(assetId), std::move(clientId), favourite));
     }
-    QStringList mapKeys() { return keysOf(waitForTask(map.loadCachedAllFavourites(scope))); }
+    QStringList mapKeys() { return testing::sortedFavouriteKeys(waitForTask(map.loadCachedAllFavourites(scope))); }
 
     QTemporaryDir dir;
     MapViewPreferencesStore map{[this] { return dir.path(); }};
@@ -179,7 +171,8 @@ private slots:
         rig.mapStars("12", noClient, false);
         waitForTask(rig.favourites->refresh());
         QVERIFY(!rig.favourites->isFavourite(QStringLiteral("12"), client3));
-        QCOMPARE(keysOf(rig.favourites->references()), (QStringList{QStringLiteral("3:20"), QStringLiteral("9:40")}));
+        QCOMPARE(testing::sortedFavouriteKeys(rig.favourites->references()),
+                 (QStringList{QStringLiteral("3:20"), QStringLiteral("9:40")}));
     }
 
     void removingAStarRemovesEveryReferenceOfTheAsset()
@@ -192,7 +185,7 @@ private slots:
         QVERIFY(waitForTask(rig.favourites->toggle(QStringLiteral("12"), client3)));
         QCOMPARE(rig.writes, 2);
         QCOMPARE(rig.mapKeys(), QStringList{QStringLiteral("4:12")});
-        QCOMPARE(keysOf(rig.favourites->references()), QStringList{QStringLiteral("4:12")});
+        QCOMPARE(testing::sortedFavouriteKeys(rig.favourites->references()), QStringList{QStringLiteral("4:12")});
         QVERIFY(!rig.favourites->isFavourite(QStringLiteral("12"), client3));
     }
 
@@ -217,7 +210,8 @@ private slots:
         QCOMPARE(rig.mapKeys(), (QStringList{QStringLiteral("3:12"), QStringLiteral("3:13")}));
         // The last toggle to finish ran the read that was asked for, from the stored document.
         QVERIFY(testing::waitUntil([&] { return rig.cachedReads == 1 && !rig.favourites->isLoading(); }, 5000));
-        QCOMPARE(keysOf(rig.favourites->references()), (QStringList{QStringLiteral("3:12"), QStringLiteral("3:13")}));
+        QCOMPARE(testing::sortedFavouriteKeys(rig.favourites->references()),
+                 (QStringList{QStringLiteral("3:12"), QStringLiteral("3:13")}));
     }
 
     void aToggleDropsTheResultOfARunningRead()
@@ -231,12 +225,12 @@ private slots:
         QVERIFY(waitForTask(rig.favourites->toggle(QStringLiteral("12"), client3)));
         // The toggle asked for a read of its own, from the stored document.
         QVERIFY(testing::waitUntil([&] { return rig.cachedReads == 1 && !rig.favourites->isLoading(); }, 5000));
-        QCOMPARE(keysOf(rig.favourites->references()),
+        QCOMPARE(testing::sortedFavouriteKeys(rig.favourites->references()),
                  (QStringList{QStringLiteral("3:12"), QStringLiteral("account:50")}));
         // The held read, which saw only 50, must not replace that.
         rig.readGate->set();
         waitForTask(std::move(reading));
-        QCOMPARE(keysOf(rig.favourites->references()),
+        QCOMPARE(testing::sortedFavouriteKeys(rig.favourites->references()),
                  (QStringList{QStringLiteral("3:12"), QStringLiteral("account:50")}));
         QVERIFY(!rig.favourites->isLoading());
     }

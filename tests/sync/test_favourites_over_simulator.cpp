@@ -7,6 +7,7 @@
 #include "live_map/sync/native_preferences_sync.h"
 #include "live_map/task_runner.h"
 #include "sim/platform_simulator.h"
+#include "support/map_favourite_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,15 +62,6 @@ struct FavouritesDevice
     MapViewPreferencesStore store;
 };
 
-QStringList keysOf(const QList<MapFavouriteRef>& refs)
-{
-    QStringList keys;
-    for (const MapFavouriteRef& ref : refs)
-        keys.append(ref.key());
-    keys.sort();
-    return keys;
-}
-
 class FavouritesOverSimulatorTest : public QObject
 {
     Q_OBJECT
@@ -114,7 +106,7 @@ private slots:
         const QList<MapFavouriteRef> refs = run(second.store.loadAllFavourites(second.scope));
         QStringList expected{clientId + u':' + clientAsset, u"account:"_qs + accountAsset, u"account:"_qs + missing};
         expected.sort();
-        QCOMPARE(keysOf(refs), expected);
+        QCOMPARE(testing::sortedFavouriteKeys(refs), expected);
 
         MapFavouritesController controller(*second.client.api, second.client.clock);
         controller.setRefs(refs);
@@ -125,7 +117,7 @@ private slots:
         QVERIFY(controller.assetById(accountAsset));
         QCOMPARE(controller.entryForAsset(clientAsset)->clientId, std::optional<QString>(clientId));
         QCOMPARE(controller.assets().size(), 2);
-        QCOMPARE(keysOf(controller.unavailable()), QStringList{u"account:"_qs + missing});
+        QCOMPARE(testing::sortedFavouriteKeys(controller.unavailable()), QStringList{u"account:"_qs + missing});
         QVERIFY(controller.updatedAt());
 
         // Removed on the second device, the favourite leaves the first device's set.
@@ -133,7 +125,7 @@ private slots:
         run(second.engine.refresh());
         QStringList left{clientId + u':' + clientAsset, u"account:"_qs + missing};
         left.sort();
-        QCOMPARE(keysOf(run(first.store.loadAllFavourites(first.scope))), left);
+        QCOMPARE(testing::sortedFavouriteKeys(run(first.store.loadAllFavourites(first.scope))), left);
     }
 
 private:
