@@ -160,6 +160,20 @@ private slots:
                                                 << "none";
         QTest::newRow("fuel in litres") << QByteArray(R"j({"canbus_counters": {"Fuel Level (L)": 50}})j") << "fuel"
                                         << "fuel 50 L";
+        QTest::newRow("fuel as a percentage")
+            << QByteArray(R"j({"canbus_counters": {"OBD_fuel_level": "45 %"}})j") << "fuel"
+            << "fuel 45 %";
+        QTest::newRow("litres before a percentage")
+            << QByteArray(R"j({"canbus_counters": {"Fuel Level": 40, "OBD Fuel Level, L": 120}})j") << "fuel"
+            << "fuel 120 L";
+        QTest::newRow("the later of two names that read the same")
+            << QByteArray(R"j({"canbus_counters": {"Fuel Level": 20, "Fuel_Level": 30}})j") << "fuel"
+            << "fuel 30 %";
+        QTest::newRow("a percentage in another unit")
+            << QByteArray(R"j({"canbus_counters": {"Fuel Level": "45 L"}})j") << "fuel"
+            << "none";
+        QTest::newRow("a percentage over 100") << QByteArray(R"j({"canbus_counters": {"Fuel Level": 140}})j") << "fuel"
+                                               << "none";
         QTest::newRow("a zero fuel level is a no-data code")
             << QByteArray(R"({"canbus_counters": {"Fuel_Level": 0}})") << "gauge:Fuel%20Level"
             << "none";
@@ -267,6 +281,38 @@ private slots:
         index.order(assets, "site", true, lookups, nowMs);
         index.order(assets, "site", true, lookups, nowMs);
         QCOMPARE(index.lastRead(), 3);
+    }
+
+    // A new record of an asset whose sorted members a merge left alone keeps its key; one that
+    // set any member the key is read from is read again.
+    void aMergeBesideTheSortedMembersKeepsTheKey()
+    {
+        QList<LiveMapAsset> assets =
+            assetsOf(R"j({"1": {"name": "c"}, "2": {"asset_name": "a"}, "3": {"name": "b", "reference": "R3"}})j");
+        MapFleetSortIndex index;
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({1, 2, 0}));
+        for (LiveMapAsset& asset : assets)
+            asset = asset.merge(decodeJson(R"({"location": {"speed": 4}, "reference": "R"})"));
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({1, 2, 0}));
+        QCOMPARE(index.lastRead(), 0);
+
+        // The fallback member counts as much as the name itself.
+        assets[1] = assets[1].merge(decodeJson(R"({"asset_name": "d"})"));
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({2, 0, 1}));
+        QCOMPARE(index.lastRead(), 1);
+        assets[0] = assets[0].merge(decodeJson(R"({"name": null})"));
+        QCOMPARE(index.order(assets, "name", true, {}, nowMs), QList<qsizetype>({2, 1, 0}));
+        QCOMPARE(index.lastRead(), 1);
+
+        // The reference was set on every record above, so that column reads them all.
+        MapFleetSortIndex byReference;
+        byReference.order(assets, "reference", true, {}, nowMs);
+        assets[2] = assets[2].merge(decodeJson(R"({"name": "e"})"));
+        QCOMPARE(byReference.order(assets, "reference", true, {}, nowMs), QList<qsizetype>({0, 1, 2}));
+        QCOMPARE(byReference.lastRead(), 0);
+        assets[2] = assets[2].merge(decodeJson(R"({"reference": "A"})"));
+        QCOMPARE(byReference.order(assets, "reference", true, {}, nowMs), QList<qsizetype>({2, 0, 1}));
+        QCOMPARE(byReference.lastRead(), 1);
     }
 
     // A re-sort of the same records moves only those read again, to where a first sort puts

@@ -932,6 +932,23 @@ bool LiveMapAsset::isSameAsset(const LiveMapAsset& other) const
     return m_record == other.m_record || m_record->base == other.m_record->base || assetId() == other.assetId();
 }
 
+bool LiveMapAsset::sharesFields(const LiveMapAsset& other, std::span<const std::string_view> keys) const
+{
+    if (m_record == other.m_record)
+        return true;
+    if (m_record->base == other.m_record->base) {
+        // What lies over the shared base tells them apart, without a look into the base.
+        const auto over = [](const AssetRecord& record, std::string_view key) {
+            const Json* live = record.fixField(key);
+            return live ? live : record.changedField(key);
+        };
+        return std::all_of(keys.begin(), keys.end(),
+                           [&](std::string_view key) { return over(*m_record, key) == over(*other.m_record, key); });
+    }
+    return std::all_of(keys.begin(), keys.end(),
+                       [this, &other](std::string_view key) { return field(key) == other.field(key); });
+}
+
 bool LiveMapAsset::sharesMembersBesideLive(const LiveMapAsset& other) const
 {
     return m_record == other.m_record

@@ -13,9 +13,10 @@
 
 #include <array>
 #include <memory>
-#include <utility>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 namespace vantorel {
 
@@ -196,6 +197,10 @@ public:
 
     /// True when both handles share one record (a merge that changed nothing is not one).
     bool isSameRecord(const LiveMapAsset& other) const { return m_record == other.m_record; }
+    /// True when each of `keys` is one stored member of both records, or a member of neither:
+    /// what is read of those members alone reads the same in both. A merge leaves the members it
+    /// did not set shared; records made apart answer false for members either has.
+    bool sharesFields(const LiveMapAsset& other, std::span<const std::string_view> keys) const;
     /// True when both are records of one asset. Records merged from one record share its
     /// members and answer without reading their ids.
     bool isSameAsset(const LiveMapAsset& other) const;

@@ -225,13 +225,17 @@ QList<QPair<QString, QString>> discoverMapFleetColumns(const QList<LiveMapAsset>
 MapFleetSortValue mapFleetColumnSortValue(const LiveMapAsset& asset, const QString& id, const MapFleetLookups& lookups,
                                           qint64 nowMs)
 {
+    if (id == u"fuel") {
+        // The level alone, without the strip's texts: a re-sort reads it for every changed record.
+        const FleetFuelLevel fuel = readFleetFuelLevel(asset);
+        if (fuel.isEmpty())
+            return {};
+        return fuel.litres ? MapFleetFuelSortValue{*fuel.litres, QStringLiteral("L")}
+                           : MapFleetFuelSortValue{*fuel.percent, QStringLiteral("%")};
+    }
     if (map_fleet_columns::isTelemetryId(id)) {
         const FleetTelemetryReading* reading = mapFleetAssetTelemetry(asset).find(id);
-        if (!reading)
-            return {};
-        if (id == u"fuel")
-            return MapFleetFuelSortValue{reading->number.value_or(0), reading->unit};
-        return orNone(reading->number);
+        return reading ? orNone(reading->number) : MapFleetSortValue();
     }
     if (const std::optional<QString> tracker = map_fleet_columns::trackerGaugeName(id))
         return gaugeSortValue(asset, QStringLiteral("__telematics__") + *tracker);

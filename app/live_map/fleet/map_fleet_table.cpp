@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace vantorel {
@@ -262,6 +264,29 @@ int compareCompact(const CompactKey& a, const CompactKey& b, bool ascending, con
     return compareWords(a.id, b.id);
 }
 
+// The members a column's key is read from when it is read from those alone; empty when it
+// reads more (the location, the time, readings worked out together). A new record of the same
+// asset that shares these members keeps its key.
+std::span<const std::string_view> keyMembers(const QString& column)
+{
+    static constexpr std::string_view reference[] = {"reference", "asset_reference"};
+    static constexpr std::string_view name[] = {"name", "asset_name"};
+    static constexpr std::string_view serial[] = {"serial_number"};
+    static constexpr std::string_view client[] = {"client_name"};
+    static constexpr std::string_view site[] = {"site_name"};
+    if (column == u"reference")
+        return reference;
+    if (column == u"name")
+        return name;
+    if (column == u"serial")
+        return serial;
+    if (column == u"client")
+        return client;
+    if (column == u"site")
+        return site;
+    return {};
+}
+
 QString columnOrReference(const QString& sortColumn)
 {
     return isMapFleetColumnId(sortColumn) ? sortColumn : QStringLiteral("reference");
@@ -314,10 +339,8 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
     std::vector<char> changed(resort ? full.size() : 0, 0);
     std::vector<quint32> moved;
     m_lastRead = 0;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (reuse && i < m_keys->assets.size() && assets[i].isSameRecord(std::as_const(m_keys->assets)[i]))
-            continue;
-        full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
+    // Reused keys are read from the record alone, so the client's and site's are their members.
+    const auto readAt = [&](qsizetype i) {
         full[std::size_t(i)].index = i;
         compact[std::size_t(i)] = compactOf(full[std::size_t(i)]);
         if (resort) {
@@ -325,6 +348,27 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
             moved.push_back(quint32(i));
         }
         ++m_lastRead;
+    };
+    const std::span<const std::string_view> members = reuse ? keyMembers(column) : std::span<const std::string_view>();
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (reuse && i < m_keys->assets.size()) {
+            const LiveMapAsset& before = std::as_const(m_keys->assets)[i];
+            if (assets[i].isSameRecord(before))
+                continue;
+            if (assets[i].isSameAsset(before)) {
+                if (!members.empty() && assets[i].sharesFields(before, members))
+                    continue;
+                // A new record of the asset: its value is read, its id stands, and the record
+                // is left without a cache it would rarely be asked for again.
+                SortKey key = keyOf(mapFleetColumnSortValue(assets[i], column, lookups, nowMs));
+                key.id = std::move(full[std::size_t(i)].id);
+                full[std::size_t(i)] = std::move(key);
+                readAt(i);
+                continue;
+            }
+        }
+        full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
+        readAt(i);
     }
     m_keys->column = slot >= 0 ? column : QString();
     m_keys->assets = assets;

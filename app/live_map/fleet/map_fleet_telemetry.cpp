@@ -6,8 +6,10 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string_view>
 
 namespace vantorel {
 
@@ -17,23 +19,24 @@ std::atomic<qint64> telemetryReads{0};
 
 const QString separator = QStringLiteral(" · ");
 
-using Counters = QMap<QString, const Json*>;
-
-Counters countersOf(const LiveMapAsset& asset)
+// The counter whose name, with "_" read as a space, is `name`; a later name that reads the
+// same wins.
+const Json* counterNamed(const Json& counters, std::string_view name)
 {
-    Counters counters;
-    const Json* raw = asset.field("canbus_counters");
-    if (!raw || !raw->is_object())
-        return counters;
-    // A later name that reads the same replaces the earlier one.
-    for (auto it = raw->begin(); it != raw->end(); ++it)
-        counters.insert(jsonQString(it.key()).replace(u'_', u' '), &it.value());
-    return counters;
+    const Json* found = nullptr;
+    for (auto it = counters.begin(); it != counters.end(); ++it) {
+        const std::string& key = it.key();
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char given, char wanted) {
+                return (given == '_' ? ' ' : given) == wanted;
+            }))
+            found = &it.value();
+    }
+    return found;
 }
 
-std::optional<double> counter(const Counters& counters, const QString& name, QStringView unit)
+std::optional<double> counter(const Json& counters, std::string_view name, QStringView unit)
 {
-    const Json* value = counters.value(name);
+    const Json* value = counterNamed(counters, name);
     if (!value)
         return std::nullopt;
     if (value->is_number())
@@ -53,11 +56,11 @@ std::optional<double> counter(const Counters& counters, const QString& name, QSt
 }
 
 template <typename Accept>
-std::optional<double> firstFuel(const Counters& counters, std::initializer_list<const char*> names, QStringView unit,
+std::optional<double> firstFuel(const Json& counters, std::initializer_list<std::string_view> names, QStringView unit,
                                 Accept accept)
 {
-    for (const char* name : names) {
-        const std::optional<double> value = counter(counters, QString::fromLatin1(name), unit);
+    for (const std::string_view name : names) {
+        const std::optional<double> value = counter(counters, name, unit);
         if (value && accept(*value))
             return value;
     }
@@ -128,32 +131,37 @@ const FleetTelemetryReading* FleetTelemetry::find(QStringView key) const
     return nullptr;
 }
 
+FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset)
+{
+    const Json* counters = asset.field("canbus_counters");
+    if (!counters || !counters->is_object() || counters->empty())
+        return {};
+    return {firstFuel(*counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"}, u"L",
+                      [](double v) { return v > 0; }),
+            firstFuel(*counters, {"Fuel Level", "OBD fuel level"}, u"%", [](double v) { return v > 0 && v <= 100; })};
+}
+
 FleetTelemetry readFleetTelemetry(const LiveMapAsset& asset)
 {
     using fleet_telemetry::format;
     ++telemetryReads;
     QList<FleetTelemetryReading> readings;
 
-    const Counters counters = countersOf(asset);
-    if (!counters.isEmpty()) {
-        const std::optional<double> litres =
-            firstFuel(counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"}, u"L",
-                      [](double v) { return v > 0; });
-        const std::optional<double> percent =
-            firstFuel(counters, {"Fuel Level", "OBD fuel level"}, u"%", [](double v) { return v > 0 && v <= 100; });
-        if (litres || percent) {
-            QString text;
-            if (litres) {
-                text = format(*litres) + QStringLiteral(" L");
-                if (percent)
-                    text += separator + format(*percent) + u'%';
-            } else {
-                text = format(*percent) + u'%';
-            }
-            readings.append({QStringLiteral("fuel"), text, QStringLiteral("Fuel level: ") + text,
-                             litres ? QStringLiteral("L") : QStringLiteral("%"), QStringLiteral("local_gas_station"),
-                             litres ? litres : percent, percent && *percent <= 15});
+    const FleetFuelLevel fuel = readFleetFuelLevel(asset);
+    if (!fuel.isEmpty()) {
+        const std::optional<double>& litres = fuel.litres;
+        const std::optional<double>& percent = fuel.percent;
+        QString text;
+        if (litres) {
+            text = format(*litres) + QStringLiteral(" L");
+            if (percent)
+                text += separator + format(*percent) + u'%';
+        } else {
+            text = format(*percent) + u'%';
         }
+        readings.append({QStringLiteral("fuel"), text, QStringLiteral("Fuel level: ") + text,
+                         litres ? QStringLiteral("L") : QStringLiteral("%"), QStringLiteral("local_gas_station"),
+                         litres ? litres : percent, percent && *percent <= 15});
     }
 
     const Json* location = asset.location();

@@ -45,6 +45,19 @@ private:
     QList<FleetTelemetryReading> m_readings;
 };
 
+/// An asset's fuel level from its counters: litres and a percentage, each when it reads as a
+/// level (litres above 0, a percentage above 0 and at most 100).
+struct FleetFuelLevel
+{
+    std::optional<double> litres;
+    std::optional<double> percent;
+
+    bool isEmpty() const { return !litres && !percent; }
+};
+
+/// The fuel level alone, read afresh: what the fuel reading of readFleetTelemetry() shows.
+FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset);
+
 /// The readings of an asset, read once per record and kept with it.
 const FleetTelemetry& mapFleetAssetTelemetry(const LiveMapAsset& asset);
 /// The readings read afresh, without the record's cache.
