@@ -1,0 +1,48 @@
+// Saves asset-control view settings of two accounts one after another until it is killed. On
+// stdout it says "save N" before each save and "done" once it has returned. Arguments: the
+// application-support folder and the first save number.
+#include "asset_control_kill_plan.h"
+#include "support/helper_process.h"
+
+#include <QCoreApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+namespace vantorel {
+namespace {
+
+void viewKillHelperSay(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QCoro::Task<> saveViewsForever(QString support, int first)
+{
+    const AssetControlPreferencesStore store([support] { return support; });
+    for (int n = first;; ++n) {
+        viewKillHelperSay("save " + QByteArray::number(n));
+        auto saving =
+            store.save(testing::viewKillScope(testing::viewKillAccountOf(n)), testing::viewKillPreferences(n));
+        co_await saving;
+        viewKillHelperSay("done");
+    }
+}
+
+} // namespace
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    using namespace vantorel;
+    if (!testing::dieWithParent())
+        return 3;
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    QCoro::Task<> running = testing::stopOnFailure(
+        "asset_control_kill_helper", saveViewsForever(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt()));
+    return app.exec();
+}
