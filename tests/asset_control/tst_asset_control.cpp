@@ -14,6 +14,8 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlViewPreferencesTest,
           vantorel::makeAssetControlFavouritesTest,
           vantorel::makeAssetControlAccessTest,
+          vantorel::makeAssetControlHistoryTest,
+          vantorel::makeAssetControlLiveUpdatesTest,
       },
       argc, argv);
 }
