@@ -24,7 +24,7 @@ void addStatsRoutes(Router& router);          // routes_stats.cpp: fleet statist
 void addMediaRoutes(Router& router);          // routes_media.cpp: camera media, pre-start images, tag sightings
 void addWebPageRoutes(Router& router);        // routes_web_pages.cpp: pages the app's web views treat apart
 void addWatchlistRoutes(Router& router);      // routes_watchlists.cpp: live readings that watchlist rules test
-void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: editor data, bulk options, bulk changes
+void addAssetControlRoutes(Router& router);   // routes_asset_control.cpp: asset control, its editors and stats pages
 void addAssetControlFeedRoutes(Router& router); // routes_asset_control_feed.cpp: the change feed, an asset's changes and device log
 void addNavigationRoutes(Router& router);     // routes_navigation.cpp: the lazy app menus
 void addTileRoutes(Router& router);           // routes_tiles.cpp: raster map tiles drawn from the demo's roads

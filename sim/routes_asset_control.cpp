@@ -1,11 +1,14 @@
 #include "sim/asset_control_ledger.h"
+#include "sim/asset_json.h"
 #include "sim/platform_simulator.h"
 #include "sim/request_context.h"
 #include "sim/route_values.h"
 #include "sim/routes.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <variant>
 
 namespace vantorel::sim {
@@ -14,11 +17,29 @@ namespace {
 using nlohmann::json;
 
 constexpr int maxBulkAssets = 100;
-const QStringList editableFields{QStringLiteral("category_ids"), QStringLiteral("site_id")};
+constexpr int allClientStatuses = 31;
+// Listings are kept between pages only for a large fleet: tests of a small one change records
+// in place, and a small fleet is filtered again quickly.
+constexpr size_t keptListingFleetSize = 5000;
+
+const QStringList editableFields{QStringLiteral("reference"), QStringLiteral("name"), QStringLiteral("site_id"),
+                                 QStringLiteral("category_ids")};
+const QStringList sortKeys{QStringLiteral("reference"), QStringLiteral("name"),   QStringLiteral("client"),
+                           QStringLiteral("customer"),  QStringLiteral("site"),   QStringLiteral("device"),
+                           QStringLiteral("status")};
+const QStringList statsTiles{QStringLiteral("utilisation"), QStringLiteral("engine_hours"),
+                             QStringLiteral("distance"), QStringLiteral("fuel")};
+const QString statsEmailPath = QStringLiteral("/asset-control-2/assets/stats/email/");
+const QString statsTileEmailPath = QStringLiteral("/asset-control-2/assets/stats/tile/email/");
 
 std::string idText(int id)
 {
     return std::to_string(id);
+}
+
+std::string str(const QString& text)
+{
+    return text.toStdString();
 }
 
 /// The id of a JSON value that must be an id in text form.
@@ -30,74 +51,980 @@ std::optional<int> textId(const json& value)
     return id ? std::optional<int>(int(*id)) : std::nullopt;
 }
 
+json idOrNull(int id)
+{
+    return id ? json(idText(id)) : json(nullptr);
+}
+
 json envelope(const RequestContext& ctx)
 {
-    return {{"version", 1}, {"website_user_id", ctx.account()->websiteUserId}};
+    const int user = ctx.account()->websiteUserId;
+    if (ctx.sim.assetControl().numericUserId)
+        return {{"version", 1}, {"website_user_id", user}};
+    return {{"version", 1}, {"website_user_id", idText(user)}};
 }
+
+std::optional<QString> queryValue(const RequestContext& ctx, const QString& key)
+{
+    if (!ctx.request.query.hasQueryItem(key))
+        return std::nullopt;
+    return ctx.request.query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+/// The refusal of a platform that is switched off, or whose session was to end here.
+std::optional<SimResponse> refused(RequestContext& ctx)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    if (!ledger.endSessionOn.isEmpty() && ledger.endSessionOn == ctx.request.path && ctx.session()) {
+        ledger.endSessionOn.clear();
+        ctx.sim.expireSession(ctx.session()->id);
+        return SimResponse::jsonError(401, QStringLiteral("Authentication credentials were not provided."));
+    }
+    if (ledger.unavailableStatus != 0)
+        return SimResponse::jsonError(ledger.unavailableStatus,
+                                      QStringLiteral("Native asset control is not available on this platform."));
+    return std::nullopt;
+}
+
+// ---- hierarchy ---------------------------------------------------------------------------
+
+/// Which clients, customers and sites a hierarchy read shows.
+struct Visibility
+{
+    int clientMask = allClientStatuses;
+    bool customers = true;
+    bool sites = true;
+
+    bool isDefault() const { return clientMask == allClientStatuses && customers && sites; }
+
+    json toJson() const
+    {
+        json codes = json::array();
+        for (int code = 0; code < 5; ++code)
+            if (clientMask & (1 << code))
+                codes.push_back(std::to_string(code));
+        return {{"client_statuses", codes},
+                {"show_deactivated_customers", customers},
+                {"show_deactivated_sites", sites}};
+    }
+};
+
+std::variant<Visibility, SimResponse> visibilityOf(const RequestContext& ctx)
+{
+    const auto statuses = queryValue(ctx, QStringLiteral("client_statuses"));
+    const auto customers = queryValue(ctx, QStringLiteral("show_deactivated_customers"));
+    const auto sites = queryValue(ctx, QStringLiteral("show_deactivated_sites"));
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    Visibility visibility;
+    if (!statuses && !customers && !sites)
+        return visibility;
+    if (ledger.refuseVisibilityQuery)
+        return route_values::badRequest(QStringLiteral("Unknown query parameters."));
+    // A platform without hierarchy filters takes no notice of them.
+    if (!ledger.features.hierarchyVisibility)
+        return visibility;
+    const auto flag = [](const std::optional<QString>& value) -> std::optional<bool> {
+        if (value == u"1")
+            return true;
+        if (value == u"0")
+            return false;
+        return std::nullopt;
+    };
+    const std::optional<bool> showCustomers = flag(customers);
+    const std::optional<bool> showSites = flag(sites);
+    if (!statuses || !showCustomers || !showSites)
+        return route_values::badRequest(QStringLiteral("The hierarchy filter is incomplete."));
+    visibility.clientMask = 0;
+    if (!statuses->isEmpty()) {
+        for (const QString& code : statuses->split(QLatin1Char(','))) {
+            const int bit = code.size() == 1 ? code.at(0).unicode() - '0' : -1;
+            if (bit < 0 || bit > 4 || (visibility.clientMask & (1 << bit)))
+                return route_values::badRequest(QStringLiteral("client_statuses lists unknown statuses."));
+            visibility.clientMask |= 1 << bit;
+        }
+    }
+    visibility.customers = *showCustomers;
+    visibility.sites = *showSites;
+    return visibility;
+}
+
+bool clientShown(const AssetControlLedger& ledger, int clientId, const Visibility& visibility)
+{
+    const QString code = ledger.clientStatus(clientId);
+    const int bit = code.size() == 1 ? code.at(0).unicode() - '0' : -1;
+    if (bit < 0 || bit > 4)
+        return visibility.clientMask == allClientStatuses;
+    return visibility.clientMask & (1 << bit);
+}
+
+bool assetShown(const AssetControlLedger& ledger, const FleetAsset& asset, const Visibility& visibility)
+{
+    if (!clientShown(ledger, asset.clientId, visibility))
+        return false;
+    if (!visibility.customers && ledger.deactivatedCustomers.contains(asset.clientId))
+        return false;
+    return visibility.sites || !ledger.deactivatedSites.contains(asset.siteId);
+}
+
+/// A hierarchy reply: the envelope and, on a platform with hierarchy filters, their echo.
+json hierarchyReply(const RequestContext& ctx, const Visibility& visibility)
+{
+    json reply = envelope(ctx);
+    if (ctx.sim.assetControl().features.hierarchyVisibility)
+        reply["hierarchy_visibility"] = visibility.toJson();
+    return reply;
+}
+
+/// The node a request names with "scope" and "id".
+struct Scope
+{
+    QString type = QStringLiteral("all");
+    int id = 0;
+
+    bool holds(const FleetAsset& asset) const
+    {
+        if (type == u"client" || type == u"customer")
+            return asset.clientId == id;
+        if (type == u"site")
+            return asset.siteId == id;
+        return true;
+    }
+
+    json toJson() const
+    {
+        json scope{{"type", str(type)}};
+        if (id)
+            scope["id"] = idText(id);
+        return scope;
+    }
+};
+
+/// The scope of the query; 400 for a malformed one, 404 for a node the account does not see.
+std::variant<Scope, SimResponse> scopeOf(const RequestContext& ctx)
+{
+    Scope scope;
+    scope.type = queryValue(ctx, QStringLiteral("scope")).value_or(QStringLiteral("all"));
+    const auto idValue = queryValue(ctx, QStringLiteral("id"));
+    if (scope.type == u"all") {
+        if (idValue)
+            return route_values::badRequest(QStringLiteral("The all scope takes no id."));
+        return scope;
+    }
+    if (scope.type != u"client" && scope.type != u"customer" && scope.type != u"site")
+        return route_values::badRequest(QStringLiteral("Unknown scope."));
+    const auto id = idValue ? route_values::id(*idValue) : std::nullopt;
+    if (!id)
+        return route_values::badRequest(QStringLiteral("The scope needs an id."));
+    scope.id = int(*id);
+    const Fleet& fleet = ctx.sim.fleet();
+    int clientId = scope.id;
+    if (scope.type == u"site") {
+        const FleetSite* site = fleet.site(scope.id);
+        clientId = site ? site->clientId : 0;
+    }
+    if (!fleet.client(clientId) || !ctx.account()->seesClient(clientId))
+        return SimResponse::jsonError(404, QStringLiteral("This scope is not available."));
+    return scope;
+}
+
+// ---- asset rows --------------------------------------------------------------------------
+
+json categoryList(const Fleet& fleet, const QList<int>& ids)
+{
+    json list = json::array();
+    for (const int id : ids) {
+        const FleetCategory* category = fleet.category(id);
+        list.push_back({{"id", idText(id)}, {"name", category ? str(category->name) : std::string()}});
+    }
+    return list;
+}
+
+json rowCapabilities(AssetLifecycle lifecycle, bool move)
+{
+    json fields = json::array();
+    for (const QString& field : editableFields)
+        fields.push_back(str(field));
+    return {{"editable_fields", fields},
+            {"move", move},
+            {"activate", lifecycle != AssetLifecycle::Active},
+            {"deactivate", lifecycle != AssetLifecycle::Deactivated},
+            {"activation_ready", lifecycle == AssetLifecycle::Deactivated}};
+}
+
+json lifecycleJson(AssetLifecycle lifecycle)
+{
+    static const char* const labels[] = {"Active", "Activation ready", "Deactivated"};
+    return {{"code", lifecycleWire(lifecycle)}, {"label", labels[int(lifecycle)]}};
+}
+
+/// The hierarchy fields of a row: its client, customer and site.
+void placeRow(json& row, const Fleet& fleet, int clientId, int siteId)
+{
+    const FleetClient* client = fleet.client(clientId);
+    const FleetSite* site = fleet.site(siteId);
+    row["client_id"] = idOrNull(client ? clientId : 0);
+    row["client_name"] = client ? str(client->name) : std::string();
+    row["customer_id"] = idOrNull(client ? clientId : 0);
+    row["customer_name"] = client ? str(client->customerName) : std::string();
+    row["site_id"] = idOrNull(site ? siteId : 0);
+    row["site_name"] = site ? str(site->name) : std::string();
+}
+
+json assetRow(RequestContext& ctx, const FleetAsset& asset)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const Fleet& fleet = ctx.sim.fleet();
+    const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
+    json row{{"id", idText(asset.id)},
+             {"reference", str(ledger.referenceOf(asset))},
+             {"name", str(ledger.nameOf(asset))}};
+    placeRow(row, fleet, asset.clientId, asset.siteId);
+    row["subscription_status"] = lifecycleJson(lifecycle);
+    row["serial_number"] = str(fleet.trackerSerial(asset));
+    row["imei"] = str(fleet.imei(asset));
+    row["tracker_label"] = asset.hasTracker ? "Tracker " + str(fleet.trackerSerial(asset)) : std::string();
+    row["revision"] = str(ledger.revisionText(asset));
+    row["capabilities"] = rowCapabilities(lifecycle, true);
+    row["categories"] = categoryList(fleet, ledger.categoriesOf(asset));
+    const auto reading = [&](double value, const char* unit) {
+        return asset.hasTracker ? json{{"value", value}, {"unit", unit}} : json{{"unit", unit}};
+    };
+    row["readings"] = {{"engine_hours", reading(asset.engineHours, "h")},
+                       {"odometer_km", reading(asset.odometerKm, "km")}};
+    row["snapshot"] = AssetJson(fleet, &ledger).full(asset);
+    return row;
+}
+
+json createdRow(RequestContext& ctx, const CreatedAsset& asset)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const AssetControlRecord& record = ledger.createdRecord(asset.id);
+    json row{{"id", idText(asset.id)}, {"reference", str(asset.reference)}, {"name", str(asset.name)}};
+    placeRow(row, ctx.sim.fleet(), asset.clientId, record.siteId);
+    row["subscription_status"] = lifecycleJson(record.lifecycle);
+    row["revision"] = str(QStringLiteral("%1:%2").arg(asset.id).arg(record.revision));
+    row["capabilities"] = rowCapabilities(record.lifecycle, true);
+    row["categories"] = categoryList(ctx.sim.fleet(), record.categoryIds);
+    row["snapshot"] = {{"id", asset.id}, {"client_id", asset.clientId}, {"site_id", idOrNull(record.siteId)}};
+    return row;
+}
+
+/// The asset of an id the account sees, or the refusal.
+std::variant<FleetAsset*, SimResponse> visibleAsset(RequestContext& ctx, int id)
+{
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    FleetAsset* asset = ctx.sim.fleet().asset(id);
+    if (!asset || ledger.missingAssets.contains(id))
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
+    if (!ctx.account()->seesClient(asset->clientId) || ledger.forbiddenAssets.contains(id))
+        return SimResponse::jsonError(403, QStringLiteral("This asset is not in your fleet."));
+    return asset;
+}
+
+/// The asset of the path's id, when asset control is served and the account sees it.
+std::variant<FleetAsset*, SimResponse> pathAsset(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    const auto id = route_values::id(ctx.captures.value(0));
+    if (!id)
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
+    return visibleAsset(ctx, int(*id));
+}
+
+// ---- listings ----------------------------------------------------------------------------
+
+/// What a summary, category or asset request filters by.
+struct Filter
+{
+    Scope scope;
+    Visibility visibility;
+    QString query; // trimmed, lower case
+    QString queryEcho;
+    std::optional<AssetLifecycle> lifecycle; // none: all
+    QString statusWire = QStringLiteral("all");
+    QString category = QStringLiteral("all");
+    QString sort = QStringLiteral("reference");
+};
+
+std::variant<Filter, SimResponse> filterOf(RequestContext& ctx, bool withCategory, bool withSort)
+{
+    Filter filter;
+    auto visibility = visibilityOf(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&visibility))
+        return *refusal;
+    filter.visibility = std::get<Visibility>(visibility);
+    auto scope = scopeOf(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&scope))
+        return *refusal;
+    filter.scope = std::get<Scope>(scope);
+    filter.queryEcho = queryValue(ctx, QStringLiteral("q")).value_or(QString()).trimmed();
+    if (filter.queryEcho.size() > 120)
+        return route_values::badRequest(QStringLiteral("The search is too long."));
+    filter.query = filter.queryEcho.toLower();
+    filter.statusWire = queryValue(ctx, QStringLiteral("status")).value_or(QStringLiteral("all"));
+    if (filter.statusWire != u"all") {
+        filter.lifecycle = lifecycleOfWire(filter.statusWire);
+        if (!filter.lifecycle)
+            return route_values::badRequest(QStringLiteral("Unknown status."));
+    }
+    if (withCategory) {
+        filter.category = queryValue(ctx, QStringLiteral("category")).value_or(QStringLiteral("all"));
+        const auto id = route_values::id(filter.category);
+        if (filter.category != u"all" && filter.category != u"uncategorised"
+            && !(id && ctx.sim.fleet().category(int(*id))))
+            return route_values::badRequest(QStringLiteral("Unknown category."));
+    }
+    if (withSort) {
+        filter.sort = queryValue(ctx, QStringLiteral("sort")).value_or(QStringLiteral("reference"));
+        const QString key = filter.sort.startsWith(QLatin1Char('-')) ? filter.sort.mid(1) : filter.sort;
+        if (!sortKeys.contains(key))
+            return route_values::badRequest(QStringLiteral("Unknown sort."));
+    }
+    return filter;
+}
+
+bool matchesText(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& query)
+{
+    if (query.isEmpty())
+        return true;
+    const Fleet& fleet = ledger.fleet();
+    return ledger.referenceOf(asset).toLower().contains(query) || ledger.nameOf(asset).toLower().contains(query)
+        || fleet.trackerSerial(asset).toLower().contains(query) || fleet.imei(asset).contains(query);
+}
+
+bool matchesCategory(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& category)
+{
+    if (category == u"all")
+        return true;
+    const QList<int> ids = ledger.categoriesOf(asset);
+    if (category == u"uncategorised")
+        return ids.isEmpty();
+    return ids.contains(category.toInt());
+}
+
+QString sortText(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& key)
+{
+    const Fleet& fleet = ledger.fleet();
+    if (key == u"name")
+        return ledger.nameOf(asset).toLower();
+    if (key == u"client" || key == u"customer") {
+        const FleetClient* client = fleet.client(asset.clientId);
+        return client ? (key == u"client" ? client->name : client->customerName).toLower() : QString();
+    }
+    if (key == u"site") {
+        const FleetSite* site = fleet.site(asset.siteId);
+        return site ? site->name.toLower() : QString();
+    }
+    if (key == u"device")
+        return fleet.trackerSerial(asset);
+    if (key == u"status")
+        return QString::fromLatin1(lifecycleWire(ledger.lifecycleOf(asset)));
+    return ledger.referenceOf(asset).toLower();
+}
+
+/// The ids of the account's assets inside the filter's scope, text, category and visibility,
+/// in the filter's order (every status).
+QList<int> matchingIds(RequestContext& ctx, const Filter& filter)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const Account& account = *ctx.account();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(account.websiteUserId)
+                            .arg(filter.scope.type)
+                            .arg(filter.scope.id)
+                            .arg(filter.query, filter.category, filter.sort)
+                            .arg(filter.visibility.clientMask)
+                            .arg(filter.visibility.customers)
+                            .arg(filter.visibility.sites);
+    const bool keep = ctx.sim.fleet().assets().size() > keptListingFleetSize;
+    if (keep)
+        if (const QList<int>* kept = ledger.listing(key))
+            return *kept;
+    const bool descending = filter.sort.startsWith(QLatin1Char('-'));
+    const QString sortKey = descending ? filter.sort.mid(1) : filter.sort;
+    std::vector<std::pair<QString, int>> ordered;
+    for (const FleetAsset& asset : ctx.sim.fleet().assets()) {
+        if (!account.seesClient(asset.clientId) || !filter.scope.holds(asset)
+            || !assetShown(ledger, asset, filter.visibility) || ledger.missingAssets.contains(asset.id)
+            || !matchesCategory(ledger, asset, filter.category) || !matchesText(ledger, asset, filter.query))
+            continue;
+        ordered.emplace_back(sortText(ledger, asset, sortKey), asset.id);
+    }
+    std::sort(ordered.begin(), ordered.end(), [descending](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return descending ? b.first < a.first : a.first < b.first;
+        return a.second < b.second;
+    });
+    QList<int> ids;
+    ids.reserve(qsizetype(ordered.size()));
+    for (const auto& entry : ordered)
+        ids.append(entry.second);
+    if (keep)
+        ledger.keepListing(key, ids);
+    return ids;
+}
+
+/// Counts of assets by lifecycle: "all" and the three statuses.
+struct LifecycleCounts
+{
+    int counts[3] = {0, 0, 0};
+
+    void add(AssetLifecycle lifecycle) { ++counts[int(lifecycle)]; }
+    int all() const { return counts[0] + counts[1] + counts[2]; }
+    int of(const std::optional<AssetLifecycle>& lifecycle) const
+    {
+        return lifecycle ? counts[int(*lifecycle)] : all();
+    }
+    json toJson() const
+    {
+        return {{"all", all()}, {"active", counts[0]}, {"activation_ready", counts[1]}, {"deactivated", counts[2]}};
+    }
+};
+
+LifecycleCounts countsOf(const AssetControlLedger& ledger, const QList<int>& ids)
+{
+    LifecycleCounts counts;
+    for (const int id : ids)
+        counts.add(ledger.lifecycleOf(*ledger.fleet().asset(id)));
+    return counts;
+}
+
+// GET "/native-asset-control/bootstrap/"
+SimResponse bootstrap(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    auto visibility = visibilityOf(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&visibility))
+        return *refusal;
+    const Visibility shown = std::get<Visibility>(visibility);
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const AssetControlFeatures& features = ledger.features;
+    const Fleet& fleet = ctx.sim.fleet();
+    const Account& account = *ctx.account();
+
+    LifecycleCounts total;
+    QHash<QString, LifecycleCounts> perScope;
+    for (const FleetAsset& asset : fleet.assets()) {
+        if (!account.seesClient(asset.clientId) || !assetShown(ledger, asset, shown)
+            || ledger.missingAssets.contains(asset.id))
+            continue;
+        const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
+        total.add(lifecycle);
+        if (ledger.scopeCounts) {
+            perScope[QStringLiteral("client:%1").arg(asset.clientId)].add(lifecycle);
+            perScope[QStringLiteral("customer:%1").arg(asset.clientId)].add(lifecycle);
+            if (asset.siteId)
+                perScope[QStringLiteral("site:%1").arg(asset.siteId)].add(lifecycle);
+        }
+    }
+    json scopes = json::array();
+    const auto withCounts = [&](json scope, const QString& key) {
+        if (ledger.scopeCounts) {
+            const LifecycleCounts counts = perScope.value(key);
+            scope["asset_counts"] = counts.toJson();
+            scope["asset_count"] = counts.all();
+        }
+        scopes.push_back(std::move(scope));
+    };
+    for (const FleetClient& client : fleet.clients()) {
+        if (!account.seesClient(client.id))
+            continue;
+        withCounts({{"type", "client"},
+                    {"id", idText(client.id)},
+                    {"name", str(client.name)},
+                    {"account_status", str(ledger.clientStatus(client.id))},
+                    {"account_status_known", true}},
+                   QStringLiteral("client:%1").arg(client.id));
+        withCounts({{"type", "customer"},
+                    {"id", idText(client.id)},
+                    {"name", str(client.customerName)},
+                    {"parent_type", "client"},
+                    {"parent_id", idText(client.id)},
+                    {"is_active", !ledger.deactivatedCustomers.contains(client.id)}},
+                   QStringLiteral("customer:%1").arg(client.id));
+    }
+    for (const FleetSite& site : fleet.sites()) {
+        if (!account.seesClient(site.clientId))
+            continue;
+        withCounts({{"type", "site"},
+                    {"id", idText(site.id)},
+                    {"name", str(site.name)},
+                    {"parent_type", "customer"},
+                    {"parent_id", idText(site.clientId)},
+                    {"is_active", !ledger.deactivatedSites.contains(site.id)}},
+                   QStringLiteral("site:%1").arg(site.id));
+    }
+    json reply = hierarchyReply(ctx, shown);
+    reply["capabilities"] = {{"management_v1", features.management},
+                             {"sorting", features.sorting},
+                             {"categories", features.categories},
+                             {"summary", features.summary},
+                             {"create_untracked", features.createUntracked},
+                             {"history_v1", features.history},
+                             {"bluetooth_enrollment", features.bluetoothEnrollment},
+                             {"hierarchy_visibility_v1", features.hierarchyVisibility},
+                             {"bulk_limit", features.bulkLimit}};
+    if (features.management)
+        reply["csrf_token"] = str(ctx.csrfSecret());
+    reply["scopes"] = scopes;
+    if (ledger.bootstrapCounts)
+        reply["asset_counts"] = total.toJson();
+    return SimResponse::json(reply);
+}
+
+/// The filter's echo in a summary, category or asset reply.
+void echoFilter(json& reply, const Filter& filter)
+{
+    reply["scope"] = filter.scope.toJson();
+    reply["query"] = str(filter.queryEcho);
+    reply["status"] = str(filter.statusWire);
+}
+
+// GET "/native-asset-control/summary/"
+SimResponse summary(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    auto parsed = filterOf(ctx, true, false);
+    if (auto* refusal = std::get_if<SimResponse>(&parsed))
+        return *refusal;
+    const Filter filter = std::get<Filter>(parsed);
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    LifecycleCounts counts;
+    int installed = 0, tracked = 0;
+    for (const int id : matchingIds(ctx, filter)) {
+        const FleetAsset& asset = *ctx.sim.fleet().asset(id);
+        const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
+        if (filter.lifecycle && lifecycle != *filter.lifecycle)
+            continue;
+        counts.add(lifecycle);
+        installed += asset.hasTracker ? 1 : 0;
+        tracked += asset.hasLocation() ? 1 : 0;
+    }
+    json reply = hierarchyReply(ctx, filter.visibility);
+    echoFilter(reply, filter);
+    reply["category"] = str(filter.category);
+    reply["summary"] = {{"total", counts.all()},
+                        {"active", counts.counts[0]},
+                        {"activation_ready", counts.counts[1]},
+                        {"deactivated", counts.counts[2]},
+                        {"installed", installed},
+                        {"not_installed", counts.all() - installed},
+                        {"tracked", tracked},
+                        {"not_tracked", counts.all() - tracked}};
+    return SimResponse::json(reply);
+}
+
+// GET "/native-asset-control/categories/"
+SimResponse categories(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    auto parsed = filterOf(ctx, false, false);
+    if (auto* refusal = std::get_if<SimResponse>(&parsed))
+        return *refusal;
+    const Filter filter = std::get<Filter>(parsed);
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    int all = 0, uncategorised = 0;
+    QHash<int, int> perCategory;
+    for (const int id : matchingIds(ctx, filter)) {
+        const FleetAsset& asset = *ctx.sim.fleet().asset(id);
+        if (filter.lifecycle && ledger.lifecycleOf(asset) != *filter.lifecycle)
+            continue;
+        ++all;
+        const QList<int> ids = ledger.categoriesOf(asset);
+        uncategorised += ids.isEmpty() ? 1 : 0;
+        for (const int category : ids)
+            ++perCategory[category];
+    }
+    json items = json::array();
+    for (const FleetCategory& category : ctx.sim.fleet().categories())
+        items.push_back(
+            {{"id", idText(category.id)}, {"name", str(category.name)}, {"count", perCategory.value(category.id)}});
+    json reply = hierarchyReply(ctx, filter.visibility);
+    echoFilter(reply, filter);
+    reply["all_count"] = all;
+    reply["uncategorised_count"] = uncategorised;
+    reply["items"] = items;
+    return SimResponse::json(reply);
+}
+
+const QRegularExpression& cursorForm()
+{
+    static const QRegularExpression form(QStringLiteral("^o:([0-9]{1,9})$"));
+    return form;
+}
+
+// GET "/native-asset-control/assets/": one page of the filtered assets; the cursor is where the
+// next page starts.
+SimResponse assets(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    auto parsed = filterOf(ctx, true, true);
+    if (auto* refusal = std::get_if<SimResponse>(&parsed))
+        return *refusal;
+    const Filter filter = std::get<Filter>(parsed);
+    int limit = 50;
+    if (const auto asked = queryValue(ctx, QStringLiteral("limit"))) {
+        const auto value = route_values::id(*asked, 3, 100);
+        if (!value)
+            return route_values::badRequest(QStringLiteral("limit must be 1 to 100."));
+        limit = int(*value);
+    }
+    qsizetype offset = 0;
+    if (const auto cursor = queryValue(ctx, QStringLiteral("cursor"))) {
+        const auto match = cursorForm().match(*cursor);
+        if (!match.hasMatch())
+            return route_values::badRequest(QStringLiteral("Invalid cursor."));
+        offset = match.captured(1).toLongLong();
+    }
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    const QList<int> matching = matchingIds(ctx, filter);
+    const LifecycleCounts counts = countsOf(ledger, matching);
+    QList<int> ofStatus;
+    if (filter.lifecycle) {
+        for (const int id : matching)
+            if (ledger.lifecycleOf(*ctx.sim.fleet().asset(id)) == *filter.lifecycle)
+                ofStatus.append(id);
+    } else {
+        ofStatus = matching;
+    }
+    json items = json::array();
+    const qsizetype end = std::min(ofStatus.size(), offset + limit);
+    for (qsizetype i = offset; i < end; ++i)
+        items.push_back(assetRow(ctx, *ctx.sim.fleet().asset(ofStatus[i])));
+    json reply = hierarchyReply(ctx, filter.visibility);
+    reply["counts"] = counts.toJson();
+    reply["items"] = items;
+    if (end < ofStatus.size() && !items.empty())
+        reply["next_cursor"] = "o:" + std::to_string(end);
+    echoFilter(reply, filter);
+    reply["sort"] = str(filter.sort);
+    reply["category"] = str(filter.category);
+    reply["total_matching"] = ofStatus.size();
+    return SimResponse::json(reply);
+}
+
+// ---- one asset ---------------------------------------------------------------------------
+
+json readingsJson(const FleetAsset* asset, qint64 nowMs)
+{
+    const std::string observed = route_values::isoSeconds(asset ? asset->recordMs : nowMs);
+    const auto reading = [&](double value, const char* unit) {
+        if (!asset || !asset->hasTracker)
+            return json{{"unit", unit}};
+        return json{{"value", value}, {"unit", unit}, {"observed_at", observed}};
+    };
+    return {{"engine_hours", reading(asset ? asset->engineHours : 0, "h")},
+            {"odometer_km", reading(asset ? asset->odometerKm : 0, "km")},
+            {"fuel_percent", reading(asset ? std::clamp(asset->fuelPct, 0.0, 100.0) : 0, "%")},
+            {"supply_voltage", reading(asset ? asset->batteryV : 0, "V")}};
+}
+
+json actionsJson(const RequestContext& ctx, int assetId, bool active, bool tracked)
+{
+    const std::string id = idText(assetId);
+    const auto action = [&](const char* key, const char* label, const char* page) {
+        return json{{"key", key}, {"label", label}, {"path", std::string(page) + "?asset_id=" + id}};
+    };
+    json actions = json::array({action("web", "Open in Asset Control", "/asset-control-2/")});
+    if (active)
+        actions.push_back(action("map", "Show on map", "/map/"));
+    if (ctx.account()->isSuperuser)
+        actions.push_back(action("settings", "Asset settings", "/asset_settings/"));
+    if (tracked)
+        actions.push_back(action("prestart", "Pre-starts", "/pre-start/"));
+    return actions;
+}
+
+json fleetDetail(RequestContext& ctx, const FleetAsset& asset)
+{
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    const bool active = ledger.lifecycleOf(asset) == AssetLifecycle::Active;
+    json reply = envelope(ctx);
+    reply["item"] = assetRow(ctx, asset);
+    reply["readings"] = readingsJson(&asset, ctx.sim.clock().nowMs());
+    reply["actions"] = actionsJson(ctx, asset.id, active, asset.hasTracker);
+    // The older form of the same asset, for readers that still take it.
+    reply["asset"] = {{"id", idText(asset.id)}, {"name", str(ctx.sim.fleet().assetName(asset))}, {"active", active}};
+    return reply;
+}
+
+json createdDetail(RequestContext& ctx, const CreatedAsset& asset)
+{
+    const bool active =
+        ctx.sim.assetControl().createdRecord(asset.id).lifecycle == AssetLifecycle::Active;
+    json reply = envelope(ctx);
+    reply["item"] = createdRow(ctx, asset);
+    reply["readings"] = readingsJson(nullptr, ctx.sim.clock().nowMs());
+    reply["actions"] = actionsJson(ctx, asset.id, active, false);
+    reply["asset"] = {{"id", idText(asset.id)}, {"name", str(asset.name)}, {"active", active}};
+    return reply;
+}
+
+/// A created asset the account sees, by the path's id.
+CreatedAsset* pathCreated(RequestContext& ctx)
+{
+    const auto id = route_values::id(ctx.captures.value(0));
+    CreatedAsset* asset = id ? ctx.sim.assetControl().created(int(*id)) : nullptr;
+    return asset && ctx.account()->seesClient(asset->clientId) ? asset : nullptr;
+}
+
+// GET "/native-asset-control/assets/<id>/": the asset, its readings and the pages the account
+// may open for it; the settings page is for superusers only.
+SimResponse assetDetail(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    auto visibility = visibilityOf(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&visibility))
+        return *refusal;
+    if (CreatedAsset* created = pathCreated(ctx)) {
+        json reply = createdDetail(ctx, *created);
+        reply.update(hierarchyReply(ctx, std::get<Visibility>(visibility)));
+        return SimResponse::json(reply);
+    }
+    auto found = pathAsset(ctx);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    const FleetAsset& asset = *std::get<FleetAsset*>(found);
+    if (!assetShown(ctx.sim.assetControl(), asset, std::get<Visibility>(visibility)))
+        return SimResponse::jsonError(404, QStringLiteral("Not found."));
+    json reply = fleetDetail(ctx, asset);
+    reply.update(hierarchyReply(ctx, std::get<Visibility>(visibility)));
+    return SimResponse::json(reply);
+}
+
+// ---- editing -----------------------------------------------------------------------------
 
 json sitesJson(const RequestContext& ctx, int clientId)
 {
     json list = json::array();
-    const FleetClient* client = ctx.sim.fleet().client(clientId);
-    for (const FleetSite& site : ctx.sim.fleet().sites()) {
-        if (site.clientId != clientId)
+    const Fleet& fleet = ctx.sim.fleet();
+    for (const FleetSite& site : fleet.sites()) {
+        if (clientId ? site.clientId != clientId : !ctx.account()->seesClient(site.clientId))
             continue;
+        const FleetClient* client = fleet.client(site.clientId);
         list.push_back({{"id", idText(site.id)},
-                        {"name", site.name.toStdString()},
-                        {"customer_name", client ? client->customerName.toStdString() : std::string()},
-                        {"client_name", client ? client->name.toStdString() : std::string()}});
+                        {"name", str(site.name)},
+                        {"customer_name", client ? str(client->customerName) : std::string()},
+                        {"client_name", client ? str(client->name) : std::string()}});
     }
     return list;
 }
 
-json categoriesJson(const RequestContext& ctx)
+json allCategories(const RequestContext& ctx)
 {
     json list = json::array();
     for (const FleetCategory& category : ctx.sim.fleet().categories())
-        list.push_back({{"id", idText(category.id)}, {"name", category.name.toStdString()}});
+        list.push_back({{"id", idText(category.id)}, {"name", str(category.name)}});
     return list;
 }
 
-json assignedCategories(const RequestContext& ctx, const AssetControlRecord& record)
+json editableList()
 {
-    json list = json::array();
-    for (const int id : record.categoryIds) {
-        const FleetCategory* category = ctx.sim.fleet().category(id);
-        list.push_back({{"id", idText(id)}, {"name", category ? category->name.toStdString() : std::string()}});
-    }
-    return list;
+    json fields = json::array();
+    for (const QString& field : editableFields)
+        fields.push_back(str(field));
+    return fields;
 }
 
 json capabilities(bool move)
 {
-    json fields = json::array();
-    for (const QString& field : editableFields)
-        fields.push_back(field.toStdString());
-    return {{"editable_fields", fields},
+    return {{"editable_fields", editableList()},
             {"move", move},
             {"activate", false},
             {"deactivate", false},
             {"activation_ready", false}};
 }
 
-std::optional<SimResponse> unavailable(const RequestContext& ctx)
+/// Editor data: every field of the platform's form, of which the four asset-control fields
+/// may be changed.
+json editorReply(const RequestContext& ctx, const QString& reference, const QString& name, int siteId,
+                 const QList<int>& categoryIds, bool installed, int clientId)
 {
-    const int status = ctx.sim.assetControl().unavailableStatus;
-    if (status == 0)
-        return std::nullopt;
-    return SimResponse::jsonError(status, QStringLiteral("Native asset control is not available on this platform."));
+    json ids = json::array();
+    for (const int category : categoryIds)
+        ids.push_back(idText(category));
+    const json sites = sitesJson(ctx, clientId);
+    json reply = envelope(ctx);
+    reply["fields"] = {{"reference", str(reference)},
+                       {"name", str(name)},
+                       {"site_id", idOrNull(siteId)},
+                       {"category_ids", ids},
+                       {"installed", installed},
+                       {"mobility", installed ? json("mobile") : json(nullptr)},
+                       {"api_hour_meter", nullptr},
+                       {"meter_source", installed ? json("gps") : json(nullptr)},
+                       {"hour_source", installed ? json("ignition") : json(nullptr)},
+                       {"driver_id_peripheral", nullptr},
+                       {"use_server_time", false},
+                       {"pre_start_system_status", nullptr}};
+    // The older name of the same values, for readers that still take it.
+    reply["values"] = {{"site_id", idOrNull(siteId)}, {"category_ids", ids}};
+    reply["editable_fields"] = editableList();
+    reply["choices"] = json::object();
+    reply["categories"] = allCategories(ctx);
+    reply["sites"] = sites;
+    reply["capabilities"] = capabilities(!sites.empty());
+    return reply;
 }
 
-/// The asset of an id the account sees, or the refusal.
-std::variant<FleetAsset*, SimResponse> visibleAsset(RequestContext& ctx, int id)
+json assetEditor(RequestContext& ctx, const FleetAsset& asset)
 {
-    FleetAsset* asset = ctx.sim.fleet().asset(id);
-    if (!asset)
-        return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    if (!ctx.account()->seesClient(asset->clientId))
-        return SimResponse::jsonError(403, QStringLiteral("This asset is not in your fleet."));
-    return asset;
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const AssetControlRecord& record = ledger.record(asset);
+    json reply = editorReply(ctx, ledger.referenceOf(asset), ledger.nameOf(asset), record.siteId,
+                             record.categoryIds, asset.hasTracker, asset.clientId);
+    reply["asset_id"] = idText(asset.id);
+    reply["revision"] = str(ledger.revisionText(asset));
+    return reply;
 }
+
+/// A text field of a change: at most `length` characters, no control characters.
+std::optional<QString> fieldText(const json& value, int length)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (text.size() > length)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return std::nullopt;
+    return text;
+}
+
+/// The category ids of a change, when they are distinct known categories.
+std::optional<QList<int>> knownCategories(const RequestContext& ctx, const json& value)
+{
+    if (!value.is_array() || value.size() > 100)
+        return std::nullopt;
+    QList<int> ids;
+    for (const json& entry : value) {
+        const std::optional<int> id = textId(entry);
+        if (!id || ids.contains(*id) || !ctx.sim.fleet().category(*id))
+            return std::nullopt;
+        ids.append(*id);
+    }
+    return ids;
+}
+
+/// The changes of a "fields" object, checked against the client's sites; none when any is wrong.
+struct FieldChanges
+{
+    std::optional<QString> reference;
+    std::optional<QString> name;
+    std::optional<int> siteId; // 0: no site
+    std::optional<QList<int>> categoryIds;
+};
+
+std::optional<FieldChanges> fieldChanges(const RequestContext& ctx, const json& fields, int clientId)
+{
+    if (!fields.is_object() || fields.empty())
+        return std::nullopt;
+    FieldChanges changes;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "reference") {
+            if (!(changes.reference = fieldText(*it, 200)))
+                return std::nullopt;
+        } else if (key == "name") {
+            if (!(changes.name = fieldText(*it, 100)))
+                return std::nullopt;
+        } else if (key == "site_id") {
+            if (it->is_null()) {
+                changes.siteId = 0;
+                continue;
+            }
+            const std::optional<int> id = textId(*it);
+            const FleetSite* site = id ? ctx.sim.fleet().site(*id) : nullptr;
+            if (!site || (clientId && site->clientId != clientId) || !ctx.account()->seesClient(site->clientId))
+                return std::nullopt;
+            changes.siteId = *id;
+        } else if (key == "category_ids") {
+            if (!(changes.categoryIds = knownCategories(ctx, *it)))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return changes;
+}
+
+// GET and POST "/native-asset-control/assets/<id>/edit/"
+SimResponse editor(RequestContext& ctx)
+{
+    auto found = pathAsset(ctx);
+    if (std::holds_alternative<SimResponse>(found))
+        return std::get<SimResponse>(found);
+    FleetAsset& asset = *std::get<FleetAsset*>(found);
+    if (ctx.request.method != "POST")
+        return SimResponse::json(assetEditor(ctx, asset));
+    const auto body = route_values::jsonBody(ctx);
+    if (!body || !body->contains("expected_revision") || !(*body)["expected_revision"].is_string()
+        || !body->contains("fields"))
+        return route_values::badRequest(QStringLiteral("A save takes an expected revision and fields."));
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    if (QString::fromStdString((*body)["expected_revision"].get<std::string>()) != ledger.revisionText(asset))
+        return SimResponse::jsonError(409, QStringLiteral("Another change was saved for this asset. Reload it."));
+    const std::optional<FieldChanges> changes = fieldChanges(ctx, (*body)["fields"], asset.clientId);
+    if (!changes)
+        return route_values::badRequest(QStringLiteral("Check the asset fields."));
+    AssetControlRecord& record = ledger.record(asset);
+    if (changes->reference)
+        record.reference = changes->reference;
+    if (changes->name)
+        record.name = changes->name;
+    if (changes->siteId)
+        record.siteId = asset.siteId = *changes->siteId;
+    if (changes->categoryIds)
+        record.categoryIds = *changes->categoryIds;
+    ledger.touch(asset);
+    return SimResponse::json(assetEditor(ctx, asset));
+}
+
+// GET and POST "/native-asset-control/create/": a new asset without a tracker, on a site.
+SimResponse create(RequestContext& ctx)
+{
+    if (auto refusal = refused(ctx))
+        return *refusal;
+    const Fleet& fleet = ctx.sim.fleet();
+    if (ctx.request.method != "POST") {
+        int siteId = 0, clientId = 0;
+        if (const auto asked = queryValue(ctx, QStringLiteral("site_id"))) {
+            const auto id = route_values::id(*asked);
+            const FleetSite* site = id ? fleet.site(int(*id)) : nullptr;
+            if (!site || !ctx.account()->seesClient(site->clientId))
+                return SimResponse::jsonError(404, QStringLiteral("This site is not available."));
+            siteId = site->id;
+            clientId = site->clientId;
+        }
+        return SimResponse::json(editorReply(ctx, QString(), QString(), siteId, {}, false, clientId));
+    }
+    const auto body = route_values::jsonBody(ctx);
+    if (!body || body->size() != 1 || !body->contains("fields"))
+        return route_values::badRequest(QStringLiteral("A new asset takes its fields."));
+    const json& fields = (*body)["fields"];
+    const std::optional<FieldChanges> changes = fieldChanges(ctx, fields, 0);
+    if (!changes || !changes->siteId || !*changes->siteId || !changes->reference || changes->reference->isEmpty())
+        return route_values::badRequest(QStringLiteral("A new asset needs a reference and a site."));
+    const FleetSite& site = *fleet.site(*changes->siteId);
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    CreatedAsset& asset = ledger.create(site.clientId, *changes->reference, changes->name.value_or(QString()));
+    AssetControlRecord& record = ledger.createdRecord(asset.id);
+    record.siteId = site.id;
+    record.categoryIds = changes->categoryIds.value_or(QList<int>());
+    record.lifecycle = AssetLifecycle::ActivationReady;
+    json reply = createdDetail(ctx, asset);
+    reply["asset_id"] = idText(asset.id);
+    return SimResponse::json(reply, 201);
+}
+
+// ---- bulk --------------------------------------------------------------------------------
 
 /// The assets of a body's "assets" list of {"id", "expected_revision"}, each at the revision it
 /// names; otherwise the refusal (409 when one was changed since).
@@ -143,46 +1070,10 @@ int sharedClient(const QList<FleetAsset*>& assets)
     return client;
 }
 
-/// The asset of the path's id, when asset control is served and the account sees it.
-std::variant<FleetAsset*, SimResponse> pathAsset(RequestContext& ctx)
-{
-    if (auto refused = unavailable(ctx))
-        return *refused;
-    const auto id = route_values::id(ctx.captures.value(0));
-    if (!id)
-        return SimResponse::jsonError(404, QStringLiteral("Not found."));
-    return visibleAsset(ctx, int(*id));
-}
-
-SimResponse editor(RequestContext& ctx)
-{
-    auto found = pathAsset(ctx);
-    if (std::holds_alternative<SimResponse>(found))
-        return std::get<SimResponse>(found);
-    const FleetAsset& asset = *std::get<FleetAsset*>(found);
-    AssetControlLedger& ledger = ctx.sim.assetControl();
-    const AssetControlRecord& record = ledger.record(asset);
-    json categoryIds = json::array();
-    for (const int category : record.categoryIds)
-        categoryIds.push_back(idText(category));
-    const json sites = sitesJson(ctx, asset.clientId);
-    json reply = envelope(ctx);
-    reply["asset_id"] = idText(asset.id);
-    reply["revision"] = ledger.revisionText(asset).toStdString();
-    reply["values"] = {{"site_id", record.siteId ? json(idText(record.siteId)) : json(nullptr)},
-                       {"category_ids", categoryIds}};
-    reply["editable_fields"] = capabilities(true)["editable_fields"];
-    reply["choices"] = json::object();
-    reply["categories"] = categoriesJson(ctx);
-    reply["sites"] = sites;
-    reply["capabilities"] = capabilities(!sites.empty());
-    return SimResponse::json(reply);
-}
-
 SimResponse bulkOptions(RequestContext& ctx)
 {
-    if (auto refused = unavailable(ctx))
-        return *refused;
+    if (auto refusal = refused(ctx))
+        return *refusal;
     const auto body = route_values::jsonBody(ctx);
     if (!body)
         return route_values::badRequest(QStringLiteral("The request body must be a JSON object."));
@@ -199,39 +1090,32 @@ SimResponse bulkOptions(RequestContext& ctx)
     json reply = envelope(ctx);
     reply["asset_ids"] = ids;
     reply["sites"] = sites;
-    reply["capabilities"] = capabilities(!sites.empty());
-    reply["categories"] = categoriesJson(ctx);
-    reply["editable_fields"] = capabilities(true)["editable_fields"];
+    json offered = capabilities(!sites.empty());
+    offered["activate"] = offered["deactivate"] = offered["activation_ready"] = true;
+    reply["capabilities"] = offered;
+    reply["categories"] = allCategories(ctx);
+    reply["editable_fields"] = editableList();
     reply["choices"] = json::object();
     return SimResponse::json(reply);
 }
 
-/// The category ids of an edit's "fields", when they are distinct known categories.
-std::optional<QList<int>> editedCategories(const RequestContext& ctx, const json& fields)
-{
-    if (!fields.is_object() || fields.size() != 1 || !fields.contains("category_ids")
-        || !fields["category_ids"].is_array())
-        return std::nullopt;
-    QList<int> ids;
-    for (const json& value : fields["category_ids"]) {
-        const std::optional<int> id = textId(value);
-        if (!id || ids.contains(*id) || !ctx.sim.fleet().category(*id))
-            return std::nullopt;
-        ids.append(*id);
-    }
-    return ids;
-}
-
 SimResponse bulk(RequestContext& ctx)
 {
-    if (auto refused = unavailable(ctx))
-        return *refused;
+    if (auto refusal = refused(ctx))
+        return *refusal;
     const auto body = route_values::jsonBody(ctx);
     if (!body)
         return route_values::badRequest(QStringLiteral("The request body must be a JSON object."));
     const json& b = *body;
     const std::string operation = b.value("operation", json()).is_string() ? b["operation"].get<std::string>() : "";
-    if (operation != "edit" && operation != "move")
+    std::optional<AssetLifecycle> lifecycle;
+    if (operation == "activate")
+        lifecycle = AssetLifecycle::Active;
+    else if (operation == "deactivate")
+        lifecycle = AssetLifecycle::Deactivated;
+    else if (operation == "activation_ready")
+        lifecycle = AssetLifecycle::ActivationReady;
+    else if (operation != "edit" && operation != "move")
         return route_values::badRequest(QStringLiteral("This bulk action is not available."));
     auto checked = assetsAtRevision(ctx, b);
     if (std::holds_alternative<SimResponse>(checked))
@@ -243,10 +1127,11 @@ SimResponse bulk(RequestContext& ctx)
     if (operation == "edit") {
         if (b.contains("site_id") || !b.contains("fields"))
             return route_values::badRequest(QStringLiteral("An edit takes fields and no site."));
-        categories = editedCategories(ctx, b["fields"]);
-        if (!categories)
+        const json& fields = b["fields"];
+        if (!fields.is_object() || fields.size() != 1 || !fields.contains("category_ids")
+            || !(categories = knownCategories(ctx, fields["category_ids"])))
             return route_values::badRequest(QStringLiteral("category_ids must list distinct categories."));
-    } else {
+    } else if (operation == "move") {
         if (b.contains("fields") || !b.contains("site_id"))
             return route_values::badRequest(QStringLiteral("A move takes a site and no fields."));
         const std::optional<int> site = textId(b["site_id"]);
@@ -257,6 +1142,8 @@ SimResponse bulk(RequestContext& ctx)
             if (asset->clientId != target->clientId)
                 return route_values::badRequest(QStringLiteral("The site belongs to another client."));
         siteId = target->id;
+    } else if (b.contains("fields") || b.contains("site_id")) {
+        return route_values::badRequest(QStringLiteral("This action takes no fields and no site."));
     }
 
     AssetControlLedger& ledger = ctx.sim.assetControl();
@@ -266,13 +1153,13 @@ SimResponse bulk(RequestContext& ctx)
         AssetControlRecord& record = ledger.record(*asset);
         if (categories)
             record.categoryIds = *categories;
+        else if (lifecycle)
+            record.lifecycle = *lifecycle;
         else
             record.siteId = asset->siteId = siteId;
-        ++record.revision;
+        ledger.touch(*asset);
         applied.push_back(idText(asset->id));
-        items.push_back({{"id", idText(asset->id)},
-                         {"site_id", record.siteId ? json(idText(record.siteId)) : json(nullptr)},
-                         {"categories", assignedCategories(ctx, record)}});
+        items.push_back(assetRow(ctx, *asset));
     }
     json reply = envelope(ctx);
     reply["operation"] = operation;
@@ -281,46 +1168,117 @@ SimResponse bulk(RequestContext& ctx)
     return SimResponse::json(reply);
 }
 
-// GET "/native-asset-control/assets/<id>/": the asset, its readings and the pages the account
-// may open for it; the settings page is for superusers only.
-SimResponse assetDetail(RequestContext& ctx)
+// ---- statistics pages ----------------------------------------------------------------------
+
+/// The asset of a statistics request ("scope" asset, "id"), or the refusal page.
+std::variant<const FleetAsset*, SimResponse> statsAsset(RequestContext& ctx)
 {
-    auto found = pathAsset(ctx);
-    if (std::holds_alternative<SimResponse>(found))
-        return std::get<SimResponse>(found);
-    const FleetAsset& asset = *std::get<FleetAsset*>(found);
-    const Fleet& fleet = ctx.sim.fleet();
-    const std::string assetId = idText(asset.id);
-    const auto action = [&](const char* key, const char* label, const char* page) {
-        return json{{"key", key}, {"label", label}, {"path", std::string(page) + "?asset_id=" + assetId}};
-    };
-    json actions = json::array({action("web", "Open in Asset Control", "/asset-control-2/")});
-    // Every asset of the demo fleet is active, so each has its map page.
-    actions.push_back(action("map", "Show on map", "/map/"));
-    if (ctx.account()->isSuperuser)
-        actions.push_back(action("settings", "Asset settings", "/asset_settings/"));
-    if (asset.hasTracker)
-        actions.push_back(action("prestart", "Pre-starts", "/pre-start/"));
-    json readings = json::object();
-    if (asset.hasTracker) {
-        readings["battery_voltage"] = asset.batteryV;
-        readings["engine_hours"] = asset.engineHours;
-    }
-    json reply = envelope(ctx);
-    reply["asset"] = {{"id", assetId}, {"name", fleet.assetName(asset).toStdString()}, {"active", true}};
-    reply["readings"] = readings;
-    reply["actions"] = actions;
-    return SimResponse::json(reply);
+    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    const auto id = route_values::id(queryValue(ctx, QStringLiteral("id")).value_or(QString()));
+    if (queryValue(ctx, QStringLiteral("scope")) != u"asset" || !id)
+        return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Choose an asset."));
+    const FleetAsset* asset = ctx.sim.fleet().asset(int(*id));
+    if (!asset || ledger.missingAssets.contains(asset->id))
+        return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("This asset is not available."));
+    if (!ctx.account()->seesClient(asset->clientId) || ledger.forbiddenAssets.contains(asset->id))
+        return SimResponse::htmlError(403, QStringLiteral("Forbidden"), QStringLiteral("This asset is not yours."));
+    return asset;
+}
+
+QString emailForm(RequestContext& ctx, const QString& action, const QList<std::pair<QString, QString>>& fields)
+{
+    QString form = QStringLiteral("<form class=\"stats-email\" method=\"post\" action=\"%1\">"
+                                  "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%2\">")
+                       .arg(e(action), e(ctx.formToken()));
+    for (const auto& [name, value] : fields)
+        form += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(e(name), e(value));
+    return form + QStringLiteral("<input type=\"email\" name=\"recipient\"><button>Send</button></form>");
+}
+
+QString tileHtml(RequestContext& ctx, const FleetAsset& asset, const QString& tile, const QString& window)
+{
+    const double value = tile == u"engine_hours" ? asset.engineHours
+                       : tile == u"distance"     ? asset.odometerKm
+                       : tile == u"fuel"         ? asset.fuelPct
+                                                 : double(asset.id % 97);
+    return QStringLiteral("<section class=\"stats-tile\" data-tile=\"%1\" data-window=\"%2\">"
+                          "<h3>%1</h3><p class=\"stats-value\">%3</p>%4</section>")
+        .arg(e(tile), e(window), QString::number(value, 'f', 1),
+             emailForm(ctx, statsTileEmailPath, {{QStringLiteral("tile"), tile}, {QStringLiteral("window"), window}}));
+}
+
+// GET "/asset-control-2/assets/stats/?scope=asset&id=N&embed=1": the tiles of one asset.
+SimResponse statsPage(RequestContext& ctx)
+{
+    auto found = statsAsset(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&found))
+        return *refusal;
+    const FleetAsset& asset = *std::get<const FleetAsset*>(found);
+    QString tiles;
+    for (const QString& tile : statsTiles)
+        tiles += tileHtml(ctx, asset, tile, QStringLiteral("7d"));
+    const QString report =
+        emailForm(ctx, statsEmailPath, {{QStringLiteral("report"), QStringLiteral("summary")}});
+    return SimResponse::html(QStringLiteral("<div class=\"asset-stats\" data-asset-id=\"%1\">%2%3</div>")
+                                 .arg(asset.id)
+                                 .arg(tiles, report));
+}
+
+// GET "/asset-control-2/assets/stats/tile/?tile=K&scope=asset&id=N": one tile.
+SimResponse statsTile(RequestContext& ctx)
+{
+    auto found = statsAsset(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&found))
+        return *refusal;
+    const QString tile = queryValue(ctx, QStringLiteral("tile")).value_or(QString());
+    if (!statsTiles.contains(tile))
+        return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("There is no such tile."));
+    static const QRegularExpression windowForm(QStringLiteral("^[a-z_0-9]{1,20}$"));
+    const QString window = queryValue(ctx, QStringLiteral("window")).value_or(QStringLiteral("7d"));
+    if (!windowForm.match(window).hasMatch())
+        return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Unknown window."));
+    return SimResponse::html(tileHtml(ctx, *std::get<const FleetAsset*>(found), tile, window));
+}
+
+// POST to either e-mail form: the report goes to the address typed in.
+SimResponse statsEmail(RequestContext& ctx)
+{
+    auto found = statsAsset(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&found))
+        return *refusal;
+    const QUrlQuery form = ctx.request.form();
+    const QString recipient = form.queryItemValue(QStringLiteral("recipient"), QUrl::FullyDecoded).trimmed();
+    static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!address.match(recipient).hasMatch())
+        return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Enter an e-mail address."));
+    StatsEmail sent;
+    sent.path = ctx.request.path;
+    sent.assetId = std::get<const FleetAsset*>(found)->id;
+    sent.recipient = recipient;
+    sent.tile = form.queryItemValue(QStringLiteral("tile"), QUrl::FullyDecoded);
+    ctx.sim.assetControl().emails.append(sent);
+    return SimResponse::html(QStringLiteral("<p class=\"stats-email-sent\">The report was sent to %1.</p>")
+                                 .arg(e(recipient)));
 }
 
 } // namespace
 
 void addAssetControlRoutes(Router& router)
 {
+    router.add(QStringLiteral("/native-asset-control/bootstrap/"), {"GET"}, RouteKind::Json, bootstrap);
+    router.add(QStringLiteral("/native-asset-control/summary/"), {"GET"}, RouteKind::Json, summary);
+    router.add(QStringLiteral("/native-asset-control/categories/"), {"GET"}, RouteKind::Json, categories);
+    router.add(QStringLiteral("/native-asset-control/assets/"), {"GET"}, RouteKind::Json, assets);
     router.addPattern(QStringLiteral("^/native-asset-control/assets/([^/]+)/$"), {"GET"}, RouteKind::Json, assetDetail);
-    router.addPattern(QStringLiteral("^/native-asset-control/assets/([^/]+)/edit/$"), {"GET"}, RouteKind::Json, editor);
+    router.addPattern(QStringLiteral("^/native-asset-control/assets/([^/]+)/edit/$"), {"GET", "POST"}, RouteKind::Json,
+                      editor);
+    router.add(QStringLiteral("/native-asset-control/create/"), {"GET", "POST"}, RouteKind::Json, create);
     router.add(QStringLiteral("/native-asset-control/bulk-options/"), {"POST"}, RouteKind::Json, bulkOptions);
     router.add(QStringLiteral("/native-asset-control/bulk/"), {"POST"}, RouteKind::Json, bulk);
+    router.add(QStringLiteral("/asset-control-2/assets/stats/"), {"GET"}, RouteKind::Page, statsPage);
+    router.add(QStringLiteral("/asset-control-2/assets/stats/tile/"), {"GET"}, RouteKind::Page, statsTile);
+    router.add(statsEmailPath, {"POST"}, RouteKind::Page, statsEmail);
+    router.add(statsTileEmailPath, {"POST"}, RouteKind::Page, statsEmail);
 }
 
 } // namespace vantorel::sim
