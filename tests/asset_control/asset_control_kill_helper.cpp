@@ -8,26 +8,18 @@
 
 #include <QCoro/QCoroTask>
 
-#include <cstdio>
-
 namespace vantorel {
 namespace {
-
-void viewKillHelperSay(const QByteArray& line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
 
 QCoro::Task<> saveViewsForever(QString support, int first)
 {
     const AssetControlPreferencesStore store([support] { return support; });
     for (int n = first;; ++n) {
-        viewKillHelperSay("save " + QByteArray::number(n));
+        testing::sayLine("save " + QByteArray::number(n));
         auto saving =
             store.save(testing::viewKillScope(testing::viewKillAccountOf(n)), testing::viewKillPreferences(n));
         co_await saving;
-        viewKillHelperSay("done");
+        testing::sayLine("done");
     }
 }
 

@@ -6,16 +6,14 @@
 // VANTOREL_VIEW_KILL_SEED replays a run.
 #include "asset_control_kill_plan.h"
 #include "core/task_wait.h"
-#include "support/wait_until.h"
+#include "support/kill_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -34,8 +32,8 @@ QString viewKillSaveText(const std::optional<int>& save)
     return save ? QStringLiteral("save %1").arg(*save) : QStringLiteral("no document");
 }
 
-/// What one life of the helper said: what its returned saves left, the save it was in when
-/// killed (none when between saves) and the last one it announced.
+/// What one life of the helper left: each account's save after its returned saves, and the
+/// save it was in when killed.
 struct ViewKillRound
 {
     ViewKillState left;
@@ -44,30 +42,30 @@ struct ViewKillRound
     QString fault;
 };
 
-ViewKillRound readViewKillRound(const QByteArray& out, const ViewKillState& before)
+ViewKillRound readViewKillRound(const QByteArray& said, const ViewKillState& before)
 {
     ViewKillRound round;
     round.left = before;
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        if (line == "done" && round.interrupted) {
-            round.left[std::size_t(testing::viewKillAccountOf(*round.interrupted))] = *round.interrupted;
-            round.interrupted.reset();
-        } else if (line.startsWith("save ") && !round.interrupted) {
-            bool number = false;
-            const int n = line.mid(5).toInt(&number);
-            if (!number || n <= round.lastAnnounced) {
-                round.fault = QStringLiteral("unreadable report: ") + QString::fromLatin1(line);
-                return round;
-            }
-            round.interrupted = n;
-            round.lastAnnounced = n;
-        } else {
-            round.fault = QStringLiteral("unexpected report: ") + QString::fromLatin1(line);
-            return round;
+    const testing::HelperCalls calls = testing::readHelperCalls(said);
+    round.fault = calls.fault;
+    const auto saveOf = [&round](const QByteArray& line) -> std::optional<int> {
+        bool number = false;
+        const int n = line.startsWith("save ") ? line.mid(5).toInt(&number) : -1;
+        if (!number || n <= round.lastAnnounced) {
+            round.fault = QStringLiteral("unreadable report: ") + QString::fromLatin1(line);
+            return std::nullopt;
         }
+        round.lastAnnounced = n;
+        return n;
+    };
+    for (const QByteArray& line : calls.returned) {
+        const std::optional<int> n = saveOf(line);
+        if (!n)
+            return round;
+        round.left[std::size_t(testing::viewKillAccountOf(*n))] = *n;
     }
+    if (calls.interrupted)
+        round.interrupted = saveOf(*calls.interrupted);
     return round;
 }
 
@@ -78,14 +76,11 @@ class AssetControlKillTest : public QObject
 private slots:
     void killedWhileSavingLeavesEachDocumentWhole()
     {
-        const int kills = qEnvironmentVariableIsSet(viewKillCountVariable)
-            ? qEnvironmentVariableIntValue(viewKillCountVariable)
-            : 100;
+        const testing::KillRun run =
+            testing::killRunFromEnvironment(viewKillCountVariable, 100, viewKillSeedVariable, "view");
+        const int kills = run.kills;
+        const quint32 seed = run.seed;
         QVERIFY(kills > 0);
-        const quint32 seed = qEnvironmentVariableIsSet(viewKillSeedVariable)
-            ? quint32(qEnvironmentVariable(viewKillSeedVariable).toUInt())
-            : QRandomGenerator::global()->generate();
-        qInfo("view kill seed %u (%s=%u replays its choices)", seed, viewKillSeedVariable, seed);
         QRandomGenerator random(seed);
 
         QTemporaryDir dir;
@@ -108,36 +103,19 @@ private slots:
             const int mode = int(random.bounded(3));
             const int delayMs = mode == 1 ? int(random.bounded(3)) : int(random.bounded(25));
 
-            QProcess process;
-            QByteArray out;
-            bool armed = false;
-            const auto arm = [&] {
-                if (armed || out.count("done\n") < calls)
-                    return;
-                if (mode == 0) {
-                    if (out.endsWith('\n') && !out.endsWith("done\n")) {
-                        armed = true;
-                        process.kill();
-                    }
-                    return;
-                }
-                armed = true;
-                QTimer::singleShot(delayMs, &process, &QProcess::kill);
-            };
-            connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
-                out += process.readAllStandardOutput();
-                arm();
-            });
-            process.start(helper, {support, QString::number(next)});
-            QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-            arm();
-            QVERIFY2(testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000),
-                     qPrintable(QStringLiteral("the helper was not killed") + when));
-            QVERIFY2(process.exitStatus() == QProcess::CrashExit,
-                     qPrintable(QStringLiteral("the helper stopped by itself: ")
-                                + QString::fromLocal8Bit(process.readAllStandardError()) + when));
-            out += process.readAllStandardOutput();
-            const ViewKillRound round = readViewKillRound(out, state);
+            const testing::KilledHelper killed = testing::runUntilKilled(
+                helper, {support, QString::number(next)}, [&](const QByteArray& said) -> std::optional<int> {
+                    if (said.count("done\n") < calls)
+                        return std::nullopt;
+                    if (mode != 0)
+                        return delayMs;
+                    // As the next save is announced.
+                    if (said.endsWith('\n') && !said.endsWith("done\n"))
+                        return 0;
+                    return std::nullopt;
+                });
+            QVERIFY2(killed.failure.isEmpty(), qPrintable(killed.failure + when));
+            const ViewKillRound round = readViewKillRound(killed.said, state);
             QVERIFY2(round.fault.isEmpty(), qPrintable(round.fault + when));
             if (round.lastAnnounced >= 0)
                 next = round.lastAnnounced + 1;

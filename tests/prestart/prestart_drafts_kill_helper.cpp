@@ -11,7 +11,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace vantorel {
@@ -25,12 +24,6 @@ struct DraftsKillHelperParts
     quint32 seed = 0;
 };
 
-void draftsKillHelperSay(const QByteArray& line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
 QCoro::Task<> saveDraftsForever(DraftsKillHelperParts parts)
 {
     PrestartDraftStore store([support = parts.support]() -> QCoro::Task<QString> { co_return support; });
@@ -40,18 +33,18 @@ QCoro::Task<> saveDraftsForever(DraftsKillHelperParts parts)
         throw std::runtime_error("could not make the camera folder");
     for (int n = parts.first;;) {
         if (choices.bounded(5) == 0) {
-            draftsKillHelperSay("discard");
+            testing::sayLine("discard");
             auto discarding = store.discard(scope);
             co_await discarding;
         } else {
             // Written whole before the save is announced.
             testing::writeDraftsKillCamera(parts.camera, n);
-            draftsKillHelperSay("save " + QByteArray::number(n));
+            testing::sayLine("save " + QByteArray::number(n));
             auto saving = store.save(scope, testing::draftsKillDraft(n, parts.camera));
             co_await saving;
             ++n;
         }
-        draftsKillHelperSay("done");
+        testing::sayLine("done");
     }
 }
 

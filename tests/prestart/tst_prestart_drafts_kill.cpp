@@ -6,17 +6,15 @@
 // of kills is VANTOREL_DRAFT_KILLS (100 unless set); VANTOREL_DRAFT_KILL_SEED replays a run.
 #include "core/task_wait.h"
 #include "prestart_drafts_kill_plan.h"
-#include "support/wait_until.h"
+#include "support/kill_run.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <optional>
 
@@ -49,29 +47,32 @@ DraftKillRound readDraftKillRound(const QByteArray& out, const DraftKillState& b
 {
     DraftKillRound round;
     round.left = before;
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const bool announced = line == "discard" || line.startsWith("save ");
-        if (line == "done" && round.interrupted) {
-            round.left = *round.interrupted;
-            round.interrupted.reset();
-            ++round.calls;
-        } else if (announced && !round.interrupted) {
-            bool number = true;
-            const int n = line.startsWith("save ") ? line.mid(5).toInt(&number) : 0;
-            if (!number) {
-                round.fault = QStringLiteral("unreadable report: ") + QString::fromLatin1(line);
-                return round;
-            }
-            round.interrupted = line == "discard" ? DraftKillState() : DraftKillState(n);
-            if (line.startsWith("save "))
-                round.lastAnnounced = n;
-        } else {
-            round.fault = QStringLiteral("unexpected report: ") + QString::fromLatin1(line);
-            return round;
+    const testing::HelperCalls calls = testing::readHelperCalls(out);
+    round.fault = calls.fault;
+    // The state a call leaves: none for a discard, else its save; false for a line of neither.
+    const auto readState = [&round](const QByteArray& line, DraftKillState& state) {
+        if (line == "discard") {
+            state.reset();
+            return true;
         }
+        bool number = false;
+        const int n = line.startsWith("save ") ? line.mid(5).toInt(&number) : 0;
+        if (!number) {
+            round.fault = QStringLiteral("unreadable report: ") + QString::fromLatin1(line);
+            return false;
+        }
+        round.lastAnnounced = n;
+        state = n;
+        return true;
+    };
+    for (const QByteArray& line : calls.returned) {
+        if (!readState(line, round.left))
+            return round;
+        ++round.calls;
     }
+    DraftKillState interrupted;
+    if (calls.interrupted && readState(*calls.interrupted, interrupted))
+        round.interrupted = interrupted;
     return round;
 }
 
@@ -82,14 +83,11 @@ class PrestartDraftsKillTest : public QObject
 private slots:
     void killedWhileSavingOrDiscardingLeavesAWholeDraft()
     {
-        const int kills = qEnvironmentVariableIsSet(draftKillCountVariable)
-            ? qEnvironmentVariableIntValue(draftKillCountVariable)
-            : 100;
+        const testing::KillRun run =
+            testing::killRunFromEnvironment(draftKillCountVariable, 100, draftKillSeedVariable, "draft");
+        const int kills = run.kills;
+        const quint32 seed = run.seed;
         QVERIFY(kills > 0);
-        const quint32 seed = qEnvironmentVariableIsSet(draftKillSeedVariable)
-            ? quint32(qEnvironmentVariable(draftKillSeedVariable).toUInt())
-            : QRandomGenerator::global()->generate();
-        qInfo("draft kill seed %u (%s=%u replays its choices)", seed, draftKillSeedVariable, seed);
         QRandomGenerator random(seed);
 
         QTemporaryDir dir;
@@ -118,42 +116,23 @@ private slots:
             const int delayMs = mode == 1 ? int(random.bounded(6)) : int(random.bounded(40));
             const quint32 helperSeed = random.generate();
 
-            QProcess process;
-            QByteArray out;
-            bool armed = false;
-            // Armed as the reports come in, not at the next look, so that a short delay is short.
-            const auto arm = [&] {
-                if (armed)
-                    return;
-                const qsizetype done = out.count("done\n");
-                if (done < calls)
-                    return;
-                if (mode == 0 || mode == 3) {
-                    const bool announced =
-                        mode == 0 ? !out.endsWith("done\n") || done > calls : out.endsWith("discard\n");
-                    if (announced && out.endsWith('\n')) {
-                        armed = true;
-                        process.kill();
+            const testing::KilledHelper killed = testing::runUntilKilled(
+                helper, {m_support, m_camera, QString::number(next), QString::number(helperSeed)},
+                [&](const QByteArray& out) -> std::optional<int> {
+                    const qsizetype done = out.count("done\n");
+                    if (done < calls)
+                        return std::nullopt;
+                    if (mode == 0 || mode == 3) {
+                        const bool announced =
+                            mode == 0 ? !out.endsWith("done\n") || done > calls : out.endsWith("discard\n");
+                        if (announced && out.endsWith('\n'))
+                            return 0;
+                        return std::nullopt;
                     }
-                    return;
-                }
-                armed = true;
-                QTimer::singleShot(delayMs, &process, &QProcess::kill);
-            };
-            connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
-                out += process.readAllStandardOutput();
-                arm();
-            });
-            process.start(helper, {m_support, m_camera, QString::number(next), QString::number(helperSeed)});
-            QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-            arm();
-            QVERIFY2(testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000),
-                     qPrintable(QStringLiteral("the helper was not killed") + m_when));
-            QVERIFY2(process.exitStatus() == QProcess::CrashExit,
-                     qPrintable(QStringLiteral("the helper stopped by itself: ")
-                                + QString::fromLocal8Bit(process.readAllStandardError()) + m_when));
-            out += process.readAllStandardOutput();
-            const DraftKillRound round = readDraftKillRound(out, state);
+                    return delayMs;
+                });
+            QVERIFY2(killed.failure.isEmpty(), qPrintable(killed.failure + m_when));
+            const DraftKillRound round = readDraftKillRound(killed.said, state);
             QVERIFY2(round.fault.isEmpty(), qPrintable(round.fault + m_when));
             if (round.lastAnnounced >= 0)
                 next = round.lastAnnounced + 1;

@@ -30,6 +30,13 @@ inline bool dieWithParent()
 #endif
 }
 
+/// Says one line on stdout at once, for the test that reads what the helper is doing.
+inline void sayLine(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
 /// Awaits `work`; when it fails, says why on stderr under `name` and ends the event loop with 1.
 inline QCoro::Task<> stopOnFailure(const char* name, QCoro::Task<> work)
 {
