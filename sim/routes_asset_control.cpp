@@ -24,11 +24,11 @@ constexpr size_t keptListingFleetSize = 5000;
 
 const QStringList editableFields{QStringLiteral("reference"), QStringLiteral("name"), QStringLiteral("site_id"),
                                  QStringLiteral("category_ids")};
-const QStringList sortKeys{QStringLiteral("reference"), QStringLiteral("name"),   QStringLiteral("client"),
-                           QStringLiteral("customer"),  QStringLiteral("site"),   QStringLiteral("device"),
+const QStringList sortKeys{QStringLiteral("reference"), QStringLiteral("name"), QStringLiteral("client"),
+                           QStringLiteral("customer"),  QStringLiteral("site"), QStringLiteral("device"),
                            QStringLiteral("status")};
-const QStringList statsTiles{QStringLiteral("utilisation"), QStringLiteral("engine_hours"),
-                             QStringLiteral("distance"), QStringLiteral("fuel")};
+const QStringList statsTiles{QStringLiteral("utilisation"), QStringLiteral("engine_hours"), QStringLiteral("distance"),
+                             QStringLiteral("fuel")};
 const QString statsEmailPath = QStringLiteral("/asset-control-2/assets/stats/email/");
 const QString statsTileEmailPath = QStringLiteral("/asset-control-2/assets/stats/tile/email/");
 
@@ -103,9 +103,8 @@ struct Visibility
         for (int code = 0; code < 5; ++code)
             if (clientMask & (1 << code))
                 codes.push_back(std::to_string(code));
-        return {{"client_statuses", codes},
-                {"show_deactivated_customers", customers},
-                {"show_deactivated_sites", sites}};
+        return {
+            {"client_statuses", codes}, {"show_deactivated_customers", customers}, {"show_deactivated_sites", sites}};
     }
 };
 
@@ -275,9 +274,8 @@ json assetRow(RequestContext& ctx, const FleetAsset& asset)
     AssetControlLedger& ledger = ctx.sim.assetControl();
     const Fleet& fleet = ctx.sim.fleet();
     const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
-    json row{{"id", idText(asset.id)},
-             {"reference", str(ledger.referenceOf(asset))},
-             {"name", str(ledger.nameOf(asset))}};
+    json row{
+        {"id", idText(asset.id)}, {"reference", str(ledger.referenceOf(asset))}, {"name", str(ledger.nameOf(asset))}};
     placeRow(row, fleet, asset.clientId, asset.siteId);
     row["subscription_status"] = lifecycleJson(lifecycle);
     row["serial_number"] = str(fleet.trackerSerial(asset));
@@ -472,10 +470,7 @@ struct LifecycleCounts
 
     void add(AssetLifecycle lifecycle) { ++counts[int(lifecycle)]; }
     int all() const { return counts[0] + counts[1] + counts[2]; }
-    int of(const std::optional<AssetLifecycle>& lifecycle) const
-    {
-        return lifecycle ? counts[int(*lifecycle)] : all();
-    }
+    int of(const std::optional<AssetLifecycle>& lifecycle) const { return lifecycle ? counts[int(*lifecycle)] : all(); }
     json toJson() const
     {
         return {{"all", all()}, {"active", counts[0]}, {"activation_ready", counts[1]}, {"deactivated", counts[2]}};
@@ -755,8 +750,7 @@ json fleetDetail(RequestContext& ctx, const FleetAsset& asset)
 
 json createdDetail(RequestContext& ctx, const CreatedAsset& asset)
 {
-    const bool active =
-        ctx.sim.assetControl().createdRecord(asset.id).lifecycle == AssetLifecycle::Active;
+    const bool active = ctx.sim.assetControl().createdRecord(asset.id).lifecycle == AssetLifecycle::Active;
     json reply = envelope(ctx);
     reply["item"] = createdRow(ctx, asset);
     reply["readings"] = readingsJson(nullptr, ctx.sim.clock().nowMs());
@@ -877,8 +871,8 @@ json assetEditor(RequestContext& ctx, const FleetAsset& asset)
 {
     AssetControlLedger& ledger = ctx.sim.assetControl();
     const AssetControlRecord& record = ledger.record(asset);
-    json reply = editorReply(ctx, ledger.referenceOf(asset), ledger.nameOf(asset), record.siteId,
-                             record.categoryIds, asset.hasTracker, asset.clientId);
+    json reply = editorReply(ctx, ledger.referenceOf(asset), ledger.nameOf(asset), record.siteId, record.categoryIds,
+                             asset.hasTracker, asset.clientId);
     reply["asset_id"] = idText(asset.id);
     reply["revision"] = str(ledger.revisionText(asset));
     return reply;
@@ -1198,8 +1192,8 @@ QString emailForm(RequestContext& ctx, const QString& action, const QList<std::p
 QString tileHtml(RequestContext& ctx, const FleetAsset& asset, const QString& tile, const QString& window)
 {
     const double value = tile == u"engine_hours" ? asset.engineHours
-                       : tile == u"distance"     ? asset.odometerKm
-                       : tile == u"fuel"         ? asset.fuelPct
+        : tile == u"distance"                    ? asset.odometerKm
+        : tile == u"fuel"                        ? asset.fuelPct
                                                  : double(asset.id % 97);
     return QStringLiteral("<section class=\"stats-tile\" data-tile=\"%1\" data-window=\"%2\">"
                           "<h3>%1</h3><p class=\"stats-value\">%3</p>%4</section>")
@@ -1217,11 +1211,9 @@ SimResponse statsPage(RequestContext& ctx)
     QString tiles;
     for (const QString& tile : statsTiles)
         tiles += tileHtml(ctx, asset, tile, QStringLiteral("7d"));
-    const QString report =
-        emailForm(ctx, statsEmailPath, {{QStringLiteral("report"), QStringLiteral("summary")}});
-    return SimResponse::html(QStringLiteral("<div class=\"asset-stats\" data-asset-id=\"%1\">%2%3</div>")
-                                 .arg(asset.id)
-                                 .arg(tiles, report));
+    const QString report = emailForm(ctx, statsEmailPath, {{QStringLiteral("report"), QStringLiteral("summary")}});
+    return SimResponse::html(
+        QStringLiteral("<div class=\"asset-stats\" data-asset-id=\"%1\">%2%3</div>").arg(asset.id).arg(tiles, report));
 }
 
 // GET "/asset-control-2/assets/stats/tile/?tile=K&scope=asset&id=N": one tile.
@@ -1257,8 +1249,8 @@ SimResponse statsEmail(RequestContext& ctx)
     sent.recipient = recipient;
     sent.tile = form.queryItemValue(QStringLiteral("tile"), QUrl::FullyDecoded);
     ctx.sim.assetControl().emails.append(sent);
-    return SimResponse::html(QStringLiteral("<p class=\"stats-email-sent\">The report was sent to %1.</p>")
-                                 .arg(e(recipient)));
+    return SimResponse::html(
+        QStringLiteral("<p class=\"stats-email-sent\">The report was sent to %1.</p>").arg(e(recipient)));
 }
 
 } // namespace

@@ -3,41 +3,92 @@
 #include "asset_control/asset_control_access.h"
 #include "asset_control/asset_control_models.h"
 #include "core/json.h"
+#include "core/one_shot.h"
+#include "live_map/client/live_map_api.h"
+#include "live_map/devices/beacon_enrollment.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace vantorel {
 
-class LiveMapApi;
 class LiveMapException;
 
-/// The asset-control client of one verified account: it owns the platform client made for the
-/// workspace and the account's website user id, pins the web session it first saw, and turns
-/// every failure into an AssetControlException with a sentence for the user. A request still
-/// running when the client goes keeps what it needs alive and fails at its next step.
-class NativeAssetControlApi : public AssetControlRepository
+/// A caller's mistake found before any request (a search too long, a limit out of range): a
+/// programming or input error the caller shows or fixes; name() is the argument at fault.
+class AssetControlArgumentError : public std::invalid_argument
 {
 public:
+    AssetControlArgumentError(QString name, const QString& message);
+    QString name() const { return m_name; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    QString m_name;
+};
+
+/// The e-mail form of a statistics tile: where it posts and the values it carries.
+struct AssetStatEmail
+{
+    QString actionPath;
+    QMap<QString, QString> fields;
+};
+
+/// The asset-control client of one verified account: it owns the platform client made for the
+/// workspace and the account's website user id, pins the web session it first saw, checks every
+/// reply's envelope and echo, and turns every failure into an AssetControlException with a
+/// sentence for the user. A request still running when the client goes keeps what it needs
+/// alive and fails at its next step.
+class NativeAssetControlApi : public AssetControlRepository, public AssetControlQueryRepository
+{
+public:
+    using Visibility = AssetControlHierarchyVisibility;
+    /// Whether a hierarchy count run is still wanted.
+    using StillCurrent = std::function<bool()>;
+
     /// `websiteUserId` must be an asset-control identifier.
     NativeAssetControlApi(std::unique_ptr<LiveMapApi> client, QString websiteUserId);
     ~NativeAssetControlApi() override;
 
     LiveMapApi& client() const { return *m_state->client; }
     const QString& websiteUserId() const { return m_state->websiteUserId; }
+    /// Whether the last bootstrap offered the client, customer and site status filters.
+    bool supportsHierarchyVisibility() const { return m_state->hierarchySupported; }
 
-    /// Fails unless the web session is there and is the one this client saw first.
-    QCoro::Task<> verifySession();
+    // ---- reads of the workspace ------------------------------------------------------------
+    QCoro::Task<AssetControlBootstrap> bootstrap(Visibility visibility = Visibility()) override;
+    QCoro::Task<AssetControlSummary> summary(std::optional<QString> category, QString search, AssetControlScope scope,
+                                             AssetControlStatus status, Visibility visibility) override;
+    QCoro::Task<AssetControlCategories> categories(AssetControlScope scope, AssetControlStatus status,
+                                                   Visibility visibility, QString query = {}) override;
+    QCoro::Task<AssetControlPage> list(std::optional<QString> cursor, AssetControlScope scope,
+                                       AssetControlStatus status, Visibility visibility, int limit = 50,
+                                       QString query = {}) override;
+    QCoro::Task<AssetControlPage> listFiltered(QString category, std::optional<QString> cursor, QString search,
+                                               AssetControlScope scope, QString sort, AssetControlStatus status,
+                                               Visibility visibility, int limit = 50) override;
+    QCoro::Task<AssetControlDetail> detail(QString assetId, Visibility visibility = Visibility()) override;
+    QCoro::Task<> verifyAccount() override;
+    /// verifyAccount() under the name the live map's assignment calls.
+    QCoro::Task<> verifySession() { return verifyAccount(); }
+
+    // ---- management ------------------------------------------------------------------------
     /// The editor data of one asset.
     QCoro::Task<AssetControlEditorData> loadEditor(QString assetId);
-    /// The asset, its readings and its pages, under the default hierarchy visibility (every
-    /// client status, deactivated customers and sites shown).
-    QCoro::Task<AssetControlDetail> detail(QString assetId);
+    /// The editor data of a new asset, on `siteId` when given.
+    QCoro::Task<AssetControlEditorData> loadNewEditor(std::optional<QString> siteId);
+    /// Saves `fields` over the asset at `expectedRevision`; the editor data of the new revision.
+    QCoro::Task<AssetControlEditorData> saveEditor(QString assetId, QString expectedRevision, Json fields);
+    /// A new asset of "reference", "name" and "category_ids" on `siteId`.
+    QCoro::Task<AssetControlDetail> createAsset(Json fields, QString siteId);
     /// What 1 to 100 distinct assets, at these revisions, offer together.
     QCoro::Task<AssetControlBulkOptions> loadBulkOptions(QList<AssetControlRevision> revisions);
     /// One bulk change: "edit" with `fields`, "move" with `siteId`, or "activate",
@@ -45,11 +96,27 @@ public:
     QCoro::Task<AssetControlBulkResult> bulkMutate(QList<AssetControlRevision> revisions, QString operation,
                                                    Json fields = Json::object(),
                                                    std::optional<QString> siteId = std::nullopt);
+
+    // ---- history, statistics and tags ------------------------------------------------------
+    /// The checked reply of an asset's "changes" or "device-log" page.
+    QCoro::Task<Json> readHistoryJson(QString assetId, QString section, LiveMapQueryItems query);
+    /// The statistics tiles page of an asset, as HTML.
+    QCoro::Task<QString> readStatsTiles(QString assetId);
+    /// One statistics tile; `options` pass through the tile option filter.
+    QCoro::Task<QString> readStatsTile(QString assetId, QString key, QMap<QString, QString> options);
+    /// Sends a tile's e-mail form; the form must post to one of the two statistics e-mail pages.
+    QCoro::Task<QString> emailStatsReport(QString assetId, AssetStatEmail email);
+    /// Tag enrolment under this client's session, for asset control.
+    BeaconEnrollmentApi beaconEnrollment();
+
     void close() override;
     bool isClosed() const;
 
-    /// The failure of a platform request as asset control reports it.
-    static AssetControlException translate(const LiveMapException& error);
+    /// The pages a statistics e-mail form may post to.
+    static const QStringList& statsEmailPaths();
+    /// The tile options a request takes: "window", "from", "to", "limit", "limit_source" and
+    /// "refresh" where each has its form; the others are dropped.
+    static QMap<QString, QString> statsOptions(const QMap<QString, QString>& options);
 
 private:
     struct State
@@ -57,21 +124,47 @@ private:
         std::shared_ptr<LiveMapApi> client;
         QString websiteUserId;
         std::optional<QString> session;
+        QString csrf;
+        std::optional<OneShot<AssetControlBootstrap>> pendingBootstrap;
+        bool hierarchySupported = false;
+    };
+    using StatePtr = std::shared_ptr<State>;
+
+    /// How the call wrapper words a failure.
+    struct Call
+    {
+        bool endpointLevel = false;
+        bool write = false;
+        QString notFound;
     };
 
-    static QCoro::Task<> verify(std::shared_ptr<State> state);
-    /// GET or POST (with the CSRF token) under the session checks; the reply after its envelope
-    /// ("version" 1, this account) was checked.
-    static QCoro::Task<Json> call(std::shared_ptr<State> state, QString path, std::optional<Json> body);
-    static QCoro::Task<AssetControlDetail> assetDetail(std::shared_ptr<State> state, QString assetId);
-    static QCoro::Task<AssetControlEditorData> editor(std::shared_ptr<State> state, QString assetId);
-    static QCoro::Task<AssetControlBulkOptions> options(std::shared_ptr<State> state,
-                                                        QList<AssetControlRevision> revisions);
-    static QCoro::Task<AssetControlBulkResult> mutate(std::shared_ptr<State> state,
-                                                      QList<AssetControlRevision> revisions, QString operation,
-                                                      Json fields, std::optional<QString> siteId);
+    template <typename T>
+    static QCoro::Task<T> guarded(StatePtr state, Call call, std::function<QCoro::Task<T>()> work);
+    static QCoro::Task<> verify(StatePtr state);
+    static AssetControlException translate(const LiveMapException& error, const Call& call);
+    static void checkEnvelope(const State& state, const Json& reply);
+    static QCoro::Task<Json> getChecked(StatePtr state, QString path, LiveMapQueryItems query);
+    static QCoro::Task<Json> postChecked(StatePtr state, QString path, Json body);
+    static QCoro::Task<Json> hierarchyRead(StatePtr state, QString path, Visibility visibility, bool bootstrap,
+                                           LiveMapQueryItems query);
+    static QCoro::Task<AssetControlBootstrap> readBootstrap(StatePtr state, Visibility visibility);
+    static QCoro::Task<AssetControlBootstrap> sharedBootstrap(StatePtr state);
+    static QCoro::Task<QString> managementCsrf(StatePtr state);
+    /// A page of assets under the call wrapper, held against the request by `check`.
+    static QCoro::Task<AssetControlPage> readPage(StatePtr state, LiveMapQueryItems query, Visibility visibility,
+                                                  std::function<void(const AssetControlPage&)> check);
+    static QCoro::Task<QString> postStatsEmail(StatePtr state, QString assetId, AssetStatEmail email);
 
-    std::shared_ptr<State> m_state;
+    StatePtr m_state;
 };
+
+/// The asset counts of every hierarchy node and status: the bootstrap's own when it carries them
+/// for every node, else counted over every page of the fleet. Fails with "The asset hierarchy
+/// changed. Refresh to update counts." once `stillCurrent` says no, and with a format error when
+/// the pages do not add up.
+QCoro::Task<AssetControlHierarchyCounts>
+loadAssetControlHierarchyCounts(NativeAssetControlApi& client, AssetControlBootstrap bootstrap,
+                                NativeAssetControlApi::StillCurrent stillCurrent,
+                                AssetControlHierarchyVisibility visibility);
 
 } // namespace vantorel

@@ -14,5 +14,7 @@ std::unique_ptr<QObject> makeAssetControlFavouritesTest();
 std::unique_ptr<QObject> makeAssetControlAccessTest();
 std::unique_ptr<QObject> makeAssetControlHistoryTest();
 std::unique_ptr<QObject> makeAssetControlLiveUpdatesTest();
+std::unique_ptr<QObject> makeAssetControlClientTest();
+std::unique_ptr<QObject> makeAssetControlClientChecksTest();
 
 } // namespace vantorel

@@ -16,6 +16,8 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlAccessTest,
           vantorel::makeAssetControlHistoryTest,
           vantorel::makeAssetControlLiveUpdatesTest,
+          vantorel::makeAssetControlClientTest,
+          vantorel::makeAssetControlClientChecksTest,
       },
       argc, argv);
 }

@@ -59,13 +59,22 @@ class AssetSettingsTest : public QObject
         return m_closed >= m_clients.size();
     }
 
-    QByteArray detailReply(const AssetControlHarness& harness, const QString& assetId, Json actions,
-                           bool active = true)
+    QByteArray detailReply(const AssetControlHarness& harness, const QString& assetId, Json actions, bool active = true)
     {
+        const std::string id = assetId.toStdString();
+        const Json item{{"id", id},
+                        {"reference", "TIP-1"},
+                        {"name", "Tipper 1"},
+                        {"subscription_status", {{"code", active ? "active" : "deactivated"}, {"label", ""}}},
+                        {"snapshot", {{"id", id}}}};
+        const Json readings{{"engine_hours", {{"unit", "h"}}},
+                            {"odometer_km", {{"unit", "km"}}},
+                            {"fuel_percent", {{"unit", "%"}}},
+                            {"supply_voltage", {{"unit", "V"}}}};
         Json body{{"version", 1},
-                  {"website_user_id", harness.websiteUserId.toInt()},
-                  {"asset", {{"id", assetId.toStdString()}, {"name", "Tipper 1"}, {"active", active}}},
-                  {"readings", Json::object()},
+                  {"website_user_id", harness.websiteUserId.toStdString()},
+                  {"item", item},
+                  {"readings", readings},
                   {"actions", std::move(actions)}};
         return rawJson(QByteArray::fromStdString(body.dump()));
     }
@@ -95,15 +104,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("read");
-        QTest::newRow("settings") << QByteArray(R"({"key":"settings","label":"Settings","path":"/asset_settings/?asset_id=42"})") << true;
-        QTest::newRow("pre-start") << QByteArray(R"({"key":"prestart","label":"P","path":"/pre-start/?asset_id=42"})") << true;
-        QTest::newRow("another key's page") << QByteArray(R"({"key":"settings","label":"S","path":"/map/?asset_id=42"})") << false;
-        QTest::newRow("a key outside the four") << QByteArray(R"({"key":"delete","label":"D","path":"/asset_settings/?asset_id=42"})") << false;
-        QTest::newRow("a second query item") << QByteArray(R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=42&next=/x"})") << false;
-        QTest::newRow("a leading zero") << QByteArray(R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=042"})") << false;
-        QTest::newRow("an id beyond 32 bits") << QByteArray(R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=2147483648"})") << false;
-        QTest::newRow("another host") << QByteArray("{\"key\":\"settings\",\"label\":\"S\",\"path\":\"//evil.example/asset_settings/?asset_id=42\"}") << false;
-        const Json longLabel{{"key", "settings"}, {"label", std::string(201, 'a')}, {"path", "/asset_settings/?asset_id=42"}};
+        QTest::newRow("settings") << QByteArray(
+            R"({"key":"settings","label":"Settings","path":"/asset_settings/?asset_id=42"})")
+                                  << true;
+        QTest::newRow("pre-start") << QByteArray(R"({"key":"prestart","label":"P","path":"/pre-start/?asset_id=42"})")
+                                   << true;
+        QTest::newRow("another key's page")
+            << QByteArray(R"({"key":"settings","label":"S","path":"/map/?asset_id=42"})") << false;
+        QTest::newRow("a key outside the four")
+            << QByteArray(R"({"key":"delete","label":"D","path":"/asset_settings/?asset_id=42"})") << false;
+        QTest::newRow("a second query item")
+            << QByteArray(R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=42&next=/x"})") << false;
+        QTest::newRow("a leading zero") << QByteArray(
+            R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=042"})")
+                                        << false;
+        QTest::newRow("an id beyond 32 bits")
+            << QByteArray(R"({"key":"settings","label":"S","path":"/asset_settings/?asset_id=2147483648"})") << false;
+        QTest::newRow("another host") << QByteArray(
+            "{\"key\":\"settings\",\"label\":\"S\",\"path\":\"//evil.example/asset_settings/?asset_id=42\"}")
+                                      << false;
+        const Json longLabel{
+            {"key", "settings"}, {"label", std::string(201, 'a')}, {"path", "/asset_settings/?asset_id=42"}};
         QTest::newRow("a label of 201 characters") << encodeJson(longLabel) << false;
     }
     void readsAnActionOnlyForItsOwnPage()
@@ -173,7 +194,7 @@ private slots:
         QTest::newRow("a map action of an inactive asset") << 2 << invalid;
         QTest::newRow("another asset's detail") << 3 << invalid;
         QTest::newRow("no settings action") << 4 << QString();
-        QTest::newRow("forbidden") << 5 << QStringLiteral("You do not have permission to change these assets.");
+        QTest::newRow("forbidden") << 5 << QStringLiteral("You do not have permission to view these assets.");
     }
     void refusesADetailThatBreaksItsRules()
     {
@@ -194,8 +215,7 @@ private slots:
             break;
         case 2:
             sim().control().answerRaw(
-                detailPath(assetId),
-                detailReply(admin, assetId, {actionOf("map", "/map/", assetId), settings}, false));
+                detailPath(assetId), detailReply(admin, assetId, {actionOf("map", "/map/", assetId), settings}, false));
             break;
         case 3:
             sim().control().answerRaw(detailPath(assetId),

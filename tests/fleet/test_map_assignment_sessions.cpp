@@ -33,7 +33,7 @@ bool always()
 QByteArray reply(const AssetControlHarness& harness, Json body)
 {
     body["version"] = 1;
-    body["website_user_id"] = harness.websiteUserId.toInt();
+    body["website_user_id"] = harness.websiteUserId.toStdString();
     return testing::rawJson(QByteArray::fromStdString(body.dump()));
 }
 
@@ -421,7 +421,7 @@ private slots:
                                   reply(admin,
                                         {{"asset_id", id.toStdString()},
                                          {"revision", "r1"},
-                                         {"values", {{"site_id", "11"}, {"category_ids", Json::array()}}},
+                                         {"fields", {{"site_id", "11"}, {"category_ids", Json::array()}}},
                                          {"editable_fields", {"category_ids"}},
                                          {"choices", Json::object()},
                                          {"categories", Json::array()},
@@ -445,7 +445,10 @@ private slots:
                    {"applied_ids", {id.toStdString()}},
                    {"items",
                     Json::array({{{"id", id.toStdString()},
-                                  {"site_id", nullptr},
+                                  {"reference", "R-1"},
+                                  {"name", "Tipper"},
+                                  {"subscription_status", {{"code", "active"}, {"label", ""}}},
+                                  {"snapshot", {{"id", id.toStdString()}}},
                                   {"categories",
                                    Json::array({{{"id", "2"}, {"name", "B"}}, {{"id", "7"}, {"name", "C"}}})}}})}}));
         QCOMPARE(failureOf<AssetControlException>(session->replaceCategories({"2"})).message(),

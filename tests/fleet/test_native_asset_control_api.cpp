@@ -24,8 +24,8 @@ std::unique_ptr<NativeAssetControlApi> makeApi(AssetControlHarness& harness)
 QByteArray editorReply(const QString& assetId, int websiteUserId, int version = 1)
 {
     return QStringLiteral(
-               "{\"version\": %1, \"website_user_id\": %2, \"asset_id\": \"%3\", \"revision\": \"r1\", "
-               "\"values\": {\"site_id\": null, \"category_ids\": []}, \"editable_fields\": [], "
+               "{\"version\": %1, \"website_user_id\": \"%2\", \"asset_id\": \"%3\", \"revision\": \"r1\", "
+               "\"fields\": {\"site_id\": null, \"category_ids\": []}, \"editable_fields\": [], "
                "\"choices\": {}, \"categories\": [], \"sites\": [], \"capabilities\": {\"editable_fields\": "
                "[], \"move\": false, \"activate\": false, \"deactivate\": false, \"activation_ready\": false}}")
         .arg(version)
@@ -59,10 +59,11 @@ private slots:
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("otherAsset");
         QTest::addColumn<QString>("message");
-        const QString unexpected = QStringLiteral("Asset Control returned unexpected data. Reload and try again.");
-        QTest::newRow("another account's reply") << 1 << 1 << false << unexpected;
-        QTest::newRow("another version") << 0 << 2 << false << unexpected;
-        QTest::newRow("another asset") << 0 << 1 << true << "The asset editor identity differs.";
+        QTest::newRow("another account's reply") << 1 << 1 << false << "Your account changed. Reopen Asset Control.";
+        QTest::newRow("another version") << 0 << 2 << false
+                                         << "A server update is required to use native Asset Control.";
+        QTest::newRow("another asset") << 0 << 1 << true
+                                       << "The server returned invalid asset data. Refresh and try again.";
     }
 
     void editorRepliesAreCheckedAgainstTheAccountAndTheAsset()
@@ -156,7 +157,8 @@ private slots:
         QTest::newRow("an edit with a site") << "edit" << QByteArray("{\"category_ids\": []}") << "11" << invalid;
         QTest::newRow("an activation with fields")
             << "activate" << QByteArray("{\"category_ids\": []}") << QString() << invalid;
-        QTest::newRow("an unknown operation") << "delete" << QByteArray("{}") << QString() << invalid;
+        QTest::newRow("an unknown operation")
+            << "delete" << QByteArray("{}") << QString() << "Invalid bulk asset operation.";
     }
 
     void bulkChangesTakeOnlyTheirOwnArguments()
@@ -173,8 +175,8 @@ private slots:
             auto sent = api->bulkMutate(revisions, operation, decodeJson(fields),
                                         siteId.isEmpty() ? std::nullopt : std::optional<QString>(siteId));
             QFAIL("the change was accepted");
-        } catch (const AssetControlException& error) {
-            QCOMPARE(error.message(), message);
+        } catch (const std::invalid_argument& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), message);
         }
         QCOMPARE(count(bulkPathControlApi), before);
     }
@@ -185,31 +187,43 @@ private slots:
         const QStringList ids = admin.assetsOf(1, 2);
         const auto api = makeApi(admin);
         const QList<AssetControlRevision> revisions{{ids[0], QStringLiteral("r1")}};
-        const QByteArray envelope = "\"version\": 1, \"website_user_id\": " + admin.websiteUserId.toUtf8();
+        const QByteArray envelope = "\"version\": 1, \"website_user_id\": \"" + admin.websiteUserId.toUtf8() + "\"";
         sim().control().answerRaw(optionsPathControlApi,
                                   testing::rawJson("{" + envelope + ", \"asset_ids\": [\"" + ids[1].toUtf8()
                                                    + "\"], \"sites\": [], \"capabilities\": {\"editable_fields\": [], "
                                                      "\"move\": false, \"activate\": false, \"deactivate\": false, "
                                                      "\"activation_ready\": false}, \"categories\": [], "
                                                      "\"editable_fields\": [], \"choices\": {}}"));
-        QCOMPARE(failureOf<AssetControlException>(api->loadBulkOptions(revisions)).message(),
-                 QStringLiteral("The bulk asset selection differs."));
+        // Each refusal reaches the user as invalid data, or for a change as one not confirmed; a reply
+        // that passes every check is read.
+        const QString invalid = QStringLiteral("The server returned invalid asset data. Refresh and try again.");
+        const QString unconfirmed = QStringLiteral(
+            "The save could not be confirmed. Reload the asset before trying again. Your changes have been kept.");
+        QCOMPARE(failureOf<AssetControlException>(api->loadBulkOptions(revisions)).message(), invalid);
 
-        const QByteArray item = "{\"id\": \"" + ids[0].toUtf8() + "\", \"site_id\": \"12\", \"categories\": []}";
-        sim().control().answerRaw(bulkPathControlApi,
-                                  testing::rawJson("{" + envelope + ", \"operation\": \"move\", \"applied_ids\": [\""
-                                                   + ids[0].toUtf8() + "\"], \"items\": [" + item + "]}"));
+        const QByteArray item = "{\"id\": \"" + ids[0].toUtf8()
+            + "\", \"reference\": \"R-1\", \"name\": \"Tipper\", \"site_id\": \"12\", "
+              "\"subscription_status\": {\"code\": \"active\", \"label\": \"\"}, "
+              "\"snapshot\": {\"id\": \""
+            + ids[0].toUtf8() + "\"}}";
+        const auto result = [&](const char* operation) {
+            return testing::rawJson("{" + envelope + ", \"operation\": \"" + operation + "\", \"applied_ids\": [\""
+                                    + ids[0].toUtf8() + "\"], \"items\": [" + item + "]}");
+        };
+        sim().control().answerRaw(bulkPathControlApi, result("move"));
         QCOMPARE(failureOf<AssetControlException>(
                      api->bulkMutate(revisions, QStringLiteral("move"), Json::object(), QStringLiteral("11")))
                      .message(),
-                 QStringLiteral("The updated assets differ from the action."));
-        sim().control().answerRaw(bulkPathControlApi,
-                                  testing::rawJson("{" + envelope + ", \"operation\": \"edit\", \"applied_ids\": [\""
-                                                   + ids[0].toUtf8() + "\"], \"items\": [" + item + "]}"));
+                 unconfirmed);
+        sim().control().answerRaw(bulkPathControlApi, result("edit"));
         QCOMPARE(failureOf<AssetControlException>(
                      api->bulkMutate(revisions, QStringLiteral("move"), Json::object(), QStringLiteral("12")))
                      .message(),
-                 QStringLiteral("The bulk asset result differs."));
+                 unconfirmed);
+        sim().control().answerRaw(bulkPathControlApi, result("move"));
+        const AssetControlBulkResult moved =
+            run(api->bulkMutate(revisions, QStringLiteral("move"), Json::object(), QStringLiteral("12")));
+        QCOMPARE(moved.items.first().siteId, std::optional<QString>(QStringLiteral("12")));
     }
 };
 

@@ -1,0 +1,610 @@
+#include "asset_control_client_rig.h"
+#include "asset_control_tests.h"
+
+#include "live_map/client/live_map_exception.h"
+
+#include <QTest>
+
+namespace vantorel {
+
+using namespace testing;
+
+namespace {
+
+using Visibility = AssetControlHierarchyVisibility;
+
+const QString summaryPath = QStringLiteral("/native-asset-control/summary/");
+const QString categoriesPath = QStringLiteral("/native-asset-control/categories/");
+const QString createPath = QStringLiteral("/native-asset-control/create/");
+const QString bulkOptionsPath = QStringLiteral("/native-asset-control/bulk-options/");
+const QString bulkPath = QStringLiteral("/native-asset-control/bulk/");
+const QString statsPath = QStringLiteral("/asset-control-2/assets/stats/");
+const QString statsTilePath = QStringLiteral("/asset-control-2/assets/stats/tile/");
+
+const QString sessionChanged = QStringLiteral("Your session changed or expired. Reopen Asset Control.");
+const QString accountChanged = QStringLiteral("Your account changed. Reopen Asset Control.");
+const QString serverUpdate = QStringLiteral("A server update is required to use native Asset Control.");
+const QString filterUpdate =
+    QStringLiteral("A server update is required to filter client, customer and site statuses.");
+
+AssetControlScope clientScope(const QString& id)
+{
+    AssetControlScope::Fields fields;
+    fields.type = QStringLiteral("client");
+    fields.id = id;
+    return AssetControlScope(fields);
+}
+
+/// Clients with status "0" (active) only.
+Visibility activeClientsOnly()
+{
+    return Visibility(QStringList{QStringLiteral("0")}, true, true);
+}
+
+} // namespace
+
+/// The asset-control client against the simulator over TLS: what each operation sends and
+/// accepts, how every failure is worded, and the session and envelope rules.
+class AssetControlClientTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AssetControlClientRig> m_rig;
+    AssetControlClientRig& rig() { return *m_rig; }
+
+    /// Runs one operation of the table on a fresh client; the path it is expected on.
+    QString runOperation(const QString& name)
+    {
+        const auto api = rig().client();
+        const QStringList ids = rig().assetsOf(1, 3);
+        const QString site = rig().siteOf(1);
+        if (name == u"bootstrap") {
+            const AssetControlBootstrap bootstrap = run(api->bootstrap());
+            if (bootstrap.scopes.isEmpty() || !bootstrap.features.management || !bootstrap.assetCounts)
+                throw std::runtime_error("an empty bootstrap");
+            return bootstrapPath;
+        }
+        if (name == u"summary") {
+            const AssetControlSummary summary =
+                run(api->summary(QStringLiteral("all"), QStringLiteral("  "), clientScope(QStringLiteral("1")),
+                                 AssetControlStatus::all, Visibility()));
+            if (summary.total < 3)
+                throw std::runtime_error("an empty summary");
+            return summaryPath;
+        }
+        if (name == u"categories") {
+            const AssetControlCategories categories =
+                run(api->categories(AssetControlScope::all(), AssetControlStatus::active, Visibility()));
+            if (categories.items.isEmpty() || categories.allCount == 0)
+                throw std::runtime_error("no categories");
+            return categoriesPath;
+        }
+        if (name == u"list") {
+            const AssetControlPage page = run(
+                api->list(std::nullopt, clientScope(QStringLiteral("1")), AssetControlStatus::all, Visibility(), 2));
+            if (page.items.size() != 2 || !page.nextCursor)
+                throw std::runtime_error("not a first page of two");
+            const AssetControlPage next = run(
+                api->list(page.nextCursor, clientScope(QStringLiteral("1")), AssetControlStatus::all, Visibility(), 2));
+            if (next.items.isEmpty() || next.items.first().id == page.items.first().id)
+                throw std::runtime_error("the next page repeats the first");
+            return assetsPath;
+        }
+        if (name == u"listFiltered") {
+            const AssetControlPage page =
+                run(api->listFiltered(QStringLiteral("all"), std::nullopt, QString(), AssetControlScope::all(),
+                                      QStringLiteral("-name"), AssetControlStatus::deactivated, Visibility(), 5));
+            if (page.items.isEmpty())
+                throw std::runtime_error("no deactivated assets");
+            return assetsPath;
+        }
+        if (name == u"detail") {
+            if (run(api->detail(ids[0])).item.id != ids[0])
+                throw std::runtime_error("another asset");
+            return assetPath(ids[0]);
+        }
+        if (name == u"loadEditor") {
+            if (run(api->loadEditor(ids[0])).revision != rig().revisionOf(ids[0]))
+                throw std::runtime_error("another revision");
+            return assetPath(ids[0]) + QStringLiteral("edit/");
+        }
+        if (name == u"loadNewEditor") {
+            run(api->loadNewEditor(site));
+            return createPath;
+        }
+        if (name == u"saveEditor") {
+            const QString before = rig().revisionOf(ids[0]);
+            const AssetControlEditorData saved =
+                run(api->saveEditor(ids[0], before, Json{{"name", "Renamed by the client test"}}));
+            if (saved.revision == before || saved.revision != rig().revisionOf(ids[0]))
+                throw std::runtime_error("the save did not move the revision on");
+            return assetPath(ids[0]) + QStringLiteral("edit/");
+        }
+        if (name == u"createAsset") {
+            const AssetControlDetail created =
+                run(api->createAsset(Json{{"reference", "NEW-1"}, {"name", "A new trailer"}}, site));
+            if (created.item.siteId != site || created.item.reference != u"NEW-1")
+                throw std::runtime_error("not the asset asked for");
+            return createPath;
+        }
+        if (name == u"loadBulkOptions") {
+            const QList<AssetControlRevision> revisions{{ids[0], rig().revisionOf(ids[0])},
+                                                        {ids[1], rig().revisionOf(ids[1])}};
+            if (run(api->loadBulkOptions(revisions)).sites.isEmpty())
+                throw std::runtime_error("no sites for one client's assets");
+            return bulkOptionsPath;
+        }
+        if (name == u"bulkMutate") {
+            const QList<AssetControlRevision> revisions{{ids[0], rig().revisionOf(ids[0])},
+                                                        {ids[1], rig().revisionOf(ids[1])}};
+            const AssetControlBulkResult result = run(api->bulkMutate(revisions, QStringLiteral("deactivate")));
+            if (result.items.size() != 2)
+                throw std::runtime_error("not every asset changed");
+            return bulkPath;
+        }
+        if (name == u"readStatsTiles") {
+            if (!run(api->readStatsTiles(ids[0])).contains(QStringLiteral("stats-tile")))
+                throw std::runtime_error("no tiles");
+            return statsPath;
+        }
+        if (name == u"readStatsTile") {
+            const QMap<QString, QString> options{{QStringLiteral("window"), QStringLiteral("30d")},
+                                                 {QStringLiteral("colour"), QStringLiteral("red")}};
+            if (!run(api->readStatsTile(ids[0], QStringLiteral("fuel"), options)).contains(u"data-window=\"30d\""))
+                throw std::runtime_error("not the window asked for");
+            return statsTilePath;
+        }
+        if (name == u"emailStatsReport") {
+            AssetStatEmail email{NativeAssetControlApi::statsEmailPaths().first(),
+                                 {{QStringLiteral("report"), QStringLiteral("summary")},
+                                  {QStringLiteral("recipient"), QStringLiteral("fleet@example.com")}}};
+            run(api->emailStatsReport(ids[0], email));
+            return email.actionPath;
+        }
+        throw std::logic_error("unknown operation");
+    }
+
+private slots:
+    void initTestCase() { m_rig = std::make_unique<AssetControlClientRig>(); }
+    void cleanupTestCase() { m_rig.reset(); }
+    void cleanup() { rig().reset(); }
+
+    void everyOperationReachesItsEndpointAndAcceptsTheReply_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("bootstrap") << "bootstrap" << QByteArray("GET")
+                                   << "client_statuses=0,1,2,3,4&show_deactivated_customers=1&show_deactivated_sites=1";
+        QTest::newRow("summary, search trimmed away")
+            << "summary" << QByteArray("GET")
+            << "scope=client&id=1&status=all&category=all&client_statuses=0,1,2,3,4&show_deactivated_customers=1"
+               "&show_deactivated_sites=1";
+        QTest::newRow("categories") << "categories" << QByteArray("GET")
+                                    << "scope=all&status=active&client_statuses=0,1,2,3,4"
+                                       "&show_deactivated_customers=1&show_deactivated_sites=1";
+        QTest::newRow("list, two pages") << "list" << QByteArray("GET") << QString();
+        QTest::newRow("listFiltered") << "listFiltered" << QByteArray("GET")
+                                      << "scope=all&status=deactivated&limit=5&sort=-name&category=all"
+                                         "&client_statuses=0,1,2,3,4&show_deactivated_customers=1"
+                                         "&show_deactivated_sites=1";
+        QTest::newRow("detail") << "detail" << QByteArray("GET") << QString();
+        QTest::newRow("loadEditor, no visibility") << "loadEditor" << QByteArray("GET") << QString();
+        QTest::newRow("loadNewEditor") << "loadNewEditor" << QByteArray("GET") << QString();
+        QTest::newRow("saveEditor") << "saveEditor" << QByteArray("POST") << QString();
+        QTest::newRow("createAsset") << "createAsset" << QByteArray("POST") << QString();
+        QTest::newRow("loadBulkOptions") << "loadBulkOptions" << QByteArray("POST") << QString();
+        QTest::newRow("bulkMutate") << "bulkMutate" << QByteArray("POST") << QString();
+        QTest::newRow("readStatsTiles") << "readStatsTiles" << QByteArray("GET") << QString();
+        QTest::newRow("readStatsTile, unknown option dropped") << "readStatsTile" << QByteArray("GET") << QString();
+        QTest::newRow("emailStatsReport") << "emailStatsReport" << QByteArray("POST") << QString();
+    }
+
+    void everyOperationReachesItsEndpointAndAcceptsTheReply()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, query);
+        const int before = rig().totalRequests();
+        QString path;
+        try {
+            path = runOperation(operation);
+        } catch (const std::exception& error) {
+            QFAIL(error.what());
+        }
+        const std::optional<sim::SimRequest> last = rig().lastRequest(path);
+        QVERIFY(last);
+        QCOMPARE(last->method, method);
+        if (!query.isEmpty())
+            QCOMPARE(last->query.toString(QUrl::FullyDecoded), query);
+        QVERIFY(rig().totalRequests() > before);
+    }
+
+    void theTileOptionsKeepOnlyTheirOwnForms_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a window") << "window"
+                                  << "last_30" << true;
+        QTest::newRow("a window of 21 characters") << "window"
+                                                   << "abcdefghijklmnopqrstu" << false;
+        QTest::newRow("a window ending in a line feed") << "window"
+                                                        << "7d\n"
+                                                        << false;
+        QTest::newRow("a day") << "from"
+                               << "2026-01-31" << true;
+        QTest::newRow("a day with a time") << "to"
+                                           << "2026-01-31T00:00" << false;
+        QTest::newRow("a limit") << "limit"
+                                 << "250" << true;
+        QTest::newRow("a limit with a leading zero") << "limit"
+                                                     << "025" << false;
+        QTest::newRow("a limit of four digits") << "limit"
+                                                << "1000" << false;
+        QTest::newRow("the rule's limit") << "limit_source"
+                                          << "rule" << true;
+        QTest::newRow("another limit source") << "limit_source"
+                                              << "user" << false;
+        QTest::newRow("a refresh") << "refresh"
+                                   << "1" << true;
+        QTest::newRow("a refresh of true") << "refresh"
+                                           << "true" << false;
+        QTest::newRow("another option") << "tile"
+                                        << "fuel" << false;
+    }
+
+    void theTileOptionsKeepOnlyTheirOwnForms()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        const QMap<QString, QString> options = NativeAssetControlApi::statsOptions({{name, value}});
+        QCOMPARE(options.contains(name), kept);
+    }
+
+    void failuresAreWordedByStatusAndKindOfCall_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<bool>("conflict");
+        const QString kept = QStringLiteral(" Your changes have been kept.");
+        const QString notConfirmed = "The save could not be confirmed. Reload the asset before trying again." + kept;
+        QTest::newRow("401 on a read") << "detail" << 401 << sessionChanged << false << true << false;
+        QTest::newRow("401 on a write") << "saveEditor" << 401 << sessionChanged << false << true << false;
+        QTest::newRow("405 on a read") << "detail" << 405 << serverUpdate << true << false << false;
+        QTest::newRow("501 on a write") << "saveEditor" << 501 << serverUpdate << true << false << false;
+        QTest::newRow("404 on the bootstrap") << "bootstrap" << 404 << serverUpdate << true << false << false;
+        QTest::newRow("404 on a bulk change") << "bulkMutate" << 404 << serverUpdate << true << false << false;
+        QTest::newRow("409 on a save") << "saveEditor" << 409
+                                       << "These asset details changed. Reload the latest details before saving again."
+                                       << false << false << true;
+        QTest::newRow("400 on a read") << "loadEditor" << 400 << "Check the Asset Control search and try again."
+                                       << false << false << false;
+        QTest::newRow("422 on a write") << "saveEditor" << 422 << "Check the asset details and try again." + kept
+                                        << false << false << false;
+        QTest::newRow("403 on a read") << "detail" << 403 << "You do not have permission to view these assets." << false
+                                       << false << false;
+        QTest::newRow("403 on a write") << "saveEditor" << 403
+                                        << "You do not have permission for this asset action." + kept << false << false
+                                        << false;
+        QTest::newRow("404 on an asset") << "detail" << 404 << "This asset is no longer available." << false << false
+                                         << false;
+        QTest::newRow("404 on a page of assets")
+            << "list" << 404
+            << "This client, customer or site is no longer available. Refresh and choose another scope." << false
+            << false << false;
+        QTest::newRow("404 on the stats")
+            << "readStatsTiles" << 404 << "This asset or its stats are no longer available." << false << false << false;
+        QTest::newRow("500 on a read") << "detail" << 500
+                                       << "Could not load Asset Control. Check your connection and try again." << false
+                                       << false << false;
+        QTest::newRow("500 on a write") << "saveEditor" << 500 << notConfirmed << false << false << false;
+        QTest::newRow("500 on an e-mail") << "emailStatsReport" << 500 << notConfirmed << false << false << false;
+    }
+
+    void failuresAreWordedByStatusAndKindOfCall()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, update);
+        QFETCH(bool, session);
+        QFETCH(bool, conflict);
+        const QStringList ids = rig().assetsOf(1, 2);
+        const QMap<QString, QString> paths{
+            {QStringLiteral("detail"), assetPath(ids[0])},
+            {QStringLiteral("saveEditor"), assetPath(ids[0]) + QStringLiteral("edit/")},
+            {QStringLiteral("loadEditor"), assetPath(ids[0]) + QStringLiteral("edit/")},
+            {QStringLiteral("bootstrap"), bootstrapPath},
+            {QStringLiteral("bulkMutate"), bulkPath},
+            {QStringLiteral("list"), assetsPath},
+            {QStringLiteral("readStatsTiles"), statsPath},
+            {QStringLiteral("emailStatsReport"), NativeAssetControlApi::statsEmailPaths().first()}};
+        const auto api = rig().client();
+        // The write's token comes first, so that only the call itself meets the failure.
+        run(api->bootstrap());
+        rig().sim().control().failEndpoint(paths.value(operation), status);
+        std::optional<AssetControlException> error;
+        if (operation == u"detail")
+            error = failureOf<AssetControlException>(api->detail(ids[0]));
+        else if (operation == u"loadEditor")
+            error = failureOf<AssetControlException>(api->loadEditor(ids[0]));
+        else if (operation == u"saveEditor")
+            error = failureOf<AssetControlException>(
+                api->saveEditor(ids[0], rig().revisionOf(ids[0]), Json{{"name", "Changed"}}));
+        else if (operation == u"bootstrap")
+            error = failureOf<AssetControlException>(api->bootstrap());
+        else if (operation == u"bulkMutate")
+            error = failureOf<AssetControlException>(
+                api->bulkMutate({{ids[0], rig().revisionOf(ids[0])}}, QStringLiteral("activate")));
+        else if (operation == u"list")
+            error = failureOf<AssetControlException>(
+                api->list(std::nullopt, AssetControlScope::all(), AssetControlStatus::all, Visibility()));
+        else if (operation == u"readStatsTiles")
+            error = failureOf<AssetControlException>(api->readStatsTiles(ids[0]));
+        else
+            error = failureOf<AssetControlException>(api->emailStatsReport(
+                ids[0], {paths.value(operation), {{QStringLiteral("recipient"), QStringLiteral("a@example.com")}}}));
+        QCOMPARE(error->message(), message);
+        QCOMPARE(error->flags().serverUpdateRequired, update);
+        QCOMPARE(error->sessionLost(), session);
+        QCOMPARE(error->flags().editConflict, conflict);
+        QVERIFY(!error->accountChanged());
+        QCOMPARE(error->statusCode(), std::optional<int>(status));
+    }
+
+    void repliesMustCarryTheEnvelopeOfThisAccount_data()
+    {
+        QTest::addColumn<QByteArray>("envelope");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("accountFlag");
+        QTest::newRow("version 2") << QByteArray("\"version\": 2, \"website_user_id\": \"USER\"") << serverUpdate
+                                   << true << false;
+        QTest::newRow("version 1 as text")
+            << QByteArray("\"version\": \"1\", \"website_user_id\": \"USER\"") << serverUpdate << true << false;
+        QTest::newRow("version 1.5") << QByteArray("\"version\": 1.5, \"website_user_id\": \"USER\"") << serverUpdate
+                                     << true << false;
+        QTest::newRow("no version") << QByteArray("\"website_user_id\": \"USER\"") << serverUpdate << true << false;
+        QTest::newRow("the user as a number")
+            << QByteArray("\"version\": 1, \"website_user_id\": USER") << accountChanged << false << true;
+        QTest::newRow("another user") << QByteArray("\"version\": 1, \"website_user_id\": \"1USER\"") << accountChanged
+                                      << false << true;
+        QTest::newRow("no user") << QByteArray("\"version\": 1") << accountChanged << false << true;
+    }
+
+    void repliesMustCarryTheEnvelopeOfThisAccount()
+    {
+        QFETCH(QByteArray, envelope);
+        QFETCH(QString, message);
+        QFETCH(bool, update);
+        QFETCH(bool, accountFlag);
+        const QString id = rig().assetsOf(1, 1).first();
+        envelope.replace("USER", rig().websiteUserId().toUtf8());
+        rig().sim().control().answerRaw(assetPath(id) + QStringLiteral("edit/"), rawJson("{" + envelope + "}"));
+        const auto error = failureOf<AssetControlException>(rig().client()->loadEditor(id));
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.flags().serverUpdateRequired, update);
+        QCOMPARE(error.accountChanged(), accountFlag);
+        QCOMPARE(error.sessionLost(), accountFlag);
+    }
+
+    void aPlatformNamingTheUserAsANumberIsAnAccountChange()
+    {
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.numericUserId = true; });
+        const auto error = failureOf<AssetControlException>(rig().client()->bootstrap());
+        QCOMPARE(error.message(), accountChanged);
+        QVERIFY(error.sessionLost() && error.accountChanged());
+    }
+
+    void theFirstSessionIsPinned()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        run(api->verifyAccount());
+        const std::optional<QString> first = rig().session().value;
+        rig().session().value = signInOverHttp(rig().sim(), QStringLiteral("admin")).sessionId;
+        const int before = rig().requests(assetPath(id));
+        const auto error = failureOf<AssetControlException>(api->detail(id));
+        rig().session().value = first;
+        QCOMPARE(error.message(), accountChanged);
+        QVERIFY(error.sessionLost() && error.accountChanged());
+        QCOMPARE(rig().requests(assetPath(id)), before);
+    }
+
+    void aSessionChangedDuringACallWinsOverItsReply()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        rig().sim().control().delayEndpoint(assetPath(id), 300);
+        const int before = rig().requests(assetPath(id));
+        auto loading = start(api->detail(id));
+        QVERIFY(waitUntil([&] { return rig().requests(assetPath(id)) == before + 1; }));
+        const std::optional<QString> first = rig().session().value;
+        rig().session().value = signInOverHttp(rig().sim(), QStringLiteral("dispatch")).sessionId;
+        const auto error = loading.failure<AssetControlException>();
+        rig().session().value = first;
+        QCOMPARE(error.message(), accountChanged);
+        QVERIFY(error.sessionLost() && error.accountChanged());
+    }
+
+    void aSessionEndedOnThePlatformMidRunIsReported()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        run(api->detail(id));
+        // The platform ends a session of its own; the cookie the app holds stays the same.
+        const QString session = *rig().session().value;
+        rig().set([&](sim::AssetControlLedger& ledger) { ledger.endSessionOn = assetPath(id); });
+        const auto error = failureOf<AssetControlException>(api->detail(id));
+        QCOMPARE(error.message(), sessionChanged);
+        QVERIFY(error.sessionLost());
+        QVERIFY(!error.accountChanged());
+        QCOMPARE(error.statusCode(), std::optional<int>(401));
+        rig().session().value = signInOverHttp(rig().sim(), QStringLiteral("admin")).sessionId;
+        QVERIFY(rig().session().value != session);
+    }
+
+    void anOlderPlatformIsAskedAgainWithoutTheVisibilityFilter()
+    {
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.refuseVisibilityQuery = true; });
+        const auto api = rig().client();
+        const int before = rig().requests(summaryPath);
+        const AssetControlSummary summary =
+            run(api->summary(std::nullopt, QString(), AssetControlScope::all(), AssetControlStatus::all, Visibility()));
+        QVERIFY(summary.total > 0);
+        QCOMPARE(rig().requests(summaryPath), before + 2);
+        const sim::SimRequest last = *rig().lastRequest(summaryPath);
+        QVERIFY(!last.query.hasQueryItem(QStringLiteral("client_statuses")));
+        QCOMPARE(last.query.queryItemValue(QStringLiteral("scope")), QStringLiteral("all"));
+    }
+
+    void aFilteredReadRefusedByThePlatformIsNotAskedAgain()
+    {
+        const auto api = rig().client();
+        run(api->bootstrap());
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.refuseVisibilityQuery = true; });
+        const int before = rig().requests(assetsPath);
+        const auto error = failureOf<AssetControlException>(
+            api->list(std::nullopt, AssetControlScope::all(), AssetControlStatus::all, activeClientsOnly()));
+        QCOMPARE(error.message(), QStringLiteral("Check the Asset Control search and try again."));
+        QCOMPARE(rig().requests(assetsPath), before + 1);
+    }
+
+    void aVisibilityFilterNeedsAPlatformThatOffersIt_data()
+    {
+        QTest::addColumn<bool>("bootstrapFirst");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("before any bootstrap") << false << true << false;
+        QTest::newRow("after a bootstrap without the feature") << true << false << false;
+        QTest::newRow("after a bootstrap with the feature") << true << true << true;
+    }
+
+    void aVisibilityFilterNeedsAPlatformThatOffersIt()
+    {
+        QFETCH(bool, bootstrapFirst);
+        QFETCH(bool, offered);
+        QFETCH(bool, accepted);
+        rig().set([&](sim::AssetControlLedger& ledger) { ledger.features.hierarchyVisibility = offered; });
+        const auto api = rig().client();
+        if (bootstrapFirst)
+            run(api->bootstrap());
+        const int before = rig().requests(assetsPath);
+        auto listing = api->list(std::nullopt, AssetControlScope::all(), AssetControlStatus::all, activeClientsOnly());
+        if (accepted) {
+            run(std::move(listing));
+            const sim::SimRequest last = *rig().lastRequest(assetsPath);
+            QCOMPARE(last.query.queryItemValue(QStringLiteral("client_statuses")), QStringLiteral("0"));
+            return;
+        }
+        const auto error = failureOf<AssetControlException>(std::move(listing));
+        QCOMPARE(error.message(), filterUpdate);
+        QVERIFY(error.flags().serverUpdateRequired);
+        QCOMPARE(rig().requests(assetsPath), before);
+    }
+
+    void aReplyWhoseFilterDiffersIsRefused()
+    {
+        const auto api = rig().client();
+        run(api->bootstrap());
+        const QString id = rig().assetsOf(1, 1).first();
+        const QByteArray visibility = "\"hierarchy_visibility\": {\"client_statuses\": [\"0\"], "
+                                      "\"show_deactivated_customers\": true, \"show_deactivated_sites\": false}";
+        rig().sim().control().answerRaw(assetPath(id), rig().reply(visibility));
+        const auto error = failureOf<AssetControlException>(api->detail(id));
+        QCOMPARE(error.message(), QStringLiteral("The server returned invalid asset data. Refresh and try again."));
+        QCOMPARE(error.statusCode(), std::nullopt);
+    }
+
+    void aMissingAssetOrScopeIsNoLongerAvailable()
+    {
+        const QStringList ids = rig().assetsOf(1, 2);
+        rig().set([&](sim::AssetControlLedger& ledger) { ledger.missingAssets.insert(ids[0].toInt()); });
+        const auto api = rig().client();
+        const auto asset = failureOf<AssetControlException>(api->detail(ids[0]));
+        QCOMPARE(asset.message(), QStringLiteral("This asset is no longer available."));
+        QVERIFY(!asset.flags().serverUpdateRequired);
+        QCOMPARE(run(api->detail(ids[1])).item.id, ids[1]);
+        const auto scope = failureOf<AssetControlException>(
+            api->list(std::nullopt, clientScope(QStringLiteral("999")), AssetControlStatus::all, Visibility()));
+        QCOMPARE(
+            scope.message(),
+            QStringLiteral("This client, customer or site is no longer available. Refresh and choose another scope."));
+        QCOMPARE(scope.statusCode(), std::optional<int>(404));
+    }
+
+    void aForbiddenAssetIsRefusedAlone()
+    {
+        const QStringList ids = rig().assetsOf(1, 2);
+        rig().set([&](sim::AssetControlLedger& ledger) { ledger.forbiddenAssets.insert(ids[0].toInt()); });
+        const auto api = rig().client();
+        const auto error = failureOf<AssetControlException>(api->loadEditor(ids[0]));
+        QCOMPARE(error.message(), QStringLiteral("You do not have permission to view these assets."));
+        QCOMPARE(error.statusCode(), std::optional<int>(403));
+        QCOMPARE(run(api->loadEditor(ids[1])).assetId, ids[1]);
+    }
+
+    void writesStartedTogetherShareOneBootstrap()
+    {
+        const QStringList ids = rig().assetsOf(1, 2);
+        const auto api = rig().client();
+        const int before = rig().requests(bootstrapPath);
+        auto first = start(api->saveEditor(ids[0], rig().revisionOf(ids[0]), Json{{"name", "First"}}));
+        auto second = start(api->saveEditor(ids[1], rig().revisionOf(ids[1]), Json{{"name", "Second"}}));
+        QCOMPARE(first.get().assetId, ids[0]);
+        QCOMPARE(second.get().assetId, ids[1]);
+        QCOMPARE(rig().requests(bootstrapPath), before + 1);
+    }
+
+    void aFailedTokenBootstrapIsTriedAgainByTheNextWrite()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        rig().sim().control().failEndpoint(bootstrapPath, 503);
+        const auto error =
+            failureOf<AssetControlException>(api->saveEditor(id, rig().revisionOf(id), Json{{"name", "Once"}}));
+        QCOMPARE(error.message(), QStringLiteral("Could not load Asset Control. Check your connection and try again."));
+        const int before = rig().requests(bootstrapPath);
+        QCOMPARE(run(api->saveEditor(id, rig().revisionOf(id), Json{{"name", "Twice"}})).assetId, id);
+        QCOMPARE(rig().requests(bootstrapPath), before + 1);
+    }
+
+    void aPlatformWithoutManagementRefusesWritesBeforeSendingThem()
+    {
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.features.management = false; });
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        const QString email = NativeAssetControlApi::statsEmailPaths().first();
+        const int before = rig().requests(email);
+        const auto error = failureOf<AssetControlException>(
+            api->emailStatsReport(id, {email, {{QStringLiteral("recipient"), QStringLiteral("a@example.com")}}}));
+        QCOMPARE(error.message(), QStringLiteral("A server update is required to manage assets natively."));
+        QVERIFY(error.flags().serverUpdateRequired);
+        QCOMPARE(rig().requests(email), before);
+    }
+
+    void aStaleRevisionIsAConflict()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        const QString loaded = run(api->loadEditor(id)).revision;
+        run(api->saveEditor(id, loaded, Json{{"name", "Saved elsewhere first"}}));
+        const auto error = failureOf<AssetControlException>(api->saveEditor(id, loaded, Json{{"name", "Late"}}));
+        QVERIFY(error.flags().editConflict);
+        QCOMPARE(error.statusCode(), std::optional<int>(409));
+    }
+};
+
+std::unique_ptr<QObject> makeAssetControlClientTest()
+{
+    return std::make_unique<AssetControlClientTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_control_client.moc"
