@@ -78,6 +78,19 @@ QVariantMap rowOf(const QVariantList& rows, const QString& key)
     return i < 0 ? QVariantMap() : rows.at(i).toMap();
 }
 
+// The texts of the shown text items in and below `item`.
+QStringList textsBelow(QQuickItem* item)
+{
+    QStringList texts;
+    if (!item || !item->isVisible())
+        return texts;
+    if (item->inherits("QQuickText"))
+        texts.append(item->property("text").toString());
+    for (QQuickItem* child : item->childItems())
+        texts += textsBelow(child);
+    return texts;
+}
+
 } // namespace
 
 class FleetSearchResultsTest : public QObject
@@ -486,6 +499,47 @@ private slots:
         QVERIFY(menu);
         QVERIFY(testing::QmlHarness::shownTexts(menu).contains(QStringLiteral("History")));
         QVERIFY(harness.closePopup(menu));
+    }
+
+    // A hit whose tag line changes as the fleet streams keeps its row, so a press on it lands:
+    // only the changed line is drawn again.
+    void aHitKeepsItsRowWhileItsTagLineChanges()
+    {
+        SimClient client(sim(), planner);
+        const QList<int> ids = sim().control().assetIdsOfClient(2);
+        const Json record = decodeJson(sim().control().assetJson(ids.first()));
+        const QString id = QString::number(ids.first());
+        MapFleetSearchResults results;
+        MapFleetSearchResults::Inputs inputs = inputsFor(client, jsonString(record.at("reference")).value());
+        inputs.localAssets = {LiveMapAsset::fromJson(id, record)};
+        int seen = 1;
+        inputs.beaconSummary = [&seen](const LiveMapAsset&) {
+            return QStringLiteral("Bluetooth · Last seen near Gate · %1 min ago").arg(seen);
+        };
+        results.setInputs(inputs);
+        QVERIFY(settled(results));
+        testing::QmlHarness harness(QSize(420, 760));
+        QVERIFY(harness.loadInline(
+            "import QtQuick\nimport Vantorel.LiveMapFleet\nFleetSearchResults { anchors.fill: parent }",
+            {{"searchState", QVariant::fromValue(static_cast<QObject*>(&results))}}));
+        QVERIFY(harness.waitForFrame());
+        const QPointer<QQuickItem> row = harness.findInWindow(QStringLiteral("fleet-search-asset-") + id);
+        QVERIFY(row);
+        const QPointer<QQuickItem> heading = harness.findInWindow(QStringLiteral("fleet-search-row-0"));
+        QVERIFY(textsBelow(row).contains(QStringLiteral("Bluetooth · Last seen near Gate · 1 min ago")));
+
+        seen = 2;
+        results.setInputs(inputs);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(row);
+        QCOMPARE(harness.findInWindow(QStringLiteral("fleet-search-asset-") + id), row.data());
+        QVERIFY(textsBelow(row).contains(QStringLiteral("Bluetooth · Last seen near Gate · 2 min ago")));
+        QVERIFY(!heading || harness.findInWindow(QStringLiteral("fleet-search-row-0")) == heading.data());
+        std::optional<MapFleetSearchFilter> chosen;
+        results.onSelect = [&](const MapFleetSearchFilter& filter) { chosen = filter; };
+        QVERIFY(harness.tap(QStringLiteral("fleet-search-asset-") + id));
+        QVERIFY(chosen);
+        QCOMPARE(chosen->key(), QStringLiteral("asset-") + id);
     }
 
     // The platform's hits for "ri" beside a category of the map's own, in the view on the fleet

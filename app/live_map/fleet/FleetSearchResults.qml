@@ -15,7 +15,7 @@ ListView {
     // One row of the fleet list for an asset id, for the map's extra matching assets.
     property Component assetRow: null
 
-    model: results.searchState.rows
+    model: results.searchState.rowModel
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar { }
@@ -23,12 +23,12 @@ ListView {
     delegate: Item {
         id: row
 
-        required property var modelData
+        required property var model
         required property int index
-        readonly property string kind: row.modelData.kind
+        readonly property string kind: row.model.kind
         readonly property bool tappable: row.kind === "result" || row.kind === "local" || row.kind === "category"
 
-        objectName: row.modelData.key || ("fleet-search-row-" + row.index)
+        objectName: row.model.key || ("fleet-search-row-" + row.index)
         width: ListView.view.width
         height: row.kind === "localList" ? Math.max(120, results.height - row.y)
               : row.kind === "loading" ? 4
@@ -52,7 +52,7 @@ ListView {
             active: row.kind === "localAsset" && results.assetRow !== null
             width: parent.width
             sourceComponent: results.assetRow
-            property string assetId: row.modelData.assetId || ""
+            property string assetId: row.model.assetId || ""
         }
 
         TapHandler {
@@ -70,7 +70,7 @@ ListView {
             VNIcon {
                 id: kindIcon
                 visible: row.tappable
-                name: row.tappable ? row.modelData.icon : ""
+                name: row.tappable ? row.model.icon : ""
                 size: 20
                 color: results.VN.muted
                 anchors.verticalCenter: parent.verticalCenter
@@ -84,7 +84,7 @@ ListView {
 
                 Text {
                     width: texts.width
-                    text: row.tappable ? row.modelData.title : (row.modelData.text || "")
+                    text: row.tappable ? row.model.title : (row.model.text || "")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -96,12 +96,12 @@ ListView {
                     visible: row.kind !== "retry"
                 }
                 Row {
-                    visible: (row.modelData.beacon || "") !== ""
+                    visible: (row.model.beacon || "") !== ""
                     spacing: 4
                     VNIcon { name: "bluetooth"; size: 14; color: results.VN.accent }
                     Text {
                         width: texts.width - 18
-                        text: row.modelData.beacon || ""
+                        text: row.model.beacon || ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 12
@@ -111,7 +111,7 @@ ListView {
                 Text {
                     width: texts.width
                     visible: text !== ""
-                    text: row.tappable ? (row.modelData.detail || "") : ""
+                    text: row.tappable ? (row.model.detail || "") : ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: row.kind === "result" ? 3 : row.kind === "category" ? 1 : 2
@@ -122,27 +122,27 @@ ListView {
                 Button {
                     objectName: "fleet-search-retry"
                     visible: row.kind === "retry"
-                    text: row.kind === "retry" ? row.modelData.text : ""
+                    text: row.kind === "retry" ? row.model.text : ""
                     onClicked: results.searchState.retry()
                 }
             }
 
             ToolButton {
                 id: actionsButton
-                objectName: row.modelData.actionsKey || ""
-                visible: row.kind === "result" && (row.modelData.actions || []).length > 0
+                objectName: row.model.actionsKey || ""
+                visible: row.kind === "result" && (row.model.actions || []).length > 0
                 width: 36
                 height: 36
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: actionsMenu.open()
                 VNIcon { anchors.centerIn: parent; name: "more_vert"; size: 20; color: results.VN.muted }
-                FleetPlainToolTip { visible: actionsButton.hovered; plainText: row.modelData.actionsTip || "" }
+                FleetPlainToolTip { visible: actionsButton.hovered; plainText: row.model.actionsTip || "" }
 
                 Menu {
                     id: actionsMenu
                     objectName: "fleet-search-actions-menu"
                     Repeater {
-                        model: row.kind === "result" ? row.modelData.actions : []
+                        model: row.kind === "result" ? row.model.actions : []
                         MenuItem {
                             required property var modelData
                             contentItem: Text {
@@ -164,7 +164,7 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 HoverHandler { id: filterHover }
                 VNIcon { anchors.centerIn: parent; name: "filter_alt"; size: 18; color: results.VN.muted }
-                FleetPlainToolTip { visible: filterHover.hovered; plainText: row.modelData.filterTip || "" }
+                FleetPlainToolTip { visible: filterHover.hovered; plainText: row.model.filterTip || "" }
             }
         }
     }

@@ -127,6 +127,7 @@ signals:
 
 MapFleetSearchResults::MapFleetSearchResults(QObject* parent)
     : QObject(parent)
+    , m_rowModel(new MapFleetSearchRowModel(this))
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(120);
@@ -266,6 +267,43 @@ QCoro::Task<> MapFleetSearchResults::search(QPointer<MapFleetSearchResults> self
     }
     self->rebuildRows();
 }
+
+namespace {
+
+// The rows for the view, each under its own key, or its kind and how many of that kind came
+// before it (headings, notes) where it has none.
+QList<MapFleetSearchRow> keyedRows(const QVariantList& rows)
+{
+    QList<MapFleetSearchRow> keyed;
+    keyed.reserve(rows.size());
+    QHash<QString, int> unnamed;
+    for (const QVariant& each : rows) {
+        const QVariantMap map = each.toMap();
+        MapFleetSearchRow row;
+        row.kind = map.value(QStringLiteral("kind")).toString();
+        row.name = map.value(QStringLiteral("key")).toString();
+        row.text = map.value(QStringLiteral("text")).toString();
+        row.icon = map.value(QStringLiteral("icon")).toString();
+        row.title = map.value(QStringLiteral("title")).toString();
+        row.detail = map.value(QStringLiteral("detail")).toString();
+        row.beacon = map.value(QStringLiteral("beacon")).toString();
+        row.filterTip = map.value(QStringLiteral("filterTip")).toString();
+        row.actionsTip = map.value(QStringLiteral("actionsTip")).toString();
+        row.actionsKey = map.value(QStringLiteral("actionsKey")).toString();
+        row.actions = map.value(QStringLiteral("actions")).toList();
+        row.assetId = map.value(QStringLiteral("assetId")).toString();
+        if (!row.name.isEmpty())
+            row.rowKey = row.name;
+        else if (!row.assetId.isEmpty())
+            row.rowKey = row.kind + QLatin1Char(':') + row.assetId;
+        else
+            row.rowKey = row.kind + QLatin1Char('#') + QString::number(unnamed[row.kind]++);
+        keyed.append(std::move(row));
+    }
+    return keyed;
+}
+
+} // namespace
 
 void MapFleetSearchResults::rebuildRows()
 {
@@ -421,6 +459,7 @@ void MapFleetSearchResults::rebuildRows()
     if (rows == m_rows)
         return;
     m_rows = rows;
+    m_rowModel->setRows(keyedRows(m_rows));
     emit rowsChanged();
 }
 

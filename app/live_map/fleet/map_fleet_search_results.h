@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/keyed_list_model.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/fleet/map_fleet_search_filter.h"
 #include "native_hub/native_hub_api.h"
@@ -46,6 +47,46 @@ inline constexpr QStringView localHeading = u"Matching assets on this map";
 
 } // namespace map_fleet_search_text
 
+/// One row of the search as its delegate reads it: the roles are the keys of a row of `rows`.
+/// Keyed by the row's own key where it has one, so that a row whose text changes (a tag's
+/// latest sighting, a count) keeps its delegate.
+struct MapFleetSearchRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString key MEMBER name)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(QString beacon MEMBER beacon)
+    Q_PROPERTY(QString filterTip MEMBER filterTip)
+    Q_PROPERTY(QString actionsTip MEMBER actionsTip)
+    Q_PROPERTY(QString actionsKey MEMBER actionsKey)
+    Q_PROPERTY(QVariantList actions MEMBER actions)
+    Q_PROPERTY(QString assetId MEMBER assetId)
+
+public:
+    QString rowKey;
+    QString kind;
+    QString name;
+    QString text;
+    QString icon;
+    QString title;
+    QString detail;
+    QString beacon;
+    QString filterTip;
+    QString actionsTip;
+    QString actionsKey;
+    QVariantList actions;
+    QString assetId;
+
+    const QString& key() const { return rowKey; }
+    friend bool operator==(const MapFleetSearchRow&, const MapFleetSearchRow&) = default;
+};
+
+using MapFleetSearchRowModel = KeyedListModel<MapFleetSearchRow>;
+
 /// The account-wide search shown in place of the fleet list while the user types: debounced
 /// hub searches (one at a time, the replaced one aborted), the hits by kind beside the map's
 /// own matches and counts, and the failures in four sentences. The screen sets its inputs on
@@ -56,6 +97,8 @@ class MapFleetSearchResults : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Made by the live map screen.")
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    /// The same rows as a list model, for the view.
+    Q_PROPERTY(QAbstractItemModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
     Q_PROPERTY(QString error READ error NOTIFY rowsChanged)
     Q_PROPERTY(bool needsServerUpdate READ needsServerUpdate NOTIFY rowsChanged)
@@ -92,6 +135,7 @@ public:
     std::function<void(const NativeHubAction&, const QString& title)> onAction;
 
     QVariantList rows() const { return m_rows; }
+    MapFleetSearchRowModel* rowModel() const { return m_rowModel; }
     bool loading() const { return m_loading; }
     QString error() const { return m_error.value_or(QString()); }
     bool needsServerUpdate() const { return m_needsServerUpdate; }
@@ -128,6 +172,7 @@ private:
     std::optional<QString> m_error;
     QList<NativeSearchResult> m_results;
     QVariantList m_rows;
+    MapFleetSearchRowModel* m_rowModel;
     // What each row of m_rows stands for, for choose() and runAction().
     struct RowTarget
     {
