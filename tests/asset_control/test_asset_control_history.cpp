@@ -3,12 +3,19 @@
 
 #include "asset_control_tests.h"
 
+#include "../live_map/sim_harness.h"
+#include "../live_map/task_runner.h"
+#include "asset_control/asset_control_history_api.h"
 #include "asset_control/asset_control_history_models.h"
 #include "asset_control/asset_control_history_panel.h"
+#include "asset_control/native_asset_control_api.h"
 #include "core/json.h"
+#include "sim/platform_simulator.h"
 #include "support/core/scoped_time_zone.h"
 
+#include <QSet>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <functional>
 #include <string>
@@ -44,9 +51,8 @@ Change erase(std::string pointer)
     return {std::move(pointer), Json(), true};
 }
 
-Json changed(const char* base, const std::vector<Change>& changes)
+Json changed(Json json, const std::vector<Change>& changes)
 {
-    Json json = decodeJson(QByteArray(base));
     for (const Change& change : changes) {
         const Json::json_pointer pointer(change.pointer);
         if (change.erase)
@@ -55,6 +61,11 @@ Json changed(const char* base, const std::vector<Change>& changes)
             json[pointer] = change.value;
     }
     return json;
+}
+
+Json changed(const char* base, const std::vector<Change>& changes)
+{
+    return changed(decodeJson(QByteArray(base)), changes);
 }
 
 /// The sentence `run` fails with as a history argument or format error, "" when it passes; any
@@ -108,7 +119,87 @@ class AssetControlHistoryTest : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<testing::SimulatorFixture> m_sim;
+    std::unique_ptr<testing::SimClient> m_client;
+    std::unique_ptr<NativeAssetControlApi> m_api;
+    std::unique_ptr<NativeAssetControlHistoryApi> m_history;
+    QString m_assetId;
+
+    NativeAssetControlHistoryApi& history() { return *m_history; }
+
+    static QString pathOf(const QString& assetId, const char* section)
+    {
+        return QStringLiteral("/native-asset-control/assets/%1/%2/").arg(assetId, QLatin1String(section));
+    }
+
+    /// What the last read of a section asked the platform.
+    QUrlQuery sent(const char* section)
+    {
+        return m_sim->control().lastRequest(pathOf(m_assetId, section)).query;
+    }
+
+    int requestsOf(const char* section) { return m_sim->control().requestCount(pathOf(m_assetId, section)); }
+
+    /// The sentence a read fails with as asset control reports it.
+    template <typename T>
+    static QString failureOf(QCoro::Task<T> task)
+    {
+        return testing::start(std::move(task)).template failure<AssetControlException>().message();
+    }
+
+    /// A reply of the changes or device-log page the platform could send for asset 5, which a
+    /// row then breaks.
+    Json wireChanges(const std::vector<Change>& changes)
+    {
+        Json reply = changed(changesPage, {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
+                                           set("/request", Json{{"page", 2}, {"who", ""}, {"kind", ""}, {"what", ""},
+                                                                {"field", ""}, {"date_from", nullptr},
+                                                                {"date_to", nullptr},
+                                                                {"timezone", "Australia/Brisbane"}})});
+        return changed(std::move(reply), changes);
+    }
+
+    Json wireDeviceLog(const std::vector<Change>& changes)
+    {
+        Json reply = changed(deviceLogPage, {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
+                                             set("/request", Json{{"limit", 50}, {"date_from", nullptr},
+                                                                  {"date_to", nullptr}, {"timezone", "UTC"}})});
+        return changed(std::move(reply), changes);
+    }
+
+    void answer(const char* section, const Json& reply)
+    {
+        m_sim->control().answerRaw(pathOf(QStringLiteral("5"), section), testing::rawJson(encodeJson(reply)));
+    }
+
 private slots:
+    void initTestCase()
+    {
+        m_sim = std::make_unique<testing::SimulatorFixture>();
+        m_sim->useAsAppPlatform();
+        m_client = std::make_unique<testing::SimClient>(*m_sim, QStringLiteral("planner"));
+        const sim::Account planner = m_sim->account(QStringLiteral("planner"));
+        m_api = std::make_unique<NativeAssetControlApi>(std::move(m_client->api),
+                                                        QString::number(planner.websiteUserId));
+        m_history = std::make_unique<NativeAssetControlHistoryApi>(*m_api);
+        m_sim->control().run([&](sim::PlatformSimulator& s) {
+            for (const sim::FleetAsset& asset : s.fleet().assets())
+                if (m_assetId.isEmpty() && planner.seesClient(asset.clientId))
+                    m_assetId = QString::number(asset.id);
+        });
+        QVERIFY(!m_assetId.isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        m_history.reset();
+        m_api.reset();
+        m_client.reset();
+        m_sim.reset();
+    }
+
+    void cleanup() { m_sim->control().clearFaults(); }
+
     void dates_data()
     {
         QTest::addColumn<QString>("from");
@@ -572,6 +663,208 @@ private slots:
         QVERIFY(!first.values.contains(QStringLiteral("latitude")));
         QCOMPARE(assetControlHistoryValue(page.records.at(1).values.value(QStringLiteral("speed"))),
                  QStringLiteral("Not recorded"));
+    }
+
+    void changesPagesOverTheSimulator()
+    {
+        const AssetControlChangesPage first = testing::start(history().changes(m_assetId)).get();
+        QCOMPARE(sent("changes").query(QUrl::FullyDecoded), QStringLiteral("page=1"));
+        QCOMPARE(first.assetId, m_assetId);
+        QCOMPARE(first.items.size(), 25);
+        QCOMPARE(first.nextPage, std::optional(2));
+        QVERIFY(first.startedAt.has_value());
+        QCOMPARE(first.fieldChoices.size(), 4);
+        const AssetControlChangesPage second = testing::start(history().changes(m_assetId, {}, 2)).get();
+        const AssetControlChangesPage last = testing::start(history().changes(m_assetId, {}, 3)).get();
+        QCOMPARE(last.nextPage, std::nullopt);
+        QSet<QString> ids;
+        std::optional<QDateTime> previous;
+        for (const AssetControlChangesPage* page : {&first, &second, &last})
+            for (const AssetControlChange& change : page->items) {
+                ids.insert(change.id);
+                QVERIFY(change.occurredAt && (!previous || *change.occurredAt < *previous));
+                previous = change.occurredAt;
+            }
+        QCOMPARE(ids.size(), 60);
+    }
+
+    void changesFilterReachesThePlatform()
+    {
+        const AssetControlChangesFilter filter(QStringLiteral("  Dana "), QStringLiteral("people"),
+                                               QStringLiteral("site"), QString(),
+                                               AssetControlHistoryDates(QStringLiteral("2023-12-01"),
+                                                                        QStringLiteral("2024-03-04")));
+        const AssetControlChangesPage page = testing::start(history().changes(m_assetId, filter)).get();
+        using Items = QList<std::pair<QString, QString>>;
+        QCOMPARE(sent("changes").queryItems(QUrl::FullyDecoded),
+                 Items({{QStringLiteral("page"), QStringLiteral("1")},
+                        {QStringLiteral("who"), QStringLiteral("Dana")},
+                        {QStringLiteral("kind"), QStringLiteral("people")},
+                        {QStringLiteral("what"), QStringLiteral("site")},
+                        {QStringLiteral("date_from"), QStringLiteral("2023-12-01")},
+                        {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
+        QCOMPARE(page.items.size(), 5);
+        for (const AssetControlChange& change : page.items) {
+            QCOMPARE(change.actor, QStringLiteral("Dana Reyes"));
+            QCOMPARE(change.rows.at(0).label, QStringLiteral("Site"));
+        }
+        const AssetControlChangesPage days = testing::start(history().changes(
+            m_assetId, AssetControlChangesFilter(QString(), QString(), QString(), QString(),
+                                                 AssetControlHistoryDates(QStringLiteral("2024-03-01"),
+                                                                          QStringLiteral("2024-03-04")))))
+                                                 .get();
+        QCOMPARE(days.items.size(), 3);
+        QCOMPARE(days.items.last().occurredAt->date(), QDate(2024, 3, 1));
+    }
+
+    void deviceLogPagesToItsEnd()
+    {
+        const AssetControlHistoryDates days(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-04"));
+        std::optional<QString> cursor;
+        QList<AssetControlDeviceLogRecord> records;
+        int pages = 0;
+        do {
+            const AssetControlDeviceLogPage page = testing::start(history().deviceLog(m_assetId, days, cursor)).get();
+            if (pages == 0)
+                QCOMPARE(sent("device-log").query(QUrl::FullyDecoded),
+                         QStringLiteral("limit=50&date_from=2024-03-01&date_to=2024-03-04"));
+            else
+                QCOMPARE(sent("device-log").queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded), *cursor);
+            QVERIFY(page.records.size() <= 50);
+            QCOMPARE(page.columns.size(), 6);
+            records.append(page.records);
+            cursor = page.nextCursor;
+            QVERIFY(++pages < 10);
+        } while (cursor);
+        // Four days of a record every 30 minutes, newest first over every page.
+        QCOMPARE(pages, 4);
+        QCOMPARE(records.size(), 4 * 48);
+        QCOMPARE(records.first().recordedAt, std::optional(QDateTime(QDate(2024, 3, 4), QTime(23, 30), Qt::UTC)));
+        QCOMPARE(records.last().recordedAt, std::optional(QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC)));
+        QSet<QString> ids;
+        for (qsizetype n = 0; n < records.size(); ++n) {
+            ids.insert(records.at(n).id);
+            if (n > 0)
+                QVERIFY(*records.at(n).recordedAt < *records.at(n - 1).recordedAt);
+        }
+        QCOMPARE(ids.size(), records.size());
+    }
+
+    void argumentsAreRefusedBeforeAnythingIsSent()
+    {
+        const int changesBefore = requestsOf("changes");
+        const int recordsBefore = requestsOf("device-log");
+        const QString both = QStringLiteral("Choose both device log dates.");
+        const QString badCursor = QStringLiteral("Invalid asset control cursor.");
+        const auto deviceLog = [&](std::optional<QString> from, std::optional<QString> to,
+                                   std::optional<QString> cursor = std::nullopt) {
+            return refusalOf([&] { history().deviceLog(m_assetId, AssetControlHistoryDates(from, to), cursor); },
+                             true);
+        };
+        QCOMPARE(deviceLog(QStringLiteral("2024-03-01"), std::nullopt), both);
+        QCOMPARE(deviceLog(std::nullopt, QStringLiteral("2024-03-01")), both);
+        QCOMPARE(deviceLog(QStringLiteral("2024-03-01"), QStringLiteral("2024-04-01")),
+                 QStringLiteral("Choose up to 31 calendar days."));
+        QCOMPARE(deviceLog(std::nullopt, std::nullopt, QStringLiteral("before 2")), badCursor);
+        QCOMPARE(deviceLog(std::nullopt, std::nullopt, QString()), badCursor);
+        QCOMPARE(deviceLog(std::nullopt, std::nullopt, QString(2049, u'c')), badCursor);
+        for (const int page : {0, -1, 100001}) {
+            try {
+                history().changes(m_assetId, {}, page);
+                QFAIL("a page outside 1 to 100000 was asked for");
+            } catch (const AssetControlHistoryArgumentError& error) {
+                QCOMPARE(error.name(), QStringLiteral("page"));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, history().changes(QStringLiteral("012")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, history().deviceLog(QStringLiteral("2147483648")));
+        QTest::qWait(50);
+        QCOMPARE(requestsOf("changes"), changesBefore);
+        QCOMPARE(requestsOf("device-log"), recordsBefore);
+    }
+
+    void repliesOutsideTheirRules_data()
+    {
+        QTest::addColumn<bool>("deviceLog");
+        QTest::addColumn<std::vector<Change>>("changes");
+        QTest::addColumn<QString>("cursor");
+        QTest::addColumn<QString>("refusal");
+        const QString changes = QStringLiteral("The server returned invalid change history. Refresh and try again.");
+        const QString records = QStringLiteral("The server returned invalid device records. Refresh and try again.");
+        const QString none;
+        QTest::newRow("a change page as asked") << false << std::vector<Change>{} << none << fine;
+        QTest::newRow("the page echoed as text") << false << std::vector{set("/request/page", "2")} << none << changes;
+        QTest::newRow("another author echoed") << false << std::vector{set("/request/who", "Sam")} << none << changes;
+        QTest::newRow("no author echoed") << false << std::vector{erase("/request/who")} << none << changes;
+        QTest::newRow("an unset day echoed as text") << false << std::vector{set("/request/date_to", "")} << none
+                                                     << changes;
+        QTest::newRow("another time zone echoed") << false << std::vector{set("/request/timezone", "UTC")} << none
+                                                  << changes;
+        QTest::newRow("no echo") << false << std::vector{erase("/request")} << none << changes;
+        QTest::newRow("another asset") << false << std::vector{set("/asset_id", "6")} << none << changes;
+        QTest::newRow("another page") << false
+                                      << std::vector{set("/page", 1), set("/next_page", 2), set("/request/page", 1)}
+                                      << none << changes;
+        QTest::newRow("more without a next page") << false << std::vector{erase("/next_page")} << none << changes;
+        QTest::newRow("page 3 followed by page 5")
+            << false << std::vector{set("/page", 3), set("/next_page", 5), set("/request/page", 3)} << none << changes;
+        QTest::newRow("a change of another form") << false << std::vector{set("/items/0/rows", "none")} << none
+                                                  << changes;
+
+        QTest::newRow("a device-log page as asked") << true << std::vector<Change>{} << none << fine;
+        QTest::newRow("the next page after a cursor") << true << std::vector<Change>{} << QStringLiteral("before:1")
+                                                      << fine;
+        QTest::newRow("the limit echoed as text") << true << std::vector{set("/request/limit", "50")} << none
+                                                  << records;
+        QTest::newRow("the limit echoed as 50.0") << true << std::vector{set("/request/limit", 50.0)} << none
+                                                  << records;
+        QTest::newRow("another limit echoed") << true << std::vector{set("/request/limit", 100)} << none << records;
+        QTest::newRow("the cursor just sent as the next")
+            << true << std::vector<Change>{} << QStringLiteral("before:2") << records;
+        QTest::newRow("a day echoed that was not asked")
+            << true << std::vector{set("/request/date_from", "2024-03-01")} << none << records;
+        QTest::newRow("another asset's records") << true << std::vector{set("/asset_id", "6")} << none << records;
+        Json many = Json::array();
+        for (int n = 0; n < 51; ++n)
+            many.push_back({{"id", std::to_string(n + 1)}, {"values", Json::object()}});
+        QTest::newRow("51 records") << true << std::vector{set("/items", many)} << none << records;
+        many.erase(many.size() - 1);
+        QTest::newRow("50 records") << true << std::vector{set("/items", many)} << none << fine;
+        QTest::newRow("the older record first")
+            << true << std::vector{set("/items/1/recorded_at", "2024-03-05T00:00:00Z")} << none << records;
+        QTest::newRow("a source that is no object") << true << std::vector{set("/source", Json::array())} << none
+                                                    << records;
+    }
+
+    void repliesOutsideTheirRules()
+    {
+        QFETCH(bool, deviceLog);
+        QFETCH(std::vector<Change>, changes);
+        QFETCH(QString, cursor);
+        QFETCH(QString, refusal);
+        const QString asset = QStringLiteral("5");
+        if (deviceLog) {
+            answer("device-log", wireDeviceLog(changes));
+            auto read = history().deviceLog(asset, {}, cursor.isNull() ? std::nullopt : std::optional(cursor));
+            if (refusal.isEmpty())
+                QCOMPARE(testing::start(std::move(read)).get().assetId, asset);
+            else
+                QCOMPARE(failureOf(std::move(read)), refusal);
+        } else {
+            answer("changes", wireChanges(changes));
+            auto read = history().changes(asset, {}, 2);
+            if (refusal.isEmpty())
+                QCOMPARE(testing::start(std::move(read)).get().assetId, asset);
+            else
+                QCOMPARE(failureOf(std::move(read)), refusal);
+        }
+    }
+
+    void aGoneAssetKeepsTheClientsSentence()
+    {
+        const QString gone = QStringLiteral("This asset or its history is no longer available.");
+        QCOMPARE(failureOf(history().changes(QStringLiteral("2147483000"))), gone);
+        QCOMPARE(failureOf(history().deviceLog(QStringLiteral("2147483000"))), gone);
     }
 };
 
