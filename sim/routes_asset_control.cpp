@@ -421,20 +421,26 @@ QString sortText(const AssetControlLedger& ledger, const FleetAsset& asset, cons
     return ledger.referenceOf(asset).toLower();
 }
 
+/// What a kept listing is found by: the account and every filter but the status.
+QString listingKey(const RequestContext& ctx, const Filter& filter)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(ctx.account()->websiteUserId)
+        .arg(filter.scope.type)
+        .arg(filter.scope.id)
+        .arg(filter.query, filter.category, filter.sort)
+        .arg(filter.visibility.clientMask)
+        .arg(filter.visibility.customers)
+        .arg(filter.visibility.sites);
+}
+
 /// The ids of the account's assets inside the filter's scope, text, category and visibility,
 /// in the filter's order (every status).
 QList<int> matchingIds(RequestContext& ctx, const Filter& filter)
 {
     AssetControlLedger& ledger = ctx.sim.assetControl();
     const Account& account = *ctx.account();
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(account.websiteUserId)
-                            .arg(filter.scope.type)
-                            .arg(filter.scope.id)
-                            .arg(filter.query, filter.category, filter.sort)
-                            .arg(filter.visibility.clientMask)
-                            .arg(filter.visibility.customers)
-                            .arg(filter.visibility.sites);
+    const QString key = listingKey(ctx, filter);
     const bool keep = ctx.sim.fleet().assets().size() > keptListingFleetSize;
     if (keep)
         if (const QList<int>* kept = ledger.listing(key))
@@ -483,6 +489,47 @@ LifecycleCounts countsOf(const AssetControlLedger& ledger, const QList<int>& ids
     for (const int id : ids)
         counts.add(ledger.lifecycleOf(*ledger.fleet().asset(id)));
     return counts;
+}
+
+/// The assets of one status under a filter and the counts of every status, which every page
+/// of a listing shares.
+struct PageListing
+{
+    QList<int> ofStatus;
+    LifecycleCounts counts;
+};
+
+PageListing pageListing(RequestContext& ctx, const Filter& filter)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    const QList<int> matching = matchingIds(ctx, filter);
+    // A large fleet's pages reuse what the first page counted, until the next change.
+    const bool keep = ctx.sim.fleet().assets().size() > keptListingFleetSize;
+    const QString key = listingKey(ctx, filter) + QStringLiteral("|") + filter.statusWire;
+    PageListing listed;
+    if (keep) {
+        const QList<int>* ids = ledger.listing(key);
+        const QList<int>* counts = ledger.listing(key + QStringLiteral("|counts"));
+        if (ids && counts && counts->size() == 3) {
+            listed.ofStatus = *ids;
+            std::copy(counts->cbegin(), counts->cend(), listed.counts.counts);
+            return listed;
+        }
+    }
+    listed.counts = countsOf(ledger, matching);
+    if (filter.lifecycle) {
+        for (const int id : matching)
+            if (ledger.lifecycleOf(*ctx.sim.fleet().asset(id)) == *filter.lifecycle)
+                listed.ofStatus.append(id);
+    } else {
+        listed.ofStatus = matching;
+    }
+    if (keep) {
+        ledger.keepListing(key, listed.ofStatus);
+        ledger.keepListing(key + QStringLiteral("|counts"),
+                           {listed.counts.counts[0], listed.counts.counts[1], listed.counts.counts[2]});
+    }
+    return listed;
 }
 
 // GET "/native-asset-control/bootstrap/"
@@ -676,17 +723,9 @@ SimResponse assets(RequestContext& ctx)
             return route_values::badRequest(QStringLiteral("Invalid cursor."));
         offset = match.captured(1).toLongLong();
     }
-    const AssetControlLedger& ledger = ctx.sim.assetControl();
-    const QList<int> matching = matchingIds(ctx, filter);
-    const LifecycleCounts counts = countsOf(ledger, matching);
-    QList<int> ofStatus;
-    if (filter.lifecycle) {
-        for (const int id : matching)
-            if (ledger.lifecycleOf(*ctx.sim.fleet().asset(id)) == *filter.lifecycle)
-                ofStatus.append(id);
-    } else {
-        ofStatus = matching;
-    }
+    const PageListing listed = pageListing(ctx, filter);
+    const LifecycleCounts& counts = listed.counts;
+    const QList<int>& ofStatus = listed.ofStatus;
     json items = json::array();
     const qsizetype end = std::min(ofStatus.size(), offset + limit);
     for (qsizetype i = offset; i < end; ++i)
