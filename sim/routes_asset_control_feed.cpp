@@ -80,30 +80,22 @@ int AssetControlFeedStreams::sendChange(const QString& entity, const QString& ac
 
 int AssetControlFeedStreams::closeAll()
 {
-    QList<QWebSocket*> all;
-    for (const auto& s : m_streams)
-        all.append(s->socket.get());
-    for (QWebSocket* socket : std::as_const(all))
+    const QList<QWebSocket*> all = streamSocketsWhere(m_streams, [](const Stream&) { return true; });
+    for (QWebSocket* socket : all)
         socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Feed closed"));
     return int(all.size());
 }
 
 void AssetControlFeedStreams::closeSession(const QString& sessionId)
 {
-    QList<QWebSocket*> matching;
-    for (const auto& s : m_streams)
-        if (s->sessionId == sessionId)
-            matching.append(s->socket.get());
-    for (QWebSocket* socket : std::as_const(matching))
+    const auto ofSession = [&sessionId](const Stream& s) { return s.sessionId == sessionId; };
+    for (QWebSocket* socket : streamSocketsWhere(m_streams, ofSession))
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Session ended"));
 }
 
 void AssetControlFeedStreams::dropAll()
 {
-    QList<QWebSocket*> all;
-    for (const auto& s : m_streams)
-        all.append(s->socket.get());
-    for (QWebSocket* socket : std::as_const(all))
+    for (QWebSocket* socket : streamSocketsWhere(m_streams, [](const Stream&) { return true; }))
         socket->abort();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QWebSocket>
 
@@ -20,6 +21,18 @@ void releaseStreamSocket(Streams& streams, QWebSocket* socket, QObject* owner)
     streams.erase(it);
     gone->socket->disconnect(owner);
     gone->socket.release()->deleteLater();
+}
+
+/// The sockets of `streams` (each holding its socket in `socket`) whose stream `keep` takes, gathered
+/// first: closing one changes `streams`.
+template <typename Streams, typename Keep>
+QList<QWebSocket*> streamSocketsWhere(const Streams& streams, Keep keep)
+{
+    QList<QWebSocket*> sockets;
+    for (const auto& s : streams)
+        if (keep(*s))
+            sockets.append(s->socket.get());
+    return sockets;
 }
 
 } // namespace vantorel::sim
