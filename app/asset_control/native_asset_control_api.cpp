@@ -848,6 +848,66 @@ BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
 
 // ---- hierarchy counts ----------------------------------------------------------------------
 
+AssetControlHierarchyTally::AssetControlHierarchyTally(const QList<AssetControlScope>& scopes)
+{
+    AssetControlStatusCounts zero;
+    for (const AssetControlStatus status : assetControlStatuses)
+        zero.insert(status, 0);
+    m_counts.insert(AssetControlScope::all().key(), zero);
+    for (const AssetControlScope& scope : scopes)
+        m_counts.insert(scope.key(), zero);
+}
+
+void AssetControlHierarchyTally::count(const QString& key, AssetControlStatus status)
+{
+    const auto it = m_counts.find(key);
+    if (it == m_counts.end())
+        return;
+    ++(*it)[AssetControlStatus::all];
+    ++(*it)[status];
+}
+
+void AssetControlHierarchyTally::add(const AssetControlPage& page)
+{
+    if (!(page.scope == AssetControlScope::all()) || !page.query.isEmpty() || page.status != AssetControlStatus::all
+        || page.category != u"all" || page.sort != u"reference" || (page.nextCursor && page.items.isEmpty()))
+        differs("Invalid hierarchy asset page.");
+    static const QString clientKey = QStringLiteral("client:");
+    static const QString customerKey = QStringLiteral("customer:");
+    static const QString siteKey = QStringLiteral("site:");
+    const QString& allKey = AssetControlScope::all().key();
+    for (const AssetControlAsset& item : page.items) {
+        if (m_counted.contains(item.id))
+            continue;
+        m_counted.insert(item.id);
+        if (item.status == AssetControlStatus::all)
+            differs("Invalid hierarchy asset lifecycle.");
+        count(allKey, item.status);
+        if (item.clientId)
+            count(clientKey + *item.clientId, item.status);
+        if (item.customerId)
+            count(customerKey + *item.customerId, item.status);
+        if (item.siteId)
+            count(siteKey + *item.siteId, item.status);
+    }
+    m_lastCounts = page.counts;
+    m_next = page.nextCursor;
+    if (m_next) {
+        if (m_cursors.contains(*m_next))
+            differs("Repeated hierarchy asset page.");
+        m_cursors.insert(*m_next);
+    }
+}
+
+AssetControlHierarchyCounts AssetControlHierarchyTally::finish() const
+{
+    const AssetControlStatusCounts& all = m_counts[AssetControlScope::all().key()];
+    for (const AssetControlStatus status : assetControlStatuses)
+        if (all.value(status) != m_lastCounts.value(status, -1))
+            differs("The asset hierarchy changed while loading.");
+    return AssetControlHierarchyCounts(m_counts);
+}
+
 QCoro::Task<AssetControlHierarchyCounts>
 loadAssetControlHierarchyCounts(NativeAssetControlApi& client, AssetControlBootstrap bootstrap,
                                 NativeAssetControlApi::StillCurrent stillCurrent,
@@ -870,61 +930,16 @@ loadAssetControlHierarchyCounts(NativeAssetControlApi& client, AssetControlBoots
         co_return AssetControlHierarchyCounts(std::move(counts));
     }
 
-    AssetControlStatusCounts zero;
-    for (const AssetControlStatus status : assetControlStatuses)
-        zero.insert(status, 0);
-    QHash<QString, AssetControlStatusCounts> counts;
-    counts.insert(allKey, zero);
-    for (const AssetControlScope& scope : std::as_const(bootstrap.scopes))
-        counts.insert(scope.key(), zero);
-
-    QSet<QString> counted;
-    QSet<QString> cursors;
-    std::optional<QString> cursor;
-    AssetControlStatusCounts lastCounts;
-    const auto add = [&counts](const QString& key, AssetControlStatus status) {
-        const auto it = counts.find(key);
-        if (it == counts.end())
-            return;
-        ++(*it)[AssetControlStatus::all];
-        ++(*it)[status];
-    };
-    for (;;) {
+    AssetControlHierarchyTally tally(bootstrap.scopes);
+    do {
         checkCurrent();
-        auto reading = client.list(cursor, AssetControlScope::all(), AssetControlStatus::all, visibility,
+        auto reading = client.list(tally.next(), AssetControlScope::all(), AssetControlStatus::all, visibility,
                                    hierarchyPageSize, QString());
         const AssetControlPage page = co_await reading;
         checkCurrent();
-        if (!(page.scope == AssetControlScope::all()) || !page.query.isEmpty() || page.status != AssetControlStatus::all
-            || page.category != u"all" || page.sort != u"reference" || (page.nextCursor && page.items.isEmpty()))
-            differs("Invalid hierarchy asset page.");
-        for (const AssetControlAsset& item : page.items) {
-            if (counted.contains(item.id))
-                continue;
-            counted.insert(item.id);
-            if (item.status == AssetControlStatus::all)
-                differs("Invalid hierarchy asset lifecycle.");
-            add(allKey, item.status);
-            if (item.clientId)
-                add(QStringLiteral("client:") + *item.clientId, item.status);
-            if (item.customerId)
-                add(QStringLiteral("customer:") + *item.customerId, item.status);
-            if (item.siteId)
-                add(QStringLiteral("site:") + *item.siteId, item.status);
-        }
-        lastCounts = page.counts;
-        if (!page.nextCursor)
-            break;
-        if (cursors.contains(*page.nextCursor))
-            differs("Repeated hierarchy asset page.");
-        cursors.insert(*page.nextCursor);
-        cursor = page.nextCursor;
-    }
-    const AssetControlStatusCounts& all = counts[allKey];
-    for (const AssetControlStatus status : assetControlStatuses)
-        if (all.value(status) != lastCounts.value(status, -1))
-            differs("The asset hierarchy changed while loading.");
-    co_return AssetControlHierarchyCounts(std::move(counts));
+        tally.add(page);
+    } while (tally.next());
+    co_return tally.finish();
 }
 
 } // namespace vantorel

@@ -9,8 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -156,6 +158,30 @@ private:
     static QCoro::Task<QString> postStatsEmail(StatePtr state, QString assetId, AssetStatEmail email);
 
     StatePtr m_state;
+};
+
+/// Adds up the asset counts of every hierarchy node and status over the pages of the whole
+/// fleet (every status, by reference), each asset once. Throws AssetControlFormatError for a
+/// page that is not one of those, a cursor met before, or totals the last page does not confirm.
+class AssetControlHierarchyTally
+{
+public:
+    /// Every node starts at zero for every status, and the whole fleet under "all".
+    explicit AssetControlHierarchyTally(const QList<AssetControlScope>& scopes);
+
+    void add(const AssetControlPage& page);
+    /// The cursor of the page to read next; none once the last page was added.
+    const std::optional<QString>& next() const { return m_next; }
+    AssetControlHierarchyCounts finish() const;
+
+private:
+    void count(const QString& key, AssetControlStatus status);
+
+    QHash<QString, AssetControlStatusCounts> m_counts;
+    QSet<QString> m_counted;
+    QSet<QString> m_cursors;
+    std::optional<QString> m_next;
+    AssetControlStatusCounts m_lastCounts;
 };
 
 /// The asset counts of every hierarchy node and status: the bootstrap's own when it carries them

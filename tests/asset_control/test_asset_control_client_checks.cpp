@@ -325,6 +325,51 @@ private slots:
         QCOMPARE(rig().requests(assetsPath), before + 1);
     }
 
+    void theTallyCountsAnAssetOnTwoPagesOnceAndRefusesACursorMetBefore()
+    {
+        AssetControlScope::Fields fields;
+        fields.type = QStringLiteral("client");
+        fields.id = QStringLiteral("4");
+        const AssetControlScope client(fields);
+        const auto asset = [](const char* id, AssetControlStatus status) {
+            AssetControlAsset item;
+            item.id = QString::fromLatin1(id);
+            item.clientId = QStringLiteral("4");
+            item.status = status;
+            return item;
+        };
+        const auto page = [](QList<AssetControlAsset> items, std::optional<QString> next, qint64 all) {
+            AssetControlPage built;
+            built.items = std::move(items);
+            built.nextCursor = std::move(next);
+            built.counts = {{AssetControlStatus::all, all},
+                            {AssetControlStatus::active, all - 1},
+                            {AssetControlStatus::activationReady, 0},
+                            {AssetControlStatus::deactivated, 1}};
+            return built;
+        };
+        AssetControlHierarchyTally tally({client});
+        tally.add(page({asset("1", AssetControlStatus::active), asset("2", AssetControlStatus::deactivated)},
+                       QStringLiteral("c1"), 3));
+        QCOMPARE(tally.next(), std::optional<QString>(QStringLiteral("c1")));
+        // The platform moved on between pages and sends asset 2 again.
+        tally.add(page({asset("2", AssetControlStatus::deactivated), asset("3", AssetControlStatus::active)},
+                       std::nullopt, 3));
+        const AssetControlHierarchyCounts counts = tally.finish();
+        QCOMPARE(counts.countFor(client, AssetControlStatus::all), std::optional<qint64>(3));
+        QCOMPARE(counts.countFor(client, AssetControlStatus::deactivated), std::optional<qint64>(1));
+        QCOMPARE(counts.countFor(AssetControlScope::all(), AssetControlStatus::active), std::optional<qint64>(2));
+
+        AssetControlHierarchyTally looping({client});
+        looping.add(page({asset("1", AssetControlStatus::active)}, QStringLiteral("c1"), 2));
+        try {
+            looping.add(page({asset("2", AssetControlStatus::deactivated)}, QStringLiteral("c1"), 2));
+            QFAIL("a cursor met before was followed");
+        } catch (const AssetControlFormatError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Repeated hierarchy asset page."));
+        }
+    }
+
     void hierarchyCountsRefusePagesThatDoNotAddUp_data()
     {
         QTest::addColumn<QByteArray>("page");
