@@ -1,5 +1,8 @@
 #include "asset_control/asset_control_favourites.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -292,6 +295,135 @@ void AssetControlFavourites::dispose()
     m_disposed = true;
     if (m_holder)
         disconnect(m_holder, nullptr, this, nullptr);
+}
+
+namespace {
+
+bool hasCategory(const AssetControlAsset& asset, const QString& id)
+{
+    return asset.categories
+        && std::any_of(asset.categories->begin(), asset.categories->end(),
+                       [&id](const AssetControlCategory& category) { return category.id == id; });
+}
+
+bool uncategorised(const AssetControlAsset& asset)
+{
+    return !asset.categories || asset.categories->isEmpty();
+}
+
+bool hasStatus(const AssetControlAsset& asset, AssetControlStatus status)
+{
+    return status == AssetControlStatus::all || asset.status == status;
+}
+
+} // namespace
+
+AssetControlFavouriteQuery AssetControlFavouriteQuery::build(QList<AssetControlAsset> assets, const QString& category,
+                                                             const QString& search, const AssetControlScope& scope,
+                                                             const QString& sort, AssetControlStatus status)
+{
+    QList<AssetControlAsset> inCategory;
+    for (const AssetControlAsset& asset : std::as_const(assets)) {
+        if (category == u"all" || (category == u"uncategorised" ? uncategorised(asset) : hasCategory(asset, category)))
+            inCategory.append(asset);
+    }
+
+    AssetControlStatusCounts counts;
+    for (const AssetControlStatus each : assetControlStatuses)
+        counts.insert(each, 0);
+    counts[AssetControlStatus::all] = inCategory.size();
+    QList<AssetControlAsset> items;
+    for (const AssetControlAsset& asset : std::as_const(inCategory)) {
+        if (asset.status != AssetControlStatus::all)
+            ++counts[asset.status];
+        if (hasStatus(asset, status))
+            items.append(asset);
+    }
+
+    // The category counts follow the status filter alone, so every category stays offered.
+    QHash<QString, std::pair<QString, qint64>> byId;
+    qint64 withStatus = 0;
+    qint64 withoutCategory = 0;
+    for (const AssetControlAsset& asset : std::as_const(assets)) {
+        if (!hasStatus(asset, status))
+            continue;
+        ++withStatus;
+        if (uncategorised(asset)) {
+            ++withoutCategory;
+            continue;
+        }
+        for (const AssetControlCategory& each : *asset.categories) {
+            auto& entry = byId[each.id];
+            entry.first = each.name;
+            ++entry.second;
+        }
+    }
+    QList<AssetControlCategory> listed;
+    for (auto it = byId.cbegin(); it != byId.cend(); ++it)
+        listed.append(AssetControlCategory{it.key(), it.value().first, it.value().second});
+    std::sort(listed.begin(), listed.end(), [](const AssetControlCategory& a, const AssetControlCategory& b) {
+        const QString left = a.name.toLower();
+        const QString right = b.name.toLower();
+        return left != right ? left < right : a.id < b.id;
+    });
+
+    AssetControlFavouriteQuery query;
+    query.page.items = std::move(items);
+    query.page.counts = counts;
+    query.page.scope = scope;
+    query.page.query = search;
+    query.page.status = status;
+    query.page.sort = sort;
+    query.page.category = category;
+    query.page.totalMatching = query.page.items.size();
+    query.categories.scope = scope;
+    query.categories.query = search;
+    query.categories.status = status;
+    query.categories.allCount = withStatus;
+    query.categories.uncategorisedCount = withoutCategory;
+    query.categories.items = std::move(listed);
+    query.assets = std::move(assets);
+    return query;
+}
+
+AssetControlFavouriteQuery AssetControlFavouriteQuery::filter(const QString& category, AssetControlStatus status) const
+{
+    return build(assets, assetControlCategoryFilter(category), page.query, page.scope, page.sort, status);
+}
+
+AssetControlHierarchyCounts assetControlFavouriteHierarchyCounts(const QList<AssetControlAsset>& assets,
+                                                                 const QList<AssetControlScope>& scopes)
+{
+    AssetControlStatusCounts zero;
+    for (const AssetControlStatus status : assetControlStatuses)
+        zero.insert(status, 0);
+    QHash<QString, AssetControlStatusCounts> counts;
+    counts.insert(QStringLiteral("all"), zero);
+    for (const AssetControlScope& scope : scopes)
+        counts.insert(scope.key(), zero);
+
+    QSet<QString> seen;
+    for (const AssetControlAsset& asset : assets) {
+        if (seen.contains(asset.id))
+            continue;
+        seen.insert(asset.id);
+        QStringList keys{QStringLiteral("all")};
+        if (asset.clientId)
+            keys.append(QStringLiteral("client:") + *asset.clientId);
+        if (asset.customerId)
+            keys.append(QStringLiteral("customer:") + *asset.customerId);
+        if (asset.siteId)
+            keys.append(QStringLiteral("site:") + *asset.siteId);
+        for (const QString& key : std::as_const(keys)) {
+            const auto entry = counts.find(key);
+            if (entry == counts.end())
+                continue;
+            ++(*entry)[AssetControlStatus::all];
+            if (asset.status != AssetControlStatus::all)
+                ++(*entry)[asset.status];
+        }
+    }
+    return AssetControlHierarchyCounts(std::move(counts));
 }
 
 } // namespace vantorel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "asset_control/asset_control_access.h"
+#include "asset_control/asset_control_models.h"
+#include "asset_control/asset_control_scope.h"
 #include "live_map/client/map_favourites.h"
 
 #include <QList>
@@ -130,5 +132,30 @@ private:
     quint64 m_runGeneration = 0;
     std::optional<AssetControlException> m_lastFailure;
 };
+
+/// The favourites-only view: every favourite asset found, the page of those that pass the
+/// category and status filter, and the category counts under the status filter. Built in
+/// memory, so a filter change needs no request.
+struct AssetControlFavouriteQuery
+{
+    QList<AssetControlAsset> assets;
+    AssetControlPage page;
+    AssetControlCategories categories;
+
+    /// The query of `assets` (in their order) under a category filter ("all", "uncategorised" or
+    /// a category id) and a status, with the search, scope and sort it was read for.
+    static AssetControlFavouriteQuery build(QList<AssetControlAsset> assets, const QString& category,
+                                            const QString& search, const AssetControlScope& scope, const QString& sort,
+                                            AssetControlStatus status);
+    /// The same assets, search, scope and sort under another filter; a category filter outside
+    /// the rules is refused (AssetControlFormatError).
+    AssetControlFavouriteQuery filter(const QString& category, AssetControlStatus status) const;
+};
+
+/// The counts of a favourites-only view per hierarchy node: a zero entry for "all" and for each
+/// of `scopes`, and each distinct asset counted once under every one of its nodes that has an
+/// entry.
+AssetControlHierarchyCounts assetControlFavouriteHierarchyCounts(const QList<AssetControlAsset>& assets,
+                                                                 const QList<AssetControlScope>& scopes);
 
 } // namespace vantorel

@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlEditorTest,
           vantorel::makeAssetControlViewPreferencesTest,
           vantorel::makeAssetControlFavouritesTest,
+          vantorel::makeAssetControlFavouriteQueryTest,
           vantorel::makeAssetControlAccessTest,
           vantorel::makeAssetControlHistoryTest,
           vantorel::makeAssetControlLiveUpdatesTest,
