@@ -427,6 +427,26 @@ private slots:
         QCOMPARE(m_failures.size(), 1);
     }
 
+    void anotherAccountAtTheReconnectStopsTheFeed()
+    {
+        startConnected();
+        dropFeeds();
+        QVERIFY(waitUntil([&] { return !m_live->connected() && clock().msUntilNextTimer() == 1000; }, waitMs));
+        QVERIFY(m_failures.isEmpty());
+        // Another sign-in while the feed waits: the reconnect's session check finds it.
+        m_client->session.value = QStringLiteral("another-account-session");
+        advance(1s);
+        QVERIFY(waitUntil([&] { return !m_failures.isEmpty(); }, waitMs));
+        QTest::qWait(50);
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY(m_failures.at(0).accountChanged());
+        QVERIFY(!m_live->isRunning());
+        QCOMPARE(clock().activeTimerCount(), 0);
+        advance(120s);
+        QCOMPARE(upgrades(), 1);
+        QCOMPARE(m_failures.size(), 1);
+    }
+
     void aSessionGoneDuringARefreshStopsTheFeed()
     {
         startConnected();
