@@ -73,7 +73,7 @@ json responseTimes(std::vector<qint64> delays)
 
 } // namespace
 
-std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLedger& ledger)
+std::variant<nlohmann::ordered_json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLedger& ledger)
 {
     const qint64 now = ctx.sim.clock().nowMs();
     const std::optional<qint64> eventId = id(value(ctx, QStringLiteral("event_id")));
@@ -305,20 +305,21 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
         emailed += e->emailed;
         pushed += e->submittedMs.has_value();
     }
-    json current = {{"read", read}, {"acknowledged", acknowledged}, {"snoozed", 0}, {"unread", recorded - read}};
+    // Counters in the platform's own order, which the screens keep.
+    using ordered = nlohmann::ordered_json;
+    ordered current = {{"read", read}, {"acknowledged", acknowledged}, {"snoozed", 0}, {"unread", recorded - read}};
     json firstRead = responseTimes(readDelays);
     json history = {{"tracking_started_at", all.isEmpty() ? json(nullptr) : json(localText(all.front().occurredMs))},
                     {"eligible_events", recorded},
                     {"historical_not_recorded", 0},
                     {"first_read", firstRead},
                     {"first_ack", responseTimes(ackDelays)}};
-    json delivery = {
-        {"email", {{"sent", emailed}, {"failed", 0}}},
-        {"sms", {{"sent", 0}}},
-        {"decisions", {{"push", pushed}, {"email", emailed}, {"skipped", recorded - pushed}}},
-        {"push_attempts", {{"accepted", pushed}, {"failed", recorded - pushed}}},
-        {"routes", {{"push", pushed}, {"email", emailed}, {"sms", 0}}},
-        {"coverage", {{"with_device", pushed}, {"without_accepted_timestamp", recorded - pushed}}}};
+    ordered delivery = {{"email", {{"sent", emailed}, {"failed", 0}}},
+                        {"sms", {{"sent", 0}}},
+                        {"decisions", {{"push", pushed}, {"email", emailed}, {"skipped", recorded - pushed}}},
+                        {"push_attempts", {{"accepted", pushed}, {"failed", recorded - pushed}}},
+                        {"routes", {{"push", pushed}, {"email", emailed}, {"sms", 0}}},
+                        {"coverage", {{"with_device", pushed}, {"without_accepted_timestamp", recorded - pushed}}}};
 
     // The timeline, newest id first, below "timeline_before".
     QList<const HubAlertEvent*> newestFirst = events;
@@ -442,28 +443,28 @@ std::variant<json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLe
         break;
     }
 
-    return json{{"context",
-                 {{"event_id", idOf(item->id)},
-                  {"notification_id", idOf(item->notificationId)},
-                  {"asset_id", idOf(item->assetId)},
-                  {"client_id", idOf(item->clientId)},
-                  {"notification_name", textOf(item->rule)},
-                  {"notification_type", "alert"},
-                  {"asset_name", textOf(item->assetName)}}},
-                {"selection", selection},
-                {"window", window},
-                {"overview", overview},
-                {"daily", dailyJson},
-                {"previous_daily", previousDailyJson},
-                {"weekdays", weekdays},
-                {"hours", hours},
-                {"heatmap", heatmap},
-                {"repeats", repeats},
-                {"engagement", {{"current", current}, {"history", history}}},
-                {"delivery", delivery},
-                {"timeline", timeline},
-                {"notices", notices},
-                {"time_labels", timeLabels}};
+    return ordered{{"context",
+                    {{"event_id", idOf(item->id)},
+                     {"notification_id", idOf(item->notificationId)},
+                     {"asset_id", idOf(item->assetId)},
+                     {"client_id", idOf(item->clientId)},
+                     {"notification_name", textOf(item->rule)},
+                     {"notification_type", "alert"},
+                     {"asset_name", textOf(item->assetName)}}},
+                   {"selection", selection},
+                   {"window", window},
+                   {"overview", overview},
+                   {"daily", dailyJson},
+                   {"previous_daily", previousDailyJson},
+                   {"weekdays", weekdays},
+                   {"hours", hours},
+                   {"heatmap", heatmap},
+                   {"repeats", repeats},
+                   {"engagement", ordered{{"current", current}, {"history", history}}},
+                   {"delivery", delivery},
+                   {"timeline", timeline},
+                   {"notices", notices},
+                   {"time_labels", timeLabels}};
 }
 
 } // namespace vantorel::sim

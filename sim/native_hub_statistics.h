@@ -13,6 +13,6 @@ namespace vantorel::sim {
 /// inbox event of "event_id": every count (daily, hours, weekdays, heatmap, repeats,
 /// engagement, delivery) is made from one list of the rule's firings, so all of them agree,
 /// unless the ledger's switch breaks one rule. The body without its envelope, or the refusal.
-std::variant<nlohmann::json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLedger& ledger);
+std::variant<nlohmann::ordered_json, SimResponse> alertStatistics(RequestContext& ctx, NativeHubLedger& ledger);
 
 } // namespace vantorel::sim

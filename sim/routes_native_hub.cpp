@@ -109,13 +109,14 @@ std::optional<QString> queryValue(const RequestContext& ctx, const QString& key)
 
 /// The reply of a hub endpoint: "version" 1, the user's id as text, and the client echo when
 /// the request named one, bent as the path's envelope switch says.
-SimResponse reply(RequestContext& ctx, const QString& path, json body, const ClientScope* scope = nullptr)
+template <typename J = json>
+SimResponse reply(RequestContext& ctx, const QString& path, J body, const ClientScope* scope = nullptr)
 {
     const std::string userId = idText(ctx.account()->websiteUserId);
     body["version"] = 1;
     body["website_user_id"] = userId;
     if (scope && scope->given)
-        body["client_id"] = scope->all ? json(nullptr) : json(idText(scope->clientId));
+        body["client_id"] = scope->all ? J(nullptr) : J(idText(scope->clientId));
     switch (hub(ctx).envelopes.value(path, HubEnvelope::honest)) {
     case HubEnvelope::honest:
         break;
@@ -135,7 +136,7 @@ SimResponse reply(RequestContext& ctx, const QString& path, json body, const Cli
         body["client_id"] = "999";
         break;
     }
-    return SimResponse::json(body);
+    return SimResponse::text(QByteArray::fromStdString(body.dump()), "application/json");
 }
 
 /// Alert times as the platform writes them: Brisbane's offset.
@@ -753,7 +754,7 @@ SimResponse statistics(RequestContext& ctx)
     auto made = alertStatistics(ctx, hub(ctx));
     if (auto* refusal = std::get_if<SimResponse>(&made))
         return *refusal;
-    return reply(ctx, statisticsPath, std::get<json>(std::move(made)));
+    return reply(ctx, statisticsPath, std::get<nlohmann::ordered_json>(std::move(made)));
 }
 
 } // namespace

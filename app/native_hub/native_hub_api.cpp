@@ -402,9 +402,11 @@ QCoro::Task<NativeNotificationStatistics> NativeHubApi::statisticsOf(StatePtr st
                                                                      RequestContext context)
 {
     QList<std::pair<QString, QString>> parameters = query.parameters(action);
-    const Json reply = co_await get(state, statisticsPath, std::move(parameters), std::move(context));
-    verify(*state, reply);
-    NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(reply);
+    // Read in the text's order: the screen lists each group's counters as the platform sent them.
+    auto call = state->client->getOrderedJson(std::move(context), statisticsPath, std::move(parameters));
+    const OrderedJson ordered = co_await call;
+    verify(*state, Json(ordered));
+    NativeNotificationStatistics statistics = NativeNotificationStatistics::fromJson(ordered);
     statistics.verify(action, query);
     co_return statistics;
 }

@@ -118,6 +118,21 @@ int count(const Json& object, const char* name, qint64 max = json::maxValue)
     return count(member(object, name), max);
 }
 
+// The member names of an object of the reply's text, in their order.
+QStringList namesOf(const OrderedJson* object)
+{
+    QStringList names;
+    if (object && object->is_object())
+        for (auto it = object->begin(); it != object->end(); ++it)
+            names.append(jsonQString(it.key()));
+    return names;
+}
+
+const OrderedJson* orderedMember(const OrderedJson* object, std::string_view key)
+{
+    return object && object->is_object() ? jsonMember(*object, key) : nullptr;
+}
+
 NativeStatisticsCounters counters(const Json* value)
 {
     const Json& object = m(value);
@@ -262,6 +277,60 @@ QDateTime NativeNotificationStatistics::asOf() const
 {
     // fromJson() refused a reply whose "as_of" does not read.
     return time(member(selection, "as_of"));
+}
+
+int NativeStatisticsCounters::value(const QString& name, int fallback) const
+{
+    for (const Entry& entry : m_entries)
+        if (entry.first == name)
+            return entry.second;
+    return fallback;
+}
+
+bool NativeStatisticsCounters::contains(const QString& name) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry& entry) { return entry.first == name; });
+}
+
+void NativeStatisticsCounters::insert(const QString& name, int count)
+{
+    (*this)[name] = count;
+}
+
+int& NativeStatisticsCounters::operator[](const QString& name)
+{
+    for (Entry& entry : m_entries)
+        if (entry.first == name)
+            return entry.second;
+    m_entries.append({name, 0});
+    return m_entries.last().second;
+}
+
+void NativeStatisticsCounters::order(const QStringList& names)
+{
+    QList<Entry> ordered;
+    ordered.reserve(m_entries.size());
+    for (const QString& name : names)
+        for (const Entry& entry : std::as_const(m_entries))
+            if (entry.first == name && !std::any_of(ordered.cbegin(), ordered.cend(), [&](const Entry& taken) {
+                    return taken.first == name;
+                }))
+                ordered.append(entry);
+    for (const Entry& entry : std::as_const(m_entries))
+        if (!names.contains(entry.first))
+            ordered.append(entry);
+    m_entries = std::move(ordered);
+}
+
+NativeNotificationStatistics NativeNotificationStatistics::fromJson(const OrderedJson& reply)
+{
+    // Every rule is the same; only the counters' order is the text's.
+    NativeNotificationStatistics stats = fromJson(Json(reply));
+    stats.currentEngagement.order(namesOf(orderedMember(orderedMember(&reply, "engagement"), "current")));
+    const OrderedJson* delivery = orderedMember(&reply, "delivery");
+    for (auto it = stats.delivery.begin(); it != stats.delivery.end(); ++it)
+        it.value().order(namesOf(orderedMember(delivery, it.key().toStdString())));
+    return stats;
 }
 
 NativeNotificationStatistics NativeNotificationStatistics::fromJson(const Json& reply)
@@ -420,11 +489,10 @@ NativeNotificationStatistics NativeNotificationStatistics::fromJson(const Json& 
     // 20.
     static const std::array engagementKeys{QStringLiteral("read"), QStringLiteral("acknowledged"),
                                            QStringLiteral("snoozed"), QStringLiteral("unread")};
-    const bool engagementFits =
-        std::all_of(engagementKeys.begin(), engagementKeys.end(),
-                    [&](const QString& key) { return stats.currentEngagement.contains(key); })
-        && std::all_of(stats.currentEngagement.cbegin(), stats.currentEngagement.cend(),
-                       [&](int value) { return value <= recorded; });
+    const bool engagementFits = std::all_of(engagementKeys.begin(), engagementKeys.end(),
+                                            [&](const QString& key) { return stats.currentEngagement.contains(key); })
+        && std::all_of(stats.currentEngagement.begin(), stats.currentEngagement.end(),
+                       [&](const NativeStatisticsCounters::Entry& entry) { return entry.second <= recorded; });
     const bool covered =
         engagementFits && stats.eligibleEvents >= stats.firstRead.respondedEvents
         && stats.eligibleEvents >= stats.firstAcknowledgement.respondedEvents && recorded >= stats.affectedAssets

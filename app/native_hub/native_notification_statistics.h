@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -40,8 +41,32 @@ struct NativeStatisticsQuery
     QList<std::pair<QString, QString>> parameters(const NativeNotificationStatisticsAction& action) const;
 };
 
-/// Counter name to count.
-using NativeStatisticsCounters = QMap<QString, int>;
+/// Counter name to count, in the order the platform sent them: the screens list them so.
+class NativeStatisticsCounters
+{
+public:
+    using Entry = std::pair<QString, int>;
+
+    /// The count of `name`, or `fallback` when there is none.
+    int value(const QString& name, int fallback = 0) const;
+    bool contains(const QString& name) const;
+    /// Sets the count of `name` in its place, or adds it last.
+    void insert(const QString& name, int count);
+    /// The count of `name`, added last as 0 when there is none.
+    int& operator[](const QString& name);
+    /// The entries named in `names` moved to the front in that order, the others after them.
+    void order(const QStringList& names);
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    QList<Entry>::const_iterator begin() const { return m_entries.cbegin(); }
+    QList<Entry>::const_iterator end() const { return m_entries.cend(); }
+
+    bool operator==(const NativeStatisticsCounters&) const = default;
+
+private:
+    QList<Entry> m_entries;
+};
 
 struct NativeStatisticsContext
 {
@@ -161,6 +186,8 @@ struct NativeNotificationStatistics
     QDateTime asOf() const;
 
     static NativeNotificationStatistics fromJson(const Json& json);
+    /// The same, with each group of counters in the order of the reply's text.
+    static NativeNotificationStatistics fromJson(const OrderedJson& json);
     /// Throws LiveMapFormatError "Notification statistics scope changed." when this reply does
     /// not answer `action` and `query`.
     void verify(const NativeNotificationStatisticsAction& action, const NativeStatisticsQuery& query) const;

@@ -128,29 +128,14 @@ QString eventsText(int count)
     return QString::number(count) + QStringLiteral(" events");
 }
 
-int counterOf(const QMap<QString, int>& counters, const QString& name)
+int counterOf(const NativeStatisticsCounters& counters, const QString& name)
 {
     return counters.value(name);
 }
 
-template <typename Counters>
-int counterOf(const Counters& counters, const QString& name)
-{
-    for (const auto& [key, count] : counters)
-        if (key == name)
-            return count;
-    return 0;
-}
-
+// In the reply's order.
 template <typename Visit>
-void forEachCounter(const QMap<QString, int>& counters, Visit visit)
-{
-    for (auto it = counters.cbegin(); it != counters.cend(); ++it)
-        visit(it.key(), it.value());
-}
-
-template <typename Counters, typename Visit>
-void forEachCounter(const Counters& counters, Visit visit)
+void forEachCounter(const NativeStatisticsCounters& counters, Visit visit)
 {
     for (const auto& [key, count] : counters)
         visit(key, count);

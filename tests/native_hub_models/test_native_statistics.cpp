@@ -178,6 +178,29 @@ private slots:
         QCOMPARE(stats.asOf(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC));
     }
 
+    // The screens list a group's counters as the platform sent them, not by name.
+    void keepsEachGroupsCountersInTheRepliesOrder()
+    {
+        OrderedJson reply(weekReply());
+        reply["engagement"]["current"] =
+            decodeOrderedJson(R"({"read": 4, "acknowledged": 2, "snoozed": 0, "unread": 6})");
+        reply["delivery"]["decisions"] = decodeOrderedJson(R"({"skipped": 0, "sent": 10})");
+        const NativeNotificationStatistics stats = NativeNotificationStatistics::fromJson(reply);
+        const auto names = [](const NativeStatisticsCounters& counters) {
+            QStringList read;
+            for (const auto& [name, count] : counters)
+                read.append(name);
+            return read;
+        };
+        QCOMPARE(names(stats.currentEngagement), QStringList({"read", "acknowledged", "snoozed", "unread"}));
+        QCOMPARE(names(stats.delivery.value(QStringLiteral("decisions"))), QStringList({"skipped", "sent"}));
+        QCOMPARE(stats.delivery.value(QStringLiteral("decisions")).value(QStringLiteral("sent")), 10);
+        // The rules hold as for any reply.
+        reply["delivery"]["decisions"] = decodeOrderedJson(R"({"skipped": 0, "Sent": 10})");
+        QCOMPARE(refusalOf([&] { NativeNotificationStatistics::fromJson(reply); }),
+                 QStringLiteral("Invalid statistics counter."));
+    }
+
     void refusesAnInconsistentReply_data()
     {
         QTest::addColumn<std::vector<Change>>("changes");

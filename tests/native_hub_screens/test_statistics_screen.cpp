@@ -125,6 +125,26 @@ private slots:
         QCOMPARE(lastValue(QStringLiteral("timezone")), QStringLiteral("Australia/Brisbane"));
     }
 
+    // The platform's counters come in its own order, and each group keeps it, whatever the names.
+    void eachGroupsCountersKeepThePlatformsOrder()
+    {
+        StatisticsPage page(hub(), m_alerts.at(0));
+        QVERIFY(page.settled());
+        const std::optional<NativeNotificationStatistics> stats = page.screen->statistics();
+        QVERIFY(stats);
+        const auto names = [](const NativeStatisticsCounters& counters) {
+            QStringList read;
+            for (const auto& [name, count] : counters)
+                read.append(name);
+            return read;
+        };
+        QCOMPARE(names(stats->currentEngagement), QStringList({"read", "acknowledged", "snoozed", "unread"}));
+        QCOMPARE(names(stats->delivery.value(QStringLiteral("email"))), QStringList({"sent", "failed"}));
+        QCOMPARE(names(stats->delivery.value(QStringLiteral("decisions"))), QStringList({"push", "email", "skipped"}));
+        QCOMPARE(names(stats->delivery.value(QStringLiteral("coverage"))),
+                 QStringList({"with_device", "without_accepted_timestamp"}));
+    }
+
     void earlierEventsFollowTheCursorAgainstTheFirstMoment()
     {
         StatisticsPage page(hub(), m_alerts.at(0));

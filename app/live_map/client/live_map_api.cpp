@@ -317,6 +317,19 @@ Json LiveMapApi::decodeJson(const Reply& reply)
     return root;
 }
 
+OrderedJson LiveMapApi::decodeOrderedJson(const Reply& reply)
+{
+    OrderedJson root;
+    try {
+        root = vantorel::decodeOrderedJson(reply.body);
+    } catch (const JsonDecodeError&) {
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    }
+    if (!root.is_object())
+        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+    return root;
+}
+
 void LiveMapApi::setMapClientScope(std::optional<QString> clientId)
 {
     if (clientId && !isMapClientId(*clientId))
@@ -422,6 +435,16 @@ QCoro::Task<Json> LiveMapApi::getJson(RequestContext context, QString path, Quer
     auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
     const Reply reply = co_await sent;
     co_return decodeJson(reply);
+}
+
+QCoro::Task<OrderedJson> LiveMapApi::getOrderedJson(RequestContext context, QString path, QueryItems query)
+{
+    RequestOptions options;
+    if (!query.isEmpty())
+        options.query = std::move(query);
+    auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
+    const Reply reply = co_await sent;
+    co_return decodeOrderedJson(reply);
 }
 
 QCoro::Task<Json> LiveMapApi::postJson(RequestContext context, QString path, Json body)

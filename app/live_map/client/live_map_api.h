@@ -161,6 +161,8 @@ public:
 
     // ---- requests ----------------------------------------------------------------------
     QCoro::Task<Json> getJson(RequestContext context, QString path, QueryItems query = {});
+    /// getJson() keeping the members of each object in the reply's order.
+    QCoro::Task<OrderedJson> getOrderedJson(RequestContext context, QString path, QueryItems query = {});
     /// With the CSRF token of the current bootstrap (loaded first when not cached).
     QCoro::Task<Json> postJson(RequestContext context, QString path, Json body);
     QCoro::Task<Json> postJsonWithCsrf(RequestContext context, QString path, Json body, QString csrf,
@@ -273,6 +275,7 @@ public:
     static std::optional<int> boundedRetryAfter(const std::optional<QByteArray>& value);
     /// The body as a JSON object (LiveMapException "The platform returned unexpected map data.").
     static Json decodeJson(const Reply& reply);
+    static OrderedJson decodeOrderedJson(const Reply& reply);
     /// Throws the LiveMapException of a transport failure (std::logic_error once closed).
     [[noreturn]] static void raise(const TransportFailure& failure);
 
