@@ -142,6 +142,12 @@ class AssetControlClientTest : public QObject
                 throw std::runtime_error("not every asset changed");
             return bulkPath;
         }
+        if (name == u"readHistoryJson") {
+            const Json page = run(api->readHistoryJson(ids[0], QStringLiteral("changes"), {{"page", "1"}}));
+            if (!page.contains("items"))
+                throw std::runtime_error("not a page of changes");
+            return assetPath(ids[0]) + QStringLiteral("changes/");
+        }
         if (name == u"readStatsTiles") {
             if (!run(api->readStatsTiles(ids[0])).contains(QStringLiteral("stats-tile")))
                 throw std::runtime_error("no tiles");
@@ -195,6 +201,7 @@ private slots:
         QTest::newRow("createAsset") << "createAsset" << QByteArray("POST") << QString();
         QTest::newRow("loadBulkOptions") << "loadBulkOptions" << QByteArray("POST") << QString();
         QTest::newRow("bulkMutate") << "bulkMutate" << QByteArray("POST") << QString();
+        QTest::newRow("readHistoryJson") << "readHistoryJson" << QByteArray("GET") << "page=1";
         QTest::newRow("readStatsTiles") << "readStatsTiles" << QByteArray("GET") << QString();
         QTest::newRow("readStatsTile, unknown option dropped") << "readStatsTile" << QByteArray("GET") << QString();
         QTest::newRow("emailStatsReport") << "emailStatsReport" << QByteArray("POST") << QString();
@@ -586,6 +593,40 @@ private slots:
         QCOMPARE(error.message(), QStringLiteral("A server update is required to manage assets natively."));
         QVERIFY(error.flags().serverUpdateRequired);
         QCOMPARE(rig().requests(email), before);
+    }
+
+    void tagEnrolmentNamesAssetControlUnderThePinnedSession()
+    {
+        const QString optionsPath = QStringLiteral("/beacons/onboarding/options/");
+        const QString enrolPath = QStringLiteral("/beacons/onboarding/enroll/");
+        const auto api = rig().client();
+        const BeaconEnrollmentApi enrolment = api->beaconEnrollment();
+        const Json options = run(enrolment.options({}));
+        QVERIFY(options.contains("sites"));
+        const sim::SimRequest asked = *rig().lastRequest(optionsPath);
+        QCOMPARE(asked.query.queryItemValue(QStringLiteral("context")), QStringLiteral("asset_control"));
+        QCOMPARE(asked.cookie(QStringLiteral("sessionid")), *rig().session().value);
+
+        const std::optional<QString> first = rig().session().value;
+        rig().session().value = signInOverHttp(rig().sim(), QStringLiteral("admin")).sessionId;
+        const int before = rig().requests(enrolPath);
+        const auto error = failureOf<AssetControlException>(enrolment.enroll(Json{{"site_id", "11"}}));
+        rig().session().value = first;
+        QCOMPARE(error.message(), accountChanged);
+        QCOMPARE(rig().requests(enrolPath), before);
+    }
+
+    void aClosedClientFailsWithThePlatformClientsOwnError()
+    {
+        const QString id = rig().assetsOf(1, 1).first();
+        const auto api = rig().client();
+        run(api->bootstrap());
+        api->close();
+        QVERIFY(api->isClosed());
+        const int before = rig().totalRequests();
+        QCOMPARE(QString::fromUtf8(failureOf<std::logic_error>(api->detail(id)).what()),
+                 QStringLiteral("Live map API is closed."));
+        QCOMPARE(rig().totalRequests(), before);
     }
 
     void aStaleRevisionIsAConflict()
