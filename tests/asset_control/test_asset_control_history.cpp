@@ -5,6 +5,7 @@
 
 #include "../live_map/sim_harness.h"
 #include "../live_map/task_runner.h"
+#include "support/sim/sim_http.h"
 #include "asset_control/asset_control_history_api.h"
 #include "asset_control/asset_control_history_models.h"
 #include "asset_control/asset_control_history_panel.h"
@@ -858,6 +859,61 @@ private slots:
             else
                 QCOMPARE(failureOf(std::move(read)), refusal);
         }
+    }
+
+    void simulatorAnswersQuestions_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        const QString changes = QStringLiteral("changes");
+        const QString records = QStringLiteral("device-log");
+        QTest::newRow("the first change page") << changes << QStringLiteral("page=1") << 200;
+        QTest::newRow("no page at all") << changes << QString() << 200;
+        QTest::newRow("page 0") << changes << QStringLiteral("page=0") << 400;
+        QTest::newRow("page 100001") << changes << QStringLiteral("page=100001") << 400;
+        QTest::newRow("a page in words") << changes << QStringLiteral("page=two") << 400;
+        QTest::newRow("robots as authors") << changes << QStringLiteral("kind=robots") << 400;
+        QTest::newRow("30 February") << changes << QStringLiteral("date_from=2024-02-30") << 400;
+        QTest::newRow("an end before the start")
+            << changes << QStringLiteral("date_from=2024-03-05&date_to=2024-03-04") << 400;
+        QTest::newRow("a start alone for changes") << changes << QStringLiteral("date_from=2024-03-05") << 200;
+        QTest::newRow("all of March's records")
+            << records << QStringLiteral("limit=50&date_from=2024-03-01&date_to=2024-03-31") << 200;
+        QTest::newRow("records of 1 March to 1 April")
+            << records << QStringLiteral("limit=50&date_from=2024-03-01&date_to=2024-04-01") << 400;
+        QTest::newRow("records from a start alone") << records << QStringLiteral("limit=50&date_from=2024-03-01")
+                                                    << 400;
+        QTest::newRow("records without a limit") << records << QString() << 400;
+        QTest::newRow("a cursor the log never gave") << records << QStringLiteral("limit=50&cursor=before:999999")
+                                                     << 400;
+        QTest::newRow("a cursor of another form") << records << QStringLiteral("limit=50&cursor=after:3") << 400;
+    }
+
+    void simulatorAnswersQuestions()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        QString path = pathOf(m_assetId, section.toLatin1().constData());
+        if (!query.isEmpty())
+            path += u'?' + query;
+        const testing::SimHttpReply reply =
+            testing::simHttp(*m_sim, "GET", path,
+                             {{"Cookie", m_client->cookies.cookieHeader().toUtf8()}, {"Accept", "application/json"}});
+        QCOMPARE(reply.status, status);
+    }
+
+    void simulatorRefusesWhatIsNoAssetOrNoUpgrade()
+    {
+        const testing::SimHeaders cookie{{"Cookie", m_client->cookies.cookieHeader().toUtf8()}};
+        QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(QStringLiteral("2147483000"), "changes"), cookie).status, 404);
+        QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(QStringLiteral("2147483000"), "device-log") + "?limit=50",
+                                  cookie)
+                     .status,
+                 404);
+        QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(m_assetId, "changes")).status, 401);
+        QCOMPARE(testing::simHttp(*m_sim, "GET", QStringLiteral("/ws/asset-control-2/nav/"), cookie).status, 426);
     }
 
     void aGoneAssetKeepsTheClientsSentence()
