@@ -1,5 +1,7 @@
 #include "asset_control/asset_control_favourites.h"
 
+#include "asset_control/native_asset_control_api.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -389,6 +391,120 @@ AssetControlFavouriteQuery AssetControlFavouriteQuery::build(QList<AssetControlA
 AssetControlFavouriteQuery AssetControlFavouriteQuery::filter(const QString& category, AssetControlStatus status) const
 {
     return build(assets, assetControlCategoryFilter(category), page.query, page.scope, page.sort, status);
+}
+
+QCoro::Task<AssetControlFavouriteQuery>
+loadAssetControlFavouriteQuery(bool categoriesEnabled, QList<MapFavouriteRef> references,
+                               std::function<bool()> stillCurrent, QString query, AssetControlRepository& client,
+                               AssetControlScope scope, QString sort, bool sortingEnabled,
+                               AssetControlHierarchyVisibility visibility)
+{
+    // The scope as the platform would have named it, checked by the reader of scopes.
+    Json named = Json::object();
+    named["type"] = scope.type().toStdString();
+    if (scope.id())
+        named["id"] = scope.id()->toStdString();
+    const AssetControlScope checked = AssetControlScope::fromJson(named);
+
+    const QString search = query.trimmed();
+    const bool control =
+        std::any_of(query.cbegin(), query.cend(), [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    if (search.size() > 120 || control)
+        throw AssetControlArgumentError(QStringLiteral("query"),
+                                        QStringLiteral("The Asset Control search is invalid or too long."));
+    const QString sortKey = assetControlSort(sortingEnabled ? sort : QStringLiteral("reference"));
+
+    // The clients each favourite id may be in; a reference without one admits any client.
+    struct Clients
+    {
+        bool any = false;
+        QSet<QString> ids;
+    };
+    QHash<QString, Clients> allowed;
+    for (const MapFavouriteRef& ref : std::as_const(references)) {
+        Clients& clients = allowed[ref.assetId()];
+        if (ref.clientId())
+            clients.ids.insert(*ref.clientId());
+        else
+            clients.any = true;
+    }
+    const auto ensureCurrent = [&stillCurrent] {
+        if (stillCurrent && !stillCurrent())
+            throw AssetControlException(QStringLiteral("The favourite view changed. Refresh to update the list."), {});
+    };
+
+    ensureCurrent();
+    if (allowed.isEmpty())
+        co_return AssetControlFavouriteQuery::build({}, QStringLiteral("all"), search, checked, sortKey,
+                                                    AssetControlStatus::all);
+    {
+        auto verifying = client.verifyAccount();
+        co_await verifying;
+    }
+    ensureCurrent();
+
+    const bool filtered = categoriesEnabled || sortingEnabled;
+    QList<QString> order;
+    QHash<QString, AssetControlAsset> found;
+    QSet<QString> seen;
+    QSet<QString> usedCursors;
+    std::optional<QString> cursor;
+    std::optional<qint64> lastTotal;
+    bool everyFavouriteSeen = false;
+    for (;;) {
+        ensureCurrent();
+        auto reading = filtered ? client.listFiltered(QStringLiteral("all"), cursor, search, checked, sortKey,
+                                                      AssetControlStatus::all, visibility, 100)
+                                : client.list(cursor, checked, AssetControlStatus::all, visibility, 100, search);
+        const AssetControlPage page = co_await reading;
+        ensureCurrent();
+        if (!(page.scope == checked) || page.query != search || page.status != AssetControlStatus::all
+            || page.category != u"all" || page.sort != sortKey || (page.items.isEmpty() && page.nextCursor))
+            throw AssetControlFormatError("Invalid favourite asset page.");
+        std::optional<qint64> total = page.totalMatching;
+        if (!total && search.isEmpty() && page.counts.contains(AssetControlStatus::all))
+            total = page.counts.value(AssetControlStatus::all);
+        if (total)
+            lastTotal = total;
+        for (const AssetControlAsset& asset : page.items) {
+            if (asset.status == AssetControlStatus::all)
+                throw AssetControlFormatError("Invalid favourite asset lifecycle.");
+            seen.insert(asset.id);
+            const auto clients = allowed.constFind(asset.id);
+            if (clients == allowed.cend()
+                || !(clients->any || (asset.clientId && clients->ids.contains(*asset.clientId))))
+                continue;
+            if (!found.contains(asset.id))
+                order.append(asset.id);
+            found.insert(asset.id, asset);
+        }
+        if (page.nextCursor) {
+            if (usedCursors.contains(*page.nextCursor))
+                throw AssetControlFormatError("Repeated favourite asset page.");
+            usedCursors.insert(*page.nextCursor);
+        }
+        if (total && *total < seen.size())
+            throw AssetControlFormatError("Invalid favourite asset page total.");
+        everyFavouriteSeen =
+            std::all_of(allowed.keyBegin(), allowed.keyEnd(), [&seen](const QString& id) { return seen.contains(id); });
+        if (everyFavouriteSeen || !page.nextCursor)
+            break;
+        cursor = page.nextCursor;
+    }
+    if (!everyFavouriteSeen && lastTotal && *lastTotal != seen.size())
+        throw AssetControlFormatError("The favourite asset view changed while loading.");
+
+    ensureCurrent();
+    {
+        auto verifying = client.verifyAccount();
+        co_await verifying;
+    }
+    ensureCurrent();
+    QList<AssetControlAsset> assets;
+    for (const QString& id : std::as_const(order))
+        assets.append(found.value(id));
+    co_return AssetControlFavouriteQuery::build(std::move(assets), QStringLiteral("all"), search, checked, sortKey,
+                                                AssetControlStatus::all);
 }
 
 AssetControlHierarchyCounts assetControlFavouriteHierarchyCounts(const QList<AssetControlAsset>& assets,

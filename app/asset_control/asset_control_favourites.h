@@ -152,6 +152,20 @@ struct AssetControlFavouriteQuery
     AssetControlFavouriteQuery filter(const QString& category, AssetControlStatus status) const;
 };
 
+/// Reads the favourite assets of `references` under `scope` through the client: pages of 100
+/// assets of every status, filtered and sorted on the platform (`sort` when the sorting feature
+/// is on, else "reference") when either feature is on, until every favourite was seen or the
+/// list ends. Each page must echo what was asked. Fails with AssetControlArgumentError for a
+/// search over 120 characters (once trimmed) or with a control character, with
+/// AssetControlFormatError for a page that breaks a rule, and with AssetControlException "The
+/// favourite view changed. Refresh to update the list." as soon as `stillCurrent` says no (it
+/// is asked before and after every request). No references make no request.
+QCoro::Task<AssetControlFavouriteQuery>
+loadAssetControlFavouriteQuery(bool categoriesEnabled, QList<MapFavouriteRef> references,
+                               std::function<bool()> stillCurrent, QString query, AssetControlRepository& client,
+                               AssetControlScope scope, QString sort, bool sortingEnabled,
+                               AssetControlHierarchyVisibility visibility);
+
 /// The counts of a favourites-only view per hierarchy node: a zero entry for "all" and for each
 /// of `scopes`, and each distinct asset counted once under every one of its nodes that has an
 /// entry.

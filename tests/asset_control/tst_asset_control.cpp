@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlViewPreferencesTest,
           vantorel::makeAssetControlFavouritesTest,
           vantorel::makeAssetControlFavouriteQueryTest,
+          vantorel::makeAssetControlFavouriteLoadTest,
           vantorel::makeAssetControlAccessTest,
           vantorel::makeAssetControlHistoryTest,
           vantorel::makeAssetControlLiveUpdatesTest,
