@@ -151,8 +151,8 @@ struct Days
 std::variant<Days, SimResponse> askedDays(const RequestContext& ctx)
 {
     Days days;
-    for (const auto& [name, end] : {std::pair{QStringLiteral("date_from"), &days.from},
-                                    std::pair{QStringLiteral("date_to"), &days.to}}) {
+    for (const auto& [name, end] :
+         {std::pair{QStringLiteral("date_from"), &days.from}, std::pair{QStringLiteral("date_to"), &days.to}}) {
         if (!ctx.request.query.hasQueryItem(name))
             continue;
         *end = dayOf(queryValue(ctx, name));
@@ -168,7 +168,8 @@ std::variant<Days, SimResponse> askedDays(const RequestContext& ctx)
 std::variant<const FleetAsset*, SimResponse> historyAsset(RequestContext& ctx)
 {
     if (const int status = ctx.sim.assetControl().unavailableStatus)
-        return SimResponse::jsonError(status, QStringLiteral("Native asset control is not available on this platform."));
+        return SimResponse::jsonError(status,
+                                      QStringLiteral("Native asset control is not available on this platform."));
     const auto id = route_values::id(ctx.captures.value(0));
     const FleetAsset* asset = id ? ctx.sim.fleet().asset(int(*id)) : nullptr;
     if (!asset)

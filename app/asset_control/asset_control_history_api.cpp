@@ -49,7 +49,8 @@ QCoro::Task<AssetControlChangesPage> readChanges(QCoro::Task<Json> reading, QStr
         requireEcho(read.assetId == assetId && read.page == page && pageEcho && pageEcho->is_number_integer()
                         && jsonInt64(*pageEcho) == page,
                     changesDiffer);
-        requireEcho(echoes(jsonMember(request, "who"), filter.who()) && echoes(jsonMember(request, "kind"), filter.kind())
+        requireEcho(echoes(jsonMember(request, "who"), filter.who())
+                        && echoes(jsonMember(request, "kind"), filter.kind())
                         && echoes(jsonMember(request, "what"), filter.what())
                         && echoes(jsonMember(request, "field"), filter.field())
                         && echoes(jsonMember(request, "date_from"), filter.dates().from())
@@ -92,7 +93,7 @@ NativeAssetControlHistoryApi::NativeAssetControlHistoryApi(NativeAssetControlApi
 { }
 
 QCoro::Task<AssetControlChangesPage> NativeAssetControlHistoryApi::changes(QString assetId,
-                                                                          AssetControlChangesFilter filter, int page)
+                                                                           AssetControlChangesFilter filter, int page)
 {
     assetControlId(assetId);
     if (page < 1 || page > maxPage)
@@ -104,9 +105,8 @@ QCoro::Task<AssetControlChangesPage> NativeAssetControlHistoryApi::changes(QStri
     return readChanges(std::move(reading), std::move(assetId), std::move(filter), page);
 }
 
-QCoro::Task<AssetControlDeviceLogPage> NativeAssetControlHistoryApi::deviceLog(QString assetId,
-                                                                              AssetControlHistoryDates dates,
-                                                                              std::optional<QString> cursor)
+QCoro::Task<AssetControlDeviceLogPage>
+NativeAssetControlHistoryApi::deviceLog(QString assetId, AssetControlHistoryDates dates, std::optional<QString> cursor)
 {
     assetControlId(assetId);
     dates.validateDeviceRange();

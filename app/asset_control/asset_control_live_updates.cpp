@@ -73,8 +73,7 @@ AssetControlLiveUpdates::AssetControlLiveUpdates(LiveMapApi& api, FailureCallbac
     , m_reconnect(makeTimer(true))
 {
     m_closing.set();
-    connect(m_periodic.get(), &Timer::timeout, this,
-            [this] { queueRefresh(AssetControlLiveRefreshReason::periodic); });
+    connect(m_periodic.get(), &Timer::timeout, this, [this] { queueRefresh(AssetControlLiveRefreshReason::periodic); });
     connect(m_debounce.get(), &Timer::timeout, this, [this] { flush(); });
     connect(m_reconnect.get(), &Timer::timeout, this, [this] {
         if (m_running && !m_disposed)

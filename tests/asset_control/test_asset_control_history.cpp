@@ -5,7 +5,6 @@
 
 #include "../live_map/sim_harness.h"
 #include "../live_map/task_runner.h"
-#include "support/sim/sim_http.h"
 #include "asset_control/asset_control_history_api.h"
 #include "asset_control/asset_control_history_models.h"
 #include "asset_control/asset_control_history_panel.h"
@@ -13,6 +12,7 @@
 #include "core/json.h"
 #include "sim/platform_simulator.h"
 #include "support/core/scoped_time_zone.h"
+#include "support/sim/sim_http.h"
 
 #include <QSet>
 #include <QTest>
@@ -134,10 +134,7 @@ class AssetControlHistoryTest : public QObject
     }
 
     /// What the last read of a section asked the platform.
-    QUrlQuery sent(const char* section)
-    {
-        return m_sim->control().lastRequest(pathOf(m_assetId, section)).query;
-    }
+    QUrlQuery sent(const char* section) { return m_sim->control().lastRequest(pathOf(m_assetId, section)).query; }
 
     int requestsOf(const char* section) { return m_sim->control().requestCount(pathOf(m_assetId, section)); }
 
@@ -152,19 +149,26 @@ class AssetControlHistoryTest : public QObject
     /// row then breaks.
     Json wireChanges(const std::vector<Change>& changes)
     {
-        Json reply = changed(changesPage, {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
-                                           set("/request", Json{{"page", 2}, {"who", ""}, {"kind", ""}, {"what", ""},
-                                                                {"field", ""}, {"date_from", nullptr},
-                                                                {"date_to", nullptr},
-                                                                {"timezone", "Australia/Brisbane"}})});
+        Json reply = changed(changesPage,
+                             {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
+                              set("/request",
+                                  Json{{"page", 2},
+                                       {"who", ""},
+                                       {"kind", ""},
+                                       {"what", ""},
+                                       {"field", ""},
+                                       {"date_from", nullptr},
+                                       {"date_to", nullptr},
+                                       {"timezone", "Australia/Brisbane"}})});
         return changed(std::move(reply), changes);
     }
 
     Json wireDeviceLog(const std::vector<Change>& changes)
     {
-        Json reply = changed(deviceLogPage, {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
-                                             set("/request", Json{{"limit", 50}, {"date_from", nullptr},
-                                                                  {"date_to", nullptr}, {"timezone", "UTC"}})});
+        Json reply = changed(
+            deviceLogPage,
+            {set("/version", 1), set("/website_user_id", m_api->websiteUserId().toStdString()),
+             set("/request", Json{{"limit", 50}, {"date_from", nullptr}, {"date_to", nullptr}, {"timezone", "UTC"}})});
         return changed(std::move(reply), changes);
     }
 
@@ -180,8 +184,8 @@ private slots:
         m_sim->useAsAppPlatform();
         m_client = std::make_unique<testing::SimClient>(*m_sim, QStringLiteral("planner"));
         const sim::Account planner = m_sim->account(QStringLiteral("planner"));
-        m_api = std::make_unique<NativeAssetControlApi>(std::move(m_client->api),
-                                                        QString::number(planner.websiteUserId));
+        m_api =
+            std::make_unique<NativeAssetControlApi>(std::move(m_client->api), QString::number(planner.websiteUserId));
         m_history = std::make_unique<NativeAssetControlHistoryApi>(*m_api);
         m_sim->control().run([&](sim::PlatformSimulator& s) {
             for (const sim::FleetAsset& asset : s.fleet().assets())
@@ -212,8 +216,10 @@ private slots:
         QTest::newRow("from alone") << QStringLiteral("2024-03-01") << open << fine;
         QTest::newRow("to alone") << open << QStringLiteral("2024-03-01") << fine;
         QTest::newRow("the same day twice") << QStringLiteral("2024-05-01") << QStringLiteral("2024-05-01") << fine;
-        QTest::newRow("from the day after to") << QStringLiteral("2024-05-02") << QStringLiteral("2024-05-01") << backwards;
-        QTest::newRow("from a year after to") << QStringLiteral("2025-01-01") << QStringLiteral("2024-12-31") << backwards;
+        QTest::newRow("from the day after to")
+            << QStringLiteral("2024-05-02") << QStringLiteral("2024-05-01") << backwards;
+        QTest::newRow("from a year after to")
+            << QStringLiteral("2025-01-01") << QStringLiteral("2024-12-31") << backwards;
         QTest::newRow("29 February of a leap year") << QStringLiteral("2024-02-29") << open << fine;
         QTest::newRow("29 February of 2023") << QStringLiteral("2023-02-29") << open << invalidDate;
         QTest::newRow("30 February") << open << QStringLiteral("2024-02-30") << invalidDate;
@@ -279,10 +285,10 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("refusal");
         const QString tooLong = QStringLiteral("Choose up to 31 calendar days.");
-        QTest::newRow("all of March") << QByteArray("UTC") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-31")
-                                      << fine;
-        QTest::newRow("1 March to 1 April") << QByteArray("UTC") << QStringLiteral("2024-03-01")
-                                            << QStringLiteral("2024-04-01") << tooLong;
+        QTest::newRow("all of March") << QByteArray("UTC") << QStringLiteral("2024-03-01")
+                                      << QStringLiteral("2024-03-31") << fine;
+        QTest::newRow("1 March to 1 April")
+            << QByteArray("UTC") << QStringLiteral("2024-03-01") << QStringLiteral("2024-04-01") << tooLong;
         // Europe moves its clocks on 31 March 2024: a day of 23 hours changes nothing.
         QTest::newRow("all of March across the clock change")
             << QByteArray("Europe/Berlin") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-31") << fine;
@@ -290,8 +296,8 @@ private slots:
             << QByteArray("Europe/Berlin") << QStringLiteral("2024-03-01") << QStringLiteral("2024-04-01") << tooLong;
         QTest::newRow("31 days into the clock change from the south")
             << QByteArray("Australia/Sydney") << QStringLiteral("2024-03-20") << QStringLiteral("2024-04-19") << fine;
-        QTest::newRow("32 days over a year's end") << QByteArray("UTC") << QStringLiteral("2024-12-01")
-                                                   << QStringLiteral("2025-01-01") << tooLong;
+        QTest::newRow("32 days over a year's end")
+            << QByteArray("UTC") << QStringLiteral("2024-12-01") << QStringLiteral("2025-01-01") << tooLong;
         QTest::newRow("one day") << QByteArray("UTC") << QStringLiteral("2024-03-01") << QStringLiteral("2024-03-01")
                                  << fine;
         QTest::newRow("an open start") << QByteArray("UTC") << QString() << QStringLiteral("2024-04-01") << fine;
@@ -323,14 +329,14 @@ private slots:
         QTest::newRow("a name with spaces around it")
             << QStringLiteral("  Dana Reyes \t") << none << none << none << fine << QStringLiteral("Dana Reyes");
         QTest::newRow("only spaces") << QStringLiteral("   ") << none << none << none << fine << none;
-        QTest::newRow("a tab inside the name") << QStringLiteral("Dana\tReyes") << none << none << none << unprintable
-                                               << none;
+        QTest::newRow("a tab inside the name")
+            << QStringLiteral("Dana\tReyes") << none << none << none << unprintable << none;
         QTest::newRow("a line feed inside the name")
             << QStringLiteral("Dana\nReyes") << none << none << none << unprintable << none;
         QTest::newRow("a control character inside the name")
             << QStringLiteral("Dana\u0001Reyes") << none << none << none << invalidData << none;
-        QTest::newRow("U+007F inside the name") << QStringLiteral("Dana\u007fReyes") << none << none << none
-                                                << invalidData << none;
+        QTest::newRow("U+007F inside the name")
+            << QStringLiteral("Dana\u007fReyes") << none << none << none << invalidData << none;
         QTest::newRow("120 characters and spaces")
             << QStringLiteral("  %1  ").arg(QString(120, u'a')) << none << none << none << fine << QString(120, u'a');
         QTest::newRow("121 characters") << QString(121, u'a') << none << none << none << invalidData << none;
@@ -338,17 +344,16 @@ private slots:
         QTest::newRow("system") << none << QStringLiteral("system") << none << none << fine << none;
         QTest::newRow("People in capitals") << none << QStringLiteral("People") << none << none << unknownKind << none;
         QTest::newRow("robots") << none << QStringLiteral("robots") << none << none << unknownKind << none;
-        QTest::newRow("people with a space") << none << QStringLiteral("people ") << none << none << unknownKind
-                                             << none;
-        QTest::newRow("words of 100 characters") << none << none << QString(100, u'w') << QString(100, u'f') << fine
-                                                 << none;
+        QTest::newRow("people with a space")
+            << none << QStringLiteral("people ") << none << none << unknownKind << none;
+        QTest::newRow("words of 100 characters")
+            << none << none << QString(100, u'w') << QString(100, u'f') << fine << none;
         QTest::newRow("words of 101 characters") << none << none << QString(101, u'w') << none << invalidData << none;
-        QTest::newRow("a field of 101 characters") << none << none << none << QString(101, u'f') << invalidData
-                                                   << none;
-        QTest::newRow("words over two lines") << none << none << QStringLiteral("moved\r\nsite") << none << fine
-                                              << none;
-        QTest::newRow("a field with a NUL") << none << none << none << QStringLiteral("si\u0000te") << invalidData
-                                            << none;
+        QTest::newRow("a field of 101 characters") << none << none << none << QString(101, u'f') << invalidData << none;
+        QTest::newRow("words over two lines")
+            << none << none << QStringLiteral("moved\r\nsite") << none << fine << none;
+        QTest::newRow("a field with a NUL")
+            << none << none << none << QStringLiteral("si\u0000te") << invalidData << none;
     }
 
     void filter()
@@ -367,20 +372,21 @@ private slots:
 
     void filterQueryKeepsItsOrder()
     {
-        const AssetControlChangesFilter everything(QStringLiteral(" Sam "), QStringLiteral("people"),
-                                                   QStringLiteral("site"), QStringLiteral("site"),
-                                                   AssetControlHistoryDates(QStringLiteral("2024-03-01"),
-                                                                            QStringLiteral("2024-03-04")));
-        QCOMPARE(everything.query(), AssetControlHistoryQuery({{QStringLiteral("who"), QStringLiteral("Sam")},
-                                                               {QStringLiteral("kind"), QStringLiteral("people")},
-                                                               {QStringLiteral("what"), QStringLiteral("site")},
-                                                               {QStringLiteral("field"), QStringLiteral("site")},
-                                                               {QStringLiteral("date_from"), QStringLiteral("2024-03-01")},
-                                                               {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
+        const AssetControlChangesFilter everything(
+            QStringLiteral(" Sam "), QStringLiteral("people"), QStringLiteral("site"), QStringLiteral("site"),
+            AssetControlHistoryDates(QStringLiteral("2024-03-01"), QStringLiteral("2024-03-04")));
+        QCOMPARE(everything.query(),
+                 AssetControlHistoryQuery({{QStringLiteral("who"), QStringLiteral("Sam")},
+                                           {QStringLiteral("kind"), QStringLiteral("people")},
+                                           {QStringLiteral("what"), QStringLiteral("site")},
+                                           {QStringLiteral("field"), QStringLiteral("site")},
+                                           {QStringLiteral("date_from"), QStringLiteral("2024-03-01")},
+                                           {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
         const AssetControlChangesFilter some(QString(), QString(), QStringLiteral("renamed"), QString(),
                                              AssetControlHistoryDates(std::nullopt, QStringLiteral("2024-03-04")));
-        QCOMPARE(some.query(), AssetControlHistoryQuery({{QStringLiteral("what"), QStringLiteral("renamed")},
-                                                         {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
+        QCOMPARE(some.query(),
+                 AssetControlHistoryQuery({{QStringLiteral("what"), QStringLiteral("renamed")},
+                                           {QStringLiteral("date_to"), QStringLiteral("2024-03-04")}}));
         QCOMPARE(AssetControlChangesFilter().query(), AssetControlHistoryQuery());
     }
 
@@ -395,8 +401,8 @@ private slots:
         QTest::newRow("false") << QStringLiteral("false") << QStringLiteral("No");
         QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
         QTest::newRow("a negative integer") << QStringLiteral("-17") << QStringLiteral("-17");
-        QTest::newRow("the largest integer") << QStringLiteral("9223372036854775807")
-                                             << QStringLiteral("9223372036854775807");
+        QTest::newRow("the largest integer")
+            << QStringLiteral("9223372036854775807") << QStringLiteral("9223372036854775807");
         QTest::newRow("a real") << QStringLiteral("12.5") << QStringLiteral("12.5");
         QTest::newRow("a real with a whole value") << QStringLiteral("3.0") << QStringLiteral("3");
         QTest::newRow("a text, an empty text and true")
@@ -410,8 +416,8 @@ private slots:
         QFETCH(QString, json);
         QFETCH(QString, shown);
         // The before and after of a change row are the one place a value may be a list.
-        const Json row{{"label", "Field"},      {"is_list", false}, {"before", decodeJson(json.toUtf8())},
-                       {"after", nullptr},      {"added", Json::array()}, {"removed", Json::array()}};
+        const Json row{{"label", "Field"}, {"is_list", false},       {"before", decodeJson(json.toUtf8())},
+                       {"after", nullptr}, {"added", Json::array()}, {"removed", Json::array()}};
         QCOMPARE(assetControlHistoryValue(AssetControlChangeRow::fromJson(row).before), shown);
     }
 
@@ -447,9 +453,8 @@ private slots:
         QTest::newRow("a next page without more") << std::vector{set("/has_more", false)} << invalidData;
         QTest::newRow("page 3 followed by page 5") << std::vector{set("/page", 3), set("/next_page", 5)} << invalidData;
         QTest::newRow("page 0") << std::vector{set("/page", 0), set("/next_page", 1)} << invalidData;
-        QTest::newRow("page 100000 as the last") << std::vector{set("/page", 100000), set("/next_page", nullptr),
-                                                                set("/has_more", false)}
-                                                 << fine;
+        QTest::newRow("page 100000 as the last")
+            << std::vector{set("/page", 100000), set("/next_page", nullptr), set("/has_more", false)} << fine;
         QTest::newRow("page 100000 with a next page")
             << std::vector{set("/page", 100000), set("/next_page", 100001)} << invalidData;
         QTest::newRow("the page as text") << std::vector{set("/page", "2")} << invalidData;
@@ -465,18 +470,17 @@ private slots:
         QTest::newRow("no client") << std::vector{set("/client_id", nullptr)} << fine;
         QTest::newRow("the client id 012") << std::vector{set("/client_id", "012")} << badId;
         QTest::newRow("an empty time zone") << std::vector{set("/timezone", "")} << invalidData;
-        QTest::newRow("a time zone of 101 characters") << std::vector{set("/timezone", std::string(101, 'z'))}
-                                                       << invalidData;
+        QTest::newRow("a time zone of 101 characters")
+            << std::vector{set("/timezone", std::string(101, 'z'))} << invalidData;
         QTest::newRow("no start") << std::vector{erase("/started_at")} << fine;
-        QTest::newRow("a start without a zone") << std::vector{set("/started_at", "2023-01-01T00:00:00")}
-                                                << invalidData;
-        QTest::newRow("a start with +1000") << std::vector{set("/started_at", "2023-01-01T00:00:00+1000")}
-                                            << invalidData;
-        QTest::newRow("a start on 30 February") << std::vector{set("/started_at", "2023-02-30T00:00:00Z")}
-                                                << invalidData;
+        QTest::newRow("a start without a zone")
+            << std::vector{set("/started_at", "2023-01-01T00:00:00")} << invalidData;
+        QTest::newRow("a start with +1000")
+            << std::vector{set("/started_at", "2023-01-01T00:00:00+1000")} << invalidData;
+        QTest::newRow("a start on 30 February")
+            << std::vector{set("/started_at", "2023-02-30T00:00:00Z")} << invalidData;
         QTest::newRow("an empty start") << std::vector{set("/started_at", "")} << invalidData;
-        QTest::newRow("one field choice key twice")
-            << std::vector{set("/field_choices/1/key", "name")} << invalidData;
+        QTest::newRow("one field choice key twice") << std::vector{set("/field_choices/1/key", "name")} << invalidData;
         QTest::newRow("a choice without a label") << std::vector{set("/record_groups/0/label", "")} << invalidData;
         Json choices = Json::array();
         for (int n = 0; n < 1001; ++n)
@@ -488,15 +492,15 @@ private slots:
         // One change.
         QTest::newRow("a change without legacy") << std::vector{erase("/items/0/legacy")} << invalidData;
         QTest::newRow("legacy as 0") << std::vector{set("/items/0/legacy", 0)} << invalidData;
-        QTest::newRow("details truncated as text") << std::vector{set("/items/0/details_truncated", "yes")}
-                                                   << invalidData;
+        QTest::newRow("details truncated as text")
+            << std::vector{set("/items/0/details_truncated", "yes")} << invalidData;
         QTest::newRow("an empty change id") << std::vector{set("/items/0/id", "")} << invalidData;
         QTest::newRow("a change without its author kind") << std::vector{erase("/items/0/actor_kind")} << invalidData;
         QTest::newRow("an author kind of 101 characters")
             << std::vector{set("/items/0/actor_kind", std::string(101, 'k'))} << invalidData;
         QTest::newRow("an object type as null") << std::vector{set("/items/0/object_type", nullptr)} << invalidData;
-        QTest::newRow("a summary over lines and tabs") << std::vector{set("/items/0/summary", "Moved\r\n\tsite")}
-                                                       << fine;
+        QTest::newRow("a summary over lines and tabs")
+            << std::vector{set("/items/0/summary", "Moved\r\n\tsite")} << fine;
         QTest::newRow("a summary with an escape character")
             << std::vector{set("/items/0/summary", "Moved\x1b[31m")} << invalidData;
         QTest::newRow("a summary with U+007F") << std::vector{set("/items/0/summary", "Moved\x7f")} << invalidData;
@@ -522,8 +526,9 @@ private slots:
             << std::vector{set("/items/0/rows/0/after", std::string(20000, 'a'))} << fine;
         QTest::newRow("a list item of 10001 characters")
             << std::vector{set("/items/0/rows/0/added", Json::array({std::string(10001, 'a')}))} << invalidData;
-        QTest::newRow("501 added texts")
-            << std::vector{set("/items/0/rows/0/added", Json(std::vector<std::string>(501, "x")))} << invalidData;
+        QTest::newRow("501 added texts") << std::vector{set("/items/0/rows/0/added",
+                                                            Json(std::vector<std::string>(501, "x")))}
+                                         << invalidData;
         QTest::newRow("500 removed texts")
             << std::vector{set("/items/0/rows/0/removed", Json(std::vector<std::string>(500, "x")))} << fine;
         QTest::newRow("a file of the largest record id")
@@ -532,8 +537,8 @@ private slots:
             << std::vector{set("/items/0/files/0/event_id", "9223372036854775808")} << invalidData;
         QTest::newRow("a file of a 20-digit record id")
             << std::vector{set("/items/0/files/0/event_id", "10000000000000000000")} << invalidData;
-        QTest::newRow("a file of record id 0123") << std::vector{set("/items/0/files/0/event_id", "0123")}
-                                                  << invalidData;
+        QTest::newRow("a file of record id 0123")
+            << std::vector{set("/items/0/files/0/event_id", "0123")} << invalidData;
         QTest::newRow("a file of a record id as a number")
             << std::vector{set("/items/0/files/0/event_id", 9000000000000005000)} << invalidData;
         QTest::newRow("a file without a name") << std::vector{set("/items/0/files/0/name", "")} << invalidData;
@@ -568,7 +573,8 @@ private slots:
         QVERIFY(page.items.at(1).legacy);
         QCOMPARE(page.items.at(1).occurredAt, std::nullopt);
         QCOMPARE(page.fieldChoices.size(), 2);
-        QCOMPARE(page.recordGroups.at(0), (AssetControlHistoryChoice{QStringLiteral("asset"), QStringLiteral("Asset")}));
+        QCOMPARE(page.recordGroups.at(0),
+                 (AssetControlHistoryChoice{QStringLiteral("asset"), QStringLiteral("Asset")}));
     }
 
     void deviceLogPageRules_data()
@@ -587,34 +593,33 @@ private slots:
         QTest::newRow("a null cursor") << std::vector{set("/next_cursor", nullptr), set("/has_more", false)}
                                        << badCursor;
         QTest::newRow("a cursor with a space") << std::vector{set("/next_cursor", "before 2")} << badCursor;
-        QTest::newRow("a cursor of 2048 characters") << std::vector{set("/next_cursor", std::string(2048, 'c'))}
-                                                     << fine;
-        QTest::newRow("a cursor of 2049 characters") << std::vector{set("/next_cursor", std::string(2049, 'c'))}
-                                                     << badCursor;
+        QTest::newRow("a cursor of 2048 characters")
+            << std::vector{set("/next_cursor", std::string(2048, 'c'))} << fine;
+        QTest::newRow("a cursor of 2049 characters")
+            << std::vector{set("/next_cursor", std::string(2049, 'c'))} << badCursor;
         QTest::newRow("no columns") << std::vector{set("/columns", Json::array())} << invalidData;
-        QTest::newRow("a column key starting with a digit") << std::vector{set("/columns/1/key", "1event")}
-                                                            << invalidData;
+        QTest::newRow("a column key starting with a digit")
+            << std::vector{set("/columns/1/key", "1event")} << invalidData;
         QTest::newRow("a column key with a hyphen") << std::vector{set("/columns/1/key", "ev-ent")} << invalidData;
         QTest::newRow("a column key with a line feed after it")
             << std::vector{set("/columns/1/key", "event\n")} << invalidData;
         QTest::newRow("one column key twice") << std::vector{set("/columns/1/key", "speed")} << invalidData;
         QTest::newRow("a column shown as 1") << std::vector{set("/columns/0/default_visible", 1)} << invalidData;
         QTest::newRow("a column without a type") << std::vector{set("/columns/0/type", "")} << invalidData;
-        QTest::newRow("a value outside the columns")
-            << std::vector{set("/items/1/values/heading", 90)} << invalidData;
+        QTest::newRow("a value outside the columns") << std::vector{set("/items/1/values/heading", 90)} << invalidData;
         QTest::newRow("a shown value outside the values")
             << std::vector{set("/items/1/display_values", Json::object({{"event", "Heartbeat"}}))} << invalidData;
         QTest::newRow("no shown values") << std::vector{erase("/items/0/display_values")} << fine;
-        QTest::newRow("a value as a list") << std::vector{set("/items/0/values/event", Json::array({"a"}))}
-                                           << invalidData;
-        QTest::newRow("a value past 64 bits") << std::vector{set("/items/0/values/speed", 18446744073709551615ULL)}
-                                              << fine;
+        QTest::newRow("a value as a list")
+            << std::vector{set("/items/0/values/event", Json::array({"a"}))} << invalidData;
+        QTest::newRow("a value past 64 bits")
+            << std::vector{set("/items/0/values/speed", 18446744073709551615ULL)} << fine;
         QTest::newRow("a real value") << std::vector{set("/items/0/values/speed", 42.5)} << fine;
         QTest::newRow("one record id twice") << std::vector{set("/items/1/id", "8000000000000500000")} << invalidData;
-        QTest::newRow("a record id past 64 bits") << std::vector{set("/items/1/id", "9223372036854775808")}
-                                                  << invalidData;
-        QTest::newRow("an older record first") << std::vector{set("/items/0/recorded_at", "2024-03-04T23:29:59Z")}
-                                               << invalidData;
+        QTest::newRow("a record id past 64 bits")
+            << std::vector{set("/items/1/id", "9223372036854775808")} << invalidData;
+        QTest::newRow("an older record first")
+            << std::vector{set("/items/0/recorded_at", "2024-03-04T23:29:59Z")} << invalidData;
         QTest::newRow("a newer record in another zone second")
             << std::vector{set("/items/1/recorded_at", "2024-03-05T09:30:01+10:00")} << invalidData;
         QTest::newRow("the same instant in another zone")
@@ -691,10 +696,9 @@ private slots:
 
     void changesFilterReachesThePlatform()
     {
-        const AssetControlChangesFilter filter(QStringLiteral("  Dana "), QStringLiteral("people"),
-                                               QStringLiteral("site"), QString(),
-                                               AssetControlHistoryDates(QStringLiteral("2023-12-01"),
-                                                                        QStringLiteral("2024-03-04")));
+        const AssetControlChangesFilter filter(
+            QStringLiteral("  Dana "), QStringLiteral("people"), QStringLiteral("site"), QString(),
+            AssetControlHistoryDates(QStringLiteral("2023-12-01"), QStringLiteral("2024-03-04")));
         const AssetControlChangesPage page = testing::start(history().changes(m_assetId, filter)).get();
         using Items = QList<std::pair<QString, QString>>;
         QCOMPARE(sent("changes").queryItems(QUrl::FullyDecoded),
@@ -709,11 +713,13 @@ private slots:
             QCOMPARE(change.actor, QStringLiteral("Dana Reyes"));
             QCOMPARE(change.rows.at(0).label, QStringLiteral("Site"));
         }
-        const AssetControlChangesPage days = testing::start(history().changes(
-            m_assetId, AssetControlChangesFilter(QString(), QString(), QString(), QString(),
-                                                 AssetControlHistoryDates(QStringLiteral("2024-03-01"),
-                                                                          QStringLiteral("2024-03-04")))))
-                                                 .get();
+        const AssetControlChangesPage days =
+            testing::start(
+                history().changes(m_assetId,
+                                  AssetControlChangesFilter(QString(), QString(), QString(), QString(),
+                                                            AssetControlHistoryDates(QStringLiteral("2024-03-01"),
+                                                                                     QStringLiteral("2024-03-04")))))
+                .get();
         QCOMPARE(days.items.size(), 3);
         QCOMPARE(days.items.last().occurredAt->date(), QDate(2024, 3, 1));
     }
@@ -759,8 +765,7 @@ private slots:
         const QString badCursor = QStringLiteral("Invalid asset control cursor.");
         const auto deviceLog = [&](std::optional<QString> from, std::optional<QString> to,
                                    std::optional<QString> cursor = std::nullopt) {
-            return refusalOf([&] { history().deviceLog(m_assetId, AssetControlHistoryDates(from, to), cursor); },
-                             true);
+            return refusalOf([&] { history().deviceLog(m_assetId, AssetControlHistoryDates(from, to), cursor); }, true);
         };
         QCOMPARE(deviceLog(QStringLiteral("2024-03-01"), std::nullopt), both);
         QCOMPARE(deviceLog(std::nullopt, QStringLiteral("2024-03-01")), both);
@@ -797,10 +802,10 @@ private slots:
         QTest::newRow("the page echoed as text") << false << std::vector{set("/request/page", "2")} << none << changes;
         QTest::newRow("another author echoed") << false << std::vector{set("/request/who", "Sam")} << none << changes;
         QTest::newRow("no author echoed") << false << std::vector{erase("/request/who")} << none << changes;
-        QTest::newRow("an unset day echoed as text") << false << std::vector{set("/request/date_to", "")} << none
-                                                     << changes;
-        QTest::newRow("another time zone echoed") << false << std::vector{set("/request/timezone", "UTC")} << none
-                                                  << changes;
+        QTest::newRow("an unset day echoed as text")
+            << false << std::vector{set("/request/date_to", "")} << none << changes;
+        QTest::newRow("another time zone echoed")
+            << false << std::vector{set("/request/timezone", "UTC")} << none << changes;
         QTest::newRow("no echo") << false << std::vector{erase("/request")} << none << changes;
         QTest::newRow("another asset") << false << std::vector{set("/asset_id", "6")} << none << changes;
         QTest::newRow("another page") << false
@@ -809,16 +814,16 @@ private slots:
         QTest::newRow("more without a next page") << false << std::vector{erase("/next_page")} << none << changes;
         QTest::newRow("page 3 followed by page 5")
             << false << std::vector{set("/page", 3), set("/next_page", 5), set("/request/page", 3)} << none << changes;
-        QTest::newRow("a change of another form") << false << std::vector{set("/items/0/rows", "none")} << none
-                                                  << changes;
+        QTest::newRow("a change of another form")
+            << false << std::vector{set("/items/0/rows", "none")} << none << changes;
 
         QTest::newRow("a device-log page as asked") << true << std::vector<Change>{} << none << fine;
-        QTest::newRow("the next page after a cursor") << true << std::vector<Change>{} << QStringLiteral("before:1")
-                                                      << fine;
-        QTest::newRow("the limit echoed as text") << true << std::vector{set("/request/limit", "50")} << none
-                                                  << records;
-        QTest::newRow("the limit echoed as 50.0") << true << std::vector{set("/request/limit", 50.0)} << none
-                                                  << records;
+        QTest::newRow("the next page after a cursor")
+            << true << std::vector<Change>{} << QStringLiteral("before:1") << fine;
+        QTest::newRow("the limit echoed as text")
+            << true << std::vector{set("/request/limit", "50")} << none << records;
+        QTest::newRow("the limit echoed as 50.0")
+            << true << std::vector{set("/request/limit", 50.0)} << none << records;
         QTest::newRow("another limit echoed") << true << std::vector{set("/request/limit", 100)} << none << records;
         QTest::newRow("the cursor just sent as the next")
             << true << std::vector<Change>{} << QStringLiteral("before:2") << records;
@@ -833,8 +838,8 @@ private slots:
         QTest::newRow("50 records") << true << std::vector{set("/items", many)} << none << fine;
         QTest::newRow("the older record first")
             << true << std::vector{set("/items/1/recorded_at", "2024-03-05T00:00:00Z")} << none << records;
-        QTest::newRow("a source that is no object") << true << std::vector{set("/source", Json::array())} << none
-                                                    << records;
+        QTest::newRow("a source that is no object")
+            << true << std::vector{set("/source", Json::array())} << none << records;
     }
 
     void repliesOutsideTheirRules()
@@ -882,11 +887,11 @@ private slots:
             << records << QStringLiteral("limit=50&date_from=2024-03-01&date_to=2024-03-31") << 200;
         QTest::newRow("records of 1 March to 1 April")
             << records << QStringLiteral("limit=50&date_from=2024-03-01&date_to=2024-04-01") << 400;
-        QTest::newRow("records from a start alone") << records << QStringLiteral("limit=50&date_from=2024-03-01")
-                                                    << 400;
+        QTest::newRow("records from a start alone")
+            << records << QStringLiteral("limit=50&date_from=2024-03-01") << 400;
         QTest::newRow("records without a limit") << records << QString() << 400;
-        QTest::newRow("a cursor the log never gave") << records << QStringLiteral("limit=50&cursor=before:999999")
-                                                     << 400;
+        QTest::newRow("a cursor the log never gave")
+            << records << QStringLiteral("limit=50&cursor=before:999999") << 400;
         QTest::newRow("a cursor of another form") << records << QStringLiteral("limit=50&cursor=after:3") << 400;
     }
 
@@ -908,10 +913,10 @@ private slots:
     {
         const testing::SimHeaders cookie{{"Cookie", m_client->cookies.cookieHeader().toUtf8()}};
         QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(QStringLiteral("2147483000"), "changes"), cookie).status, 404);
-        QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(QStringLiteral("2147483000"), "device-log") + "?limit=50",
-                                  cookie)
-                     .status,
-                 404);
+        QCOMPARE(
+            testing::simHttp(*m_sim, "GET", pathOf(QStringLiteral("2147483000"), "device-log") + "?limit=50", cookie)
+                .status,
+            404);
         QCOMPARE(testing::simHttp(*m_sim, "GET", pathOf(m_assetId, "changes")).status, 401);
         QCOMPARE(testing::simHttp(*m_sim, "GET", QStringLiteral("/ws/asset-control-2/nav/"), cookie).status, 426);
     }

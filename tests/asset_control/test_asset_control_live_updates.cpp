@@ -318,34 +318,42 @@ private slots:
             << QByteArray(R"({"entity": "asset", "action": "move", "id": 2147483647, "by": "Dana",
                              "ancestors": {"client": 2, "customer": 21, "site": 22}})")
             << true;
-        QTest::newRow("id 0") << QByteArray(R"({"entity": "asset", "action": "update", "id": 0, "ancestors": {"site": 3}})")
+        QTest::newRow("id 0") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": 0, "ancestors": {"site": 3}})")
                               << false;
-        QTest::newRow("id 2147483648")
-            << QByteArray(R"({"entity": "asset", "action": "update", "id": 2147483648, "ancestors": {}})") << false;
-        QTest::newRow("id as text")
-            << QByteArray(R"({"entity": "asset", "action": "update", "id": "5", "ancestors": {"site": 3}})") << false;
-        QTest::newRow("id as 5.0")
-            << QByteArray(R"({"entity": "asset", "action": "update", "id": 5.0, "ancestors": {"site": 3}})") << false;
-        QTest::newRow("action rename")
-            << QByteArray(R"({"entity": "asset", "action": "rename", "id": 5, "ancestors": {"site": 3}})") << false;
+        QTest::newRow("id 2147483648") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": 2147483648, "ancestors": {}})")
+                                       << false;
+        QTest::newRow("id as text") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": "5", "ancestors": {"site": 3}})")
+                                    << false;
+        QTest::newRow("id as 5.0") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": 5.0, "ancestors": {"site": 3}})")
+                                   << false;
+        QTest::newRow("action rename") << QByteArray(
+            R"({"entity": "asset", "action": "rename", "id": 5, "ancestors": {"site": 3}})")
+                                       << false;
         QTest::newRow("action in capitals")
             << QByteArray(R"({"entity": "asset", "action": "Update", "id": 5, "ancestors": {"site": 3}})") << false;
-        QTest::newRow("entity depot")
-            << QByteArray(R"({"entity": "depot", "action": "update", "id": 5, "ancestors": {"site": 3}})") << false;
+        QTest::newRow("entity depot") << QByteArray(
+            R"({"entity": "depot", "action": "update", "id": 5, "ancestors": {"site": 3}})")
+                                      << false;
         QTest::newRow("an ancestor group")
             << QByteArray(R"({"entity": "asset", "action": "update", "id": 5, "ancestors": {"group": 3}})") << false;
         QTest::newRow("an asset as ancestor")
             << QByteArray(R"({"entity": "site", "action": "update", "id": 5, "ancestors": {"asset": 3}})") << false;
-        QTest::newRow("an ancestor 0")
-            << QByteArray(R"({"entity": "asset", "action": "update", "id": 5, "ancestors": {"site": 0}})") << false;
+        QTest::newRow("an ancestor 0") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": 5, "ancestors": {"site": 0}})")
+                                       << false;
         QTest::newRow("an ancestor as text")
             << QByteArray(R"({"entity": "asset", "action": "update", "id": 5, "ancestors": {"site": "3"}})") << false;
         QTest::newRow("ancestors as a list")
             << QByteArray(R"({"entity": "asset", "action": "update", "id": 5, "ancestors": [3]})") << false;
-        QTest::newRow("ancestors null")
-            << QByteArray(R"({"entity": "asset", "action": "update", "id": 5, "ancestors": null})") << false;
-        QTest::newRow("without ancestors") << QByteArray(R"({"entity": "asset", "action": "update", "id": 5})")
-                                           << false;
+        QTest::newRow("ancestors null") << QByteArray(
+            R"({"entity": "asset", "action": "update", "id": 5, "ancestors": null})")
+                                        << false;
+        QTest::newRow("without ancestors")
+            << QByteArray(R"({"entity": "asset", "action": "update", "id": 5})") << false;
         QTest::newRow("an empty object") << QByteArray("{}") << false;
     }
 
