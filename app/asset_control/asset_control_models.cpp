@@ -1,15 +1,25 @@
 #include "asset_control/asset_control_models.h"
 
 #include "asset_control/asset_control_access.h"
+#include "asset_control/asset_control_text_scan.h"
 #include "core/iso_date_time.h"
+#include "core/pool_chunks.h"
 #include "core/validation.h"
+#include "core/wire_json.h"
+#include "core/wire_value_access.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace vantorel {
@@ -64,41 +74,11 @@ void readEcho(const Json& json, AssetControlScope& scope, QString& query, AssetC
     status = assetControlStatusFromJson(values::at(json, "status"));
 }
 
-/// A byte text's length in UTF-16 units, for a cap that a text within the cap in bytes meets.
-qsizetype utf16Length(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).size();
-}
-
-bool hasControlByte(const std::string& text)
-{
-    // Bytes below 0x80 are never inside a longer UTF-8 sequence.
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
-            return true;
-    return false;
-}
-
 QString snapshotIdentityText(const Json& value)
 {
     if (value.is_string())
         return jsonQString(value.get_ref<const std::string&>());
     return QString::fromStdString(value.dump());
-}
-
-void checkSnapshotIdentity(const Json& snapshot, const AssetControlAsset& asset)
-{
-    const std::pair<const char*, std::optional<QString>> keys[] = {
-        {"id", asset.id}, {"client_id", asset.clientId}, {"customer_id", asset.customerId}, {"site_id", asset.siteId}};
-    for (const auto& [key, rowValue] : keys) {
-        const Json* held = jsonMember(snapshot, key);
-        if (!held)
-            continue;
-        const std::optional<QString> snapshotValue =
-            held->is_null() ? std::nullopt : std::optional<QString>(snapshotIdentityText(*held));
-        if (snapshotValue != rowValue)
-            modelFails("The asset snapshot identity differs.");
-    }
 }
 
 std::optional<double> storedMeter(const Json& readings, const char* key, const QString& unit)
@@ -160,6 +140,338 @@ QList<AssetControlAction> detailActions(const Json& value, const AssetControlAss
         list.append(std::move(action));
     }
     return list;
+}
+
+/// What a row reader needs of the row's snapshot, read from a tree or from the reply's text.
+struct RowSnapshot
+{
+    bool isObject = false;
+    /// The bounded walk; throws its sentence.
+    std::function<void()> check;
+    /// The snapshot's member, when it has one.
+    std::function<std::optional<Json>(const char* key)> identity;
+    std::function<LiveMapAsset(const QString& assetId)> record;
+};
+
+void checkSnapshotIdentity(const RowSnapshot& snapshot, const AssetControlAsset& asset)
+{
+    const std::pair<const char*, std::optional<QString>> keys[] = {
+        {"id", asset.id}, {"client_id", asset.clientId}, {"customer_id", asset.customerId}, {"site_id", asset.siteId}};
+    for (const auto& [key, rowValue] : keys) {
+        const std::optional<Json> held = snapshot.identity(key);
+        if (!held)
+            continue;
+        const std::optional<QString> snapshotValue =
+            held->is_null() ? std::nullopt : std::optional<QString>(snapshotIdentityText(*held));
+        if (snapshotValue != rowValue)
+            modelFails("The asset snapshot identity differs.");
+    }
+}
+
+/// An asset row in the order of its rules; `object` is the row (its "snapshot" comes apart).
+AssetControlAsset readRow(const Json& object, const RowSnapshot& snapshot)
+{
+    AssetControlAsset asset;
+    asset.id = values::identifier(values::at(object, "id"));
+    asset.clientId = values::optionalId(values::at(object, "client_id"));
+    asset.customerId = values::optionalId(values::at(object, "customer_id"));
+    asset.siteId = values::optionalId(values::at(object, "site_id"));
+
+    const Json& subscription = values::at(object, "subscription_status");
+    if (!subscription.is_object())
+        modelFails("Invalid asset subscription status.");
+    try {
+        asset.status = assetControlStatusFromJson(values::at(subscription, "code"));
+    } catch (const AssetControlFormatError&) {
+        modelFails("Invalid asset subscription status.");
+    }
+    if (asset.status == AssetControlStatus::all)
+        modelFails("Invalid asset subscription status.");
+
+    if (!snapshot.isObject)
+        modelFails("Invalid asset control response object.");
+    snapshot.check();
+    checkSnapshotIdentity(snapshot, asset);
+
+    asset.reference = values::text(values::at(object, "reference"), maxNameLength);
+    asset.name = values::text(values::at(object, "name"), 2000);
+    asset.clientName = values::nullableText(values::at(object, "client_name"), maxNameLength);
+    asset.customerName = values::nullableText(values::at(object, "customer_name"), maxNameLength);
+    asset.siteName = values::nullableText(values::at(object, "site_name"), maxNameLength);
+    asset.serverStatusLabel = values::text(values::at(subscription, "label"), 100);
+    asset.serialNumber = values::nullableText(values::at(object, "serial_number"), maxNameLength);
+    asset.imei = values::nullableText(values::at(object, "imei"), 128);
+    asset.trackerLabel = values::nullableText(values::at(object, "tracker_label"), maxNameLength);
+
+    asset.record = snapshot.record(asset.id);
+
+    if (const Json& revision = values::at(object, "revision"); !revision.is_null())
+        asset.revision = values::revision(revision);
+    if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
+        asset.capabilities = AssetControlCapabilities::fromJson(capabilities);
+    if (const Json& categories = values::at(object, "categories"); !categories.is_null())
+        asset.categories = values::categories(categories);
+
+    if (const Json& readings = values::at(object, "readings"); !readings.is_null()) {
+        if (!readings.is_object())
+            modelFails("Invalid asset reading.");
+        asset.engineHours = storedMeter(readings, "engine_hours", QStringLiteral("h"));
+        asset.odometerKm = storedMeter(readings, "odometer_km", QStringLiteral("km"));
+    }
+    return asset;
+}
+
+/// The values of a snapshot as the walk sees them, in a tree or where the reply's text lies.
+enum class SnapshotKind {
+    plain,
+    decimal,
+    text,
+    list,
+    object,
+    other,
+};
+
+SnapshotKind kindOf(const Json* value)
+{
+    switch (value->type()) {
+    case Json::value_t::null:
+    case Json::value_t::boolean:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return SnapshotKind::plain;
+    case Json::value_t::number_float:
+        return SnapshotKind::decimal;
+    case Json::value_t::string:
+        return SnapshotKind::text;
+    case Json::value_t::array:
+        return SnapshotKind::list;
+    case Json::value_t::object:
+        return SnapshotKind::object;
+    default:
+        return SnapshotKind::other;
+    }
+}
+
+SnapshotKind kindOf(const WireValue& value)
+{
+    switch (value.kind()) {
+    case WireValue::Kind::null:
+    case WireValue::Kind::boolean:
+    case WireValue::Kind::integer:
+    case WireValue::Kind::unsignedInteger:
+        return SnapshotKind::plain;
+    case WireValue::Kind::decimal:
+        return SnapshotKind::decimal;
+    case WireValue::Kind::text:
+        return SnapshotKind::text;
+    case WireValue::Kind::array:
+        return SnapshotKind::list;
+    case WireValue::Kind::object:
+        return SnapshotKind::object;
+    }
+    return SnapshotKind::other;
+}
+
+double decimalOf(const Json* value)
+{
+    return value->get<double>();
+}
+
+double decimalOf(const WireValue& value)
+{
+    return value.decimal();
+}
+
+std::string_view textOf(const Json* value)
+{
+    return value->get_ref<const std::string&>();
+}
+
+std::string_view textOf(const WireValue& value)
+{
+    return value.text();
+}
+
+/// Hands each item, or each member with its name, to `take`; gives how many there were.
+template <typename Take>
+std::size_t forEachChild(const Json* value, Take take)
+{
+    if (value->is_array()) {
+        for (const Json& item : *value)
+            take(std::string_view(), &item);
+    } else {
+        for (const auto& [name, member] : value->get_ref<const Json::object_t&>())
+            take(std::string_view(name), &member);
+    }
+    return value->size();
+}
+
+template <typename Take>
+std::size_t forEachChild(const WireValue& value, Take take)
+{
+    std::size_t count = 0;
+    if (value.kind() == WireValue::Kind::array) {
+        value.forEachItem([&](const WireValue& item) {
+            ++count;
+            take(std::string_view(), item);
+        });
+    } else {
+        value.forEachMember([&](std::string_view name, const WireValue& member) {
+            ++count;
+            take(name, member);
+        });
+    }
+    return count;
+}
+
+/// A text's length in UTF-16 units is at most its length in UTF-8 bytes: only a long one is
+/// counted.
+bool longerThan(std::string_view text, qsizetype units)
+{
+    return qsizetype(text.size()) > units && QString::fromUtf8(text.data(), qsizetype(text.size())).size() > units;
+}
+
+bool hasControlByte(std::string_view text)
+{
+    // Bytes below 0x80 are never inside a longer UTF-8 sequence.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return true;
+    return false;
+}
+
+/// The bounded snapshot walk: depth first with a stack of its own, one budget for the whole
+/// value, so neither a deep nor a wide snapshot costs more than the budget allows. A container's
+/// plain values are checked as they are met; only containers wait on the stack.
+template <typename Value>
+void walkSnapshot(Value root)
+{
+    constexpr int budget = 5000;
+    constexpr int maxDepth = 12;
+    int spent = 0;
+    // One value met at `depth`: spent and checked; true for a container, which is walked later.
+    const auto spend = [&spent](const Value& value, int depth) {
+        if (++spent > budget || depth > maxDepth)
+            modelFails("The asset snapshot is too large.");
+        switch (kindOf(value)) {
+        case SnapshotKind::plain:
+            return false;
+        case SnapshotKind::decimal:
+            if (!std::isfinite(decimalOf(value)))
+                modelFails("Invalid asset snapshot value.");
+            return false;
+        case SnapshotKind::text: {
+            const std::string_view text = textOf(value);
+            if (longerThan(text, 16000) || text.find('\0') != std::string_view::npos)
+                modelFails("Invalid asset snapshot text.");
+            return false;
+        }
+        case SnapshotKind::list:
+        case SnapshotKind::object:
+            return true;
+        case SnapshotKind::other:
+            break;
+        }
+        modelFails("Invalid asset snapshot value.");
+    };
+    std::vector<std::pair<Value, int>> pending;
+    pending.reserve(64);
+    if (spend(root, 0))
+        pending.emplace_back(root, 0);
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        const bool list = kindOf(value) == SnapshotKind::list;
+        const std::size_t limit = list ? 1000 : 256;
+        const std::size_t count = forEachChild(value, [&](std::string_view name, const Value& child) {
+            if (!list && (longerThan(name, 200) || hasControlByte(name)))
+                modelFails("Invalid asset control response text.");
+            if (spend(child, depth + 1))
+                pending.emplace_back(child, depth + 1);
+        });
+        if (count > limit)
+            modelFails("Invalid asset snapshot value.");
+    }
+}
+
+/// The bounded walk over the parser's tree itself, word by word: the tree holds each
+/// container's size and end, so nothing is copied out and nothing waits on a stack but one entry
+/// per open container, which the depth bound keeps to thirteen.
+void walkSnapshotTape(const WireValue& snapshot)
+{
+    constexpr int budget = 5000;
+    constexpr int maxDepth = 12;
+    std::size_t at = 0;
+    const WireValueAccess::Tape tape = WireValueAccess::tapeOf(snapshot, at);
+    const std::size_t end = std::uint32_t(tape.words[at]);
+    struct Level
+    {
+        bool object = false;
+        bool expectKey = false;
+    };
+    std::array<Level, maxDepth + 1> levels;
+    int open = 0;
+    int spent = 0;
+    while (at < end) {
+        const std::uint64_t word = tape.words[at];
+        const char type = char(word >> 56);
+        const std::uint64_t payload = word & simdjson::internal::JSON_VALUE_MASK;
+        if (type == '}' || type == ']') {
+            --open;
+            if (open > 0 && levels[std::size_t(open - 1)].object)
+                levels[std::size_t(open - 1)].expectKey = true;
+            ++at;
+            continue;
+        }
+        if (open > 0 && levels[std::size_t(open - 1)].expectKey) {
+            std::uint32_t size = 0;
+            const char* bytes = tape.textAt(payload, size);
+            const std::string_view key(bytes, size);
+            if (longerThan(key, 200) || hasControlByte(key))
+                modelFails("Invalid asset control response text.");
+            levels[std::size_t(open - 1)].expectKey = false;
+            ++at;
+            continue;
+        }
+        if (++spent > budget || open > maxDepth)
+            modelFails("The asset snapshot is too large.");
+        const std::uint32_t count = std::uint32_t((word >> 32) & simdjson::internal::JSON_COUNT_MASK);
+        switch (type) {
+        case '{':
+        case '[':
+            if (count > (type == '[' ? 1000u : 256u))
+                modelFails("Invalid asset snapshot value.");
+            levels[std::size_t(open++)] = Level{type == '{', type == '{'};
+            ++at;
+            continue;
+        case '"': {
+            std::uint32_t size = 0;
+            const char* bytes = tape.textAt(payload, size);
+            const std::string_view text(bytes, size);
+            if (longerThan(text, 16000) || text.find('\0') != std::string_view::npos)
+                modelFails("Invalid asset snapshot text.");
+            ++at;
+            break;
+        }
+        case 'd': {
+            double number = 0;
+            std::memcpy(&number, &tape.words[at + 1], sizeof number);
+            if (!std::isfinite(number))
+                modelFails("Invalid asset snapshot value.");
+            at += 2;
+            break;
+        }
+        case 'l':
+        case 'u':
+            at += 2;
+            break;
+        default:
+            ++at;
+            break;
+        }
+        if (open > 0 && levels[std::size_t(open - 1)].object)
+            levels[std::size_t(open - 1)].expectKey = true;
+    }
 }
 
 } // namespace
@@ -407,36 +719,104 @@ AssetControlFeatures AssetControlFeatures::fromJson(const Json& json)
     return features;
 }
 
-AssetControlBootstrap AssetControlBootstrap::fromJson(const Json& json)
+namespace {
+
+/// One hierarchy node of a bootstrap as read on its own, with what the bootstrap checks of it
+/// once it knows its features.
+struct ScopeEntry
 {
-    const Json& object = assetControlObject(json);
+    std::optional<AssetControlScope> scope;
+    std::exception_ptr failure;
+    bool carriesActivation = false;
+};
+
+ScopeEntry scopeEntryOf(const Json& item)
+{
+    ScopeEntry entry;
+    try {
+        entry.scope = AssetControlScope::fromJson(item);
+    } catch (const std::invalid_argument&) {
+        entry.failure = std::current_exception();
+        return entry;
+    }
+    entry.carriesActivation = entry.scope->type() == u"client"
+        ? values::at(item, "account_status").is_string() && values::at(item, "account_status_known").is_boolean()
+        : values::at(item, "is_active").is_boolean();
+    return entry;
+}
+
+/// A bootstrap in the order of its rules; `readScopes` gives the nodes (or fails as a list).
+AssetControlBootstrap readBootstrap(const Json& object, FunctionRef<std::vector<ScopeEntry>()> readScopes)
+{
     AssetControlBootstrap bootstrap;
     if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
         bootstrap.features = AssetControlFeatures::fromJson(capabilities);
 
-    const Json& scopes = values::list(values::at(object, "scopes"), 10000);
-    bootstrap.scopes.reserve(qsizetype(scopes.size()));
+    std::vector<ScopeEntry> entries = readScopes();
+    bootstrap.scopes.reserve(qsizetype(entries.size()));
     QSet<QString> keys;
-    keys.reserve(qsizetype(scopes.size()));
+    keys.reserve(qsizetype(entries.size()));
     const bool needsActivation = bootstrap.features.hierarchyVisibility;
-    for (const Json& item : scopes) {
-        AssetControlScope scope = AssetControlScope::fromJson(item);
-        if (needsActivation) {
-            const bool carried = scope.type() == u"client"
-                ? values::at(item, "account_status").is_string() && values::at(item, "account_status_known").is_boolean()
-                : values::at(item, "is_active").is_boolean();
-            if (!carried)
-                modelFails("Missing hierarchy activation metadata.");
-        }
-        if (scope.type() == u"all" || keys.contains(scope.key()))
+    for (ScopeEntry& entry : entries) {
+        if (entry.failure)
+            std::rethrow_exception(entry.failure);
+        if (needsActivation && !entry.carriesActivation)
+            modelFails("Missing hierarchy activation metadata.");
+        if (entry.scope->type() == u"all" || keys.contains(entry.scope->key()))
             modelFails("Duplicate or invalid asset scopes.");
-        keys.insert(scope.key());
-        bootstrap.scopes.append(std::move(scope));
+        keys.insert(entry.scope->key());
+        bootstrap.scopes.append(std::move(*entry.scope));
     }
     values::identifier(values::at(object, "website_user_id"));
     if (const Json& counts = values::at(object, "asset_counts"); !counts.is_null())
         bootstrap.assetCounts = values::lifecycleCounts(counts);
     return bootstrap;
+}
+
+} // namespace
+
+AssetControlBootstrap AssetControlBootstrap::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    return readBootstrap(object, [&] {
+        const Json& scopes = values::list(values::at(object, "scopes"), 10000);
+        std::vector<ScopeEntry> entries;
+        entries.reserve(scopes.size());
+        for (const Json& item : scopes)
+            entries.push_back(scopeEntryOf(item));
+        return entries;
+    });
+}
+
+AssetControlBootstrap AssetControlBootstrap::fromJsonText(QByteArrayView text)
+{
+    // The nodes are decoded and read side by side by the list reader; the rest is small.
+    constexpr std::size_t maxScopes = 10000;
+    static constexpr std::string_view path[] = {"scopes"};
+    Json root = Json::object();
+    std::vector<ScopeEntry> entries;
+    bool tooMany = false;
+    bool listed = false;
+    const bool isObject = readWireList(
+        text, path, [&](int, std::string_view name, const WireValue& value) { root[std::string(name)] = value.toJson(); },
+        [&](qsizetype count) {
+            listed = true;
+            tooMany = std::size_t(count) > maxScopes;
+            if (!tooMany)
+                entries.resize(std::size_t(count));
+        },
+        [&](qsizetype index, const WireValue& item) {
+            if (!tooMany)
+                entries[std::size_t(index)] = scopeEntryOf(item.toJson());
+        });
+    if (!isObject)
+        modelFails("Invalid asset control response object.");
+    return readBootstrap(root, [&] {
+        // A "scopes" that is no list went to the other members, and fails as one.
+        if (!listed || tooMany)
+            modelFails("Invalid asset control response list.");
+        return std::move(entries);
+    });
 }
 
 AssetControlSummary AssetControlSummary::fromJson(const Json& json)
@@ -509,114 +889,30 @@ AssetControlReading AssetControlReading::fromJson(const Json& json, const QStrin
 
 void assetControlCheckSnapshot(const Json& snapshot)
 {
-    constexpr int budget = 5000;
-    constexpr int maxDepth = 12;
-    const auto tooLarge = [] { modelFails("The asset snapshot is too large."); };
-    const auto invalid = [] { modelFails("Invalid asset snapshot value."); };
-    // Depth first with an explicit stack: the budget bounds the stack too.
-    std::vector<std::pair<const Json*, int>> pending;
-    pending.reserve(64);
-    pending.emplace_back(&snapshot, 0);
-    int spent = 0;
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (++spent > budget || depth > maxDepth)
-            tooLarge();
-        switch (value->type()) {
-        case Json::value_t::null:
-        case Json::value_t::boolean:
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            break;
-        case Json::value_t::number_float:
-            if (!std::isfinite(value->get<double>()))
-                invalid();
-            break;
-        case Json::value_t::string: {
-            const std::string& text = value->get_ref<const std::string&>();
-            if ((text.size() > 16000 && utf16Length(text) > 16000) || std::memchr(text.data(), 0, text.size()))
-                modelFails("Invalid asset snapshot text.");
-            break;
-        }
-        case Json::value_t::array:
-            if (value->size() > 1000)
-                invalid();
-            if (spent + int(value->size()) > budget)
-                tooLarge();
-            for (auto item = value->crbegin(); item != value->crend(); ++item)
-                pending.emplace_back(&*item, depth + 1);
-            break;
-        case Json::value_t::object: {
-            if (value->size() > 256)
-                invalid();
-            if (spent + int(value->size()) > budget)
-                tooLarge();
-            const auto& members = value->get_ref<const Json::object_t&>();
-            for (auto member = members.crbegin(); member != members.crend(); ++member) {
-                const std::string& key = member->first;
-                if ((key.size() > 200 && utf16Length(key) > 200) || hasControlByte(key))
-                    modelFails("Invalid asset control response text.");
-                pending.emplace_back(&member->second, depth + 1);
-            }
-            break;
-        }
-        default:
-            invalid();
-        }
-    }
+    walkSnapshot<const Json*>(&snapshot);
+}
+
+void assetControlCheckSnapshot(const WireValue& snapshot)
+{
+    if (snapshot.kind() == WireValue::Kind::object && !WireValueAccess::isDecoded(snapshot))
+        walkSnapshotTape(snapshot);
+    else
+        walkSnapshot<WireValue>(snapshot);
 }
 
 AssetControlAsset AssetControlAsset::fromJson(const Json& json)
 {
     const Json& object = assetControlObject(json);
-    AssetControlAsset asset;
-    asset.id = values::identifier(values::at(object, "id"));
-    asset.clientId = values::optionalId(values::at(object, "client_id"));
-    asset.customerId = values::optionalId(values::at(object, "customer_id"));
-    asset.siteId = values::optionalId(values::at(object, "site_id"));
-
-    const Json& subscription = values::at(object, "subscription_status");
-    if (!subscription.is_object())
-        modelFails("Invalid asset subscription status.");
-    try {
-        asset.status = assetControlStatusFromJson(values::at(subscription, "code"));
-    } catch (const AssetControlFormatError&) {
-        modelFails("Invalid asset subscription status.");
-    }
-    if (asset.status == AssetControlStatus::all)
-        modelFails("Invalid asset subscription status.");
-
-    const Json& snapshot = assetControlObject(values::at(object, "snapshot"));
-    assetControlCheckSnapshot(snapshot);
-    checkSnapshotIdentity(snapshot, asset);
-
-    asset.reference = values::text(values::at(object, "reference"), maxNameLength);
-    asset.name = values::text(values::at(object, "name"), 2000);
-    asset.clientName = values::nullableText(values::at(object, "client_name"), maxNameLength);
-    asset.customerName = values::nullableText(values::at(object, "customer_name"), maxNameLength);
-    asset.siteName = values::nullableText(values::at(object, "site_name"), maxNameLength);
-    asset.serverStatusLabel = values::text(values::at(subscription, "label"), 100);
-    asset.serialNumber = values::nullableText(values::at(object, "serial_number"), maxNameLength);
-    asset.imei = values::nullableText(values::at(object, "imei"), 128);
-    asset.trackerLabel = values::nullableText(values::at(object, "tracker_label"), maxNameLength);
-
-    asset.record = LiveMapAsset::fromJson(asset.id, snapshot);
-
-    if (const Json& revision = values::at(object, "revision"); !revision.is_null())
-        asset.revision = values::revision(revision);
-    if (const Json& capabilities = values::at(object, "capabilities"); !capabilities.is_null())
-        asset.capabilities = AssetControlCapabilities::fromJson(capabilities);
-    if (const Json& categories = values::at(object, "categories"); !categories.is_null())
-        asset.categories = values::categories(categories);
-
-    if (const Json& readings = values::at(object, "readings"); !readings.is_null()) {
-        if (!readings.is_object())
-            modelFails("Invalid asset reading.");
-        asset.engineHours = storedMeter(readings, "engine_hours", QStringLiteral("h"));
-        asset.odometerKm = storedMeter(readings, "odometer_km", QStringLiteral("km"));
-    }
-    return asset;
+    const Json& snapshot = values::at(object, "snapshot");
+    RowSnapshot source;
+    source.isObject = snapshot.is_object();
+    source.check = [&] { assetControlCheckSnapshot(snapshot); };
+    source.identity = [&](const char* key) -> std::optional<Json> {
+        const Json* held = jsonMember(snapshot, key);
+        return held ? std::optional<Json>(*held) : std::nullopt;
+    };
+    source.record = [&](const QString& id) { return LiveMapAsset::fromJson(id, snapshot); };
+    return readRow(object, source);
 }
 
 QString AssetControlAsset::statusLabel() const
@@ -655,21 +951,20 @@ QList<std::pair<QString, QString>> AssetControlAsset::specifications() const
     return specifications;
 }
 
-AssetControlPage AssetControlPage::fromJson(const Json& json)
+namespace {
+
+/// A page in the order of its rules; the rows come from `readItems`, which gives them in order.
+AssetControlPage readPage(const Json& object, FunctionRef<QList<AssetControlAsset>()> readItems)
 {
-    const Json& object = assetControlObject(json);
     AssetControlPage page;
     page.counts = statusCounts(values::at(object, "counts"), "Invalid asset counts.", "Inconsistent asset lifecycle counts.");
-
-    const Json& items = values::list(values::at(object, "items"), 100);
-    page.items.reserve(qsizetype(items.size()));
+    page.items = readItems();
     QSet<QString> ids;
-    for (const Json& item : items) {
-        AssetControlAsset asset = AssetControlAsset::fromJson(item);
+    ids.reserve(page.items.size());
+    for (const AssetControlAsset& asset : std::as_const(page.items)) {
         if (ids.contains(asset.id))
             modelFails("Duplicate assets.");
         ids.insert(asset.id);
-        page.items.append(std::move(asset));
     }
     if (const Json& cursor = values::at(object, "next_cursor"); !cursor.is_null())
         page.nextCursor = values::cursor(cursor);
@@ -681,6 +976,147 @@ AssetControlPage AssetControlPage::fromJson(const Json& json)
     if (const Json& total = values::at(object, "total_matching"); !total.is_null())
         page.totalMatching = values::count(total);
     return page;
+}
+
+/// One row of a page from its text inside `reply`: the row decoded strictly member by member,
+/// the snapshot walked where it lies and kept as text by its live record.
+AssetControlAsset readRowText(const QByteArray& reply, std::string_view text)
+{
+    static const char* const identityKeys[] = {"id", "client_id", "customer_id", "site_id"};
+    const QByteArray row = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+    QByteArray buffer;
+    Json object = Json::object();
+    std::optional<QString> idSoFar;
+    bool snapshotObject = false;
+    std::exception_ptr walkFailure;
+    std::array<std::optional<Json>, 4> identity;
+    std::optional<LiveMapAsset> record;
+    std::string_view snapshotText;
+    const bool isObject = decodeWireRecords(row, buffer, [&](const WireRecord& member) {
+        if (member.name != "snapshot") {
+            Json& value = object[std::string(member.name)] = member.value.toJson();
+            if (member.name == "id" && value.is_string())
+                idSoFar = jsonQString(value.get_ref<const std::string&>());
+            return;
+        }
+        snapshotObject = member.value.kind() == WireValue::Kind::object;
+        if (!snapshotObject)
+            return;
+        try {
+            assetControlCheckSnapshot(member.value);
+        } catch (const AssetControlFormatError&) {
+            walkFailure = std::current_exception();
+            return;
+        }
+        for (std::size_t i = 0; i < identity.size(); ++i)
+            if (const std::optional<WireValue> held = member.value.member(identityKeys[i]))
+                identity[i] = held->toJson();
+        snapshotText = member.text;
+        // The record keeps its text in the reply, read further only when somebody asks.
+        const bool inReply = member.text.data() >= reply.constData()
+            && member.text.data() + member.text.size() <= reply.constData() + reply.size();
+        if (idSoFar && inReply)
+            record = LiveMapAsset::TextRecords().make(*idSoFar, reply, member.text, member.value);
+    });
+    if (!isObject)
+        modelFails("Invalid asset control response object.");
+
+    RowSnapshot source;
+    source.isObject = snapshotObject;
+    source.check = [&] {
+        if (walkFailure)
+            std::rethrow_exception(walkFailure);
+    };
+    source.identity = [&](const char* key) -> std::optional<Json> {
+        for (std::size_t i = 0; i < identity.size(); ++i)
+            if (std::strcmp(identityKeys[i], key) == 0)
+                return identity[i];
+        return std::nullopt;
+    };
+    source.record = [&](const QString& id) {
+        if (record && record->assetId() == id)
+            return *record;
+        return LiveMapAsset::fromJson(id, decodeWireJson(QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size()))));
+    };
+    return readRow(object, source);
+}
+
+} // namespace
+
+AssetControlPage AssetControlPage::fromJson(const Json& json)
+{
+    const Json& object = assetControlObject(json);
+    return readPage(object, [&] {
+        const Json& items = values::list(values::at(object, "items"), 100);
+        QList<AssetControlAsset> rows;
+        rows.reserve(qsizetype(items.size()));
+        for (const Json& item : items)
+            rows.append(AssetControlAsset::fromJson(item));
+        return rows;
+    });
+}
+
+AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* envelope)
+{
+    // Not the common form, or a fault of JSON itself: the whole text decoded strictly, which
+    // names the first fault as decodeJson() does.
+    const auto strictly = [&] {
+        Json root = decodeWireJson(text);
+        if (envelope) {
+            *envelope = root;
+            if (envelope->is_object())
+                envelope->erase("items");
+        }
+        return fromJson(root);
+    };
+    const std::optional<asset_control_text::RootPieces> pieces =
+        asset_control_text::cutRootObject(std::string_view(text.constData(), std::size_t(text.size())), "items");
+    if (!pieces || !pieces->items)
+        return strictly();
+    const std::vector<std::string_view>& items = *pieces->items;
+    Json root = Json::object();
+    std::vector<std::optional<AssetControlAsset>> rows;
+    std::vector<std::exception_ptr> failures;
+    try {
+        for (const asset_control_text::RootMember& member : pieces->members)
+            if (member.name != "items")
+                root[std::string(member.name)] =
+                    decodeWireJson(QByteArrayView(member.value.data(), qsizetype(member.value.size())));
+        if (items.size() <= 100) {
+            rows.resize(items.size());
+            failures.resize(items.size());
+            // The rows side by side: each is decoded and walked on its own. A row's fault of the
+            // rules waits for its turn; a fault of JSON sends the whole text to the strict decoder.
+            const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 7);
+            forEachChunk(items.size(), 1, helpers, [&](std::size_t first, std::size_t end) {
+                for (std::size_t i = first; i < end; ++i) {
+                    try {
+                        rows[i] = readRowText(text, items[i]);
+                    } catch (const JsonDecodeError&) {
+                        throw;
+                    } catch (const std::exception&) {
+                        failures[i] = std::current_exception();
+                    }
+                }
+            });
+        }
+    } catch (const JsonDecodeError&) {
+        return strictly();
+    }
+    if (envelope)
+        *envelope = root;
+    return readPage(root, [&] {
+        if (items.size() > 100)
+            modelFails("Invalid asset control response list.");
+        QList<AssetControlAsset> list;
+        list.reserve(qsizetype(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (failures[i])
+                std::rethrow_exception(failures[i]);
+            list.append(std::move(*rows[i]));
+        }
+        return list;
+    });
 }
 
 QString AssetControlAction::assetId() const

@@ -4,6 +4,8 @@
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -14,6 +16,8 @@
 #include <string_view>
 
 namespace vantorel {
+
+class WireValue;
 
 /// Every reader here takes a reply (or the part of one named) that the client has already
 /// accepted and returns the whole model, or throws AssetControlFormatError with the sentence of
@@ -148,6 +152,8 @@ struct AssetControlBootstrap
     std::optional<AssetControlStatusCounts> assetCounts;
 
     static AssetControlBootstrap fromJson(const Json& json);
+    /// fromJson() of the reply's text, decoded strictly by the fast decoder.
+    static AssetControlBootstrap fromJsonText(QByteArrayView text);
 };
 
 /// Fleet counts under one scope and filter.
@@ -230,6 +236,7 @@ struct AssetControlAsset
 /// all and depth 12, texts up to 16,000 characters without NUL, lists up to 1,000 items,
 /// objects up to 256 members with short plain keys. Walked without recursion.
 void assetControlCheckSnapshot(const Json& snapshot);
+void assetControlCheckSnapshot(const WireValue& snapshot);
 
 /// A page of the asset list.
 struct AssetControlPage
@@ -245,6 +252,11 @@ struct AssetControlPage
     std::optional<qint64> totalMatching;
 
     static AssetControlPage fromJson(const Json& json);
+    /// The page from the reply's text, decoded as strictly as decodeJson() would (its
+    /// JsonDecodeError otherwise) and read by fromJson()'s rules; the rows are decoded and read
+    /// side by side, and each live record keeps its snapshot as text. `envelope`, when given,
+    /// receives the reply's other members ("version", "website_user_id", the echoes).
+    static AssetControlPage fromJsonText(const QByteArray& text, Json* envelope = nullptr);
 };
 
 /// A page of the platform an asset links to: "web", "map", "settings" or "prestart", each with

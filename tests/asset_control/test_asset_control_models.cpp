@@ -41,6 +41,24 @@ Json pageWith(const std::vector<Change>& changes)
     return changed(std::move(page), changes);
 }
 
+/// The refusal of a page read from its tree and, in the words the client reads it in, from its
+/// text; a row reads the same either way, so a test of one checks both.
+QString pageRefusal(const Json& page)
+{
+    const QString fromTree = refusalOf([&] { AssetControlPage::fromJson(page); });
+    const QString fromText = refusalOf([&] { AssetControlPage::fromJsonText(encodeJson(page)); });
+    return fromTree == fromText ? fromTree : QStringLiteral("tree: ") + fromTree + QStringLiteral("; text: ") + fromText;
+}
+
+/// A page of the one row `row`.
+Json pageOf(Json row)
+{
+    Json page = pageWith({});
+    page["items"] = Json::array();
+    page["items"].push_back(std::move(row));
+    return page;
+}
+
 Json rowWithSnapshot(Json snapshot)
 {
     Json row = changed(assetRow);
@@ -237,7 +255,9 @@ private slots:
     {
         QFETCH(std::vector<Change>, changes);
         QFETCH(QString, refusal);
-        QCOMPARE(refusalOf([&] { AssetControlBootstrap::fromJson(changed(bootstrap, changes)); }), refusal);
+        const Json tree = changed(bootstrap, changes);
+        QCOMPARE(refusalOf([&] { AssetControlBootstrap::fromJson(tree); }), refusal);
+        QCOMPARE(refusalOf([&] { AssetControlBootstrap::fromJsonText(encodeJson(tree)); }), refusal);
     }
 
     void appliesTheSummaryAndCategoryRules_data()
@@ -334,7 +354,7 @@ private slots:
     {
         QFETCH(std::vector<Change>, changes);
         QFETCH(QString, refusal);
-        QCOMPARE(refusalOf([&] { AssetControlPage::fromJson(pageWith(changes)); }), refusal);
+        QCOMPARE(pageRefusal(pageWith(changes)), refusal);
     }
 
     void readsAnAssetRow()
@@ -414,6 +434,7 @@ private slots:
         QFETCH(std::vector<Change>, changes);
         QFETCH(QString, refusal);
         QCOMPARE(refusalOf([&] { AssetControlAsset::fromJson(changed(assetRow, changes)); }), refusal);
+        QCOMPARE(pageRefusal(pageOf(changed(assetRow, changes))), refusal);
     }
 
     void boundsTheSnapshot_data()
@@ -456,6 +477,9 @@ private slots:
         QFETCH(Json, snapshot);
         QFETCH(QString, refusal);
         QCOMPARE(refusalOf([&] { AssetControlAsset::fromJson(rowWithSnapshot(snapshot)); }), refusal);
+        // JSON text has no infinity: that row is for the tree alone.
+        if (QByteArray(QTest::currentDataTag()) != "a number that is not finite")
+            QCOMPARE(pageRefusal(pageOf(rowWithSnapshot(snapshot))), refusal);
     }
 
     void refusesADeepOrAWideSnapshotWithoutExhaustingTheStack()
@@ -595,6 +619,116 @@ private slots:
         QFETCH(std::vector<Change>, changes);
         QFETCH(QString, refusal);
         QCOMPARE(refusalOf([&] { AssetControlDetail::fromJson(detailWith(changes)); }), refusal);
+    }
+
+    void readsAPageFromItsTextAsFromItsTree()
+    {
+        const Json tree = pageWith({set("/items/1", changed(assetRow, {set("/id", "13"), set("/snapshot/id", "13")}))});
+        Json envelope;
+        const AssetControlPage fromText = AssetControlPage::fromJsonText(encodeJson(tree), &envelope);
+        const AssetControlPage fromTree = AssetControlPage::fromJson(tree);
+        QCOMPARE(fromText.items.size(), 2);
+        for (qsizetype i = 0; i < fromText.items.size(); ++i) {
+            const AssetControlAsset& text = fromText.items[i];
+            const AssetControlAsset& expected = fromTree.items[i];
+            QCOMPARE(text.id, expected.id);
+            QCOMPARE(text.revision, expected.revision);
+            QCOMPARE(text.engineHours, expected.engineHours);
+            QCOMPARE(text.record->assetId(), expected.id);
+            QVERIFY(text.record->data() == expected.record->data());
+            QCOMPARE(text.specifications(), expected.specifications());
+        }
+        QCOMPARE(fromText.nextCursor, fromTree.nextCursor);
+        QCOMPARE(fromText.counts, fromTree.counts);
+        QCOMPARE(fromText.scope.key(), fromTree.scope.key());
+        QCOMPARE(envelope.at("version").get<int>(), 1);
+        QVERIFY(!envelope.contains("items"));
+    }
+
+    void readsAPageTextInAnyMemberOrderAndSpacing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        // The row's snapshot before its id, texts holding brackets, quotes and escapes, and
+        // spacing wherever JSON allows it.
+        const QByteArray row = " { \"snapshot\" : { \"id\" : \"7\", \"note\" : \"a \\\"}]\\\" and a \\\\ [{\", "
+                               "\"l\": [ \"]\", \"\\u005d\" ] } ,\n \"id\" : \"7\", \"reference\" : \"R-7\", "
+                               "\"name\" : \"Seven \\\"quoted\\\" {x}\", "
+                               "\"subscription_status\" : {\"code\":\"active\",\"label\":\"\"} } ";
+        const QByteArray counts = "\"counts\" : {\"all\": 1, \"active\": 1, \"activation_ready\": 0, \"deactivated\": 0}, "
+                                  "\"scope\": {\"type\": \"all\"}, \"query\": \"\", \"status\": \"all\"";
+        QTest::newRow("items last") << "{ " + counts + ", \"items\" : [" + row + "] }";
+        QTest::newRow("items first") << "{\"items\":[" + row + "],\t" + counts + "}   ";
+        // Past 64 bytes the text is read a block at a time: an escape right at a block's end.
+        QByteArray padded = "{" + counts + ", \"items\": [{\"id\": \"7\", \"reference\": \"R-7\", \"name\": \"\", "
+                            "\"subscription_status\": {\"code\": \"active\", \"label\": \"\"}, "
+                            "\"snapshot\": {\"id\": \"7\", \"t\": \"";
+        // Blocks count from the row's first byte: the escaping backslash is a block's last byte.
+        const qsizetype rowStart = padded.indexOf("[{") + 1;
+        while ((padded.size() - rowStart + 1) % 64 != 0)
+            padded += 'x';
+        padded += "\\\\\", \"u\": \"\\\"]}\", \"v\": [1, [2, [3]]]}}]}";
+        QTest::newRow("an escape at a block's end") << padded;
+    }
+
+    void readsAPageTextInAnyMemberOrderAndSpacing()
+    {
+        QFETCH(QByteArray, text);
+        const AssetControlPage fromTree = AssetControlPage::fromJson(decodeJson(text));
+        const AssetControlPage fromText = AssetControlPage::fromJsonText(text);
+        QCOMPARE(fromText.items.size(), 1);
+        QCOMPARE(fromText.items[0].id, QStringLiteral("7"));
+        QCOMPARE(fromText.items[0].name, fromTree.items[0].name);
+        QCOMPARE(fromText.items[0].record->assetId(), QStringLiteral("7"));
+        QVERIFY(fromText.items[0].record->data() == fromTree.items[0].record->data());
+    }
+
+    void refusesAPageTextTheStrictDecoderRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray page = encodeJson(pageWith({}));
+        QTest::newRow("a name twice at the root") << QByteArray(page).insert(1, R"("query": "x", )");
+        QTest::newRow("a name twice in a row") << QByteArray(page).replace(R"("id":"12")", R"("id":"12","id":"12")");
+        QTest::newRow("text after the object") << page + " {}";
+        QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBF") + page;
+        QTest::newRow("a row cut short") << page.left(page.indexOf(R"("snapshot")")) + "]}";
+        QTest::newRow("a bad escape in a row") << QByteArray(page).replace(R"("TIP-07")", R"("TIP\q07")");
+        QTest::newRow("a comma too many") << QByteArray(page).replace(R"(],"next_cursor")", R"(,],"next_cursor")");
+    }
+
+    void refusesAPageTextTheStrictDecoderRefuses()
+    {
+        QFETCH(QByteArray, text);
+        QString strict;
+        try {
+            decodeJson(text);
+        } catch (const JsonDecodeError& error) {
+            strict = QString::fromUtf8(error.what());
+        }
+        QVERIFY(!strict.isEmpty());
+        QCOMPARE(refusalOf([&] { AssetControlPage::fromJsonText(text); }), QStringLiteral("another error: ") + strict);
+    }
+
+    void refusesADeepSnapshotText()
+    {
+        // Deep, but within what the decoder takes: the walk of the parser's tree refuses it.
+        QByteArray snapshot = R"({"id": "12", "n": )";
+        for (int i = 0; i < 400; ++i)
+            snapshot += R"({"n": )";
+        snapshot += "0" + QByteArray(401, '}');
+        const QByteArray text = encodeJson(pageOf(changed(assetRow, {erase("/snapshot")})))
+                                    .replace(R"("site_name")", R"("snapshot":)" + snapshot + R"(,"site_name")");
+        QCOMPARE(refusalOf([&] { AssetControlPage::fromJsonText(text); }), tooLarge);
+    }
+
+    void readsABootstrapFromItsTextAsFromItsTree()
+    {
+        const Json tree = changed(bootstrap, {set("/capabilities/hierarchy_visibility_v1", true)});
+        const AssetControlBootstrap fromText = AssetControlBootstrap::fromJsonText(encodeJson(tree));
+        const AssetControlBootstrap fromTree = AssetControlBootstrap::fromJson(tree);
+        QCOMPARE(fromText.scopes, fromTree.scopes);
+        QCOMPARE(fromText.scopes.last().parentKey(), QStringLiteral("customer:3"));
+        QCOMPARE(fromText.features, fromTree.features);
+        QCOMPARE(fromText.assetCounts, fromTree.assetCounts);
     }
 };
 

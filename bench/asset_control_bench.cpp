@@ -1,0 +1,172 @@
+// The asset-control readers at the sizes the platform sends. Every input is made as JSON text
+// before the timing, and each step reads that text through the readers' text entries
+// (AssetControlPage::fromJsonText, AssetControlBootstrap::fromJsonText), which decode it as
+// strictly as the client's decoder: parse time is included, as the client pays it.
+//   readPage/100: a page of 100 rows, each with a snapshot of 5,000 values (the walk's budget).
+//   readBootstrap/10000: a bootstrap of 10,000 hierarchy nodes with hierarchy filters on.
+//   visibleScopes/10000: the shown nodes of those 10,000 under a filter that hides one client
+//   status and deactivated sites (the nodes already read).
+
+#include "asset_control/asset_control_models.h"
+#include "core/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace vantorel;
+
+constexpr int snapshotValues = 5000;
+
+/// A tracker's live record of exactly `snapshotValues` values: identity, a location, sensors and
+/// a recent trail.
+Json snapshot(int assetId, int clientId, int siteId)
+{
+    Json location{{"latitude", -27.5812 + assetId * 1e-4}, {"longitude", 153.0234 - assetId * 1e-4},
+                  {"heading", 270},
+                  {"speed", 61.5},
+                  {"record_time", "2024-05-01T10:00:00Z"},
+                  {"ignition_input_status", true}};
+    Json record{{"id", assetId},
+                {"client_id", std::to_string(clientId)},
+                {"site_id", std::to_string(siteId)},
+                {"name", "Tipper " + std::to_string(assetId)},
+                {"status", "moving"},
+                {"location", std::move(location)},
+                {"manufacturer_details", {{"make", "Volvo"}, {"model", "FMX 500"}, {"manufacture_date", "2019"}}}};
+    // Root 1, eight members 8, the location's six and the details' three: 18 so far.
+    int values = 18;
+    Json sensors = Json::array();
+    for (int i = 0; i < 200; ++i)
+        sensors.push_back({{"id", i}, {"value", 12.5 + i}, {"unit", "V"}, {"at", "2024-05-01T09:59:00Z"}});
+    record["sensors"] = std::move(sensors);
+    values += 1 + 200 * 5;
+    Json trail = Json::array();
+    values += 1;
+    while (values + 5 <= snapshotValues) {
+        const int i = int(trail.size());
+        trail.push_back({-27.58 + i * 1e-5, 153.02 + i * 1e-5, 40 + i % 30, 1714557600 + i * 10});
+        values += 5;
+    }
+    while (values < snapshotValues) {
+        trail.push_back(nullptr);
+        ++values;
+    }
+    record["trail"] = std::move(trail);
+    return record;
+}
+
+QByteArray pageText(int rows)
+{
+    Json items = Json::array();
+    for (int i = 0; i < rows; ++i) {
+        const int id = 1000 + i;
+        items.push_back({{"id", std::to_string(id)},
+                         {"reference", "TIP-" + std::to_string(id)},
+                         {"name", "Tipper " + std::to_string(id)},
+                         {"client_id", "2"},
+                         {"client_name", "Redgum Earthmoving"},
+                         {"customer_id", "3"},
+                         {"customer_name", "Redgum North"},
+                         {"site_id", "4"},
+                         {"site_name", "Acacia Ridge yard"},
+                         {"subscription_status", {{"code", "active"}, {"label", "Active"}}},
+                         {"serial_number", "SN-" + std::to_string(id)},
+                         {"imei", "3569380356" + std::to_string(id)},
+                         {"tracker_label", "Tracker SN-" + std::to_string(id)},
+                         {"revision", "r:" + std::to_string(id)},
+                         {"capabilities", {{"editable_fields", {"reference", "name", "site_id", "category_ids"}},
+                                           {"move", true}, {"activate", false}, {"deactivate", true},
+                                           {"activation_ready", false}}},
+                         {"categories", {{{"id", "5"}, {"name", "Tippers"}}}},
+                         {"readings", {{"engine_hours", {{"value", 1520.5}, {"unit", "h"}}},
+                                       {"odometer_km", {{"value", 88000}, {"unit", "km"}}}}},
+                         {"snapshot", snapshot(id, 2, 4)}});
+    }
+    const Json page{{"version", 1},
+                    {"website_user_id", "42"},
+                    {"items", std::move(items)},
+                    {"next_cursor", "c:100"},
+                    {"counts", {{"all", 5000}, {"active", 4000}, {"activation_ready", 500}, {"deactivated", 500}}},
+                    {"scope", {{"type", "all"}}},
+                    {"query", ""},
+                    {"status", "all"},
+                    {"sort", "reference"},
+                    {"category", "all"},
+                    {"total_matching", 5000}};
+    return encodeJson(page);
+}
+
+/// 10,000 nodes: 100 clients (statuses 0 to 4 in turn), 20 customers under each (one in ten
+/// deactivated) and, under each customer, sites to make up the rest (one in eight deactivated).
+QByteArray bootstrapText(int nodes)
+{
+    Json scopes = Json::array();
+    constexpr int clients = 100;
+    constexpr int customersPerClient = 20;
+    const int sitesPerCustomer = (nodes - clients - clients * customersPerClient) / (clients * customersPerClient);
+    int site = 0;
+    for (int c = 1; c <= clients; ++c) {
+        scopes.push_back({{"type", "client"}, {"id", std::to_string(c)}, {"name", "Client " + std::to_string(c)},
+                          {"account_status", std::to_string(c % 5)}, {"account_status_known", true},
+                          {"asset_count", 120}});
+        for (int k = 0; k < customersPerClient; ++k) {
+            const int customer = c * 100 + k;
+            scopes.push_back({{"type", "customer"}, {"id", std::to_string(customer)},
+                              {"name", "Customer " + std::to_string(customer)}, {"parent_type", "client"},
+                              {"parent_id", std::to_string(c)}, {"is_active", k % 10 != 0}, {"asset_count", 6}});
+            for (int s = 0; s < sitesPerCustomer; ++s, ++site)
+                scopes.push_back({{"type", "site"}, {"id", std::to_string(100000 + site)},
+                                  {"name", "Site " + std::to_string(site)}, {"parent_type", "customer"},
+                                  {"parent_id", std::to_string(customer)}, {"is_active", site % 8 != 0},
+                                  {"asset_count", 1}});
+        }
+    }
+    const Json bootstrap{{"version", 1},
+                         {"website_user_id", "42"},
+                         {"capabilities", {{"management_v1", true}, {"sorting", true}, {"categories", true},
+                                           {"summary", true}, {"history_v1", true},
+                                           {"hierarchy_visibility_v1", true}, {"bulk_limit", 100}}},
+                         {"asset_counts", {{"all", 12000}, {"active", 10000}, {"activation_ready", 1000},
+                                           {"deactivated", 1000}}},
+                         {"scopes", std::move(scopes)}};
+    return encodeJson(bootstrap);
+}
+
+void readPage(benchmark::State& state)
+{
+    const QByteArray text = pageText(int(state.range(0)));
+    for (auto _ : state) {
+        AssetControlPage page = AssetControlPage::fromJsonText(text);
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(readPage)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void readBootstrap(benchmark::State& state)
+{
+    const QByteArray text = bootstrapText(int(state.range(0)));
+    for (auto _ : state) {
+        AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJsonText(text);
+        benchmark::DoNotOptimize(bootstrap);
+    }
+}
+BENCHMARK(readBootstrap)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void visibleScopes(benchmark::State& state)
+{
+    const AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJsonText(bootstrapText(int(state.range(0))));
+    const AssetControlHierarchyVisibility visibility({"0", "1", "2", "4"}, true, false);
+    for (auto _ : state) {
+        QList<AssetControlScope> shown = visibility.visibleScopes(bootstrap.scopes);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(visibleScopes)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
