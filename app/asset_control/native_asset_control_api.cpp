@@ -850,21 +850,27 @@ BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
 
 AssetControlHierarchyTally::AssetControlHierarchyTally(const QList<AssetControlScope>& scopes)
 {
-    AssetControlStatusCounts zero;
-    for (const AssetControlStatus status : assetControlStatuses)
-        zero.insert(status, 0);
-    m_counts.insert(AssetControlScope::all().key(), zero);
+    m_counts.insert(AssetControlScope::all().key(), Counts{});
     for (const AssetControlScope& scope : scopes)
-        m_counts.insert(scope.key(), zero);
+        m_counts.insert(scope.key(), Counts{});
+    // Taken after the last insert: the counts stay where they are from here on.
+    m_all = &m_counts[AssetControlScope::all().key()];
+    for (const AssetControlScope& scope : scopes) {
+        QHash<QString, Counts*>* byId = scope.type() == u"client" ? &m_clients
+            : scope.type() == u"customer"                         ? &m_customers
+            : scope.type() == u"site"                             ? &m_sites
+                                                                  : nullptr;
+        if (byId && scope.id())
+            byId->insert(*scope.id(), &m_counts[scope.key()]);
+    }
 }
 
-void AssetControlHierarchyTally::count(const QString& key, AssetControlStatus status)
+void AssetControlHierarchyTally::count(Counts* counts, AssetControlStatus status)
 {
-    const auto it = m_counts.find(key);
-    if (it == m_counts.end())
+    if (!counts)
         return;
-    ++(*it)[AssetControlStatus::all];
-    ++(*it)[status];
+    ++(*counts)[size_t(AssetControlStatus::all)];
+    ++(*counts)[size_t(status)];
 }
 
 void AssetControlHierarchyTally::add(const AssetControlPage& page)
@@ -872,23 +878,26 @@ void AssetControlHierarchyTally::add(const AssetControlPage& page)
     if (!(page.scope == AssetControlScope::all()) || !page.query.isEmpty() || page.status != AssetControlStatus::all
         || page.category != u"all" || page.sort != u"reference" || (page.nextCursor && page.items.isEmpty()))
         differs("Invalid hierarchy asset page.");
-    static const QString clientKey = QStringLiteral("client:");
-    static const QString customerKey = QStringLiteral("customer:");
-    static const QString siteKey = QStringLiteral("site:");
-    const QString& allKey = AssetControlScope::all().key();
+    if (m_counted.isEmpty()) {
+        // The fleet's size as the first page tells it, within reason: a set that grows as it goes
+        // rehashes its ids over and over.
+        constexpr qint64 mostReserved = 1 << 20;
+        m_counted.reserve(qsizetype(std::clamp<qint64>(page.counts.value(AssetControlStatus::all), 0, mostReserved)));
+    }
     for (const AssetControlAsset& item : page.items) {
-        if (m_counted.contains(item.id))
-            continue;
+        const qsizetype before = m_counted.size();
         m_counted.insert(item.id);
+        if (m_counted.size() == before)
+            continue;
         if (item.status == AssetControlStatus::all)
             differs("Invalid hierarchy asset lifecycle.");
-        count(allKey, item.status);
+        count(m_all, item.status);
         if (item.clientId)
-            count(clientKey + *item.clientId, item.status);
+            count(m_clients.value(*item.clientId), item.status);
         if (item.customerId)
-            count(customerKey + *item.customerId, item.status);
+            count(m_customers.value(*item.customerId), item.status);
         if (item.siteId)
-            count(siteKey + *item.siteId, item.status);
+            count(m_sites.value(*item.siteId), item.status);
     }
     m_lastCounts = page.counts;
     m_next = page.nextCursor;
@@ -901,11 +910,17 @@ void AssetControlHierarchyTally::add(const AssetControlPage& page)
 
 AssetControlHierarchyCounts AssetControlHierarchyTally::finish() const
 {
-    const AssetControlStatusCounts& all = m_counts[AssetControlScope::all().key()];
     for (const AssetControlStatus status : assetControlStatuses)
-        if (all.value(status) != m_lastCounts.value(status, -1))
+        if ((*m_all)[size_t(status)] != m_lastCounts.value(status, -1))
             differs("The asset hierarchy changed while loading.");
-    return AssetControlHierarchyCounts(m_counts);
+    QHash<QString, AssetControlStatusCounts> counts;
+    counts.reserve(m_counts.size());
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+        AssetControlStatusCounts& byStatus = counts[it.key()];
+        for (const AssetControlStatus status : assetControlStatuses)
+            byStatus.insert(status, it.value()[size_t(status)]);
+    }
+    return AssetControlHierarchyCounts(std::move(counts));
 }
 
 QCoro::Task<AssetControlHierarchyCounts>

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -168,6 +169,8 @@ class AssetControlHierarchyTally
 public:
     /// Every node starts at zero for every status, and the whole fleet under "all".
     explicit AssetControlHierarchyTally(const QList<AssetControlScope>& scopes);
+    AssetControlHierarchyTally(const AssetControlHierarchyTally&) = delete;
+    AssetControlHierarchyTally& operator=(const AssetControlHierarchyTally&) = delete;
 
     void add(const AssetControlPage& page);
     /// The cursor of the page to read next; none once the last page was added.
@@ -175,9 +178,16 @@ public:
     AssetControlHierarchyCounts finish() const;
 
 private:
-    void count(const QString& key, AssetControlStatus status);
+    using Counts = std::array<qint64, 4>; // by AssetControlStatus
 
-    QHash<QString, AssetControlStatusCounts> m_counts;
+    static void count(Counts* counts, AssetControlStatus status);
+
+    QHash<QString, Counts> m_counts; // by scope key
+    // The nodes by their id alone, so that a row's ids find their counts without a key made.
+    QHash<QString, Counts*> m_clients;
+    QHash<QString, Counts*> m_customers;
+    QHash<QString, Counts*> m_sites;
+    Counts* m_all = nullptr;
     QSet<QString> m_counted;
     QSet<QString> m_cursors;
     std::optional<QString> m_next;
