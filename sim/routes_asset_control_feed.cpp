@@ -123,7 +123,7 @@ QString queryValue(const RequestContext& ctx, const QString& name)
 
 std::optional<QDate> dayOf(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -422,7 +422,7 @@ SimResponse deviceLog(RequestContext& ctx)
     }
     qsizetype first = 0;
     if (ctx.request.query.hasQueryItem(QStringLiteral("cursor"))) {
-        static const QRegularExpression form(QStringLiteral("^before:([0-9]{1,6})$"));
+        static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("before:([0-9]{1,6})")));
         const auto m = form.match(queryValue(ctx, QStringLiteral("cursor")));
         first = m.hasMatch() ? matching.indexOf(m.captured(1).toInt()) : -1;
         if (first < 0)

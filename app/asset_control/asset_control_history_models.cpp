@@ -63,7 +63,7 @@ std::optional<QDateTime> optionalTime(const Json* value)
 {
     if (isAbsent(value))
         return std::nullopt;
-    static const QRegularExpression zone(QStringLiteral("(?:Z|[+-][0-9]{2}:[0-9]{2})$"));
+    static const QRegularExpression zone(QStringLiteral("(?:Z|[+-][0-9]{2}:[0-9]{2})\\z"));
     const QString text = historyText(value, 100, false);
     require(zone.match(text).hasMatch());
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);

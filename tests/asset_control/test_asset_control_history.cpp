@@ -477,6 +477,10 @@ private slots:
             << std::vector{set("/started_at", "2023-01-01T00:00:00")} << invalidData;
         QTest::newRow("a start with +1000")
             << std::vector{set("/started_at", "2023-01-01T00:00:00+1000")} << invalidData;
+        QTest::newRow("a start with a line feed after its zone")
+            << std::vector{set("/started_at", "2023-01-01T00:00:00Z\n")} << invalidData;
+        QTest::newRow("a start with its offset and a line feed")
+            << std::vector{set("/started_at", "2023-01-01T00:00:00+10:00\n")} << invalidData;
         QTest::newRow("a start on 30 February")
             << std::vector{set("/started_at", "2023-02-30T00:00:00Z")} << invalidData;
         QTest::newRow("an empty start") << std::vector{set("/started_at", "")} << invalidData;
@@ -892,6 +896,9 @@ private slots:
         QTest::newRow("records without a limit") << records << QString() << 400;
         QTest::newRow("a cursor the log never gave")
             << records << QStringLiteral("limit=50&cursor=before:999999") << 400;
+        QTest::newRow("a cursor with a line feed after it")
+            << records << QStringLiteral("limit=50&cursor=before:2%0A") << 400;
+        QTest::newRow("a day with a line feed after it") << changes << QStringLiteral("date_from=2024-03-01%0A") << 400;
         QTest::newRow("a cursor of another form") << records << QStringLiteral("limit=50&cursor=after:3") << 400;
     }
 
