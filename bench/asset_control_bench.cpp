@@ -6,12 +6,16 @@
 //   readBootstrap/10000: a bootstrap of 10,000 hierarchy nodes with hierarchy filters on.
 //   visibleScopes/10000: the shown nodes of those 10,000 under a filter that hides one client
 //   status and deactivated sites (the nodes already read).
+//   countsFallback/100000: the hierarchy counts added up over 1,000 read pages of 100 assets
+//   (the network and the reading left out; readPage times one page's reading).
 
 #include "asset_control/asset_control_models.h"
+#include "asset_control/native_asset_control_api.h"
 #include "core/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -166,6 +170,70 @@ void visibleScopes(benchmark::State& state)
     }
 }
 BENCHMARK(visibleScopes)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/// The pages of a fleet of `assets` assets as the client holds them once read: 100 a page, by
+/// reference, over 20 clients of 5 sites each, one asset in 20 deactivated.
+struct FallbackFleet
+{
+    QList<AssetControlScope> scopes;
+    QList<AssetControlPage> pages;
+};
+
+FallbackFleet fallbackFleet(int assets)
+{
+    FallbackFleet fleet;
+    const auto scope = [](const char* type, int id, const char* parentType, int parentId) {
+        AssetControlScope::Fields fields;
+        fields.type = QString::fromLatin1(type);
+        fields.id = QString::number(id);
+        if (parentType) {
+            fields.parentType = QString::fromLatin1(parentType);
+            fields.parentId = QString::number(parentId);
+        }
+        return AssetControlScope(fields);
+    };
+    for (int client = 1; client <= 20; ++client) {
+        fleet.scopes.append(scope("client", client, nullptr, 0));
+        fleet.scopes.append(scope("customer", client, "client", client));
+        for (int site = 0; site < 5; ++site)
+            fleet.scopes.append(scope("site", client * 10 + site, "customer", client));
+    }
+    const qint64 deactivated = assets / 20;
+    const AssetControlStatusCounts counts{{AssetControlStatus::all, assets},
+                                          {AssetControlStatus::active, assets - deactivated},
+                                          {AssetControlStatus::activationReady, 0},
+                                          {AssetControlStatus::deactivated, deactivated}};
+    for (int first = 0; first < assets; first += 100) {
+        AssetControlPage page;
+        page.counts = counts;
+        for (int i = first; i < std::min(assets, first + 100); ++i) {
+            AssetControlAsset item;
+            item.id = QString::number(i + 1);
+            const int client = i % 20 + 1;
+            item.clientId = QString::number(client);
+            item.customerId = item.clientId;
+            item.siteId = QString::number(client * 10 + i % 5);
+            item.status = i % 20 == 0 ? AssetControlStatus::deactivated : AssetControlStatus::active;
+            page.items.append(std::move(item));
+        }
+        if (first + 100 < assets)
+            page.nextCursor = QStringLiteral("o:%1").arg(first + 100);
+        fleet.pages.append(std::move(page));
+    }
+    return fleet;
+}
+
+void countsFallback(benchmark::State& state)
+{
+    const FallbackFleet fleet = fallbackFleet(int(state.range(0)));
+    for (auto _ : state) {
+        AssetControlHierarchyTally tally(fleet.scopes);
+        for (const AssetControlPage& page : fleet.pages)
+            tally.add(page);
+        benchmark::DoNotOptimize(tally.finish());
+    }
+}
+BENCHMARK(countsFallback)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
