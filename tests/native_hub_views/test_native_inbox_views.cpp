@@ -393,6 +393,38 @@ private slots:
 
     // A section opened above the feed grows the part above the cards: a reader at the top stays
     // at the top, and a reader scrolled part way down keeps the tile they pressed where it was.
+    // A card's options menu is drawn in the theme of the card it opens from, readable in each.
+    void theOptionsMenuTakesTheTheme()
+    {
+        ShownInbox shown(m_sim, QSize(1100, 900));
+        QVERIFY(shown.open());
+        auto& [h, themes, harness] = shown;
+        const QString id = h.screen->loadedItems().items().value(0).id;
+        QVERIFY(!id.isEmpty());
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow("native-inbox-options-" + id) != nullptr; }, 3000));
+        QVERIFY(harness.tap("native-inbox-options-" + id));
+        QObject* menu = harness.openedPopup("native-inbox-options-menu-" + id);
+        QVERIFY(menu);
+        const auto* content = menu->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        for (const QString& theme : testing::ScreenThemes::all()) {
+            themes.apply(theme);
+            QVERIFY(harness.waitForFrame());
+            const QStringList found =
+                testing::ScreenCheck(harness.window(), {QStringLiteral("inbox options menu"), {}, {}, {}})
+                    .findings(theme);
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+            // The menu's ground, right of its shortest line: dark in the dark theme, as its card is.
+            const QRectF box = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+            const QColor ground = harness.grab().pixelColor(QPoint(int(box.right()) - 6, int(box.center().y())));
+            if (theme == QLatin1String("dark"))
+                QVERIFY2(ground.lightnessF() < 0.3, qPrintable(ground.name()));
+            else if (theme == QLatin1String("light"))
+                QVERIFY2(ground.lightnessF() > 0.8, qPrintable(ground.name()));
+        }
+        QVERIFY(harness.closePopup(menu));
+    }
+
     void openingASectionKeepsTheReadersPlace_data()
     {
         QTest::addColumn<qreal>("scrolled");

@@ -70,24 +70,35 @@ VNCard {
             menu = menuComponent.createObject(options, {parent: options})
         menu.open()
     }
+    readonly property color menuColour: VN.cardColour.a < 1 ? Qt.tint(VN.headerColour, VN.cardColour) : VN.cardColour
+    component CardMenuItem: MenuItem {
+        palette.text: card.VN.ink
+        palette.windowText: card.VN.ink
+        palette.highlight: card.accent
+        palette.highlightedText: card.menuColour
+    }
     Component {
         id: menuComponent
         Menu {
             objectName: "native-inbox-options-menu-" + card.itemId
             y: options.height
-            MenuItem {
+            // A popup and its items take the window's palette, not the theme's: the menu reads as
+            // the card does, on a solid ground where the card lets the wallpaper through.
+            palette.base: card.menuColour
+            palette.window: card.menuColour
+            CardMenuItem {
                 objectName: "native-inbox-edit-" + card.itemId
                 text: "Edit notification"
                 visible: card.hasEdit
                 height: visible ? implicitHeight : 0
                 onTriggered: card.screen.editFromCard(card.itemId, card.epoch)
             }
-            MenuItem {
+            CardMenuItem {
                 objectName: "native-inbox-mark-" + card.itemId
                 text: card.read ? "Mark unread" : "Mark read"
                 onTriggered: card.screen.mutateFromCard(card.itemId, card.read ? "unread" : "read", card.epoch)
             }
-            MenuItem {
+            CardMenuItem {
                 objectName: "native-inbox-snooze-" + card.itemId
                 text: "Snooze for 1 hour"
                 onTriggered: card.screen.mutateFromCard(card.itemId, "snooze", card.epoch)
