@@ -13,6 +13,7 @@ std::unique_ptr<QObject> makeAssetControlViewPreferencesTest();
 std::unique_ptr<QObject> makeAssetControlFavouritesTest();
 std::unique_ptr<QObject> makeAssetControlFavouriteQueryTest();
 std::unique_ptr<QObject> makeAssetControlFavouriteLoadTest();
+std::unique_ptr<QObject> makeAssetControlFavouriteSyncTest();
 std::unique_ptr<QObject> makeAssetControlAccessTest();
 std::unique_ptr<QObject> makeAssetControlHistoryTest();
 std::unique_ptr<QObject> makeAssetControlLiveUpdatesTest();

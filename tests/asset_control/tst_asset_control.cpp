@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlFavouritesTest,
           vantorel::makeAssetControlFavouriteQueryTest,
           vantorel::makeAssetControlFavouriteLoadTest,
+          vantorel::makeAssetControlFavouriteSyncTest,
           vantorel::makeAssetControlAccessTest,
           vantorel::makeAssetControlHistoryTest,
           vantorel::makeAssetControlLiveUpdatesTest,
