@@ -1,0 +1,322 @@
+#pragma once
+
+#include "asset_control/asset_control_access.h"
+#include "asset_control/asset_control_models.h"
+#include "asset_control/asset_control_view_preferences.h"
+#include "platform/app_lifecycle.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+class AssetControlLiveUpdates;
+class AssetControlSyncHolder;
+class Clock;
+class LiveMapApi;
+class MapViewPreferencesStore;
+class MapViewScope;
+class NativeAssetControlApi;
+class NativeAssetControlHistoryApi;
+class Timer;
+struct LiveMapAsset;
+
+/// Appends `next` to the shown page: its items whose ids are not shown yet (the first
+/// occurrence wins), then its cursor, counts, echoed filters and total. `shownIds` holds the
+/// shown page's ids and is kept in step.
+void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, AssetControlPage next);
+
+/// What the host hands a workspace, in the order the host builds it.
+struct AssetControlWorkspaceInputs
+{
+    /// A new client of the verified account for every start; fails with AssetControlException.
+    std::function<QCoro::Task<std::unique_ptr<NativeAssetControlApi>>()> repositoryFactory;
+    AssetControlScope initialScope;
+    std::optional<QString> initialAssetId;
+    /// Empty when the tab has no back action.
+    std::function<void()> back;
+    std::function<void()> signInExpired;
+    std::function<void(const AssetControlScope&, const std::optional<QString>&)> destinationChanged;
+    std::function<void(const AssetControlAsset&)> openMapAsset;
+    std::function<void(const AssetControlAsset&)> openPrestart;
+    std::function<void(const QStringList& assetIds, const QString& label)> openMapAssets;
+    std::function<void(const AssetControlAsset&, std::optional<QDateTime>)> openHistory;
+    std::function<void(const AssetControlAsset&)> openBluetoothHistory;
+    std::function<QCoro::Task<>(QString relativeAddress)> openPlatformPage;
+    std::function<QCoro::Task<>(QString address)> openAssetSettings;
+    std::function<QObject*(LiveMapApi&, const LiveMapAsset&)> gaugesBuilder;
+    std::function<QCoro::Task<std::optional<Json>>(QString assetId)> latestPrestart;
+    std::function<QObject*(const AssetControlAsset&)> historyBuilder;
+    /// Empty when maintenance is unavailable.
+    std::function<void(const AssetControlAsset&)> openMaintenance;
+    const AssetControlPreferencesStore* viewSettings = nullptr;
+    MapViewPreferencesStore* mapViews = nullptr;
+    std::function<QCoro::Task<MapViewScope>()> verifyMapAccount;
+    AssetControlSyncHolder* accountSync = nullptr;
+    /// Runs every timer of the workspace; must outlive it.
+    Clock* clock = nullptr;
+    /// Followed for foreground and background when given.
+    AppLifecycle* lifecycle = nullptr;
+};
+
+/// The controller of one asset-control workspace: it owns the client of the current run and
+/// everything loaded through it (bootstrap, list page, detail, counts), the filters, the
+/// selection and every timer, and keeps them current without blanking them. The views read its
+/// properties and call its operations; every late result of an older run or query is dropped by
+/// the generation it captured.
+class AssetControlWorkspace : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the boot screen for an asset-control tab.")
+
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(bool listLoading READ listLoading NOTIFY statusChanged)
+    Q_PROPERTY(bool detailLoading READ detailLoading NOTIFY statusChanged)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY statusChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY statusChanged)
+    Q_PROPERTY(QString listNotice READ listNotice NOTIFY statusChanged)
+    Q_PROPERTY(QString detailError READ detailError NOTIFY statusChanged)
+    Q_PROPERTY(QString metadataError READ metadataError NOTIFY statusChanged)
+    Q_PROPERTY(bool held READ held NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool active READ isActive NOTIFY lifecycleChanged)
+    Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY lifecycleChanged)
+    Q_PROPERTY(QString scopeKey READ scopeKey NOTIFY filtersChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY filtersChanged)
+    Q_PROPERTY(QString category READ category NOTIFY filtersChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY filtersChanged)
+    Q_PROPERTY(QString selectedAssetId READ selectedAssetIdText NOTIFY selectionChanged)
+    Q_PROPERTY(bool detailOpen READ detailOpen NOTIFY selectionChanged)
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY selectionChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY dataChanged)
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY dataChanged)
+    Q_PROPERTY(QDateTime listLoadedAt READ listLoadedAt NOTIFY dataChanged)
+    Q_PROPERTY(bool countsStale READ countsStale NOTIFY dataChanged)
+
+public:
+    using Visibility = AssetControlHierarchyVisibility;
+    static constexpr const char* genericFailure = "Asset Control could not load. Check your connection and try again.";
+    static constexpr const char* scopeGone = "This client, customer or site is no longer available.";
+    static constexpr const char* cursorUsed = "Refresh the list to load more assets.";
+    static constexpr const char* countsFailed = "Fleet counts could not refresh.";
+
+    explicit AssetControlWorkspace(AssetControlWorkspaceInputs inputs, QObject* parent = nullptr);
+    ~AssetControlWorkspace() override;
+
+    // ---- the screen's surroundings -------------------------------------------------------
+    /// Whether the workspace's tab is the one shown; the first call starts the workspace.
+    void setTabVisible(bool visible);
+    /// The application's lifecycle state (none before the first report).
+    void setApplicationState(std::optional<AppLifecycle::State> state);
+    void setWide(bool wide);
+    void setDialogOpen(bool open);
+
+    // ---- operations ----------------------------------------------------------------------
+    QCoro::Task<> initialize(std::optional<QString> selectId = std::nullopt);
+    QCoro::Task<> loadList(std::optional<QString> selectId = std::nullopt);
+    QCoro::Task<> loadMore();
+    QCoro::Task<> select(QString assetId, bool reveal = true);
+    void back();
+    QCoro::Task<> refreshQuietly(AssetControlLiveRefreshReason reason);
+    QCoro::Task<> loadHierarchyCounts();
+    /// True when the error stopped the workspace as a lost session.
+    bool sessionError(const std::exception_ptr& error);
+    void suspend();
+    bool matchesScope(const AssetControlAsset& asset) const;
+
+    // ---- state ---------------------------------------------------------------------------
+    bool loading() const { return m_loading; }
+    bool listLoading() const { return m_listLoading; }
+    bool detailLoading() const { return m_detailLoading; }
+    bool loadingMore() const { return m_loadingMore; }
+    QString loadError() const { return m_loadError.value_or(QString()); }
+    QString listNotice() const { return m_listNotice.value_or(QString()); }
+    QString detailError() const { return m_detailError.value_or(QString()); }
+    QString metadataError() const { return m_metadataError.value_or(QString()); }
+    bool held() const { return m_held; }
+    bool dialogOpen() const { return m_dialogOpen; }
+    bool visible() const { return m_visible; }
+    bool foreground() const { return m_foreground; }
+    /// Shown and in the foreground, and not disposed.
+    bool isActive() const { return m_visible && m_foreground && !m_disposed; }
+    const AssetControlScope& scope() const { return m_scope; }
+    QString scopeKey() const { return m_scope.key(); }
+    const QString& searchText() const { return m_searchText; }
+    AssetControlStatus status() const { return m_status; }
+    const QString& category() const { return m_category; }
+    const QString& sort() const { return m_sort; }
+    const Visibility& effectiveVisibility() const { return m_visibility; }
+    const Visibility& preferredVisibility() const { return m_savedVisibility; }
+    const std::optional<QString>& selectedAssetId() const { return m_selectedId; }
+    QString selectedAssetIdText() const { return m_selectedId.value_or(QString()); }
+    bool detailOpen() const { return m_detailOpen; }
+    bool wide() const { return m_wide; }
+    const QSet<QString>& tickedAssetIds() const { return m_ticked; }
+    void setTicked(const QStringList& ids);
+    NativeAssetControlApi* repository() const { return m_repository.get(); }
+    NativeAssetControlHistoryApi* historyClient() const { return m_history.get(); }
+    const std::optional<AssetControlBootstrap>& bootstrap() const { return m_bootstrap; }
+    const std::optional<AssetControlPage>& page() const { return m_page; }
+    const std::optional<AssetControlDetail>& detail() const { return m_detail; }
+    const std::optional<AssetControlSummary>& summary() const { return m_summary; }
+    const std::optional<AssetControlCategories>& categories() const { return m_categories; }
+    const std::optional<AssetControlHierarchyCounts>& hierarchyCounts() const { return m_counts; }
+    std::optional<QDateTime> countsReadAt() const { return m_countsTime; }
+    bool countsStale() const { return m_countsStale; }
+    bool countsLoading() const { return m_countsLoading; }
+    bool quietRefreshRunning() const { return m_quietRefreshRunning; }
+    int itemCount() const { return m_page ? int(m_page->items.size()) : 0; }
+    bool hasMore() const { return m_page && m_page->nextCursor.has_value(); }
+    QDateTime listLoadedAt() const { return m_listLoadedAt.value_or(QDateTime()); }
+    const QSet<QString>& usedCursors() const { return m_usedCursors; }
+    AssetControlLiveUpdates* liveUpdates() const { return m_live.get(); }
+    AssetControlEditorVisibility editorVisibility() const { return m_editorVisibility; }
+    bool structureChangePending() const { return m_structureChangePending; }
+    quint64 workspaceGeneration() const { return m_generation; }
+    /// Whether the 60-second clock runs.
+    bool clockRunning() const;
+    /// Hierarchy count loads started over the workspace's life.
+    int countsLoads() const { return m_countsLoads; }
+    /// Quiet refreshes that ran (not those turned away) over the workspace's life.
+    int quietRefreshes() const { return m_quietRefreshes; }
+    /// Called by the editor and bulk views after their dialog closed without a result.
+    QCoro::Task<> afterCancelledDialog();
+
+signals:
+    void statusChanged();
+    void lifecycleChanged();
+    void filtersChanged();
+    void selectionChanged();
+    void dataChanged();
+    /// Every 60 s while active, so relative ages are drawn again.
+    void ticked();
+    void editorVisibilityChanged(AssetControlEditorVisibility visibility);
+    /// A passing message for a snack bar.
+    void notice(const QString& text);
+
+private:
+    struct Generations
+    {
+        quint64 workspace = 0;
+        quint64 list = 0;
+        quint64 detail = 0;
+    };
+
+    QCoro::Task<> run(quint64 generation);
+    void setPage(std::optional<AssetControlPage> page);
+    void setBootstrap(AssetControlBootstrap bootstrap);
+    QCoro::Task<> restoreViewPreferences(NativeAssetControlApi* client, quint64 generation);
+    QCoro::Task<AssetControlPage> queryList(NativeAssetControlApi* client, std::optional<QString> cursor,
+                                            const AssetControlPage* filters);
+    QCoro::Task<> loadMetadata(quint64 generation, quint64 listGeneration, bool quiet);
+    void startLiveUpdates(bool refresh);
+    void startClock();
+    void pause();
+    void pauseRetained();
+    void resume();
+    QCoro::Task<> resumeRetained();
+    void setEditorVisibility(AssetControlEditorVisibility visibility, bool reverify = false);
+    void reportDestination();
+    void saveViewPreferences();
+    void failLoad(const std::exception_ptr& error);
+    void afterSurroundingsChanged(bool wasActive);
+    bool current(const Generations& captured) const;
+    bool sameRun(quint64 generation, NativeAssetControlApi* client) const
+    {
+        return isActive() && m_generation == generation && m_repository.get() == client;
+    }
+    bool revealDestination() const;
+    QCoro::Task<> refreshBody(AssetControlLiveRefreshReason reason, Generations captured,
+                              NativeAssetControlApi* client, std::optional<QString> selected);
+
+    AssetControlWorkspaceInputs m_inputs;
+    Clock& m_clock;
+
+    std::unique_ptr<NativeAssetControlApi> m_repository;
+    std::unique_ptr<NativeAssetControlHistoryApi> m_history;
+    std::optional<AssetControlBootstrap> m_bootstrap;
+    std::optional<AssetControlPage> m_page;
+    QSet<QString> m_pageIds;
+    quint64 m_bootstrapSerial = 0;
+    std::optional<AssetControlDetail> m_detail;
+    std::optional<AssetControlSummary> m_summary;
+    std::optional<AssetControlCategories> m_categories;
+    std::optional<QDateTime> m_listLoadedAt;
+
+    AssetControlScope m_scope;
+    QString m_searchText;
+    AssetControlStatus m_status = AssetControlStatus::active;
+    QString m_category = QStringLiteral("all");
+    QString m_sort = QStringLiteral("reference");
+    Visibility m_visibility;
+    Visibility m_savedVisibility;
+    std::optional<bool> m_revealDestination;
+
+    std::optional<QString> m_selectedId;
+    QSet<QString> m_ticked;
+    bool m_detailOpen = false;
+    bool m_wide = false;
+    bool m_showInspector = false;
+    QSet<QString> m_usedCursors;
+
+    bool m_loading = true;
+    bool m_listLoading = false;
+    bool m_detailLoading = false;
+    bool m_loadingMore = false;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_listNotice;
+    std::optional<QString> m_detailError;
+    std::optional<QString> m_metadataError;
+
+    std::optional<AssetControlHierarchyCounts> m_counts;
+    std::optional<QDateTime> m_countsTime;
+    bool m_countsStale = false;
+    bool m_countsLoading = false;
+    int m_countsLoads = 0;
+    int m_quietRefreshes = 0;
+
+    std::optional<AssetControlPreferencesScope> m_preferencesScope;
+    std::optional<QString> m_restoredNamespace;
+    std::optional<AssetControlViewPreferences> m_viewPreferences;
+
+    bool m_visible = true;
+    bool m_foreground = true;
+    bool m_surroundingsSeen = false;
+    bool m_held = false;
+    bool m_dialogOpen = false;
+    bool m_reloadAfterDialog = false;
+    bool m_disposed = false;
+    bool m_signInExpiryReported = false;
+    bool m_saveFailureReported = false;
+
+    bool m_quietRefreshRunning = false;
+    bool m_reloadListOnResume = false;
+    bool m_reloadDetailOnResume = false;
+    bool m_structureChangePending = false;
+
+    AssetControlEditorVisibility m_editorVisibility = AssetControlEditorVisibility::active;
+
+    std::unique_ptr<AssetControlLiveUpdates> m_live;
+    std::unique_ptr<Timer> m_clockTimer;
+
+    quint64 m_generation = 0;
+    quint64 m_listGeneration = 0;
+    quint64 m_detailGeneration = 0;
+    quint64 m_countsGeneration = 0;
+    quint64 m_resumeToken = 0;
+    quint64 m_editorGeneration = 0;
+};
+
+} // namespace vantorel
