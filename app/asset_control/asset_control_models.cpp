@@ -9,6 +9,7 @@
 #include "core/wire_value_access.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -78,7 +80,7 @@ QString snapshotIdentityText(const Json& value)
 {
     if (value.is_string())
         return jsonQString(value.get_ref<const std::string&>());
-    return QString::fromStdString(value.dump());
+    return jsonQString(value.dump());
 }
 
 std::optional<double> storedMeter(const Json& readings, const char* key, const QString& unit)
@@ -1069,48 +1071,69 @@ AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* en
         }
         return fromJson(root);
     };
-    const std::optional<asset_control_text::RootPieces> pieces =
-        asset_control_text::cutRootObject(std::string_view(text.constData(), std::size_t(text.size())), "items");
-    if (!pieces || !pieces->items)
+    constexpr std::size_t maxRows = 100;
+    // One thread cuts the text and hands each row on as it is found; every thread, that one too
+    // once it is done, decodes and reads rows. A row's fault of the rules waits for its turn; a
+    // fault of JSON sends the whole text to the strict decoder.
+    std::array<std::string_view, maxRows> spans;
+    std::array<std::optional<AssetControlAsset>, maxRows> rows;
+    std::array<std::exception_ptr, maxRows> failures;
+    std::atomic<std::size_t> published{0};
+    std::atomic<std::size_t> claimed{0};
+    std::atomic<bool> cut{false};
+    std::atomic<bool> cutting{false};
+    std::atomic<bool> badJson{false};
+    std::optional<asset_control_text::RootPieces> pieces;
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 15);
+    forEachChunk(std::size_t(helpers) + 1, 1, helpers, [&](std::size_t, std::size_t) {
+        if (!cutting.exchange(true)) {
+            // Whatever happens, the others stop waiting for rows.
+            const auto done = qScopeGuard([&] { cut.store(true, std::memory_order_release); });
+            pieces = asset_control_text::cutRootObject(
+                std::string_view(text.constData(), std::size_t(text.size())), "items",
+                [&](std::size_t index, std::string_view item) {
+                    if (index < maxRows) {
+                        spans[index] = item;
+                        published.store(index + 1, std::memory_order_release);
+                    }
+                });
+        }
+        while (true) {
+            const std::size_t index = claimed.fetch_add(1);
+            while (index >= published.load(std::memory_order_acquire)) {
+                if (cut.load(std::memory_order_acquire) && index >= published.load(std::memory_order_acquire))
+                    return;
+                QThread::yieldCurrentThread();
+            }
+            try {
+                rows[index] = readRowText(text, spans[index]);
+            } catch (const JsonDecodeError&) {
+                badJson = true;
+            } catch (const std::exception&) {
+                failures[index] = std::current_exception();
+            }
+        }
+    });
+    if (!pieces || !pieces->items || badJson)
         return strictly();
     const std::vector<std::string_view>& items = *pieces->items;
     Json root = Json::object();
-    std::vector<std::optional<AssetControlAsset>> rows;
-    std::vector<std::exception_ptr> failures;
     try {
         for (const asset_control_text::RootMember& member : pieces->members)
             if (member.name != "items")
                 root[std::string(member.name)] =
                     decodeWireJson(QByteArrayView(member.value.data(), qsizetype(member.value.size())));
-        if (items.size() <= 100) {
-            rows.resize(items.size());
-            failures.resize(items.size());
-            // The rows side by side: each is decoded and walked on its own. A row's fault of the
-            // rules waits for its turn; a fault of JSON sends the whole text to the strict decoder.
-            const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 7);
-            forEachChunk(items.size(), 1, helpers, [&](std::size_t first, std::size_t end) {
-                for (std::size_t i = first; i < end; ++i) {
-                    try {
-                        rows[i] = readRowText(text, items[i]);
-                    } catch (const JsonDecodeError&) {
-                        throw;
-                    } catch (const std::exception&) {
-                        failures[i] = std::current_exception();
-                    }
-                }
-            });
-        }
     } catch (const JsonDecodeError&) {
         return strictly();
     }
     if (envelope)
         *envelope = root;
     return readPage(root, [&] {
-        if (items.size() > 100)
+        if (items.size() > maxRows)
             modelFails("Invalid asset control response list.");
         QList<AssetControlAsset> list;
-        list.reserve(qsizetype(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        list.reserve(qsizetype(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) {
             if (failures[i])
                 std::rethrow_exception(failures[i]);
             list.append(std::move(*rows[i]));

@@ -162,7 +162,8 @@ const char* jsonValueEnd(const char* at, const char* end)
     return scalar == at ? nullptr : scalar;
 }
 
-std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list)
+std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list,
+                                        const std::function<void(std::size_t, std::string_view)>& onItem)
 {
     const char* at = text.data();
     const char* const end = at + text.size();
@@ -200,6 +201,8 @@ std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view 
                     if (!itemEnd)
                         return std::nullopt;
                     items.emplace_back(at, std::size_t(itemEnd - at));
+                    if (onItem)
+                        onItem(items.size() - 1, items.back());
                     at = skipSpace(itemEnd, end);
                     if (at < end && *at == ',') {
                         at = skipSpace(at + 1, end);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,9 @@ const char* jsonValueEnd(const char* at, const char* end);
 /// only cut, so each piece must still be read strictly. None when the text is not an object,
 /// a member name holds an escape or comes twice, or the text goes on after the object: the
 /// caller then reads the whole text strictly, which names the fault.
-std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list);
+/// `onItem`, when given, hears each item of the list (its place and its text) as soon as it is
+/// found, so that the caller can start on it while the rest is cut.
+std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list,
+                                        const std::function<void(std::size_t, std::string_view)>& onItem = {});
 
 } // namespace vantorel::asset_control_text

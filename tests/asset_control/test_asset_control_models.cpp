@@ -6,6 +6,7 @@
 
 #include "asset_control/asset_control_access.h"
 #include "asset_control/asset_control_models.h"
+#include "asset_control/asset_control_text_scan.h"
 
 #include <QTest>
 
@@ -729,6 +730,69 @@ private slots:
         QCOMPARE(fromText.scopes.last().parentKey(), QStringLiteral("customer:3"));
         QCOMPARE(fromText.features, fromTree.features);
         QCOMPARE(fromText.assetCounts, fromTree.assetCounts);
+    }
+
+    void cutsARootObjectIntoItsMembersAndItems_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("items");
+        const auto quoteAcrossBlocks = [](char before) {
+            // An escaped quote whose backslash ends one 64-byte block of the item and whose
+            // quote starts the next, followed by brackets inside the same text.
+            QByteArray item = "{\"t\": \"";
+            while ((item.size() + 1) % 64 != 0)
+                item += before;
+            item += "\\\"]}]\", \"u\": [1, {\"v\": \"]\"}]}";
+            return R"({"a": 1, "items": [)" + item + "," + item + R"(], "b": "x"})";
+        };
+        QTest::newRow("an escaped quote across blocks") << quoteAcrossBlocks('x') << 2;
+        QTest::newRow("an escaped quote across blocks after an escaped backslash")
+            << quoteAcrossBlocks('x').replace("\"t\": \"x", "\"t\": \"\\\\") << 2;
+        QTest::newRow("nothing but items") << QByteArray(R"({"items":[[],{},"",0,null]})") << 5;
+        QTest::newRow("no items") << QByteArray(R"( { "items" : [ ] } )") << 0;
+        QTest::newRow("long plain items") << (R"({"items": [)" + QByteArray(200, ' ') + R"([)" + QByteArray(300, '1')
+                                              + R"(], {"k": [[[["deep"]]]]}]})")
+                                          << 2;
+    }
+
+    void cutsARootObjectIntoItsMembersAndItems()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, items);
+        const Json whole = decodeJson(text);
+        std::vector<std::string_view> heard;
+        const std::optional<asset_control_text::RootPieces> pieces = asset_control_text::cutRootObject(
+            std::string_view(text.constData(), std::size_t(text.size())), "items",
+            [&](std::size_t index, std::string_view item) {
+                QCOMPARE(index, heard.size());
+                heard.push_back(item);
+            });
+        QVERIFY(pieces && pieces->items);
+        QCOMPARE(int(pieces->items->size()), items);
+        QVERIFY(heard == *pieces->items);
+        for (int i = 0; i < items; ++i)
+            QVERIFY(decodeJson(QByteArray::fromStdString(std::string((*pieces->items)[std::size_t(i)])))
+                    == whole.at("items").at(std::size_t(i)));
+        for (const asset_control_text::RootMember& member : pieces->members)
+            if (member.name != "items")
+                QVERIFY(decodeJson(QByteArray::fromStdString(std::string(member.value))) == whole.at(std::string(member.name)));
+    }
+
+    void leavesAnUnusualRootToTheStrictDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("a list") << QByteArray("[]");
+        QTest::newRow("a name with an escape") << QByteArray("{\"it\\u0065ms\": []}");
+        QTest::newRow("a name twice") << QByteArray(R"({"items": [], "items": []})");
+        QTest::newRow("text after the object") << QByteArray(R"({"items": []} x)");
+        QTest::newRow("a missing comma") << QByteArray(R"({"items": [1 2]})");
+        QTest::newRow("a text cut short") << QByteArray("{\"items\": [\"a]}");
+    }
+
+    void leavesAnUnusualRootToTheStrictDecoder()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!asset_control_text::cutRootObject(std::string_view(text.constData(), std::size_t(text.size())), "items"));
     }
 };
 
