@@ -94,14 +94,4 @@ Json bulkOptions(const QList<AssetControlRevision>& revisions);
 
 } // namespace asset_control_requests
 
-/// The reply forms the live map's assignment reads today ({"values"} editors, bulk items of id,
-/// site and categories alone), until the client moves to the readers above.
-namespace asset_control_json {
-
-AssetControlEditorData editorData(const Json& json);
-AssetControlBulkOptions bulkOptions(const Json& json);
-AssetControlBulkResult bulkResult(const Json& json);
-
-} // namespace asset_control_json
-
 } // namespace vantorel

@@ -1184,23 +1184,4 @@ AssetControlDetail AssetControlDetail::fromJson(const Json& json)
     return detail;
 }
 
-namespace asset_control_json {
-
-AssetControlDetail detail(const Json& json)
-{
-    const Json& asset = assetControlObject(values::at(json, "asset"));
-    AssetControlDetail detail;
-    detail.assetId = values::identifier(values::at(asset, "id"));
-    detail.item.id = detail.assetId;
-    detail.item.name = values::text(values::at(asset, "name"), 2000);
-    const Json& active = values::at(asset, "active");
-    if (!active.is_boolean())
-        modelFails("Invalid hierarchy activation.");
-    detail.item.status = active.get<bool>() ? AssetControlStatus::active : AssetControlStatus::deactivated;
-    detail.actions = detailActions(values::at(json, "actions"), detail.item);
-    return detail;
-}
-
-} // namespace asset_control_json
-
 } // namespace vantorel

@@ -286,14 +286,6 @@ struct AssetControlDetail
     static AssetControlDetail fromJson(const Json& json);
 };
 
-/// The detail form the live map's settings action reads today ({"asset": {"id", "name",
-/// "active"}}), until the client moves to AssetControlDetail::fromJson.
-namespace asset_control_json {
-
-AssetControlDetail detail(const Json& json);
-
-} // namespace asset_control_json
-
 } // namespace vantorel
 
 // The editor and bulk models build on these; whoever reads a reply of asset control gets both.
