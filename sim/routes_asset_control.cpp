@@ -782,8 +782,6 @@ json fleetDetail(RequestContext& ctx, const FleetAsset& asset)
     reply["item"] = assetRow(ctx, asset);
     reply["readings"] = readingsJson(&asset, ctx.sim.clock().nowMs());
     reply["actions"] = actionsJson(ctx, asset.id, active, asset.hasTracker);
-    // The older form of the same asset, for readers that still take it.
-    reply["asset"] = {{"id", idText(asset.id)}, {"name", str(ctx.sim.fleet().assetName(asset))}, {"active", active}};
     return reply;
 }
 
@@ -794,7 +792,6 @@ json createdDetail(RequestContext& ctx, const CreatedAsset& asset)
     reply["item"] = createdRow(ctx, asset);
     reply["readings"] = readingsJson(nullptr, ctx.sim.clock().nowMs());
     reply["actions"] = actionsJson(ctx, asset.id, active, false);
-    reply["asset"] = {{"id", idText(asset.id)}, {"name", str(asset.name)}, {"active", active}};
     return reply;
 }
 
@@ -896,8 +893,6 @@ json editorReply(const RequestContext& ctx, const QString& reference, const QStr
                        {"driver_id_peripheral", nullptr},
                        {"use_server_time", false},
                        {"pre_start_system_status", nullptr}};
-    // The older name of the same values, for readers that still take it.
-    reply["values"] = {{"site_id", idOrNull(siteId)}, {"category_ids", ids}};
     reply["editable_fields"] = editableList();
     reply["choices"] = json::object();
     reply["categories"] = allCategories(ctx);
