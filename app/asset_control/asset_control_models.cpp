@@ -681,11 +681,11 @@ AssetControlSite AssetControlSite::fromJson(const Json& json)
 
 QString AssetControlSite::label() const
 {
-    QStringList parts;
-    for (const QString& part : {clientName, customerName, name.isEmpty() ? QStringLiteral("Site #") + id : name})
-        if (!part.isEmpty())
-            parts.append(part);
-    return parts.join(QStringLiteral(" / "));
+    QStringList shown;
+    for (const QString& text : {clientName, customerName, name.isEmpty() ? QStringLiteral("Site #") + id : name})
+        if (!text.isEmpty())
+            shown.append(text);
+    return shown.join(QStringLiteral(" / "));
 }
 
 AssetControlCapabilities AssetControlCapabilities::fromJson(const Json& json)
@@ -1083,13 +1083,13 @@ AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* en
     std::atomic<bool> cut{false};
     std::atomic<bool> cutting{false};
     std::atomic<bool> badJson{false};
-    std::optional<asset_control_text::RootPieces> pieces;
+    std::optional<asset_control_text::RootCut> cutText;
     const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 15);
     forEachChunk(std::size_t(helpers) + 1, 1, helpers, [&](std::size_t, std::size_t) {
         if (!cutting.exchange(true)) {
             // Whatever happens, the others stop waiting for rows.
             const auto done = qScopeGuard([&] { cut.store(true, std::memory_order_release); });
-            pieces = asset_control_text::cutRootObject(
+            cutText = asset_control_text::cutRootObject(
                 std::string_view(text.constData(), std::size_t(text.size())), "items",
                 [&](std::size_t index, std::string_view item) {
                     if (index < maxRows) {
@@ -1114,12 +1114,12 @@ AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* en
             }
         }
     });
-    if (!pieces || !pieces->items || badJson)
+    if (!cutText || !cutText->items || badJson)
         return strictly();
-    const std::vector<std::string_view>& items = *pieces->items;
+    const std::vector<std::string_view>& items = *cutText->items;
     Json root = Json::object();
     try {
-        for (const asset_control_text::RootMember& member : pieces->members)
+        for (const asset_control_text::RootMember& member : cutText->members)
             if (member.name != "items")
                 root[std::string(member.name)] =
                     decodeWireJson(QByteArrayView(member.value.data(), qsizetype(member.value.size())));

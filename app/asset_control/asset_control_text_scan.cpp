@@ -68,12 +68,12 @@ struct BlockMasks
 BlockMasks masksOf(const char* bytes)
 {
     BlockMasks masks;
-    for (int part = 0; part < 4; ++part) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * quarter));
         // '[' and '{' differ only in the bit 0x20, as do ']' and '}'.
         const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
-        const auto bits = [part](__m128i hits) {
-            return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * part);
+        const auto bits = [quarter](__m128i hits) {
+            return std::uint64_t(unsigned(_mm_movemask_epi8(hits))) << (16 * quarter);
         };
         masks.quotes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')));
         masks.backslashes |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
@@ -162,18 +162,18 @@ const char* jsonValueEnd(const char* at, const char* end)
     return scalar == at ? nullptr : scalar;
 }
 
-std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list,
+std::optional<RootCut> cutRootObject(std::string_view text, std::string_view list,
                                         const std::function<void(std::size_t, std::string_view)>& onItem)
 {
     const char* at = text.data();
     const char* const end = at + text.size();
-    RootPieces pieces;
+    RootCut cut;
     at = skipSpace(at, end);
     if (at == end || *at != '{')
         return std::nullopt;
     at = skipSpace(at + 1, end);
     if (at < end && *at == '}')
-        return skipSpace(at + 1, end) == end ? std::optional(std::move(pieces)) : std::nullopt;
+        return skipSpace(at + 1, end) == end ? std::optional(std::move(cut)) : std::nullopt;
     while (true) {
         if (at == end || *at != '"')
             return std::nullopt;
@@ -182,7 +182,7 @@ std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view 
             return std::nullopt;
         const std::string_view name(at + 1, std::size_t(nameEnd - at - 2));
         if (name.find('\\') != std::string_view::npos
-            || std::any_of(pieces.members.begin(), pieces.members.end(),
+            || std::any_of(cut.members.begin(), cut.members.end(),
                            [&](const RootMember& member) { return member.name == name; }))
             return std::nullopt;
         at = skipSpace(nameEnd, end);
@@ -215,20 +215,20 @@ std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view 
                     return std::nullopt;
                 }
             }
-            pieces.items = std::move(items);
+            cut.items = std::move(items);
         } else {
             at = jsonValueEnd(at, end);
             if (!at)
                 return std::nullopt;
         }
-        pieces.members.push_back({name, std::string_view(valueStart, std::size_t(at - valueStart))});
+        cut.members.push_back({name, std::string_view(valueStart, std::size_t(at - valueStart))});
         at = skipSpace(at, end);
         if (at < end && *at == ',') {
             at = skipSpace(at + 1, end);
             continue;
         }
         if (at < end && *at == '}')
-            return skipSpace(at + 1, end) == end ? std::optional(std::move(pieces)) : std::nullopt;
+            return skipSpace(at + 1, end) == end ? std::optional(std::move(cut)) : std::nullopt;
         return std::nullopt;
     }
 }

@@ -16,7 +16,7 @@ struct RootMember
 };
 
 /// A root object cut into its members, and the items of its one long list.
-struct RootPieces
+struct RootCut
 {
     std::vector<RootMember> members;
     /// The items of the member named as asked for, when that member is a list.
@@ -28,12 +28,12 @@ struct RootPieces
 const char* jsonValueEnd(const char* at, const char* end);
 
 /// The members of the root object of `text`, in order, and the items of the list named `list`:
-/// only cut, so each piece must still be read strictly. None when the text is not an object,
+/// only cut, so each member and item must still be read strictly. None when the text is not an object,
 /// a member name holds an escape or comes twice, or the text goes on after the object: the
 /// caller then reads the whole text strictly, which names the fault.
 /// `onItem`, when given, hears each item of the list (its place and its text) as soon as it is
 /// found, so that the caller can start on it while the rest is cut.
-std::optional<RootPieces> cutRootObject(std::string_view text, std::string_view list,
+std::optional<RootCut> cutRootObject(std::string_view text, std::string_view list,
                                         const std::function<void(std::size_t, std::string_view)>& onItem = {});
 
 } // namespace vantorel::asset_control_text

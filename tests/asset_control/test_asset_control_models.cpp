@@ -761,19 +761,19 @@ private slots:
         QFETCH(int, items);
         const Json whole = decodeJson(text);
         std::vector<std::string_view> heard;
-        const std::optional<asset_control_text::RootPieces> pieces = asset_control_text::cutRootObject(
+        const std::optional<asset_control_text::RootCut> cut = asset_control_text::cutRootObject(
             std::string_view(text.constData(), std::size_t(text.size())), "items",
             [&](std::size_t index, std::string_view item) {
                 QCOMPARE(index, heard.size());
                 heard.push_back(item);
             });
-        QVERIFY(pieces && pieces->items);
-        QCOMPARE(int(pieces->items->size()), items);
-        QVERIFY(heard == *pieces->items);
+        QVERIFY(cut && cut->items);
+        QCOMPARE(int(cut->items->size()), items);
+        QVERIFY(heard == *cut->items);
         for (int i = 0; i < items; ++i)
-            QVERIFY(decodeJson(QByteArray::fromStdString(std::string((*pieces->items)[std::size_t(i)])))
+            QVERIFY(decodeJson(QByteArray::fromStdString(std::string((*cut->items)[std::size_t(i)])))
                     == whole.at("items").at(std::size_t(i)));
-        for (const asset_control_text::RootMember& member : pieces->members)
+        for (const asset_control_text::RootMember& member : cut->members)
             if (member.name != "items")
                 QVERIFY(decodeJson(QByteArray::fromStdString(std::string(member.value))) == whole.at(std::string(member.name)));
     }
