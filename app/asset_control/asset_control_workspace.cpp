@@ -17,22 +17,6 @@ namespace {
 const char* const accountChangedSentence = "Your account changed. Reopen Asset Control.";
 const char* const outsideScopeSentence = "This asset is no longer in the selected scope. Refresh the list.";
 
-/// The user's sentence of a failure, or none for one that is not asset control's own.
-std::optional<QString> sentenceOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssetControlException& failure) {
-        return failure.message();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-QString sentenceOr(const std::exception_ptr& error, const char* fallback)
-{
-    return sentenceOf(error).value_or(QString::fromUtf8(fallback));
-}
 
 bool containsScope(const QList<AssetControlScope>& scopes, const AssetControlScope& scope)
 {
@@ -43,7 +27,7 @@ bool containsScope(const QList<AssetControlScope>& scopes, const AssetControlSco
 
 void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, AssetControlPage next)
 {
-    shown.items.reserve(shown.items.size() + next.items.size());
+    // No reserve: growing to the exact size would copy every shown row on each page.
     for (AssetControlAsset& item : next.items) {
         // The first occurrence of an id wins.
         if (!shownIds.contains(item.id)) {
@@ -61,6 +45,39 @@ void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, As
     shown.totalMatching = next.totalMatching;
 }
 
+std::optional<AssetControlException> AssetControlWorkspace::failureOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AssetControlException& failure) {
+        return failure;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString AssetControlWorkspace::sentenceOr(const std::exception_ptr& error, const char* fallback)
+{
+    const std::optional<AssetControlException> failure = failureOf(error);
+    return failure ? failure->message() : QString::fromUtf8(fallback);
+}
+
+AssetControlRefreshRows::AssetControlRefreshRows(qsizetype expected)
+{
+    items.reserve(expected);
+    ids.reserve(expected);
+}
+
+void AssetControlRefreshRows::add(QList<AssetControlAsset> page)
+{
+    for (AssetControlAsset& item : page) {
+        if (!ids.contains(item.id)) {
+            ids.insert(item.id);
+            items.append(std::move(item));
+        }
+    }
+}
+
 AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs, QObject* parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))
@@ -73,6 +90,12 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     connect(m_clockTimer.get(), &Timer::timeout, this, [this] {
         if (isActive())
             emit ticked();
+    });
+    m_searchTimer.reset(m_clock.createTimer(nullptr));
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer.get(), &Timer::timeout, this, [this] {
+        if (isActive())
+            loadList();
     });
     if (m_inputs.lifecycle) {
         m_foreground = assetControlForeground(m_inputs.lifecycle->state());
@@ -112,6 +135,21 @@ bool AssetControlWorkspace::matchesScope(const AssetControlAsset& asset) const
     if (type == QLatin1String("site"))
         return asset.siteId == m_scope.id();
     return true;
+}
+
+const QList<AssetControlScope>& AssetControlWorkspace::scopeNodes() const
+{
+    if (!m_bootstrap) {
+        static const QList<AssetControlScope> none;
+        return none;
+    }
+    const std::pair<quint64, Visibility> key{m_bootstrapSerial, m_visibility};
+    if (m_scopeNodesKey != key) {
+        m_scopeNodes = m_visibility.visibleScopes(m_bootstrap->scopes);
+        m_scopeNodesKey = key;
+        ++m_scopeNodeBuilds;
+    }
+    return m_scopeNodes;
 }
 
 void AssetControlWorkspace::setTicked(const QStringList& ids)
@@ -550,6 +588,82 @@ QCoro::Task<> AssetControlWorkspace::loadMetadata(quint64 generation, quint64 li
     emit statusChanged();
 }
 
+// ---- filters and search -------------------------------------------------------------------------
+
+QCoro::Task<> AssetControlWorkspace::changeScope(AssetControlScope scope, bool preserveCategory)
+{
+    if (scope == m_scope)
+        co_return;
+    m_searchTimer->stop();
+    m_scope = std::move(scope);
+    if (!preserveCategory)
+        m_category = QStringLiteral("all");
+    m_detailOpen = false;
+    emit filtersChanged();
+    emit selectionChanged();
+    saveViewPreferences();
+    co_await loadList();
+}
+
+QCoro::Task<> AssetControlWorkspace::changeStatus(AssetControlStatus status)
+{
+    if (status == m_status)
+        co_return;
+    m_searchTimer->stop();
+    m_status = status;
+    m_detailOpen = false;
+    emit filtersChanged();
+    emit selectionChanged();
+    saveViewPreferences();
+    co_await loadList();
+}
+
+QCoro::Task<> AssetControlWorkspace::changeCategory(QString category)
+{
+    if (category == m_category)
+        co_return;
+    m_searchTimer->stop();
+    m_category = assetControlCategoryFilter(category);
+    emit filtersChanged();
+    saveViewPreferences();
+    co_await loadList();
+}
+
+QCoro::Task<> AssetControlWorkspace::changeSort(QString sort)
+{
+    if (!m_bootstrap || !m_bootstrap->features.sorting || sort == m_sort)
+        co_return;
+    m_sort = assetControlSort(sort);
+    emit filtersChanged();
+    saveViewPreferences();
+    co_await loadList(m_selectedId);
+}
+
+void AssetControlWorkspace::searchChanged(const QString& text)
+{
+    m_searchTimer->stop();
+    ++m_listGeneration;
+    ++m_detailGeneration;
+    m_ticked.clear();
+    m_searchText = text;
+    m_categories.reset();
+    m_summary.reset();
+    setPage(std::nullopt);
+    m_detail.reset();
+    m_selectedId.reset();
+    m_listNotice.reset();
+    m_detailError.reset();
+    m_listLoading = true;
+    m_detailLoading = false;
+    m_detailOpen = false;
+    emit filtersChanged();
+    emit dataChanged();
+    emit selectionChanged();
+    emit statusChanged();
+    reportDestination();
+    m_searchTimer->start(std::chrono::milliseconds(300));
+}
+
 // ---- selection ----------------------------------------------------------------------------------
 
 QCoro::Task<> AssetControlWorkspace::select(QString assetId, bool reveal)
@@ -661,15 +775,8 @@ QCoro::Task<> AssetControlWorkspace::loadHierarchyCounts()
 
 bool AssetControlWorkspace::sessionError(const std::exception_ptr& error)
 {
-    std::optional<AssetControlException> lost;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssetControlException& failure) {
-        if (failure.sessionLost())
-            lost = failure;
-    } catch (...) {
-    }
-    if (!lost)
+    const std::optional<AssetControlException> lost = failureOf(error);
+    if (!lost || !lost->sessionLost())
         return false;
     suspend();
     m_loading = false;
@@ -724,6 +831,7 @@ void AssetControlWorkspace::suspend()
     ++m_generation;
     ++m_listGeneration;
     ++m_detailGeneration;
+    m_searchTimer->stop();
     m_clockTimer->stop();
     if (retired)
         retired->close();

@@ -38,6 +38,17 @@ struct LiveMapAsset;
 /// shown page's ids and is kept in step.
 void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, AssetControlPage next);
 
+/// The rows a quiet refresh gathers page by page: each id once, its first occurrence kept.
+struct AssetControlRefreshRows
+{
+    /// `expected`: how many rows the shown list holds.
+    explicit AssetControlRefreshRows(qsizetype expected);
+    void add(QList<AssetControlAsset> page);
+
+    QList<AssetControlAsset> items;
+    QSet<QString> ids;
+};
+
 /// What the host hands a workspace, in the order the host builds it.
 struct AssetControlWorkspaceInputs
 {
@@ -130,6 +141,16 @@ public:
     QCoro::Task<> select(QString assetId, bool reveal = true);
     void back();
     QCoro::Task<> refreshQuietly(AssetControlLiveRefreshReason reason);
+
+    // ---- filters and search ----------------------------------------------------------------
+    QCoro::Task<> changeScope(AssetControlScope scope, bool preserveCategory = false);
+    QCoro::Task<> changeStatus(AssetControlStatus status);
+    QCoro::Task<> changeCategory(QString category);
+    /// A sort key of the list ("Invalid asset sort." otherwise); only while sorting is offered.
+    QCoro::Task<> changeSort(QString sort);
+    /// The asset search field's text: the list empties at once and loads 300 ms after the
+    /// last change.
+    void searchChanged(const QString& text);
     QCoro::Task<> loadHierarchyCounts();
     /// True when the error stopped the workspace as a lost session.
     bool sessionError(const std::exception_ptr& error);
@@ -185,6 +206,11 @@ public:
     AssetControlEditorVisibility editorVisibility() const { return m_editorVisibility; }
     bool structureChangePending() const { return m_structureChangePending; }
     quint64 workspaceGeneration() const { return m_generation; }
+    /// The bootstrap's nodes shown under the effective visibility; worked out again only when the
+    /// bootstrap or the visibility changed.
+    const QList<AssetControlScope>& scopeNodes() const;
+    /// How often scopeNodes() was worked out.
+    int scopeNodeBuilds() const { return m_scopeNodeBuilds; }
     /// Whether the 60-second clock runs.
     bool clockRunning() const;
     /// Hierarchy count loads started over the workspace's life.
@@ -214,6 +240,10 @@ private:
         quint64 detail = 0;
     };
 
+    /// The failure as asset control's own, or none for any other.
+    static std::optional<AssetControlException> failureOf(const std::exception_ptr& error);
+    /// Its sentence, else `fallback`.
+    static QString sentenceOr(const std::exception_ptr& error, const char* fallback);
     QCoro::Task<> run(quint64 generation);
     void setPage(std::optional<AssetControlPage> page);
     void setBootstrap(AssetControlBootstrap bootstrap);
@@ -250,6 +280,9 @@ private:
     std::optional<AssetControlPage> m_page;
     QSet<QString> m_pageIds;
     quint64 m_bootstrapSerial = 0;
+    mutable QList<AssetControlScope> m_scopeNodes;
+    mutable std::optional<std::pair<quint64, Visibility>> m_scopeNodesKey;
+    mutable int m_scopeNodeBuilds = 0;
     std::optional<AssetControlDetail> m_detail;
     std::optional<AssetControlSummary> m_summary;
     std::optional<AssetControlCategories> m_categories;
@@ -310,6 +343,7 @@ private:
 
     std::unique_ptr<AssetControlLiveUpdates> m_live;
     std::unique_ptr<Timer> m_clockTimer;
+    std::unique_ptr<Timer> m_searchTimer;
 
     quint64 m_generation = 0;
     quint64 m_listGeneration = 0;

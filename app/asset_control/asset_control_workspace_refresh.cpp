@@ -20,18 +20,6 @@ constexpr qint64 metadataMaxAgeMs = 300 * 1000;
 constexpr auto clockInterval = 60s;
 const char* const repeatedPageSentence = "Repeated asset page.";
 const char* const invalidPageSentence = "Invalid asset page.";
-const char* const resumeFailedSentence = "Asset Control could not load. Check your connection and try again.";
-
-std::optional<AssetControlException> assetControlFailure(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AssetControlException& failure) {
-        return failure;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 bool notThere(const AssetControlException& failure)
 {
@@ -154,6 +142,7 @@ void AssetControlWorkspace::pauseRetained()
     ++m_detailGeneration;
     ++m_countsGeneration;
     m_countsLoading = false;
+    m_searchTimer->stop();
     m_clockTimer->stop();
     if (m_live)
         m_live->pause();
@@ -227,10 +216,10 @@ QCoro::Task<> AssetControlWorkspace::resumeRetained()
     }
     if (!stillCurrent() || sessionError(failure))
         co_return;
-    const std::optional<AssetControlException> known = assetControlFailure(failure);
+    const QString sentence = sentenceOr(failure, genericFailure);
     suspend();
     m_loading = false;
-    m_loadError = known ? known->message() : QString::fromUtf8(resumeFailedSentence);
+    m_loadError = sentence;
     emit statusChanged();
 }
 
@@ -311,7 +300,7 @@ QCoro::Task<> AssetControlWorkspace::refreshQuietly(AssetControlLiveRefreshReaso
     const bool stillCurrent = isActive() && !m_held && m_generation == captured.workspace
                               && m_listGeneration == captured.list && m_repository.get() == client;
     if (failure && stillCurrent && !sessionError(failure)) {
-        const std::optional<AssetControlException> known = assetControlFailure(failure);
+        const std::optional<AssetControlException> known = failureOf(failure);
         if (known && notThere(*known)) {
             setPage(std::nullopt);
             m_detail.reset();
@@ -390,13 +379,10 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
         reload = true;
     }
 
-    QList<AssetControlAsset> items = std::move(last.items);
-    QSet<QString> ids;
-    ids.reserve(qMax(items.size(), shown.items.size()));
-    for (const AssetControlAsset& item : items)
-        ids.insert(item.id);
+    AssetControlRefreshRows rows(shown.items.size());
+    rows.add(std::move(last.items));
     QSet<QString> requested;
-    while (items.size() < shown.items.size() && last.nextCursor) {
+    while (rows.items.size() < shown.items.size() && last.nextCursor) {
         const QString cursor = *last.nextCursor;
         if (requested.contains(cursor))
             throw AssetControlException(QString::fromUtf8(repeatedPageSentence), AssetControlException::Flags{});
@@ -406,11 +392,7 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
             co_return;
         if (last.items.isEmpty())
             throw AssetControlException(QString::fromUtf8(invalidPageSentence), AssetControlException::Flags{});
-        for (AssetControlAsset& item : last.items)
-            if (!ids.contains(item.id)) {
-                ids.insert(item.id);
-                items.append(std::move(item));
-            }
+        rows.add(std::move(last.items));
     }
 
     bool gone = false;
@@ -435,13 +417,13 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
 
     if (fresh)
         setBootstrap(std::move(*fresh));
-    last.items = std::move(items);
+    last.items = std::move(rows.items);
     QSet<QString> ticked;
     for (const QString& id : std::as_const(m_ticked))
-        if (ids.contains(id))
+        if (rows.ids.contains(id))
             ticked.insert(id);
     m_page = std::move(last);
-    m_pageIds = std::move(ids);
+    m_pageIds = std::move(rows.ids);
     m_usedCursors = std::move(requested);
     m_ticked = std::move(ticked);
     m_listLoadedAt = m_clock.now();

@@ -19,5 +19,6 @@ std::unique_ptr<QObject> makeAssetControlHistoryTest();
 std::unique_ptr<QObject> makeAssetControlLiveUpdatesTest();
 std::unique_ptr<QObject> makeAssetControlClientTest();
 std::unique_ptr<QObject> makeAssetControlClientChecksTest();
+std::unique_ptr<QObject> makeAssetControlWorkspaceTest();
 
 } // namespace vantorel

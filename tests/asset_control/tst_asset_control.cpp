@@ -21,6 +21,7 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlLiveUpdatesTest,
           vantorel::makeAssetControlClientTest,
           vantorel::makeAssetControlClientChecksTest,
+          vantorel::makeAssetControlWorkspaceTest,
       },
       argc, argv);
 }

@@ -1,0 +1,618 @@
+// The asset-control workspace over real TLS against the simulator, its timers on a fake clock:
+// start-up with a missing or hidden scope, paging, the quiet refresh and its 300 s rule, a
+// retained pause, a suspension and restart, a lost session and the change feed.
+
+#include "asset_control_client_rig.h"
+#include "asset_control_tests.h"
+
+#include "asset_control/asset_control_live_updates.h"
+#include "asset_control/asset_control_workspace.h"
+#include "live_map/client/live_map_socket.h"
+#include "sim/platform_simulator.h"
+#include "sim/streams.h"
+#include "support/core/fake_clock.h"
+#include "support/wait_until.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+namespace vantorel {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using Reason = AssetControlLiveRefreshReason;
+
+namespace {
+
+constexpr int waitMs = 20000;
+const QString feedPath = QStringLiteral("/ws/asset-control-2/nav/");
+const QString summaryPath = QStringLiteral("/native-asset-control/summary/");
+const QString categoriesPath = QStringLiteral("/native-asset-control/categories/");
+
+AssetControlScope scopeOf(const QString& type, const QString& id)
+{
+    AssetControlScope::Fields fields;
+    fields.type = type;
+    fields.id = id;
+    return AssetControlScope(fields);
+}
+
+} // namespace
+
+class AssetControlWorkspaceTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AssetControlClientRig> m_rig;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AssetControlPreferencesStore> m_store;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<AssetControlWorkspace> m_ws;
+    int m_factoryCalls = 0;
+    int m_expired = 0;
+    QList<std::pair<QString, std::optional<QString>>> m_destinations;
+
+    AssetControlClientRig& rig() { return *m_rig; }
+    AssetControlWorkspace& ws() { return *m_ws; }
+
+    std::unique_ptr<NativeAssetControlApi> makeClient()
+    {
+        LiveMapApiOptions options;
+        options.clock = m_clock.get();
+        options.socketConnector = nativeSocketConnector(rig().sim().sslConfiguration());
+        auto platform = std::make_unique<LiveMapApi>(QUrl(rig().sim().origin()), rig().session().reader(), options);
+        return std::make_unique<NativeAssetControlApi>(std::move(platform), rig().websiteUserId());
+    }
+
+    static QCoro::Task<std::unique_ptr<NativeAssetControlApi>> made(std::unique_ptr<NativeAssetControlApi> client)
+    {
+        co_return client;
+    }
+
+    AssetControlWorkspaceInputs inputs(const AssetControlScope& scope, const std::optional<QString>& asset)
+    {
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [this] {
+            ++m_factoryCalls;
+            return made(makeClient());
+        };
+        in.initialScope = scope;
+        in.initialAssetId = asset;
+        in.signInExpired = [this] { ++m_expired; };
+        in.destinationChanged = [this](const AssetControlScope& at, const std::optional<QString>& id) {
+            m_destinations.append({at.key(), id});
+        };
+        in.viewSettings = m_store.get();
+        in.clock = m_clock.get();
+        return in;
+    }
+
+    /// Nothing of the workspace is on its way.
+    bool settled()
+    {
+        return !ws().loadingMore() && !ws().listLoading() && !ws().detailLoading() && !ws().countsLoading()
+               && !ws().quietRefreshRunning() && !ws().held()
+               && (!ws().loading() || !ws().loadError().isEmpty());
+    }
+
+    void settle()
+    {
+        QVERIFY(waitUntil([&] { return settled(); }, waitMs));
+        QTest::qWait(20);
+        QVERIFY(waitUntil([&] { return settled(); }, waitMs));
+    }
+
+    void open(const AssetControlScope& scope = AssetControlScope::all(),
+              const std::optional<QString>& asset = std::nullopt)
+    {
+        m_ws = std::make_unique<AssetControlWorkspace>(inputs(scope, asset));
+        m_ws->setApplicationState(AppLifecycle::State::resumed);
+        m_ws->setTabVisible(true);
+        settle();
+    }
+
+    void refresh(Reason reason)
+    {
+        Pending<void> running(ws().refreshQuietly(reason));
+        running.get(waitMs);
+        settle();
+    }
+
+    /// Moves an asset to another site of its client, as a change made elsewhere would.
+    void moveAsset(const QString& assetId, const QString& siteId)
+    {
+        rig().set([&](sim::AssetControlLedger& ledger) {
+            sim::FleetAsset* asset = ledger.fleet().asset(assetId.toInt());
+            asset->siteId = siteId.toInt();
+            ledger.record(*asset).siteId = siteId.toInt();
+            ledger.touch(*asset);
+            ledger.changed();
+        });
+    }
+
+    QStringList sitesOf(int clientId)
+    {
+        QStringList ids;
+        rig().sim().control().run([&](sim::PlatformSimulator& s) {
+            for (const sim::FleetSite& site : s.fleet().sites())
+                if (site.clientId == clientId)
+                    ids.append(QString::number(site.id));
+        });
+        return ids;
+    }
+
+    QStringList assetsOfSite(const QString& siteId)
+    {
+        QStringList ids;
+        rig().sim().control().run([&](sim::PlatformSimulator& s) {
+            for (const sim::FleetAsset& asset : s.fleet().assets())
+                if (asset.siteId == siteId.toInt() && s.assetControl().lifecycleOf(asset) == sim::AssetLifecycle::Active)
+                    ids.append(QString::number(asset.id));
+        });
+        return ids;
+    }
+
+    QStringList pageIds()
+    {
+        QStringList ids;
+        if (ws().page())
+            for (const AssetControlAsset& item : ws().page()->items)
+                ids.append(item.id);
+        return ids;
+    }
+
+    int openFeeds()
+    {
+        int open = 0;
+        rig().sim().control().run([&](sim::PlatformSimulator& s) { open = s.streams().assetControlFeed().count(); });
+        return open;
+    }
+
+private slots:
+    void initTestCase() { m_rig = std::make_unique<AssetControlClientRig>(); }
+
+    void init()
+    {
+        rig().reset();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<AssetControlPreferencesStore>([path = m_dir->path()] { return path; });
+        m_clock = std::make_unique<FakeClock>();
+        m_factoryCalls = 0;
+        m_expired = 0;
+        m_destinations.clear();
+    }
+
+    void cleanup()
+    {
+        m_ws.reset();
+        QVERIFY(waitUntil([&] { return openFeeds() == 0; }, waitMs));
+        QTest::qWait(20);
+        rig().reset();
+        rig().sim().control().run([](sim::PlatformSimulator& s) { s.assetControl().clientStatuses.clear(); });
+    }
+
+    void missingScopeLoadsNoList()
+    {
+        const int pagesBefore = rig().requests(assetsPath);
+        open(scopeOf(QStringLiteral("client"), QStringLiteral("999999")), QStringLiteral("1"));
+        QCOMPARE(ws().listNotice(), QString::fromUtf8(AssetControlWorkspace::scopeGone));
+        QVERIFY(!ws().page());
+        QCOMPARE(ws().selectedAssetId(), std::nullopt);
+        QVERIFY(!ws().detailOpen());
+        QCOMPARE(rig().requests(assetsPath), pagesBefore);
+        // The counts still start, and no change feed does.
+        QVERIFY(ws().hierarchyCounts());
+        QCOMPARE(ws().liveUpdates(), nullptr);
+        QVERIFY(!m_destinations.isEmpty());
+        QCOMPARE(m_destinations.last(), (std::pair<QString, std::optional<QString>>{QStringLiteral("client:999999"), std::nullopt}));
+    }
+
+    void savedHiddenScopeFallsBackToAll_data()
+    {
+        QTest::addColumn<bool>("withAsset");
+        QTest::newRow("opened on the whole fleet") << false;
+        QTest::newRow("opened for an asset") << true;
+    }
+
+    void savedHiddenScopeFallsBackToAll()
+    {
+        QFETCH(bool, withAsset);
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.clientStatuses[2] = QStringLiteral("3"); });
+        const AssetControlHierarchyVisibility activeOnly(QStringList{QStringLiteral("0")}, true, true);
+        AssetControlViewPreferences::Fields saved;
+        saved.scopeType = QStringLiteral("client");
+        saved.scopeId = QStringLiteral("2");
+        saved.visibility = activeOnly;
+        saved.tableColumns = assetControlInitialFleetColumns();
+        const AssetControlPreferencesScope account(QUrl(rig().sim().origin()), rig().websiteUserId());
+        Pending<void>(m_store->save(account, AssetControlViewPreferences(saved))).get(waitMs);
+
+        const QString asset = rig().assetsOf(2, 1).first();
+        open(withAsset ? scopeOf(QStringLiteral("client"), QStringLiteral("2")) : AssetControlScope::all(),
+             withAsset ? std::optional<QString>(asset) : std::nullopt);
+        QCOMPARE(ws().preferredVisibility(), activeOnly);
+        if (withAsset) {
+            // Opened for the asset: everything is shown for this run and the asset is selected.
+            QVERIFY(ws().effectiveVisibility().isDefault());
+            QCOMPARE(ws().scope(), scopeOf(QStringLiteral("client"), QStringLiteral("2")));
+            QCOMPARE(ws().selectedAssetId(), asset);
+            QVERIFY(ws().detail());
+            QCOMPARE(ws().detail()->assetId, asset);
+        } else {
+            QCOMPARE(ws().effectiveVisibility(), activeOnly);
+            QCOMPARE(ws().scope(), AssetControlScope::all());
+            QVERIFY(ws().page());
+            QCOMPARE(rig().lastRequest(bootstrapPath)->query.queryItemValue(QStringLiteral("client_statuses")), QStringLiteral("0"));
+        }
+    }
+
+    void furtherPagesAppendAndAFailedPageCanBeAskedAgain()
+    {
+        open();
+        QCOMPARE(ws().itemCount(), 50);
+        const QString cursor = *ws().page()->nextCursor;
+        rig().sim().control().failEndpoint(assetsPath, 500, 1);
+        Pending<void>(ws().loadMore()).get(waitMs);
+        QVERIFY(!ws().listNotice().isEmpty());
+        QCOMPARE(ws().itemCount(), 50);
+        QCOMPARE(*ws().page()->nextCursor, cursor);
+        QVERIFY(!ws().usedCursors().contains(cursor));
+
+        Pending<void>(ws().loadMore()).get(waitMs);
+        QCOMPARE(ws().listNotice(), QString());
+        QCOMPARE(ws().itemCount(), 100);
+        const QStringList ids = pageIds();
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 100);
+        QVERIFY(ws().usedCursors().contains(cursor));
+    }
+
+    void quietRefreshDeselectsAMovedAsset_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("moved to another site") << true;
+        QTest::newRow("left where it was") << false;
+    }
+
+    void quietRefreshDeselectsAMovedAsset()
+    {
+        QFETCH(bool, moved);
+        const QStringList sites = sitesOf(1);
+        QVERIFY(sites.size() >= 2);
+        const QString site = sites[0];
+        const QStringList assets = assetsOfSite(site);
+        QVERIFY(assets.size() >= 2);
+        open(scopeOf(QStringLiteral("site"), site), assets[0]);
+        QCOMPARE(ws().selectedAssetId(), assets[0]);
+        QVERIFY(ws().detail());
+        ws().setTicked(assets);
+        QCOMPARE(ws().tickedAssetIds().size(), qsizetype(assets.size()));
+
+        if (moved)
+            moveAsset(assets[0], sites[1]);
+        else
+            rig().set([&](sim::AssetControlLedger& ledger) { ledger.touch(*ledger.fleet().asset(assets[0].toInt())); });
+        refresh(Reason::periodic);
+
+        if (moved) {
+            QCOMPARE(ws().selectedAssetId(), std::nullopt);
+            QVERIFY(!ws().detail());
+            QVERIFY(!ws().detailOpen());
+            QVERIFY(!pageIds().contains(assets[0]));
+            QVERIFY(!ws().tickedAssetIds().contains(assets[0]));
+            QCOMPARE(ws().tickedAssetIds().size(), qsizetype(assets.size() - 1));
+            QCOMPARE(m_destinations.last(), (std::pair<QString, std::optional<QString>>{QStringLiteral("site:") + site, std::nullopt}));
+        } else {
+            QCOMPARE(ws().selectedAssetId(), assets[0]);
+            QVERIFY(ws().detail());
+            QCOMPARE(ws().detail()->item.revision, rig().revisionOf(assets[0]));
+            QCOMPARE(ws().tickedAssetIds().size(), qsizetype(assets.size()));
+        }
+    }
+
+    void periodicRefreshRereadsMetadataAfter300Seconds_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("countChanged");
+        QTest::addColumn<int>("bootstraps");
+        QTest::addColumn<int>("countLoads");
+        QTest::newRow("200 s, counts unchanged") << 200 << false << 0 << 0;
+        QTest::newRow("200 s, a count changed") << 200 << true << 1 << 1;
+        QTest::newRow("300 s") << 300 << false << 0 << 0;
+        QTest::newRow("301 s") << 301 << false << 1 << 1;
+    }
+
+    void periodicRefreshRereadsMetadataAfter300Seconds()
+    {
+        QFETCH(int, seconds);
+        QFETCH(bool, countChanged);
+        QFETCH(int, bootstraps);
+        QFETCH(int, countLoads);
+        open();
+        const int bootstrapsBefore = rig().requests(bootstrapPath);
+        const int loadsBefore = ws().countsLoads();
+        if (countChanged)
+            rig().set([&](sim::AssetControlLedger& ledger) {
+                sim::FleetAsset* asset = ledger.fleet().asset(pageIds().first().toInt());
+                ledger.record(*asset).lifecycle = sim::AssetLifecycle::Deactivated;
+                ledger.changed();
+            });
+        // The wall clock alone moves, so no timer asks for a refresh of its own.
+        m_clock->setNowMs(m_clock->nowMs() + seconds * 1000LL);
+        refresh(Reason::periodic);
+        QCOMPARE(rig().requests(bootstrapPath) - bootstrapsBefore, bootstraps);
+        QCOMPARE(ws().countsLoads() - loadsBefore, countLoads);
+        QVERIFY(ws().page());
+    }
+
+    void structureChangeWhileAPageLoadsOnlyMarksCountsStale()
+    {
+        open();
+        rig().sim().control().delayEndpoint(assetsPath, 300, 1);
+        Pending<void> loading(ws().loadList());
+        QVERIFY(ws().listLoading());
+        const int refreshes = ws().quietRefreshes();
+        Pending<void>(ws().refreshQuietly(Reason::structureChanged)).get(waitMs);
+        QCOMPARE(ws().quietRefreshes(), refreshes);
+        QVERIFY(ws().countsStale());
+        loading.get(waitMs);
+        settle();
+        const int bootstraps = rig().requests(bootstrapPath);
+        refresh(Reason::periodic);
+        QCOMPARE(rig().requests(bootstrapPath), bootstraps + 1);
+        QVERIFY(!ws().countsStale());
+    }
+
+    void hiddenTabKeepsItsClientAndData()
+    {
+        open();
+        QVERIFY(waitUntil([&] { return ws().liveUpdates() && ws().liveUpdates()->connected(); }, waitMs));
+        NativeAssetControlApi* client = ws().repository();
+        const QStringList shown = pageIds();
+        ws().setTabVisible(false);
+        QVERIFY(ws().held());
+        QCOMPARE(ws().repository(), client);
+        QCOMPARE(pageIds(), shown);
+        QVERIFY(!ws().clockRunning());
+        QVERIFY(!ws().liveUpdates()->isRunning());
+        QVERIFY(waitUntil([&] { return openFeeds() == 0; }, waitMs));
+        // Nothing runs while hidden, however long.
+        const int requests = rig().totalRequests();
+        m_clock->advance(120s);
+        QTest::qWait(50);
+        QCOMPARE(rig().totalRequests(), requests);
+
+        ws().setTabVisible(true);
+        settle();
+        QCOMPARE(m_factoryCalls, 1);
+        QCOMPARE(ws().repository(), client);
+        QCOMPARE(pageIds(), shown);
+        QVERIFY(ws().clockRunning());
+        QVERIFY(waitUntil([&] { return ws().liveUpdates()->connected(); }, waitMs));
+    }
+
+    void hidingWhileTheFirstPageLoadsReloadsItOnReturn()
+    {
+        open();
+        rig().sim().control().delayEndpoint(assetsPath, 400, 1);
+        Pending<void> loading(ws().loadList());
+        ws().setTabVisible(false);
+        loading.get(waitMs);
+        QVERIFY(!ws().page());
+        const int pages = rig().requests(assetsPath);
+        ws().setTabVisible(true);
+        settle();
+        QVERIFY(ws().page());
+        QCOMPARE(ws().itemCount(), 50);
+        // Without its page the workspace starts again rather than resuming.
+        QCOMPARE(m_factoryCalls, 2);
+        QCOMPARE(rig().requests(assetsPath), pages + 1);
+    }
+
+    void backgroundClosesTheClientAndRestartsWhereItWas()
+    {
+        const QString site = sitesOf(1).first();
+        const QString asset = assetsOfSite(site).first();
+        open(scopeOf(QStringLiteral("site"), site), asset);
+        QVERIFY(ws().detail());
+        ws().setApplicationState(AppLifecycle::State::paused);
+        QCOMPARE(ws().repository(), nullptr);
+        QVERIFY(!ws().page());
+        QVERIFY(!ws().detail());
+        QCOMPARE(ws().editorVisibility(), AssetControlEditorVisibility::closed);
+        QVERIFY(!ws().clockRunning());
+
+        ws().setApplicationState(AppLifecycle::State::resumed);
+        settle();
+        QCOMPARE(m_factoryCalls, 2);
+        QCOMPARE(ws().scope(), scopeOf(QStringLiteral("site"), site));
+        QCOMPARE(ws().selectedAssetId(), asset);
+        QVERIFY(ws().detail());
+        QCOMPARE(ws().detail()->assetId, asset);
+        QVERIFY(pageIds().contains(asset));
+        QCOMPARE(ws().editorVisibility(), AssetControlEditorVisibility::active);
+    }
+
+    void lostSessionStopsTheWorkspaceOnce_data()
+    {
+        QTest::addColumn<bool>("accountChanged");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<int>("expired");
+        QTest::newRow("the session ended")
+            << false << QStringLiteral("Your session changed or expired. Reopen Asset Control.") << 1;
+        QTest::newRow("a reply of another account")
+            << true << QStringLiteral("Your account changed. Reopen Asset Control.") << 0;
+    }
+
+    void lostSessionStopsTheWorkspaceOnce()
+    {
+        QFETCH(bool, accountChanged);
+        QFETCH(QString, sentence);
+        QFETCH(int, expired);
+        const QString site = sitesOf(1).first();
+        open(scopeOf(QStringLiteral("site"), site), assetsOfSite(site).first());
+        rig().set([&](sim::AssetControlLedger& ledger) {
+            if (accountChanged)
+                ledger.numericUserId = true;
+            else
+                ledger.endSessionOn = bootstrapPath;
+        });
+        refresh(Reason::structureChanged);
+        QCOMPARE(ws().repository(), nullptr);
+        QCOMPARE(ws().loadError(), sentence);
+        QCOMPARE(ws().scope(), AssetControlScope::all());
+        QCOMPARE(ws().selectedAssetId(), std::nullopt);
+        QCOMPARE(m_destinations.last(), (std::pair<QString, std::optional<QString>>{QStringLiteral("all"), std::nullopt}));
+        QCOMPARE(m_expired, expired);
+
+        // Stopped: a later refresh, page or tick does nothing, and the host hears of it once.
+        const int requests = rig().totalRequests();
+        refresh(Reason::periodic);
+        Pending<void>(ws().loadMore()).get(waitMs);
+        m_clock->advance(61s);
+        QTest::qWait(50);
+        QCOMPARE(rig().totalRequests(), requests);
+        QCOMPARE(m_expired, expired);
+        QCOMPARE(m_factoryCalls, 1);
+        if (!accountChanged)
+            rig().session().value = signInOverHttp(rig().sim(), QStringLiteral("admin")).sessionId;
+    }
+
+    void threeFeedMessagesGiveOneRefresh()
+    {
+        open();
+        QVERIFY(waitUntil([&] { return ws().liveUpdates() && ws().liveUpdates()->connected(); }, waitMs));
+        const int refreshes = ws().quietRefreshes();
+        const int bootstraps = rig().requests(bootstrapPath);
+        const QByteArray frames[] = {
+            R"({"entity": "site", "action": "update", "id": 22, "ancestors": {"client": 2}})",
+            R"({"entity": "asset", "action": "move", "id": 5, "ancestors": {"site": 22, "customer": 21}})",
+            R"({"entity": "client", "action": "create", "id": 9, "ancestors": {}})"};
+        for (const QByteArray& frame : frames) {
+            const int heard = ws().liveUpdates()->heardChanges();
+            rig().sim().control().run([&](sim::PlatformSimulator& s) { s.streams().assetControlFeed().send(frame); });
+            QVERIFY(waitUntil([&] { return ws().liveUpdates()->heardChanges() == heard + 1; }, waitMs));
+            m_clock->advance(50ms);
+        }
+        QCOMPARE(ws().quietRefreshes(), refreshes);
+        m_clock->advance(250ms);
+        QVERIFY(waitUntil([&] { return ws().quietRefreshes() == refreshes + 1; }, waitMs));
+        settle();
+        QCOMPARE(ws().quietRefreshes(), refreshes + 1);
+        QCOMPARE(rig().requests(bootstrapPath), bootstraps + 1);
+        QVERIFY(ws().countsStale() == false);
+    }
+
+    void shownNodesAreWorkedOutOncePerBootstrap()
+    {
+        open();
+        const int builds = ws().scopeNodeBuilds();
+        const qsizetype shown = ws().scopeNodes().size();
+        QVERIFY(shown > 0);
+        QCOMPARE(ws().scopeNodes().size(), shown);
+        QCOMPARE(ws().scopeNodes().size(), shown);
+        QCOMPARE(ws().scopeNodeBuilds(), builds + 1);
+        // A refresh that reads the bootstrap again: the nodes follow the new one.
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.clientStatuses[2] = QStringLiteral("4"); });
+        refresh(Reason::structureChanged);
+        QCOMPARE(ws().scopeNodes().size(), shown);
+        QCOMPARE(ws().scopeNodeBuilds(), builds + 2);
+        QCOMPARE(ws().scopeNodes().size(), shown);
+        QCOMPARE(ws().scopeNodeBuilds(), builds + 2);
+    }
+
+    void hidingWhileADetailLoadsReadsItAgainOnReturn()
+    {
+        const QString site = sitesOf(1).first();
+        const QStringList assets = assetsOfSite(site);
+        open(scopeOf(QStringLiteral("site"), site));
+        ws().setWide(true);
+        rig().sim().control().delayEndpoint(assetPath(assets[1]), 400, 1);
+        Pending<void> selecting(ws().select(assets[1]));
+        QVERIFY(ws().detailLoading());
+        ws().setTabVisible(false);
+        selecting.get(waitMs);
+        QVERIFY(!ws().detail());
+        const int reads = rig().requests(assetPath(assets[1]));
+        ws().setTabVisible(true);
+        settle();
+        QCOMPARE(m_factoryCalls, 1);
+        QCOMPARE(rig().requests(assetPath(assets[1])), reads + 1);
+        QVERIFY(ws().detail());
+        QCOMPARE(ws().detail()->assetId, assets[1]);
+        QCOMPARE(ws().selectedAssetId(), assets[1]);
+    }
+
+    void onlyTheLastOfTwoQuickFilterChangesIsShown()
+    {
+        open();
+        // The first change's page answers last.
+        rig().sim().control().delayEndpoint(assetsPath, 300, 1);
+        Pending<void> first(ws().changeStatus(AssetControlStatus::deactivated));
+        Pending<void> second(ws().changeStatus(AssetControlStatus::all));
+        first.get(waitMs);
+        second.get(waitMs);
+        settle();
+        QCOMPARE(ws().status(), AssetControlStatus::all);
+        QVERIFY(ws().page());
+        QCOMPARE(ws().page()->status, AssetControlStatus::all);
+        QVERIFY(ws().summary());
+        QCOMPARE(ws().summary()->status, AssetControlStatus::all);
+        QVERIFY(ws().categories());
+        QCOMPARE(ws().categories()->status, AssetControlStatus::all);
+    }
+
+    void searchLoadsTheListAfterTheLastKey()
+    {
+        open();
+        const int pages = rig().requests(assetsPath);
+        ws().searchChanged(QStringLiteral("HC"));
+        QVERIFY(!ws().page());
+        QVERIFY(ws().listLoading());
+        m_clock->advance(200ms);
+        ws().searchChanged(QStringLiteral(" HC-0 "));
+        m_clock->advance(299ms);
+        QTest::qWait(50);
+        QCOMPARE(rig().requests(assetsPath), pages);
+        m_clock->advance(1ms);
+        settle();
+        QCOMPARE(rig().requests(assetsPath), pages + 1);
+        QVERIFY(ws().page());
+        QCOMPARE(ws().page()->query, QStringLiteral("HC-0"));
+    }
+
+    void appendedPageKeepsTheFirstOccurrence()
+    {
+        const auto asset = [](const QString& id, const QString& name) {
+            AssetControlAsset item;
+            item.id = id;
+            item.name = name;
+            return item;
+        };
+        AssetControlPage shown;
+        shown.items = {asset("1", "first"), asset("2", "second")};
+        QSet<QString> ids{QStringLiteral("1"), QStringLiteral("2")};
+        AssetControlPage next;
+        next.items = {asset("2", "again"), asset("3", "third"), asset("3", "third again")};
+        next.nextCursor = QStringLiteral("o:3");
+        next.totalMatching = 7;
+        assetControlAppendPage(shown, ids, next);
+        QStringList names;
+        for (const AssetControlAsset& item : shown.items)
+            names.append(item.name);
+        QCOMPARE(names, (QStringList{"first", "second", "third"}));
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(shown.nextCursor, QStringLiteral("o:3"));
+        QCOMPARE(shown.totalMatching, 7);
+    }
+};
+
+std::unique_ptr<QObject> makeAssetControlWorkspaceTest()
+{
+    return std::make_unique<AssetControlWorkspaceTest>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_control_workspace.moc"
