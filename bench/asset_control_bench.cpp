@@ -8,14 +8,20 @@
 //   status and deactivated sites (the nodes already read).
 //   countsFallback/100000: the hierarchy counts added up over 1,000 read pages of 100 assets
 //   (the network and the reading left out; readPage times one page's reading).
+//   appendPage/100000: a further page of 100 rows appended to the 100,000 rows a workspace
+//   holds, repeated ids dropped (the rows are made before the timing).
+//   refreshRows/100000: a quiet refresh gathering the 1,000 pages of 100 rows that a list of
+//   100,000 rows was paged to, each id once (the network and the reading left out).
 
 #include "asset_control/asset_control_models.h"
+#include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
 #include "core/json.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace {
@@ -234,6 +240,77 @@ void countsFallback(benchmark::State& state)
     }
 }
 BENCHMARK(countsFallback)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+AssetControlAsset listRow(int id)
+{
+    AssetControlAsset item;
+    item.id = QString::number(id);
+    item.reference = QStringLiteral("HC-%1").arg(id, 6, 10, QLatin1Char('0'));
+    item.name = QStringLiteral("Tipper %1").arg(id);
+    item.clientId = QString::number(id % 20 + 1);
+    item.siteId = QString::number(id % 100 + 1);
+    item.revision = QStringLiteral("%1:1").arg(id);
+    return item;
+}
+
+void appendPage(benchmark::State& state)
+{
+    const int held = int(state.range(0));
+    AssetControlPage shown;
+    QSet<QString> ids;
+    for (int i = 1; i <= held; ++i) {
+        shown.items.append(listRow(i));
+        ids.insert(shown.items.last().id);
+    }
+    AssetControlPage next;
+    // Ten rows the list holds already, ninety new ones.
+    for (int i = held - 9; i <= held + 90; ++i)
+        next.items.append(listRow(i));
+    next.nextCursor = QStringLiteral("o:%1").arg(held + 100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        AssetControlPage page = next;
+        state.ResumeTiming();
+        assetControlAppendPage(shown, ids, std::move(page));
+        state.PauseTiming();
+        for (int i = held + 1; i <= held + 90; ++i)
+            ids.remove(QString::number(i));
+        shown.items.resize(held);
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(shown.items.size());
+}
+BENCHMARK(appendPage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void refreshRows(benchmark::State& state)
+{
+    const int held = int(state.range(0));
+    QList<QList<AssetControlAsset>> pages;
+    for (int first = 1; first <= held; first += 100) {
+        QList<AssetControlAsset> page;
+        for (int i = first; i < first + 100; ++i)
+            page.append(listRow(i));
+        pages.append(std::move(page));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Pages of their own, as the client hands them over.
+        QList<QList<AssetControlAsset>> read;
+        for (const QList<AssetControlAsset>& page : pages)
+            read.append(QList<AssetControlAsset>(page.begin(), page.end()));
+        auto rows = std::make_unique<AssetControlRefreshRows>(held);
+        state.ResumeTiming();
+        for (QList<AssetControlAsset>& page : read)
+            rows->add(std::move(page));
+        benchmark::DoNotOptimize(rows->items.size());
+        state.PauseTiming();
+        rows.reset();
+        read.clear();
+        state.ResumeTiming();
+    }
+    state.counters["row_bytes"] = double(sizeof(AssetControlAsset));
+}
+BENCHMARK(refreshRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
