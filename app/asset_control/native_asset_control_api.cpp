@@ -361,7 +361,7 @@ void NativeAssetControlApi::checkEnvelope(const State& state, const Json& reply)
     if (!version || !version->is_number_integer() || version->get<qint64>() != 1)
         throw serverUpdate();
     const Json* user = jsonMember(reply, "website_user_id");
-    if (!user || !user->is_string() || QString::fromStdString(user->get<std::string>()) != state.websiteUserId)
+    if (!user || !user->is_string() || jsonQString(user->get_ref<const std::string&>()) != state.websiteUserId)
         throw withFlags(sentence::accountChanged, Flags{false, true, true, false});
 }
 
@@ -449,7 +449,7 @@ QCoro::Task<AssetControlBootstrap> NativeAssetControlApi::readBootstrap(StatePtr
     if (bootstrap.features.management) {
         const Json* token = jsonMember(reply, "csrf_token");
         const QString text =
-            token && token->is_string() ? QString::fromStdString(token->get<std::string>()) : QString();
+            token && token->is_string() ? jsonQString(token->get_ref<const std::string&>()) : QString();
         if (!csrfForm().match(text).hasMatch())
             differs("Invalid asset CSRF token.");
         state->csrf = text;
@@ -641,7 +641,7 @@ QCoro::Task<AssetControlDetail> NativeAssetControlApi::createAsset(Json fields, 
     static const QStringList allowed{QStringLiteral("reference"), QStringLiteral("name"), QStringLiteral("site_id"),
                                      QStringLiteral("category_ids")};
     for (auto it = checked.begin(); it != checked.end(); ++it)
-        if (!allowed.contains(QString::fromStdString(it.key())))
+        if (!allowed.contains(jsonQString(it.key())))
             throw AssetControlArgumentError(QStringLiteral("fields"), QStringLiteral("Unsupported new asset fields."));
     Json body{{"fields", std::move(checked)}};
     StatePtr state = m_state;
@@ -813,10 +813,10 @@ QCoro::Task<QString> NativeAssetControlApi::postStatsEmail(StatePtr state, QStri
     co_return co_await sent;
 }
 
-BeaconEnrollmentApi NativeAssetControlApi::beaconEnrollment()
+AssetControlTagCalls NativeAssetControlApi::tagEnrollment()
 {
     StatePtr state = m_state;
-    BeaconEnrollmentApi operations;
+    AssetControlTagCalls operations;
     operations.options = [state](LiveMapQueryItems query) -> QCoro::Task<Json> {
         auto before = verify(state);
         co_await before;

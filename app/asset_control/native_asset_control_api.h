@@ -5,7 +5,6 @@
 #include "core/json.h"
 #include "core/one_shot.h"
 #include "live_map/client/live_map_api.h"
-#include "live_map/devices/beacon_enrollment.h"
 
 #include <QCoro/QCoroTask>
 
@@ -43,6 +42,13 @@ struct AssetStatEmail
 {
     QString actionPath;
     QMap<QString, QString> fields;
+};
+
+/// The platform's two tag enrolment calls as asset control makes them.
+struct AssetControlTagCalls
+{
+    std::function<QCoro::Task<Json>(LiveMapQueryItems query)> options;
+    std::function<QCoro::Task<Json>(Json body)> enroll;
 };
 
 /// The asset-control client of one verified account: it owns the platform client made for the
@@ -109,8 +115,10 @@ public:
     QCoro::Task<QString> readStatsTile(QString assetId, QString key, QMap<QString, QString> options);
     /// Sends a tile's e-mail form; the form must post to one of the two statistics e-mail pages.
     QCoro::Task<QString> emailStatsReport(QString assetId, AssetStatEmail email);
-    /// Tag enrolment under this client's session, for asset control.
-    BeaconEnrollmentApi beaconEnrollment();
+    /// Tag enrolment under this client's session, in the context "asset_control": the two calls
+    /// keep what they need of the client, so they outlive it and fail once it is closed. The
+    /// enrolment screens take them as `BeaconEnrollmentApi::forAssetControl`.
+    AssetControlTagCalls tagEnrollment();
 
     void close() override;
     bool isClosed() const;

@@ -2,6 +2,7 @@
 #include "asset_control_tests.h"
 
 #include "live_map/client/live_map_exception.h"
+#include "live_map/devices/beacon_enrollment.h"
 
 #include <QTest>
 
@@ -600,7 +601,7 @@ private slots:
         const QString optionsPath = QStringLiteral("/beacons/onboarding/options/");
         const QString enrolPath = QStringLiteral("/beacons/onboarding/enroll/");
         const auto api = rig().client();
-        const BeaconEnrollmentApi enrolment = api->beaconEnrollment();
+        const BeaconEnrollmentApi enrolment = BeaconEnrollmentApi::forAssetControl(*api);
         const Json options = run(enrolment.options({}));
         QVERIFY(options.contains("sites"));
         const sim::SimRequest asked = *rig().lastRequest(optionsPath);

@@ -1,5 +1,6 @@
 #include "live_map/devices/beacon_enrollment.h"
 
+#include "asset_control/native_asset_control_api.h"
 #include "core/isolated_text.h"
 #include "core/json.h"
 #include "live_map/client/asset_values.h"
@@ -77,6 +78,12 @@ BeaconEnrollmentApi BeaconEnrollmentApi::forMap(LiveMapApi* api, std::optional<Q
         co_return Json::parse(reply.body.toStdString(), nullptr, false);
     };
     return operations;
+}
+
+BeaconEnrollmentApi BeaconEnrollmentApi::forAssetControl(NativeAssetControlApi& api)
+{
+    AssetControlTagCalls calls = api.tagEnrollment();
+    return {std::move(calls.options), std::move(calls.enroll)};
 }
 
 std::optional<QString> normalizedBeaconMac(const QString& text)

@@ -20,6 +20,8 @@
 
 namespace vantorel {
 
+class NativeAssetControlApi;
+
 /// The two platform operations of tag enrolment, so one screen serves the live map and asset
 /// control alike.
 struct BeaconEnrollmentApi
@@ -30,6 +32,8 @@ struct BeaconEnrollmentApi
     /// The live map's operations under the map client `clientId` (none: the map's own). The
     /// enrolment is sent at most once: a connection lost on the way is never resent.
     static BeaconEnrollmentApi forMap(LiveMapApi* api, std::optional<QString> clientId);
+    /// Asset control's operations under its client's pinned session.
+    static BeaconEnrollmentApi forAssetControl(NativeAssetControlApi& api);
 };
 
 /// The MAC address as 12 upper-case hexadecimal digits: 12 digits, or six pairs joined by
