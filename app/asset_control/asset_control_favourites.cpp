@@ -301,19 +301,19 @@ void AssetControlFavourites::dispose()
 
 namespace {
 
-bool hasCategory(const AssetControlAsset& asset, const QString& id)
+bool favouriteHasCategory(const AssetControlAsset& asset, const QString& id)
 {
     return asset.categories
         && std::any_of(asset.categories->begin(), asset.categories->end(),
                        [&id](const AssetControlCategory& category) { return category.id == id; });
 }
 
-bool uncategorised(const AssetControlAsset& asset)
+bool favouriteUncategorised(const AssetControlAsset& asset)
 {
     return !asset.categories || asset.categories->isEmpty();
 }
 
-bool hasStatus(const AssetControlAsset& asset, AssetControlStatus status)
+bool favouriteHasStatus(const AssetControlAsset& asset, AssetControlStatus status)
 {
     return status == AssetControlStatus::all || asset.status == status;
 }
@@ -326,7 +326,8 @@ AssetControlFavouriteQuery AssetControlFavouriteQuery::build(QList<AssetControlA
 {
     QList<AssetControlAsset> inCategory;
     for (const AssetControlAsset& asset : std::as_const(assets)) {
-        if (category == u"all" || (category == u"uncategorised" ? uncategorised(asset) : hasCategory(asset, category)))
+        if (category == u"all"
+            || (category == u"uncategorised" ? favouriteUncategorised(asset) : favouriteHasCategory(asset, category)))
             inCategory.append(asset);
     }
 
@@ -338,7 +339,7 @@ AssetControlFavouriteQuery AssetControlFavouriteQuery::build(QList<AssetControlA
     for (const AssetControlAsset& asset : std::as_const(inCategory)) {
         if (asset.status != AssetControlStatus::all)
             ++counts[asset.status];
-        if (hasStatus(asset, status))
+        if (favouriteHasStatus(asset, status))
             items.append(asset);
     }
 
@@ -347,10 +348,10 @@ AssetControlFavouriteQuery AssetControlFavouriteQuery::build(QList<AssetControlA
     qint64 withStatus = 0;
     qint64 withoutCategory = 0;
     for (const AssetControlAsset& asset : std::as_const(assets)) {
-        if (!hasStatus(asset, status))
+        if (!favouriteHasStatus(asset, status))
             continue;
         ++withStatus;
-        if (uncategorised(asset)) {
+        if (favouriteUncategorised(asset)) {
             ++withoutCategory;
             continue;
         }

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* invalidView = "Invalid saved Asset Control view.";
 
-SerialChain& chain()
+SerialChain& viewsChain()
 {
     static SerialChain shared;
     return shared;
@@ -47,7 +47,7 @@ bool withinOrAbsent(const std::optional<double>& value, double minimum, double m
     return !value || (*value >= minimum && *value <= maximum);
 }
 
-const OrderedJson& member(const OrderedJson& json, const char* name)
+const OrderedJson& viewMember(const OrderedJson& json, const char* name)
 {
     const OrderedJson* found = jsonMember(json, name);
     if (!found)
@@ -55,7 +55,7 @@ const OrderedJson& member(const OrderedJson& json, const char* name)
     return *found;
 }
 
-QString text(const OrderedJson& value)
+QString viewText(const OrderedJson& value)
 {
     const std::optional<QString> read = jsonString(value);
     if (!read)
@@ -63,7 +63,7 @@ QString text(const OrderedJson& value)
     return *read;
 }
 
-bool flag(const OrderedJson& value)
+bool viewFlag(const OrderedJson& value)
 {
     const std::optional<bool> read = jsonBool(value);
     if (!read)
@@ -71,7 +71,7 @@ bool flag(const OrderedJson& value)
     return *read;
 }
 
-std::optional<double> optionalNumber(const OrderedJson& json, const char* name)
+std::optional<double> viewNumber(const OrderedJson& json, const char* name)
 {
     const OrderedJson* found = jsonMember(json, name);
     if (!found)
@@ -259,23 +259,23 @@ AssetControlViewPreferences AssetControlViewPreferences::fromJson(const OrderedJ
 
     // Types of the required keys.
     Fields fields;
-    fields.sort = text(member(json, "sort"));
-    fields.category = text(member(json, "category"));
-    const QString status = text(member(json, "status"));
-    fields.scopeType = text(member(json, "scope_type"));
-    fields.tableView = flag(member(json, "table_view"));
-    fields.showInspector = flag(member(json, "show_inspector"));
-    fields.hierarchyVisible = flag(member(json, "hierarchy_visible"));
-    fields.compactCards = flag(member(json, "compact_cards"));
-    fields.compactTable = flag(member(json, "compact_table"));
-    const OrderedJson& scopeId = member(json, "scope_id");
+    fields.sort = viewText(viewMember(json, "sort"));
+    fields.category = viewText(viewMember(json, "category"));
+    const QString status = viewText(viewMember(json, "status"));
+    fields.scopeType = viewText(viewMember(json, "scope_type"));
+    fields.tableView = viewFlag(viewMember(json, "table_view"));
+    fields.showInspector = viewFlag(viewMember(json, "show_inspector"));
+    fields.hierarchyVisible = viewFlag(viewMember(json, "hierarchy_visible"));
+    fields.compactCards = viewFlag(viewMember(json, "compact_cards"));
+    fields.compactTable = viewFlag(viewMember(json, "compact_table"));
+    const OrderedJson& scopeId = viewMember(json, "scope_id");
     if (!scopeId.is_null())
-        fields.scopeId = text(scopeId);
-    const OrderedJson& columns = member(json, "table_columns");
+        fields.scopeId = viewText(scopeId);
+    const OrderedJson& columns = viewMember(json, "table_columns");
     if (!columns.is_array())
         refuseView();
     for (const OrderedJson& item : columns) {
-        const std::optional<AssetControlFleetColumn> column = assetControlFleetColumnFromName(text(item));
+        const std::optional<AssetControlFleetColumn> column = assetControlFleetColumnFromName(viewText(item));
         if (!column)
             refuseView();
         fields.tableColumns.append(*column);
@@ -309,13 +309,13 @@ AssetControlViewPreferences AssetControlViewPreferences::fromJson(const OrderedJ
     }
 
     // Numbers as reals, and the defaults of the optional members.
-    fields.hierarchyWidth = optionalNumber(json, "hierarchy_width");
-    fields.listSplit = optionalNumber(json, "list_split");
-    fields.pageListWidth = optionalNumber(json, "page_list_width");
+    fields.hierarchyWidth = viewNumber(json, "hierarchy_width");
+    fields.listSplit = viewNumber(json, "list_split");
+    fields.pageListWidth = viewNumber(json, "page_list_width");
     if (const OrderedJson* found = jsonMember(json, "favourites_only"))
         fields.favouritesOnly = found->get<bool>();
     if (const OrderedJson* found = jsonMember(json, "hierarchy_mode"))
-        fields.hierarchyMode = text(*found);
+        fields.hierarchyMode = viewText(*found);
 
     // The constructor checks the values.
     return AssetControlViewPreferences(std::move(fields));
@@ -326,7 +326,7 @@ AssetControlPreferencesException::AssetControlPreferencesException(const QString
 { }
 
 AssetControlPreferencesStore::AssetControlPreferencesStore(DirectorySource directory)
-    : m_documents(AccountDocumentKind::assetControlViews(), chain(), askedOnce(std::move(directory)))
+    : m_documents(AccountDocumentKind::assetControlViews(), viewsChain(), askedOnce(std::move(directory)))
 { }
 
 QString AssetControlPreferencesStore::filePath(const AssetControlPreferencesScope& scope) const

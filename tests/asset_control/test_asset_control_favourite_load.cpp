@@ -137,7 +137,7 @@ QList<AssetControlAsset> pagedFleet()
     return fleet;
 }
 
-MapFavouriteRef favourite(const char* assetId, std::optional<QString> clientId = std::nullopt)
+MapFavouriteRef favouriteRef(const char* assetId, std::optional<QString> clientId = std::nullopt)
 {
     return MapFavouriteRef(QString::fromLatin1(assetId), std::move(clientId));
 }
@@ -160,7 +160,7 @@ struct FavouriteLoad
     std::function<bool()> stillCurrent = [] { return true; };
 };
 
-AssetControlFavouriteQuery load(FavouritePagesRepository& repository, const FavouriteLoad& how)
+AssetControlFavouriteQuery loadFavourites(FavouritePagesRepository& repository, const FavouriteLoad& how)
 {
     return waitForTask(loadAssetControlFavouriteQuery(how.categories, how.refs, how.stillCurrent, how.query, repository,
                                                       AssetControlScope::all(), how.sort, how.sorting,
@@ -170,7 +170,7 @@ AssetControlFavouriteQuery load(FavouritePagesRepository& repository, const Favo
 QString loadFailure(FavouritePagesRepository& repository, const FavouriteLoad& how)
 {
     try {
-        load(repository, how);
+        loadFavourites(repository, how);
     } catch (const AssetControlException& error) {
         return error.message();
     } catch (const std::invalid_argument& error) {
@@ -188,7 +188,7 @@ private slots:
     {
         FavouritePagesRepository repository;
         repository.fleet = pagedFleet();
-        const AssetControlFavouriteQuery query = load(repository, FavouriteLoad{});
+        const AssetControlFavouriteQuery query = loadFavourites(repository, FavouriteLoad{});
         QVERIFY(query.assets.isEmpty());
         QVERIFY(query.page.items.isEmpty());
         QVERIFY(query.categories.items.isEmpty());
@@ -219,8 +219,9 @@ private slots:
         how.categories = categories;
         how.sorting = sorting;
         // 150 lies in client 1; 12 in client 3, where its reference points; 7 in client 3, not 4.
-        how.refs = {favourite("150"), favourite("12", u"3"_qs), favourite("7", u"4"_qs), favourite("150", u"2"_qs)};
-        const AssetControlFavouriteQuery query = load(repository, how);
+        how.refs = {favouriteRef("150"), favouriteRef("12", u"3"_qs), favouriteRef("7", u"4"_qs),
+                    favouriteRef("150", u"2"_qs)};
+        const AssetControlFavouriteQuery query = loadFavourites(repository, how);
         QCOMPARE(repository.calls, calls);
         QCOMPARE(repository.verifications, 2);
         QCOMPARE(assetIds(query.assets), (QStringList{"12", "150"}));
@@ -233,8 +234,8 @@ private slots:
         FavouritePagesRepository repository;
         repository.fleet = pagedFleet();
         FavouriteLoad how;
-        how.refs = {favourite("3"), favourite("9999")};
-        const AssetControlFavouriteQuery query = load(repository, how);
+        how.refs = {favouriteRef("3"), favouriteRef("9999")};
+        const AssetControlFavouriteQuery query = loadFavourites(repository, how);
         QCOMPARE(repository.calls, (QStringList{"filtered - -name", "filtered c100 -name", "filtered c200 -name"}));
         QCOMPARE(assetIds(query.assets), QStringList{"3"});
     }
@@ -258,11 +259,11 @@ private slots:
         FavouritePagesRepository repository;
         repository.fleet = pagedFleet();
         FavouriteLoad how;
-        how.refs = {favourite("3")};
+        how.refs = {favouriteRef("3")};
         how.query = query;
         QString got;
         try {
-            got = load(repository, how).page.query;
+            got = loadFavourites(repository, how).page.query;
         } catch (const AssetControlArgumentError& error) {
             got = error.message();
             QCOMPARE(repository.calls, QStringList());
@@ -298,7 +299,7 @@ private slots:
         repository.fleet = pagedFleet();
         repository.pageBreak = PageBreak(broken);
         FavouriteLoad how;
-        how.refs = {favourite("9999")};
+        how.refs = {favouriteRef("9999")};
         QCOMPARE(loadFailure(repository, how), sentence);
     }
 
@@ -309,7 +310,7 @@ private slots:
         bool current = true;
         repository.afterPage = [&] { current = false; };
         FavouriteLoad how;
-        how.refs = {favourite("240")};
+        how.refs = {favouriteRef("240")};
         how.stillCurrent = [&] { return current; };
         QCOMPARE(loadFailure(repository, how),
                  QStringLiteral("The favourite view changed. Refresh to update the list."));

@@ -22,7 +22,7 @@ AssetControlAsset favouriteAsset(const char* id, std::optional<QString> clientId
     return asset;
 }
 
-AssetControlCategory category(const char* id, const char* name, std::optional<qint64> count = std::nullopt)
+AssetControlCategory favouriteCategory(const char* id, const char* name, std::optional<qint64> count = std::nullopt)
 {
     return AssetControlCategory{QString::fromLatin1(id), QString::fromLatin1(name), count};
 }
@@ -34,9 +34,9 @@ QList<AssetControlAsset> favouriteFleet()
     using S = AssetControlStatus;
     return {
         favouriteAsset("1", u"3"_qs, u"30"_qs, u"300"_qs, S::active,
-                       QList<AssetControlCategory>{category("5", "Cranes")}),
+                       QList<AssetControlCategory>{favouriteCategory("5", "Cranes")}),
         favouriteAsset("2", u"3"_qs, std::nullopt, u"301"_qs, S::deactivated,
-                       QList<AssetControlCategory>{category("5", "cranes"), category("6", "Boats")}),
+                       QList<AssetControlCategory>{favouriteCategory("5", "cranes"), favouriteCategory("6", "Boats")}),
         favouriteAsset("3", u"4"_qs, std::nullopt, std::nullopt, S::activationReady, std::nullopt),
         favouriteAsset("4", u"3"_qs, u"30"_qs, std::nullopt, S::active, QList<AssetControlCategory>{}),
     };
@@ -135,10 +135,11 @@ private slots:
     void categoriesOfOneNameAreListedByIdAndABadFilterIsRefused()
     {
         const QList<AssetControlAsset> assets{
-            favouriteAsset("1", std::nullopt, std::nullopt, std::nullopt, AssetControlStatus::active,
-                           QList<AssetControlCategory>{category("12", "Tools"), category("3", "axles")}),
+            favouriteAsset(
+                "1", std::nullopt, std::nullopt, std::nullopt, AssetControlStatus::active,
+                QList<AssetControlCategory>{favouriteCategory("12", "Tools"), favouriteCategory("3", "axles")}),
             favouriteAsset("2", std::nullopt, std::nullopt, std::nullopt, AssetControlStatus::active,
-                           QList<AssetControlCategory>{category("11", "tools")}),
+                           QList<AssetControlCategory>{favouriteCategory("11", "tools")}),
         };
         const AssetControlFavouriteQuery query =
             AssetControlFavouriteQuery::build(assets, QStringLiteral("all"), QString(), AssetControlScope::all(),

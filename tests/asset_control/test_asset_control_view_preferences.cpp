@@ -46,7 +46,7 @@ OrderedJson settingsWith(const char* patch)
     return settings;
 }
 
-QString refusalOf(const OrderedJson& settings)
+QString viewRefusalOf(const OrderedJson& settings)
 {
     try {
         AssetControlViewPreferences::fromJson(settings);
@@ -232,7 +232,7 @@ private slots:
     {
         QFETCH(QByteArray, patch);
         QFETCH(QString, outcome);
-        QCOMPARE(refusalOf(settingsWith(patch.constData())), outcome);
+        QCOMPARE(viewRefusalOf(settingsWith(patch.constData())), outcome);
     }
 
     void readSettingsKeepWhatTheDocumentSays()
