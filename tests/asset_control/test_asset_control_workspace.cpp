@@ -11,6 +11,7 @@
 #include "sim/platform_simulator.h"
 #include "sim/streams.h"
 #include "support/core/fake_clock.h"
+#include "support/sim/sim_http.h"
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>
@@ -266,6 +267,38 @@ private slots:
         const QStringList ids = pageIds();
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 100);
         QVERIFY(ws().usedCursors().contains(cursor));
+    }
+
+    void aCursorMetAgainIsNotRequested()
+    {
+        open();
+        Pending<void>(ws().loadMore()).get(waitMs);
+        QCOMPARE(ws().itemCount(), 100);
+        const QString used =
+            rig().lastRequest(assetsPath)->query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
+        QVERIFY(!used.isEmpty());
+        // The platform's own third page, except that it hands back the cursor of the second.
+        QUrlQuery query = rig().lastRequest(assetsPath)->query;
+        query.removeQueryItem(QStringLiteral("cursor"));
+        query.addQueryItem(QStringLiteral("cursor"), *ws().page()->nextCursor);
+        const QString cookie = QStringLiteral("sessionid=") + *rig().session().value;
+        const SimHttpReply third = simHttp(rig().sim(), "GET", assetsPath + u'?' + query.toString(QUrl::FullyEncoded),
+                                           {{"Cookie", cookie.toUtf8()}, {"Accept", "application/json"}});
+        QCOMPARE(third.status, 200);
+        Json body = decodeJson(third.body);
+        QVERIFY(body.contains("next_cursor"));
+        body["next_cursor"] = used.toStdString();
+        rig().sim().control().answerRaw(assetsPath, rawJson(QByteArray::fromStdString(body.dump())));
+        Pending<void>(ws().loadMore()).get(waitMs);
+        QCOMPARE(ws().listNotice(), QString());
+        QCOMPARE(ws().itemCount(), 150);
+        QCOMPARE(*ws().page()->nextCursor, used);
+
+        const int pages = rig().requests(assetsPath);
+        Pending<void>(ws().loadMore()).get(waitMs);
+        QCOMPARE(ws().listNotice(), QString::fromUtf8(AssetControlWorkspace::cursorUsed));
+        QCOMPARE(rig().requests(assetsPath), pages);
+        QCOMPARE(ws().itemCount(), 150);
     }
 
     void quietRefreshDeselectsAMovedAsset_data()
