@@ -10,8 +10,6 @@ namespace {
 
 namespace values = asset_control_values;
 
-constexpr qsizetype maxBulkAssets = 100;
-
 [[noreturn]] void editorFails(const char* sentence)
 {
     throw AssetControlFormatError(sentence);
@@ -90,7 +88,7 @@ Json revisionList(const QList<AssetControlRevision>& revisions)
         ids.insert(revision.assetId);
         list.push_back(revision.toJson());
     }
-    if (revisions.isEmpty() || revisions.size() > maxBulkAssets || ids.size() != revisions.size())
+    if (revisions.isEmpty() || revisions.size() > assetControlMaxBulkAssets || ids.size() != revisions.size())
         throw std::invalid_argument("Choose between 1 and 100 distinct assets.");
     return list;
 }
@@ -163,7 +161,7 @@ AssetControlBulkOptions AssetControlBulkOptions::fromJson(const Json& json)
 {
     const Json& object = assetControlObject(json);
     AssetControlBulkOptions options;
-    options.assetIds = uniqueIds(values::at(object, "asset_ids"), maxBulkAssets);
+    options.assetIds = uniqueIds(values::at(object, "asset_ids"), assetControlMaxBulkAssets);
     options.sites = siteList(values::at(object, "sites"));
     options.capabilities = AssetControlCapabilities::fromJson(values::at(object, "capabilities"));
     options.categories = values::categories(values::at(object, "categories"));
@@ -176,8 +174,8 @@ AssetControlBulkResult AssetControlBulkResult::fromJson(const Json& json)
 {
     const Json& object = assetControlObject(json);
     AssetControlBulkResult result;
-    result.appliedIds = uniqueIds(values::at(object, "applied_ids"), maxBulkAssets);
-    const Json& items = values::list(values::at(object, "items"), maxBulkAssets);
+    result.appliedIds = uniqueIds(values::at(object, "applied_ids"), assetControlMaxBulkAssets);
+    const Json& items = values::list(values::at(object, "items"), assetControlMaxBulkAssets);
     QSet<QString> seen;
     for (const Json& item : items) {
         AssetControlAsset asset = AssetControlAsset::fromJson(item);

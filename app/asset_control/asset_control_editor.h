@@ -12,6 +12,9 @@
 
 namespace vantorel {
 
+/// The most assets one bulk change, its options or its result may name.
+inline constexpr qsizetype assetControlMaxBulkAssets = 100;
+
 /// One value a field may take.
 struct AssetControlChoice
 {

@@ -1,5 +1,6 @@
 #include "asset_control/native_asset_control_api.h"
 
+#include "asset_control/asset_control_editor.h"
 #include "core/validation.h"
 #include "live_map/client/live_map_exception.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using Flags = AssetControlException::Flags;
 
-constexpr int maxBulkAssets = 100;
 constexpr int maxSearchLength = 120;
 constexpr int hierarchyPageSize = 100;
 
@@ -132,7 +132,7 @@ bool sameIds(const QStringList& a, const QStringList& b)
 Json bulkAssets(const QList<AssetControlRevision>& revisions)
 {
     const QStringList ids = idsOf(revisions);
-    if (ids.isEmpty() || ids.size() > maxBulkAssets || QSet<QString>(ids.cbegin(), ids.cend()).size() != ids.size())
+    if (ids.isEmpty() || ids.size() > assetControlMaxBulkAssets || QSet<QString>(ids.cbegin(), ids.cend()).size() != ids.size())
         throw AssetControlArgumentError(QStringLiteral("revisions"),
                                         QStringLiteral("Choose between 1 and 100 distinct assets."));
     Json list = Json::array();
@@ -222,7 +222,7 @@ PageRequest checkedPageRequest(const AssetControlScope& scope, const QString& se
                                const std::optional<QString>& cursor, int limit)
 {
     PageRequest asked{checkedScope(scope), checkedSearch(search), status, cursor, limit, std::nullopt};
-    if (limit < 1 || limit > maxBulkAssets)
+    if (limit < 1 || limit > assetControlMaxBulkAssets)
         throw AssetControlArgumentError(QStringLiteral("limit"), QStringLiteral("Must be between 1 and 100."));
     if (cursor)
         assetControlCursor(*cursor);
