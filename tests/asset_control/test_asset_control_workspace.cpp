@@ -537,6 +537,28 @@ private slots:
         QVERIFY(ws().countsStale() == false);
     }
 
+    void aDroppedFeedComesBackAfterASecondAndRefreshes()
+    {
+        open();
+        const auto connected = [&] { return ws().liveUpdates() && ws().liveUpdates()->connected(); };
+        QVERIFY(waitUntil(connected, waitMs));
+        settle();
+        const int refreshes = ws().quietRefreshes();
+        const int upgrades = rig().requests(feedPath);
+        rig().sim().control().run([](sim::PlatformSimulator& s) { s.streams().assetControlFeed().dropAll(); });
+        QVERIFY(waitUntil([&] { return !connected(); }, waitMs));
+        m_clock->advance(999ms);
+        QTest::qWait(50);
+        QCOMPARE(rig().requests(feedPath), upgrades);
+        m_clock->advance(1ms);
+        QVERIFY(waitUntil(connected, waitMs));
+        QCOMPARE(rig().requests(feedPath), upgrades + 1);
+        m_clock->advance(300ms);
+        QVERIFY(waitUntil([&] { return ws().quietRefreshes() == refreshes + 1; }, waitMs));
+        settle();
+        QCOMPARE(ws().quietRefreshes(), refreshes + 1);
+    }
+
     void shownNodesAreWorkedOutOncePerBootstrap()
     {
         open();
