@@ -467,6 +467,33 @@ private slots:
         QCOMPARE(ws().editorVisibility(), AssetControlEditorVisibility::active);
     }
 
+    void backgroundWithADialogOpenHoldsTheEditor()
+    {
+        using Editor = AssetControlEditorVisibility;
+        open();
+        QList<Editor> told;
+        const QMetaObject::Connection listening = connect(
+            m_ws.get(), &AssetControlWorkspace::editorVisibilityChanged, this, [&](Editor at) { told.append(at); });
+        NativeAssetControlApi* client = ws().repository();
+        ws().setDialogOpen(true);
+        ws().setApplicationState(AppLifecycle::State::paused);
+        QCOMPARE(ws().repository(), client);
+        QVERIFY(ws().page());
+        QCOMPARE(told, QList<Editor>{Editor::hidden});
+        ws().setApplicationState(AppLifecycle::State::resumed);
+        // A step through hidden, so the editor checks its unsaved changes again.
+        QCOMPARE(told, (QList<Editor>{Editor::hidden, Editor::hidden, Editor::active}));
+        QCOMPARE(m_factoryCalls, 1);
+
+        ws().setDialogOpen(false);
+        Pending<void>(ws().afterCancelledDialog()).get(waitMs);
+        settle();
+        disconnect(listening);
+        QCOMPARE(m_factoryCalls, 2);
+        QVERIFY(ws().repository() != nullptr);
+        QVERIFY(ws().page());
+    }
+
     void lostSessionStopsTheWorkspaceOnce_data()
     {
         QTest::addColumn<bool>("accountChanged");
