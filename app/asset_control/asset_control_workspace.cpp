@@ -333,10 +333,10 @@ QCoro::Task<> AssetControlWorkspace::restoreViewPreferences(NativeAssetControlAp
     if (!keepDestination) {
         scopeToApply = AssetControlScope::all();
         if (fields.scopeType != QLatin1String("all")) {
-            AssetControlScope::Fields saved;
-            saved.type = fields.scopeType;
-            saved.id = fields.scopeId;
-            const AssetControlScope candidate(saved);
+            AssetControlScope::Fields remembered;
+            remembered.type = fields.scopeType;
+            remembered.id = fields.scopeId;
+            const AssetControlScope candidate(remembered);
             if (containsScope(effective.visibleScopes(m_bootstrap->scopes), candidate))
                 scopeToApply = candidate;
         }
@@ -390,14 +390,14 @@ void AssetControlWorkspace::saveViewPreferences()
     m_viewPreferences = preferences;
     QPointer<AssetControlWorkspace> self(this);
     const QString ns = m_preferencesScope->accountNamespace();
-    [](QPointer<AssetControlWorkspace> self, const AssetControlPreferencesStore* store,
-       AssetControlPreferencesScope scope, AssetControlViewPreferences preferences, QString ns) -> QCoro::Task<> {
+    [](QPointer<AssetControlWorkspace> owner, const AssetControlPreferencesStore* store,
+       AssetControlPreferencesScope scope, AssetControlViewPreferences saving, QString account) -> QCoro::Task<> {
         try {
-            co_await store->save(std::move(scope), std::move(preferences));
+            co_await store->save(std::move(scope), std::move(saving));
         } catch (...) {
-            if (self && !self->m_saveFailureReported && self->m_restoredNamespace == ns) {
-                self->m_saveFailureReported = true;
-                emit self->notice(QStringLiteral("Fleet view settings could not be saved."));
+            if (owner && !owner->m_saveFailureReported && owner->m_restoredNamespace == account) {
+                owner->m_saveFailureReported = true;
+                emit owner->notice(QStringLiteral("Fleet view settings could not be saved."));
             }
         }
     }(self, m_inputs.viewSettings, *m_preferencesScope, std::move(preferences), ns);

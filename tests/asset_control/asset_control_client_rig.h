@@ -64,5 +64,7 @@ inline QString assetPath(const QString& assetId)
 
 inline const QString bootstrapPath = QStringLiteral("/native-asset-control/bootstrap/");
 inline const QString assetsPath = QStringLiteral("/native-asset-control/assets/");
+inline const QString summaryPath = QStringLiteral("/native-asset-control/summary/");
+inline const QString categoriesPath = QStringLiteral("/native-asset-control/categories/");
 
 } // namespace vantorel::testing

@@ -21,26 +21,6 @@ QString refusalOf(const std::function<void()>& read)
     return {};
 }
 
-Json changed(Json value, const std::vector<Change>& changes)
-{
-    for (const Change& change : changes) {
-        const Json::json_pointer pointer(change.pointer);
-        Json& parent = value[pointer.parent_pointer()];
-        if (!change.erase)
-            value[pointer] = change.value;
-        else if (parent.is_array())
-            parent.erase(std::stoul(pointer.back()));
-        else
-            parent.erase(pointer.back());
-    }
-    return value;
-}
-
-Json changed(const char* base, const std::vector<Change>& changes)
-{
-    return changed(decodeJson(QByteArray(base)), changes);
-}
-
 Json repeated(const Json& item, std::size_t count)
 {
     return Json(std::vector<Json>(count, item));

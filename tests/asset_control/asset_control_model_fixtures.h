@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "support/json_changes.h"
 
 #include <QMetaType>
 #include <QString>
@@ -17,27 +18,15 @@ namespace vantorel::model_tests {
 /// the wrong kind of failure.
 QString refusalOf(const std::function<void()>& read);
 
-/// A change to a fixture: the value at a JSON pointer, or the member removed when `erase`.
-struct Change
-{
-    std::string pointer;
-    Json value;
-    bool erase = false;
-};
+/// The sentences of the value rules every reader shares.
+inline const QString badText = QStringLiteral("Invalid asset control response text.");
+inline const QString badList = QStringLiteral("Invalid asset control response list.");
+inline const QString badId = QStringLiteral("Invalid asset control identifier.");
 
-inline Change set(std::string pointer, Json value)
-{
-    return {std::move(pointer), std::move(value), false};
-}
-
-inline Change erase(std::string pointer)
-{
-    return {std::move(pointer), Json(), true};
-}
-
-/// `base` (a JSON text) with `changes` applied in order.
-Json changed(const char* base, const std::vector<Change>& changes = {});
-Json changed(Json base, const std::vector<Change>& changes);
+using Change = testing::JsonChange;
+using testing::changed;
+using testing::erase;
+using testing::set;
 
 /// A list of `count` copies of `item`.
 Json repeated(const Json& item, std::size_t count);
@@ -48,4 +37,3 @@ extern const char* const assetRow;
 } // namespace vantorel::model_tests
 
 Q_DECLARE_METATYPE(vantorel::Json)
-Q_DECLARE_METATYPE(std::vector<vantorel::model_tests::Change>)

@@ -14,8 +14,6 @@ namespace {
 
 using Visibility = AssetControlHierarchyVisibility;
 
-const QString summaryPath = QStringLiteral("/native-asset-control/summary/");
-const QString categoriesPath = QStringLiteral("/native-asset-control/categories/");
 const QString createPath = QStringLiteral("/native-asset-control/create/");
 const QString bulkOptionsPath = QStringLiteral("/native-asset-control/bulk-options/");
 const QString bulkPath = QStringLiteral("/native-asset-control/bulk/");

@@ -14,9 +14,6 @@ using namespace model_tests;
 
 namespace {
 
-const QString badText = QStringLiteral("Invalid asset control response text.");
-const QString badList = QStringLiteral("Invalid asset control response list.");
-const QString badId = QStringLiteral("Invalid asset control identifier.");
 const QString duplicateIds = QStringLiteral("Duplicate asset identifiers.");
 
 const char* editor = R"({"version": 1, "website_user_id": "42", "asset_id": "12", "revision": "r:17",

@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "sim/platform_simulator.h"
 #include "support/core/scoped_time_zone.h"
+#include "support/json_changes.h"
 #include "support/sim/sim_http.h"
 
 #include <QSet>
@@ -22,52 +23,14 @@
 #include <string>
 #include <vector>
 
-namespace vantorel::history_tests {
-
-/// A change to a fixture: the value at a JSON pointer, or the member removed when `erase`.
-struct Change
-{
-    std::string pointer;
-    Json value;
-    bool erase = false;
-};
-
-} // namespace vantorel::history_tests
-
-Q_DECLARE_METATYPE(std::vector<vantorel::history_tests::Change>)
-
 namespace vantorel {
 
-using history_tests::Change;
+using Change = testing::JsonChange;
+using testing::changed;
+using testing::erase;
+using testing::set;
 
 namespace {
-
-Change set(std::string pointer, Json value)
-{
-    return {std::move(pointer), std::move(value), false};
-}
-
-Change erase(std::string pointer)
-{
-    return {std::move(pointer), Json(), true};
-}
-
-Json changed(Json json, const std::vector<Change>& changes)
-{
-    for (const Change& change : changes) {
-        const Json::json_pointer pointer(change.pointer);
-        if (change.erase)
-            json[pointer.parent_pointer()].erase(pointer.back());
-        else
-            json[pointer] = change.value;
-    }
-    return json;
-}
-
-Json changed(const char* base, const std::vector<Change>& changes)
-{
-    return changed(decodeJson(QByteArray(base)), changes);
-}
 
 /// The sentence `run` fails with as a history argument or format error, "" when it passes; any
 /// other failure is named, so a row never passes on the wrong kind of error.

@@ -16,9 +16,6 @@ using namespace model_tests;
 
 namespace {
 
-const QString badId = QStringLiteral("Invalid asset control identifier.");
-const QString badText = QStringLiteral("Invalid asset control response text.");
-const QString badList = QStringLiteral("Invalid asset control response list.");
 const QString badCount = QStringLiteral("Invalid asset count.");
 const QString tooLarge = QStringLiteral("The asset snapshot is too large.");
 const QString badValue = QStringLiteral("Invalid asset snapshot value.");

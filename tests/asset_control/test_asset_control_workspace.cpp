@@ -29,8 +29,6 @@ namespace {
 
 constexpr int waitMs = 20000;
 const QString feedPath = QStringLiteral("/ws/asset-control-2/nav/");
-const QString summaryPath = QStringLiteral("/native-asset-control/summary/");
-const QString categoriesPath = QStringLiteral("/native-asset-control/categories/");
 
 AssetControlScope scopeOf(const QString& type, const QString& id)
 {

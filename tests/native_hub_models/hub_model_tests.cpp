@@ -16,21 +16,4 @@ QString refusalOf(const std::function<void()>& read)
     return {};
 }
 
-Json changed(Json base, const std::vector<Change>& changes)
-{
-    for (const Change& change : changes) {
-        const Json::json_pointer pointer(change.pointer);
-        if (change.erase)
-            base[pointer.parent_pointer()].erase(pointer.back());
-        else
-            base[pointer] = change.value;
-    }
-    return base;
-}
-
-Json changed(const char* base, const std::vector<Change>& changes)
-{
-    return changed(decodeJson(QByteArray(base)), changes);
-}
-
 } // namespace vantorel::hub_tests

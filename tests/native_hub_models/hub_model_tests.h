@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/json_changes.h"
+
 #include "core/json.h"
 #include "native_hub/native_hub_models.h"
 
@@ -28,27 +30,10 @@ namespace hub_tests {
 /// Any other exception is named as such, so a row never passes on the wrong kind of failure.
 QString refusalOf(const std::function<void()>& read);
 
-/// A change to a fixture: the value at a JSON pointer, or the member removed when `erase`.
-struct Change
-{
-    std::string pointer;
-    Json value;
-    bool erase = false;
-};
-
-inline Change set(std::string pointer, Json value)
-{
-    return {std::move(pointer), std::move(value), false};
-}
-
-inline Change erase(std::string pointer)
-{
-    return {std::move(pointer), Json(), true};
-}
-
-/// `base` (a JSON text) with `changes` applied in order.
-Json changed(const char* base, const std::vector<Change>& changes = {});
-Json changed(Json base, const std::vector<Change>& changes);
+using Change = testing::JsonChange;
+using testing::changed;
+using testing::erase;
+using testing::set;
 
 } // namespace hub_tests
 
@@ -56,5 +41,4 @@ Json changed(Json base, const std::vector<Change>& changes);
 
 // Declared once for every test class of the binary.
 Q_DECLARE_METATYPE(vantorel::Json)
-Q_DECLARE_METATYPE(std::vector<vantorel::hub_tests::Change>)
 Q_DECLARE_METATYPE(QList<vantorel::NativeInboxMutation>)
