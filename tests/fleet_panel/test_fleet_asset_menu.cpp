@@ -6,6 +6,7 @@
 #include "live_map_screen/screen_harness.h"
 #include "sim/sim_control.h"
 #include "support/settle_posted_work.h"
+#include "support/sim/sim_http.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -280,8 +281,11 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("expired");
         QTest::addColumn<bool>("reloaded");
-        QTest::newRow("a server error") << 500 << QStringList{"Could not reach Asset Control. Try again."} << 0
-                                        << true;
+        QTest::newRow("a server error")
+            << 500
+            << QStringList{"The save could not be confirmed. Reload the asset before trying again. Your changes have "
+                           "been kept."}
+            << 0 << true;
         QTest::newRow("session lost, twice")
             << 401 << QStringList{"Your session changed or expired. Reopen Asset Control."} << 1 << false;
     }
@@ -419,7 +423,7 @@ private slots:
         QTest::newRow("forbidden") << "admin" << 1 << 403 << true << false << QString();
         QTest::newRow("unavailable") << "admin" << 1 << 501 << true << false << QString();
         QTest::newRow("a server error") << "admin" << 1 << 500 << true << false
-                                        << "Could not reach Asset Control. Try again.";
+                                        << "Could not load Asset Control. Check your connection and try again.";
         QTest::newRow("no settings opener") << "admin" << 1 << 0 << false << false << QString();
     }
     void theSettingsEntryFollowsTheLookup()
@@ -464,7 +468,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("still permitted") << 0 << QString();
         QTest::newRow("the action went") << 1 << "You do not have permission to open asset settings.";
-        QTest::newRow("refused") << 2 << "You do not have permission to change these assets.";
+        QTest::newRow("refused") << 2 << "You do not have permission to view these assets.";
     }
     void choosingAssetSettingsOpensItsPage()
     {
@@ -479,11 +483,17 @@ private slots:
         QVERIFY(menu.enabled(QStringLiteral("settings")));
         const QString path = settingsDetailPath(f.assetId);
         if (afterShown == 1) {
-            const Json body{{"version", 1},
-                            {"website_user_id", f.account.websiteUserId.toInt()},
-                            {"asset", {{"id", f.assetId.toStdString()}, {"name", "Tipper 1"}, {"active", true}}},
-                            {"readings", Json::object()},
-                            {"actions", Json::array()}};
+            // The platform's own detail of the asset, its settings action gone meanwhile.
+            const SimHttpReply read = simHttp(
+                sim(), "GET", path, {{"Cookie", "sessionid=" + f.account.session.value.value_or(QString()).toUtf8()}});
+            QCOMPARE(read.status, 200);
+            Json body = decodeJson(read.body);
+            Json kept = Json::array();
+            for (const Json& action : body.at("actions"))
+                if (action.at("key") != "settings")
+                    kept.push_back(action);
+            QVERIFY(kept.size() < body.at("actions").size());
+            body["actions"] = kept;
             sim().control().answerRaw(path, rawJson(QByteArray::fromStdString(body.dump())));
         } else if (afterShown == 2) {
             sim().control().failEndpoint(path, 403);
