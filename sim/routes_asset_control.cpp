@@ -695,7 +695,7 @@ SimResponse categories(RequestContext& ctx)
 
 const QRegularExpression& cursorForm()
 {
-    static const QRegularExpression form(QStringLiteral("^o:([0-9]{1,9})$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("o:([0-9]{1,9})")));
     return form;
 }
 
@@ -1259,7 +1259,7 @@ SimResponse statsTile(RequestContext& ctx)
     const QString tile = queryValue(ctx, QStringLiteral("tile")).value_or(QString());
     if (!statsTiles.contains(tile))
         return SimResponse::htmlError(404, QStringLiteral("Not found"), QStringLiteral("There is no such tile."));
-    static const QRegularExpression windowForm(QStringLiteral("^[a-z_0-9]{1,20}$"));
+    static const QRegularExpression windowForm(QRegularExpression::anchoredPattern(QStringLiteral("[a-z_0-9]{1,20}")));
     const QString window = queryValue(ctx, QStringLiteral("window")).value_or(QStringLiteral("7d"));
     if (!windowForm.match(window).hasMatch())
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Unknown window."));
@@ -1274,7 +1274,8 @@ SimResponse statsEmail(RequestContext& ctx)
         return *refusal;
     const QUrlQuery form = ctx.request.form();
     const QString recipient = form.queryItemValue(QStringLiteral("recipient"), QUrl::FullyDecoded).trimmed();
-    static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    static const QRegularExpression address(
+        QRegularExpression::anchoredPattern(QStringLiteral("[^@\\s]+@[^@\\s]+\\.[^@\\s]+")));
     if (!address.match(recipient).hasMatch())
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Enter an e-mail address."));
     StatsEmail sent;
