@@ -790,7 +790,8 @@ AssetControlBootstrap AssetControlBootstrap::fromJson(const Json& json)
     });
 }
 
-AssetControlBootstrap AssetControlBootstrap::fromJsonText(QByteArrayView text)
+AssetControlBootstrap AssetControlBootstrap::fromJsonText(QByteArrayView text,
+                                                          const std::function<void(const Json&)>& envelope)
 {
     // The nodes are decoded and read side by side by the list reader; the rest is small.
     constexpr std::size_t maxScopes = 10000;
@@ -811,6 +812,8 @@ AssetControlBootstrap AssetControlBootstrap::fromJsonText(QByteArrayView text)
             if (!tooMany)
                 entries[std::size_t(index)] = scopeEntryOf(item.toJson());
         });
+    if (envelope)
+        envelope(isObject ? root : Json());
     if (!isObject)
         modelFails("Invalid asset control response object.");
     return readBootstrap(root, [&] {
@@ -1058,16 +1061,20 @@ AssetControlPage AssetControlPage::fromJson(const Json& json)
     });
 }
 
-AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* envelope)
+AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text,
+                                               const std::function<void(const Json&)>& envelope)
 {
     // Not the common form, or a fault of JSON itself: the whole text decoded strictly, which
     // names the first fault as decodeJson() does.
     const auto strictly = [&] {
-        Json root = decodeWireJson(text);
+        const Json root = decodeWireJson(text);
         if (envelope) {
-            *envelope = root;
-            if (envelope->is_object())
-                envelope->erase("items");
+            Json others = root.is_object() ? Json::object() : Json();
+            if (root.is_object())
+                for (auto it = root.begin(); it != root.end(); ++it)
+                    if (it.key() != "items")
+                        others[it.key()] = *it;
+            envelope(others);
         }
         return fromJson(root);
     };
@@ -1127,7 +1134,7 @@ AssetControlPage AssetControlPage::fromJsonText(const QByteArray& text, Json* en
         return strictly();
     }
     if (envelope)
-        *envelope = root;
+        envelope(root);
     return readPage(root, [&] {
         if (items.size() > maxRows)
             modelFails("Invalid asset control response list.");

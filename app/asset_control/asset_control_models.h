@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -152,8 +153,11 @@ struct AssetControlBootstrap
     std::optional<AssetControlStatusCounts> assetCounts;
 
     static AssetControlBootstrap fromJson(const Json& json);
-    /// fromJson() of the reply's text, decoded strictly by the fast decoder.
-    static AssetControlBootstrap fromJsonText(QByteArrayView text);
+    /// fromJson() of the reply's text, decoded strictly by the fast decoder. `envelope`, when
+    /// given, hears the reply's members other than "scopes" (null for a root that is no object)
+    /// before any rule reads them, and may refuse the reply by throwing.
+    static AssetControlBootstrap fromJsonText(QByteArrayView text,
+                                              const std::function<void(const Json&)>& envelope = {});
 };
 
 /// Fleet counts under one scope and filter.
@@ -255,8 +259,10 @@ struct AssetControlPage
     /// The page from the reply's text, decoded as strictly as decodeJson() would (its
     /// JsonDecodeError otherwise) and read by fromJson()'s rules; the rows are decoded and read
     /// side by side, and each live record keeps its snapshot as text. `envelope`, when given,
-    /// receives the reply's other members ("version", "website_user_id", the echoes).
-    static AssetControlPage fromJsonText(const QByteArray& text, Json* envelope = nullptr);
+    /// hears the reply's other members ("version", "website_user_id", the echoes; null for a
+    /// root that is no object) before any rule reads them, and may refuse the reply by throwing.
+    static AssetControlPage fromJsonText(const QByteArray& text,
+                                         const std::function<void(const Json&)>& envelope = {});
 };
 
 /// A page of the platform an asset links to: "web", "map", "settings" or "prestart", each with

@@ -385,8 +385,8 @@ QCoro::Task<Json> NativeAssetControlApi::postChecked(StatePtr state, QString pat
     co_return reply;
 }
 
-QCoro::Task<Json> NativeAssetControlApi::hierarchyRead(StatePtr state, QString path, Visibility visibility,
-                                                       bool bootstrap, LiveMapQueryItems query)
+QCoro::Task<QByteArray> NativeAssetControlApi::hierarchyBody(StatePtr state, QString path, Visibility visibility,
+                                                             bool bootstrap, LiveMapQueryItems query)
 {
     if (!bootstrap && !visibility.isDefault() && !state->hierarchySupported)
         throw filterUpdate();
@@ -394,12 +394,12 @@ QCoro::Task<Json> NativeAssetControlApi::hierarchyRead(StatePtr state, QString p
     const QMap<QString, QString> visibilityQuery = visibility.query();
     for (auto it = visibilityQuery.cbegin(); it != visibilityQuery.cend(); ++it)
         filtered.append({it.key(), it.value()});
-    std::optional<Json> reply;
+    std::optional<QByteArray> body;
     bool retry = false;
     try {
         auto sent =
-            state->client->getJsonWithSession(RequestContext{}, path, state->session.value_or(QString()), filtered);
-        reply = co_await sent;
+            state->client->getBodyWithSession(RequestContext{}, path, state->session.value_or(QString()), filtered);
+        body = co_await sent;
     } catch (const LiveMapException& error) {
         // An older platform refuses the filter parameters it does not know.
         if (error.statusCode() != 400 || !visibility.isDefault())
@@ -407,19 +407,27 @@ QCoro::Task<Json> NativeAssetControlApi::hierarchyRead(StatePtr state, QString p
         retry = true;
     }
     if (retry) {
-        auto again = state->client->getJsonWithSession(RequestContext{}, path, state->session.value_or(QString()),
+        auto again = state->client->getBodyWithSession(RequestContext{}, path, state->session.value_or(QString()),
                                                        std::move(query));
-        reply = co_await again;
+        body = co_await again;
     }
-    checkEnvelope(*state, *reply);
-    bool supported = state->hierarchySupported;
+    co_return std::move(*body);
+}
+
+void NativeAssetControlApi::checkHierarchyReply(const State& state, const Json& reply, const Visibility& visibility,
+                                                bool bootstrap)
+{
+    if (!reply.is_object())
+        LiveMapApi::refuseBody();
+    checkEnvelope(state, reply);
+    bool supported = state.hierarchySupported;
     if (bootstrap) {
-        const Json* capabilities = jsonMember(*reply, "capabilities");
+        const Json* capabilities = jsonMember(reply, "capabilities");
         const Json* feature =
             capabilities && capabilities->is_object() ? jsonMember(*capabilities, "hierarchy_visibility_v1") : nullptr;
         supported = feature && feature->is_boolean() && feature->get<bool>();
     }
-    const Json* echo = jsonMember(*reply, "hierarchy_visibility");
+    const Json* echo = jsonMember(reply, "hierarchy_visibility");
     if (!echo || echo->is_null()) {
         if (!visibility.isDefault() || supported)
             throw filterUpdate();
@@ -428,7 +436,34 @@ QCoro::Task<Json> NativeAssetControlApi::hierarchyRead(StatePtr state, QString p
     }
     if (!visibility.isDefault() && !supported)
         throw filterUpdate();
-    co_return std::move(*reply);
+}
+
+QCoro::Task<Json> NativeAssetControlApi::hierarchyRead(StatePtr state, QString path, Visibility visibility,
+                                                       bool bootstrap, LiveMapQueryItems query)
+{
+    auto read = hierarchyBody(state, std::move(path), visibility, bootstrap, std::move(query));
+    LiveMapReply reply;
+    reply.body = co_await read;
+    Json root = LiveMapApi::decodeJson(reply);
+    checkHierarchyReply(*state, root, visibility, bootstrap);
+    co_return root;
+}
+
+template <typename Model, typename Read>
+Model NativeAssetControlApi::readHierarchyText(const State& state, const QByteArray& body,
+                                               const Visibility& visibility, bool bootstrap, Read read,
+                                               const std::function<void(const Json&)>& envelope)
+{
+    try {
+        return read(body, [&](const Json& reply) {
+            checkHierarchyReply(state, reply, visibility, bootstrap);
+            if (envelope)
+                envelope(reply);
+        });
+    } catch (const JsonDecodeError&) {
+        // Told as every JSON read of the platform client tells a body that does not decode.
+        LiveMapApi::refuseBody();
+    }
 }
 
 // ---- reads ---------------------------------------------------------------------------------
@@ -442,9 +477,13 @@ QCoro::Task<AssetControlBootstrap> NativeAssetControlApi::bootstrap(Visibility v
 
 QCoro::Task<AssetControlBootstrap> NativeAssetControlApi::readBootstrap(StatePtr state, Visibility visibility)
 {
-    auto read = hierarchyRead(state, QStringLiteral("/native-asset-control/bootstrap/"), visibility, true, {});
-    const Json reply = co_await read;
-    AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJson(reply);
+    auto read = hierarchyBody(state, QStringLiteral("/native-asset-control/bootstrap/"), visibility, true, {});
+    const QByteArray body = co_await read;
+    Json reply;
+    AssetControlBootstrap bootstrap = readHierarchyText<AssetControlBootstrap>(
+        *state, body, visibility, true,
+        [](const QByteArray& text, const auto& envelope) { return AssetControlBootstrap::fromJsonText(text, envelope); },
+        [&](const Json& others) { reply = others; });
     state->hierarchySupported = bootstrap.features.hierarchyVisibility;
     if (bootstrap.features.management) {
         const Json* token = jsonMember(reply, "csrf_token");
@@ -552,9 +591,13 @@ QCoro::Task<AssetControlPage> NativeAssetControlApi::readPage(StatePtr state, Li
 {
     return guarded<AssetControlPage>(state, Call{false, false, sentence::scopeGone},
                                      [state, query, visibility, check]() -> QCoro::Task<AssetControlPage> {
-                                         auto read = hierarchyRead(state, assetsPath, visibility, false, query);
-                                         const Json reply = co_await read;
-                                         AssetControlPage page = AssetControlPage::fromJson(reply);
+                                         auto read = hierarchyBody(state, assetsPath, visibility, false, query);
+                                         const QByteArray body = co_await read;
+                                         AssetControlPage page = readHierarchyText<AssetControlPage>(
+                                             *state, body, visibility, false,
+                                             [](const QByteArray& text, const auto& envelope) {
+                                                 return AssetControlPage::fromJsonText(text, envelope);
+                                             });
                                          check(page);
                                          co_return page;
                                      });

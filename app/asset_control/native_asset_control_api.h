@@ -156,8 +156,20 @@ private:
     static void checkEnvelope(const State& state, const Json& reply);
     static QCoro::Task<Json> getChecked(StatePtr state, QString path, LiveMapQueryItems query);
     static QCoro::Task<Json> postChecked(StatePtr state, QString path, Json body);
+    /// The body of a hierarchy read, asked once more without the filter where an older
+    /// platform refuses it; hierarchyRead() decodes and checks it.
+    static QCoro::Task<QByteArray> hierarchyBody(StatePtr state, QString path, Visibility visibility, bool bootstrap,
+                                                 LiveMapQueryItems query);
+    /// The envelope and the filter's echo of a hierarchy reply (null: no object).
+    static void checkHierarchyReply(const State& state, const Json& reply, const Visibility& visibility,
+                                    bool bootstrap);
     static QCoro::Task<Json> hierarchyRead(StatePtr state, QString path, Visibility visibility, bool bootstrap,
                                            LiveMapQueryItems query);
+    /// A hierarchy reply read from its text by `read` (a model's fromJsonText), its envelope
+    /// checked first and then handed to `envelope`; a fault of JSON fails as hierarchyRead() fails.
+    template <typename Model, typename Read>
+    static Model readHierarchyText(const State& state, const QByteArray& body, const Visibility& visibility,
+                                   bool bootstrap, Read read, const std::function<void(const Json&)>& envelope = {});
     static QCoro::Task<AssetControlBootstrap> readBootstrap(StatePtr state, Visibility visibility);
     static QCoro::Task<AssetControlBootstrap> sharedBootstrap(StatePtr state);
     static QCoro::Task<QString> managementCsrf(StatePtr state);

@@ -1,4 +1,5 @@
 #include "asset_control_client_rig.h"
+#include "asset_control_row_checks.h"
 #include "asset_control_tests.h"
 
 #include "live_map/client/live_map_exception.h"
@@ -38,6 +39,35 @@ AssetControlScope clientScope(const QString& id)
 Visibility activeClientsOnly()
 {
     return Visibility(QStringList{QStringLiteral("0")}, true, true);
+}
+
+const QString couldNotLoad = QStringLiteral("Could not load Asset Control. Check your connection and try again.");
+const QString invalidData = QStringLiteral("The server returned invalid asset data. Refresh and try again.");
+
+/// A reply body the platform sent, spoilt as `fault` says.
+QByteArray spoilt(QByteArray body, const QString& fault)
+{
+    if (fault == u"cut short")
+        return body.left(body.size() / 2);
+    if (fault == u"a name twice at the root")
+        return body.insert(1, R"("version":1,)");
+    if (fault == u"text after the object")
+        return body + " {}";
+    if (fault == u"a byte order mark")
+        return "\xEF\xBB\xBF" + body;
+    if (fault == u"a list at the root")
+        return "[" + body + "]";
+    if (fault == u"a bad escape in a row")
+        return body.replace(R"("reference":")", R"("reference":"\q)");
+    if (fault == u"a row of another status")
+        return body.replace(R"("code":")", R"("code":"x)");
+    if (fault == u"version 2 and a row of another status")
+        return spoilt(body.replace(R"("version":1)", R"("version":2)"), QStringLiteral("a row of another status"));
+    if (fault == u"a scope of another type")
+        return body.replace(R"("type":"site")", R"("type":"depot")");
+    if (fault == u"version 2 and a scope of another type")
+        return spoilt(body.replace(R"("version":1)", R"("version":2)"), QStringLiteral("a scope of another type"));
+    throw std::logic_error("unknown fault");
 }
 
 } // namespace
@@ -626,6 +656,124 @@ private slots:
         QCOMPARE(QString::fromUtf8(failureOf<std::logic_error>(api->detail(id)).what()),
                  QStringLiteral("Live map API is closed."));
         QCOMPARE(rig().totalRequests(), before);
+    }
+
+    void aPageReadFromItsTextIsThePageTheStrictReaderReads_data()
+    {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("a client's first page") << "1"
+                                               << "all"
+                                               << "reference" << 7;
+        QTest::newRow("the deactivated by name, down") << QString() << "deactivated"
+                                                       << "-name" << 5;
+        QTest::newRow("a full page by status") << QString() << "all"
+                                               << "status" << 100;
+    }
+
+    void aPageReadFromItsTextIsThePageTheStrictReaderReads()
+    {
+        QFETCH(QString, client);
+        QFETCH(QString, status);
+        QFETCH(QString, sort);
+        QFETCH(int, limit);
+        const AssetControlScope scope = client.isEmpty() ? AssetControlScope::all() : clientScope(client);
+        const auto api = rig().client();
+        const AssetControlPage page =
+            run(api->listFiltered(QStringLiteral("all"), std::nullopt, QString(), scope, sort,
+                                  assetControlStatusFromWire(status), Visibility(), limit));
+        // The same request again, its body decoded whole and read from the tree.
+        LiveMapQueryItems query;
+        for (const auto& [name, value] : rig().lastRequest(assetsPath)->query.queryItems(QUrl::FullyDecoded))
+            query.append({name, value});
+        const AssetControlPage strict = AssetControlPage::fromJson(
+            run(api->client().getJsonWithSession(RequestContext{}, assetsPath, *rig().session().value, query)));
+        QVERIFY(!page.items.isEmpty());
+        QCOMPARE(page.items.size(), strict.items.size());
+        for (qsizetype i = 0; i < page.items.size(); ++i)
+            QCOMPARE(assetRowDifference(page.items[i], strict.items[i]), QString());
+        QCOMPARE(page.nextCursor, strict.nextCursor);
+        QCOMPARE(page.counts, strict.counts);
+        QCOMPARE(page.totalMatching, strict.totalMatching);
+        QCOMPARE(page.scope.key(), scope.key());
+        QCOMPARE(page.sort, sort);
+    }
+
+    void aBootstrapReadFromItsTextIsTheOneTheStrictReaderReads()
+    {
+        const auto api = rig().client();
+        const AssetControlBootstrap bootstrap = run(api->bootstrap());
+        const AssetControlBootstrap strict = AssetControlBootstrap::fromJson(
+            run(api->client().getJsonWithSession(RequestContext{}, bootstrapPath, *rig().session().value,
+                                                 {{QStringLiteral("client_statuses"), QStringLiteral("0,1,2,3,4")},
+                                                  {QStringLiteral("show_deactivated_customers"), QStringLiteral("1")},
+                                                  {QStringLiteral("show_deactivated_sites"), QStringLiteral("1")}})));
+        QVERIFY(bootstrap.scopes.size() > 3);
+        QCOMPARE(bootstrap.scopes, strict.scopes);
+        for (qsizetype i = 0; i < bootstrap.scopes.size(); ++i) {
+            QCOMPARE(bootstrap.scopes[i].name(), strict.scopes[i].name());
+            QCOMPARE(bootstrap.scopes[i].assetCounts(), strict.scopes[i].assetCounts());
+            QCOMPARE(bootstrap.scopes[i].parentKey(), strict.scopes[i].parentKey());
+        }
+        QCOMPARE(bootstrap.features, strict.features);
+        QCOMPARE(bootstrap.assetCounts, strict.assetCounts);
+        QVERIFY(api->supportsHierarchyVisibility());
+        // The token came with the bootstrap's other members: a save needs no second bootstrap.
+        const QString id = rig().assetsOf(1, 1).first();
+        const int before = rig().requests(bootstrapPath);
+        QCOMPARE(run(api->saveEditor(id, rig().revisionOf(id), Json{{"name", "Saved with the token"}})).assetId, id);
+        QCOMPARE(rig().requests(bootstrapPath), before);
+    }
+
+    void aSpoiltPageOrBootstrapIsToldAsBefore_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        for (const char* fault : {"cut short", "a name twice at the root", "text after the object", "a byte order mark",
+                                  "a list at the root", "a bad escape in a row"})
+            QTest::addRow("a page: %s", fault) << "list" << fault << couldNotLoad;
+        QTest::newRow("a page: a row of another status") << "list"
+                                                         << "a row of another status" << invalidData;
+        // The envelope is checked before any row is read by the rules.
+        QTest::newRow("a page: version 2 and a row of another status")
+            << "list"
+            << "version 2 and a row of another status" << serverUpdate;
+        for (const char* fault : {"cut short", "a name twice at the root", "text after the object", "a list at the root"})
+            QTest::addRow("a bootstrap: %s", fault) << "bootstrap" << fault << couldNotLoad;
+        QTest::newRow("a bootstrap: a scope of another type") << "bootstrap"
+                                                              << "a scope of another type" << invalidData;
+        QTest::newRow("a bootstrap: version 2 and a scope of another type")
+            << "bootstrap"
+            << "version 2 and a scope of another type" << serverUpdate;
+    }
+
+    void aSpoiltPageOrBootstrapIsToldAsBefore()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        const auto api = rig().client();
+        const bool page = operation == u"list";
+        const QString path = page ? assetsPath : bootstrapPath;
+        const LiveMapQueryItems query{{QStringLiteral("scope"), QStringLiteral("all")},
+                                      {QStringLiteral("status"), QStringLiteral("all")},
+                                      {QStringLiteral("limit"), QStringLiteral("50")}};
+        run(api->verifyAccount());
+        const QByteArray body =
+            run(api->client().getBodyWithSession(RequestContext{}, path, *rig().session().value, page ? query : LiveMapQueryItems{}));
+        const QByteArray bad = spoilt(body, fault);
+        QVERIFY(bad != body);
+        rig().sim().control().answerRaw(path, rawJson(bad));
+        const auto error = page ? failureOf<AssetControlException>(api->list(std::nullopt, AssetControlScope::all(),
+                                                                             AssetControlStatus::all, Visibility()))
+                                : failureOf<AssetControlException>(api->bootstrap());
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.statusCode(), std::nullopt);
+        QCOMPARE(error.flags().serverUpdateRequired, message == serverUpdate);
+        QVERIFY(!error.sessionLost());
     }
 
     void aStaleRevisionIsAConflict()

@@ -2,6 +2,7 @@
 // page replies, one asset row with its bounded snapshot, and an asset's detail.
 
 #include "asset_control_model_fixtures.h"
+#include "asset_control_row_checks.h"
 #include "asset_control_tests.h"
 
 #include "asset_control/asset_control_access.h"
@@ -623,18 +624,13 @@ private slots:
     {
         const Json tree = pageWith({set("/items/1", changed(assetRow, {set("/id", "13"), set("/snapshot/id", "13")}))});
         Json envelope;
-        const AssetControlPage fromText = AssetControlPage::fromJsonText(encodeJson(tree), &envelope);
+        const AssetControlPage fromText =
+            AssetControlPage::fromJsonText(encodeJson(tree), [&](const Json& others) { envelope = others; });
         const AssetControlPage fromTree = AssetControlPage::fromJson(tree);
         QCOMPARE(fromText.items.size(), 2);
         for (qsizetype i = 0; i < fromText.items.size(); ++i) {
-            const AssetControlAsset& text = fromText.items[i];
-            const AssetControlAsset& expected = fromTree.items[i];
-            QCOMPARE(text.id, expected.id);
-            QCOMPARE(text.revision, expected.revision);
-            QCOMPARE(text.engineHours, expected.engineHours);
-            QCOMPARE(text.record->assetId(), expected.id);
-            QVERIFY(text.record->data() == expected.record->data());
-            QCOMPARE(text.specifications(), expected.specifications());
+            QCOMPARE(testing::assetRowDifference(fromText.items[i], fromTree.items[i]), QString());
+            QCOMPARE(fromText.items[i].record->assetId(), fromTree.items[i].id);
         }
         QCOMPARE(fromText.nextCursor, fromTree.nextCursor);
         QCOMPARE(fromText.counts, fromTree.counts);

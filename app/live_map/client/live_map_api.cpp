@@ -304,16 +304,21 @@ std::optional<int> LiveMapApi::boundedRetryAfter(const std::optional<QByteArray>
     return seconds;
 }
 
+void LiveMapApi::refuseBody()
+{
+    throw LiveMapException(live_map_text::unexpectedMapData.toString());
+}
+
 Json LiveMapApi::decodeJson(const Reply& reply)
 {
     Json root;
     try {
         root = vantorel::decodeJson(reply.body);
     } catch (const JsonDecodeError&) {
-        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+        refuseBody();
     }
     if (!root.is_object())
-        throw LiveMapException(live_map_text::unexpectedMapData.toString());
+        refuseBody();
     return root;
 }
 
@@ -475,13 +480,22 @@ QCoro::Task<Json> LiveMapApi::postJsonWithCsrf(RequestContext context, QString p
 QCoro::Task<Json> LiveMapApi::getJsonWithSession(RequestContext context, QString path, QString session,
                                                  QueryItems query)
 {
+    auto sent = getBodyWithSession(std::move(context), std::move(path), std::move(session), std::move(query));
+    Reply reply;
+    reply.body = co_await sent;
+    co_return decodeJson(reply);
+}
+
+QCoro::Task<QByteArray> LiveMapApi::getBodyWithSession(RequestContext context, QString path, QString session,
+                                                       QueryItems query)
+{
     RequestOptions options;
     options.session = std::move(session);
     if (!query.isEmpty())
         options.query = std::move(query);
     auto sent = request(std::move(context), "GET", std::move(path), std::move(options));
-    const Reply reply = co_await sent;
-    co_return decodeJson(reply);
+    Reply reply = co_await sent;
+    co_return std::move(reply.body);
 }
 
 QCoro::Task<QString> LiveMapApi::getHtmlWithSession(RequestContext context, QString path, QString session,

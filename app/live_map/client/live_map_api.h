@@ -168,6 +168,10 @@ public:
     QCoro::Task<Json> postJsonWithCsrf(RequestContext context, QString path, Json body, QString csrf,
                                        std::optional<QString> expectedSession = std::nullopt);
     QCoro::Task<Json> getJsonWithSession(RequestContext context, QString path, QString session, QueryItems query = {});
+    /// getJsonWithSession() handing over the reply's body undecoded, for a caller that reads
+    /// it in one pass of its own; a body that does not read fails through refuseBody().
+    QCoro::Task<QByteArray> getBodyWithSession(RequestContext context, QString path, QString session,
+                                               QueryItems query = {});
     QCoro::Task<QString> getHtmlWithSession(RequestContext context, QString path, QString session,
                                             QueryItems query = {});
     QCoro::Task<QString> postHtmlFormWithSession(RequestContext context, QString path, QString csrf, QString session,
@@ -275,6 +279,8 @@ public:
     static std::optional<int> boundedRetryAfter(const std::optional<QByteArray>& value);
     /// The body as a JSON object (LiveMapException "The platform returned unexpected map data.").
     static Json decodeJson(const Reply& reply);
+    /// The failure of a JSON body that does not decode or is no object, as decodeJson() tells it.
+    [[noreturn]] static void refuseBody();
     static OrderedJson decodeOrderedJson(const Reply& reply);
     /// Throws the LiveMapException of a transport failure (std::logic_error once closed).
     [[noreturn]] static void raise(const TransportFailure& failure);
