@@ -104,6 +104,8 @@ public:
 
     CreatedAsset& create(int clientId, const QString& reference, const QString& name);
     CreatedAsset* created(int id);
+    /// Every asset made through asset control, oldest first.
+    const QList<CreatedAsset>& createdAssets() const { return m_created; }
     /// The record of a created asset.
     AssetControlRecord& createdRecord(int id) { return m_createdRecords[id]; }
 

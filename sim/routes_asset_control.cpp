@@ -156,13 +156,13 @@ bool clientShown(const AssetControlLedger& ledger, int clientId, const Visibilit
     return visibility.clientMask & (1 << bit);
 }
 
-bool assetShown(const AssetControlLedger& ledger, const FleetAsset& asset, const Visibility& visibility)
+bool assetShown(const AssetControlLedger& ledger, int clientId, int siteId, const Visibility& visibility)
 {
-    if (!clientShown(ledger, asset.clientId, visibility))
+    if (!clientShown(ledger, clientId, visibility))
         return false;
-    if (!visibility.customers && ledger.deactivatedCustomers.contains(asset.clientId))
+    if (!visibility.customers && ledger.deactivatedCustomers.contains(clientId))
         return false;
-    return visibility.sites || !ledger.deactivatedSites.contains(asset.siteId);
+    return visibility.sites || !ledger.deactivatedSites.contains(siteId);
 }
 
 /// A hierarchy reply: the envelope and, on a platform with hierarchy filters, their echo.
@@ -180,12 +180,12 @@ struct Scope
     QString type = QStringLiteral("all");
     int id = 0;
 
-    bool holds(const FleetAsset& asset) const
+    bool holds(int clientId, int siteId) const
     {
         if (type == u"client" || type == u"customer")
-            return asset.clientId == id;
+            return clientId == id;
         if (type == u"site")
-            return asset.siteId == id;
+            return siteId == id;
         return true;
     }
 
@@ -332,6 +332,64 @@ std::variant<FleetAsset*, SimResponse> pathAsset(RequestContext& ctx)
 
 // ---- listings ----------------------------------------------------------------------------
 
+/// An asset the listings hold: one of the fleet's, or one made through asset control, which
+/// has no tracker and keeps its own record.
+struct Listed
+{
+    const FleetAsset* fleet = nullptr;
+    const CreatedAsset* created = nullptr;
+    const AssetControlRecord* record = nullptr; // a created asset's
+
+    int id() const { return fleet ? fleet->id : created->id; }
+    int clientId() const { return fleet ? fleet->clientId : created->clientId; }
+    int siteId() const { return fleet ? fleet->siteId : record->siteId; }
+    bool installed() const { return fleet && fleet->hasTracker; }
+    bool tracked() const { return fleet && fleet->hasLocation(); }
+};
+
+Listed listedCreated(AssetControlLedger& ledger, const CreatedAsset& asset)
+{
+    return {nullptr, &asset, &ledger.createdRecord(asset.id)};
+}
+
+/// The listed asset of an id a listing holds.
+Listed listedOf(AssetControlLedger& ledger, int id)
+{
+    if (const CreatedAsset* created = ledger.created(id))
+        return listedCreated(ledger, *created);
+    return {ledger.fleet().asset(id)};
+}
+
+/// Each asset of the fleet, then each asset made through asset control.
+template <typename Visit>
+void forEachListed(AssetControlLedger& ledger, Visit visit)
+{
+    for (const FleetAsset& asset : ledger.fleet().assets())
+        visit(Listed{&asset});
+    for (const CreatedAsset& asset : ledger.createdAssets())
+        visit(listedCreated(ledger, asset));
+}
+
+AssetLifecycle lifecycleOf(const AssetControlLedger& ledger, const Listed& asset)
+{
+    return asset.fleet ? ledger.lifecycleOf(*asset.fleet) : asset.record->lifecycle;
+}
+
+QList<int> categoriesOf(const AssetControlLedger& ledger, const Listed& asset)
+{
+    return asset.fleet ? ledger.categoriesOf(*asset.fleet) : asset.record->categoryIds;
+}
+
+QString referenceOf(const AssetControlLedger& ledger, const Listed& asset)
+{
+    return asset.fleet ? ledger.referenceOf(*asset.fleet) : asset.created->reference;
+}
+
+QString nameOf(const AssetControlLedger& ledger, const Listed& asset)
+{
+    return asset.fleet ? ledger.nameOf(*asset.fleet) : asset.created->name;
+}
+
 /// What a summary, category or asset request filters by.
 struct Filter
 {
@@ -382,43 +440,45 @@ std::variant<Filter, SimResponse> filterOf(RequestContext& ctx, bool withCategor
     return filter;
 }
 
-bool matchesText(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& query)
+bool matchesText(const AssetControlLedger& ledger, const Listed& asset, const QString& query)
 {
     if (query.isEmpty())
         return true;
+    if (referenceOf(ledger, asset).toLower().contains(query) || nameOf(ledger, asset).toLower().contains(query))
+        return true;
     const Fleet& fleet = ledger.fleet();
-    return ledger.referenceOf(asset).toLower().contains(query) || ledger.nameOf(asset).toLower().contains(query)
-        || fleet.trackerSerial(asset).toLower().contains(query) || fleet.imei(asset).contains(query);
+    return asset.fleet
+        && (fleet.trackerSerial(*asset.fleet).toLower().contains(query) || fleet.imei(*asset.fleet).contains(query));
 }
 
-bool matchesCategory(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& category)
+bool matchesCategory(const AssetControlLedger& ledger, const Listed& asset, const QString& category)
 {
     if (category == u"all")
         return true;
-    const QList<int> ids = ledger.categoriesOf(asset);
+    const QList<int> ids = categoriesOf(ledger, asset);
     if (category == u"uncategorised")
         return ids.isEmpty();
     return ids.contains(category.toInt());
 }
 
-QString sortText(const AssetControlLedger& ledger, const FleetAsset& asset, const QString& key)
+QString sortText(const AssetControlLedger& ledger, const Listed& asset, const QString& key)
 {
     const Fleet& fleet = ledger.fleet();
     if (key == u"name")
-        return ledger.nameOf(asset).toLower();
+        return nameOf(ledger, asset).toLower();
     if (key == u"client" || key == u"customer") {
-        const FleetClient* client = fleet.client(asset.clientId);
+        const FleetClient* client = fleet.client(asset.clientId());
         return client ? (key == u"client" ? client->name : client->customerName).toLower() : QString();
     }
     if (key == u"site") {
-        const FleetSite* site = fleet.site(asset.siteId);
+        const FleetSite* site = fleet.site(asset.siteId());
         return site ? site->name.toLower() : QString();
     }
     if (key == u"device")
-        return fleet.trackerSerial(asset);
+        return asset.fleet ? fleet.trackerSerial(*asset.fleet) : QString();
     if (key == u"status")
-        return QString::fromLatin1(lifecycleWire(ledger.lifecycleOf(asset)));
-    return ledger.referenceOf(asset).toLower();
+        return QString::fromLatin1(lifecycleWire(lifecycleOf(ledger, asset)));
+    return referenceOf(ledger, asset).toLower();
 }
 
 /// What a kept listing is found by: the account and every filter but the status.
@@ -448,13 +508,15 @@ QList<int> matchingIds(RequestContext& ctx, const Filter& filter)
     const bool descending = filter.sort.startsWith(QLatin1Char('-'));
     const QString sortKey = descending ? filter.sort.mid(1) : filter.sort;
     std::vector<std::pair<QString, int>> ordered;
-    for (const FleetAsset& asset : ctx.sim.fleet().assets()) {
-        if (!account.seesClient(asset.clientId) || !filter.scope.holds(asset)
-            || !assetShown(ledger, asset, filter.visibility) || ledger.missingAssets.contains(asset.id)
-            || !matchesCategory(ledger, asset, filter.category) || !matchesText(ledger, asset, filter.query))
-            continue;
-        ordered.emplace_back(sortText(ledger, asset, sortKey), asset.id);
-    }
+    forEachListed(ledger, [&](const Listed& asset) {
+        const int clientId = asset.clientId();
+        if (!account.seesClient(clientId) || !filter.scope.holds(clientId, asset.siteId())
+            || !assetShown(ledger, clientId, asset.siteId(), filter.visibility)
+            || ledger.missingAssets.contains(asset.id()) || !matchesCategory(ledger, asset, filter.category)
+            || !matchesText(ledger, asset, filter.query))
+            return;
+        ordered.emplace_back(sortText(ledger, asset, sortKey), asset.id());
+    });
     std::sort(ordered.begin(), ordered.end(), [descending](const auto& a, const auto& b) {
         if (a.first != b.first)
             return descending ? b.first < a.first : a.first < b.first;
@@ -483,11 +545,11 @@ struct LifecycleCounts
     }
 };
 
-LifecycleCounts countsOf(const AssetControlLedger& ledger, const QList<int>& ids)
+LifecycleCounts countsOf(AssetControlLedger& ledger, const QList<int>& ids)
 {
     LifecycleCounts counts;
     for (const int id : ids)
-        counts.add(ledger.lifecycleOf(*ledger.fleet().asset(id)));
+        counts.add(lifecycleOf(ledger, listedOf(ledger, id)));
     return counts;
 }
 
@@ -519,7 +581,7 @@ PageListing pageListing(RequestContext& ctx, const Filter& filter)
     listed.counts = countsOf(ledger, matching);
     if (filter.lifecycle) {
         for (const int id : matching)
-            if (ledger.lifecycleOf(*ctx.sim.fleet().asset(id)) == *filter.lifecycle)
+            if (lifecycleOf(ledger, listedOf(ledger, id)) == *filter.lifecycle)
                 listed.ofStatus.append(id);
     } else {
         listed.ofStatus = matching;
@@ -548,19 +610,21 @@ SimResponse bootstrap(RequestContext& ctx)
 
     LifecycleCounts total;
     QHash<QString, LifecycleCounts> perScope;
-    for (const FleetAsset& asset : fleet.assets()) {
-        if (!account.seesClient(asset.clientId) || !assetShown(ledger, asset, shown)
-            || ledger.missingAssets.contains(asset.id))
-            continue;
-        const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
+    forEachListed(ledger, [&](const Listed& asset) {
+        const int clientId = asset.clientId();
+        const int siteId = asset.siteId();
+        if (!account.seesClient(clientId) || !assetShown(ledger, clientId, siteId, shown)
+            || ledger.missingAssets.contains(asset.id()))
+            return;
+        const AssetLifecycle lifecycle = lifecycleOf(ledger, asset);
         total.add(lifecycle);
         if (ledger.scopeCounts) {
-            perScope[QStringLiteral("client:%1").arg(asset.clientId)].add(lifecycle);
-            perScope[QStringLiteral("customer:%1").arg(asset.clientId)].add(lifecycle);
-            if (asset.siteId)
-                perScope[QStringLiteral("site:%1").arg(asset.siteId)].add(lifecycle);
+            perScope[QStringLiteral("client:%1").arg(clientId)].add(lifecycle);
+            perScope[QStringLiteral("customer:%1").arg(clientId)].add(lifecycle);
+            if (siteId)
+                perScope[QStringLiteral("site:%1").arg(siteId)].add(lifecycle);
         }
-    }
+    });
     json scopes = json::array();
     const auto withCounts = [&](json scope, const QString& key) {
         if (ledger.scopeCounts) {
@@ -633,17 +697,17 @@ SimResponse summary(RequestContext& ctx)
     if (auto* refusal = std::get_if<SimResponse>(&parsed))
         return *refusal;
     const Filter filter = std::get<Filter>(parsed);
-    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    AssetControlLedger& ledger = ctx.sim.assetControl();
     LifecycleCounts counts;
     int installed = 0, tracked = 0;
     for (const int id : matchingIds(ctx, filter)) {
-        const FleetAsset& asset = *ctx.sim.fleet().asset(id);
-        const AssetLifecycle lifecycle = ledger.lifecycleOf(asset);
+        const Listed asset = listedOf(ledger, id);
+        const AssetLifecycle lifecycle = lifecycleOf(ledger, asset);
         if (filter.lifecycle && lifecycle != *filter.lifecycle)
             continue;
         counts.add(lifecycle);
-        installed += asset.hasTracker ? 1 : 0;
-        tracked += asset.hasLocation() ? 1 : 0;
+        installed += asset.installed() ? 1 : 0;
+        tracked += asset.tracked() ? 1 : 0;
     }
     json reply = hierarchyReply(ctx, filter.visibility);
     echoFilter(reply, filter);
@@ -668,15 +732,15 @@ SimResponse categories(RequestContext& ctx)
     if (auto* refusal = std::get_if<SimResponse>(&parsed))
         return *refusal;
     const Filter filter = std::get<Filter>(parsed);
-    const AssetControlLedger& ledger = ctx.sim.assetControl();
+    AssetControlLedger& ledger = ctx.sim.assetControl();
     int all = 0, uncategorised = 0;
     QHash<int, int> perCategory;
     for (const int id : matchingIds(ctx, filter)) {
-        const FleetAsset& asset = *ctx.sim.fleet().asset(id);
-        if (filter.lifecycle && ledger.lifecycleOf(asset) != *filter.lifecycle)
+        const Listed asset = listedOf(ledger, id);
+        if (filter.lifecycle && lifecycleOf(ledger, asset) != *filter.lifecycle)
             continue;
         ++all;
-        const QList<int> ids = ledger.categoriesOf(asset);
+        const QList<int> ids = categoriesOf(ledger, asset);
         uncategorised += ids.isEmpty() ? 1 : 0;
         for (const int category : ids)
             ++perCategory[category];
@@ -728,8 +792,11 @@ SimResponse assets(RequestContext& ctx)
     const QList<int>& ofStatus = listed.ofStatus;
     json items = json::array();
     const qsizetype end = std::min(ofStatus.size(), offset + limit);
-    for (qsizetype i = offset; i < end; ++i)
-        items.push_back(assetRow(ctx, *ctx.sim.fleet().asset(ofStatus[i])));
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    for (qsizetype i = offset; i < end; ++i) {
+        const Listed asset = listedOf(ledger, ofStatus[i]);
+        items.push_back(asset.fleet ? assetRow(ctx, *asset.fleet) : createdRow(ctx, *asset.created));
+    }
     json reply = hierarchyReply(ctx, filter.visibility);
     reply["counts"] = counts.toJson();
     reply["items"] = items;
@@ -821,7 +888,7 @@ SimResponse assetDetail(RequestContext& ctx)
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     const FleetAsset& asset = *std::get<FleetAsset*>(found);
-    if (!assetShown(ctx.sim.assetControl(), asset, std::get<Visibility>(visibility)))
+    if (!assetShown(ctx.sim.assetControl(), asset.clientId, asset.siteId, std::get<Visibility>(visibility)))
         return SimResponse::jsonError(404, QStringLiteral("Not found."));
     json reply = fleetDetail(ctx, asset);
     reply.update(hierarchyReply(ctx, std::get<Visibility>(visibility)));

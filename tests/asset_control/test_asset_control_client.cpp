@@ -27,12 +27,33 @@ const QString serverUpdate = QStringLiteral("A server update is required to use 
 const QString filterUpdate =
     QStringLiteral("A server update is required to filter client, customer and site statuses.");
 
-AssetControlScope clientScope(const QString& id)
+AssetControlScope scopeOf(const QString& type, const QString& id)
 {
     AssetControlScope::Fields fields;
-    fields.type = QStringLiteral("client");
+    fields.type = type;
     fields.id = id;
     return AssetControlScope(fields);
+}
+
+AssetControlScope clientScope(const QString& id)
+{
+    return scopeOf(QStringLiteral("client"), id);
+}
+
+/// A reference no other asset of the simulator has.
+QString freshReference()
+{
+    static int made = 0;
+    return QStringLiteral("LISTED-%1").arg(++made);
+}
+
+/// The counts a bootstrap gives the node of `key`.
+AssetControlStatusCounts bootstrapCounts(const AssetControlBootstrap& bootstrap, const QString& key)
+{
+    for (const AssetControlScope& node : bootstrap.scopes)
+        if (node.key() == key)
+            return node.assetCounts().value_or(AssetControlStatusCounts());
+    throw std::runtime_error("no such node");
 }
 
 /// Clients with status "0" (active) only.
@@ -774,6 +795,116 @@ private slots:
         QCOMPARE(error.statusCode(), std::nullopt);
         QCOMPARE(error.flags().serverUpdateRequired, message == serverUpdate);
         QVERIFY(!error.sessionLost());
+    }
+
+    void aCreatedAssetIsListedInItsOwnScopesOnly_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the whole fleet") << "all" << true;
+        QTest::newRow("its client") << "client" << true;
+        QTest::newRow("its customer") << "customer" << true;
+        QTest::newRow("its site") << "site" << true;
+        QTest::newRow("another site of its client") << "other site" << false;
+        QTest::newRow("another client") << "other client" << false;
+    }
+
+    void aCreatedAssetIsListedInItsOwnScopesOnly()
+    {
+        QFETCH(QString, scope);
+        QFETCH(bool, listed);
+        const auto api = rig().client();
+        const QString site = rig().siteOf(1);
+        QString otherSite;
+        QString otherClient;
+        for (const AssetControlScope& node : run(api->bootstrap()).scopes) {
+            if (node.type() == u"site" && node.parentKey() == u"customer:1" && node.id() != site)
+                otherSite = *node.id();
+            if (node.type() == u"client" && node.id() != u"1")
+                otherClient = *node.id();
+        }
+        QVERIFY(!otherSite.isEmpty() && !otherClient.isEmpty());
+        const QMap<QString, AssetControlScope> scopes{
+            {QStringLiteral("all"), AssetControlScope::all()},
+            {QStringLiteral("client"), clientScope(QStringLiteral("1"))},
+            {QStringLiteral("customer"), scopeOf(QStringLiteral("customer"), QStringLiteral("1"))},
+            {QStringLiteral("site"), scopeOf(QStringLiteral("site"), site)},
+            {QStringLiteral("other site"), scopeOf(QStringLiteral("site"), otherSite)},
+            {QStringLiteral("other client"), clientScope(otherClient)}};
+        const QString reference = freshReference();
+        const AssetControlDetail created =
+            run(api->createAsset(Json{{"reference", reference.toStdString()}, {"name", "Listed trailer"}}, site));
+        const AssetControlPage page =
+            run(api->listFiltered(QStringLiteral("all"), std::nullopt, reference, scopes.value(scope),
+                                  QStringLiteral("reference"), AssetControlStatus::all, Visibility(), 100));
+        if (!listed) {
+            QVERIFY(page.items.isEmpty());
+            QCOMPARE(page.counts.value(AssetControlStatus::all), 0);
+            return;
+        }
+        QCOMPARE(page.items.size(), 1);
+        const AssetControlAsset& row = page.items.first();
+        QCOMPARE(row.id, created.assetId);
+        QCOMPARE(row.reference, reference);
+        QCOMPARE(row.siteId, std::optional<QString>(site));
+        QCOMPARE(row.status, AssetControlStatus::activationReady);
+        QCOMPARE(page.counts.value(AssetControlStatus::activationReady), 1);
+        // Its status's pages hold it; another status's do not.
+        const auto ofStatus = [&](AssetControlStatus status) {
+            return run(api->list(std::nullopt, scopes.value(scope), status, Visibility(), 100, reference)).items.size();
+        };
+        QCOMPARE(ofStatus(AssetControlStatus::activationReady), 1);
+        QCOMPARE(ofStatus(AssetControlStatus::active), 0);
+    }
+
+    void aCreatedAssetCountsInItsScopesSummaryCategoriesAndHierarchy()
+    {
+        const auto api = rig().client();
+        const QString site = rig().siteOf(1);
+        const AssetControlScope siteScope = scopeOf(QStringLiteral("site"), site);
+        const auto categoriesNow = [&] { return run(api->categories(siteScope, AssetControlStatus::all, Visibility())); };
+        const auto summaryNow = [&] {
+            return run(api->summary(std::nullopt, QString(), siteScope, AssetControlStatus::all, Visibility()));
+        };
+        const AssetControlCategories categoriesBefore = categoriesNow();
+        QVERIFY(!categoriesBefore.items.isEmpty());
+        const AssetControlCategory category = categoriesBefore.items.last();
+        const AssetControlSummary before = summaryNow();
+        const AssetControlBootstrap bootstrapBefore = run(api->bootstrap());
+
+        run(api->createAsset(Json{{"reference", freshReference().toStdString()},
+                                  {"category_ids", {category.id.toStdString()}}},
+                             site));
+
+        const AssetControlSummary after = summaryNow();
+        QCOMPARE(after.total, before.total + 1);
+        QCOMPARE(after.activationReady, before.activationReady + 1);
+        QCOMPARE(after.active, before.active);
+        QCOMPARE(after.notInstalled, before.notInstalled + 1);
+        QCOMPARE(after.installed, before.installed);
+        QCOMPARE(after.notTracked, before.notTracked + 1);
+        const AssetControlCategories categoriesAfter = categoriesNow();
+        QCOMPARE(categoriesAfter.allCount, categoriesBefore.allCount + 1);
+        QCOMPARE(categoriesAfter.uncategorisedCount, categoriesBefore.uncategorisedCount);
+        QCOMPARE(categoriesAfter.items.last().id, category.id);
+        QCOMPARE(categoriesAfter.items.last().count, std::optional<qint64>(category.count.value_or(0) + 1));
+
+        const AssetControlBootstrap bootstrap = run(api->bootstrap());
+        const auto grew = [&](const QString& key, AssetControlStatus status) {
+            return bootstrapCounts(bootstrap, key).value(status) - bootstrapCounts(bootstrapBefore, key).value(status);
+        };
+        QCOMPARE(bootstrap.assetCounts->value(AssetControlStatus::all),
+                 bootstrapBefore.assetCounts->value(AssetControlStatus::all) + 1);
+        QCOMPARE(grew(siteScope.key(), AssetControlStatus::activationReady), 1);
+        QCOMPARE(grew(QStringLiteral("client:1"), AssetControlStatus::all), 1);
+        QCOMPARE(grew(QStringLiteral("customer:1"), AssetControlStatus::active), 0);
+
+        // Counted over the pages of the whole fleet, the node holds what the bootstrap said.
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.scopeCounts = false; });
+        const AssetControlHierarchyCounts counted = run(loadAssetControlHierarchyCounts(
+            *api, run(api->bootstrap()), [] { return true; }, Visibility()));
+        for (const AssetControlStatus status : assetControlStatuses)
+            QCOMPARE(counted.countFor(siteScope, status), std::optional<qint64>(bootstrapCounts(bootstrap, siteScope.key()).value(status)));
     }
 
     void aStaleRevisionIsAConflict()
