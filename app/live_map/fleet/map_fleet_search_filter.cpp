@@ -4,6 +4,10 @@
 
 #include "live_map/fleet/map_fleet_tree.h"
 
+#include "core/validation.h"
+
+#include <charconv>
+
 namespace vantorel {
 
 MapFleetSearchFilter MapFleetSearchFilter::fromResult(const NativeSearchResult& result)
@@ -27,12 +31,51 @@ bool hasCategory(const Json* categories, const QString& id)
 
 } // namespace map_fleet_metadata
 
+namespace {
+
+/// The value of a valid 32-bit entity id text, else 0.
+qint32 idNumber(QStringView text)
+{
+    return qint32(validation::parseEntityId(text, 2147483647).value_or(0));
+}
+
+qint32 idNumber(const std::optional<QString>& text)
+{
+    return text ? idNumber(QStringView(*text)) : 0;
+}
+
+/// The map entry of `collection` under the id `number`, or null (always for 0, no id).
+const Json* entryOf(const Json* collection, qint32 number)
+{
+    if (!number || !collection || !collection->is_object())
+        return nullptr;
+    char key[16];
+    const auto end = std::to_chars(key, key + sizeof key, number).ptr;
+    const Json* found = jsonMember(*collection, std::string_view(key, std::size_t(end - key)));
+    return found && found->is_object() ? found : nullptr;
+}
+
+} // namespace
+
 MapFleetSearchFilter::MapFleetSearchFilter(QString type, QString id, QString label, std::optional<QString> clientId)
     : m_type(std::move(type))
     , m_id(std::move(id))
     , m_label(std::move(label))
     , m_clientId(std::move(clientId))
-{ }
+    , m_number(idNumber(QStringView(m_id)))
+    , m_clientNumber(idNumber(m_clientId))
+{
+    if (m_type == u"client")
+        m_kind = Kind::client;
+    else if (m_type == u"customer")
+        m_kind = Kind::customer;
+    else if (m_type == u"site")
+        m_kind = Kind::site;
+    else if (m_type == u"asset")
+        m_kind = Kind::asset;
+    else if (m_type == u"category")
+        m_kind = Kind::category;
+}
 
 QString MapFleetSearchFilter::typeLabel() const
 {
@@ -59,50 +102,52 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metada
 {
     namespace meta = map_fleet_metadata;
     const MapAssetPlacement& placement = mapAssetPlacement(asset);
-    const std::optional<QString>& siteId = placement.siteId;
-    // The customer and the client are resolved through the metadata only when asked for.
-    std::optional<std::optional<QString>> customerId;
-    const auto customer = [&]() -> const std::optional<QString>& {
-        if (!customerId) {
-            customerId = placement.customerId;
-            if (!*customerId && metadata) {
-                if (const Json* site = meta::entry(jsonMember(*metadata, "sites"), siteId))
-                    customerId = meta::id(jsonMember(*site, "customer_id"));
+    // The customer and the client are resolved through the metadata only when asked for; 0 is
+    // none, -1 not resolved yet.
+    qint32 customerNumber = -1;
+    const auto customer = [&] {
+        if (customerNumber < 0) {
+            customerNumber = placement.customerNumber;
+            if (!customerNumber && metadata) {
+                if (const Json* site = entryOf(jsonMember(*metadata, "sites"), placement.siteNumber))
+                    customerNumber = idNumber(meta::id(jsonMember(*site, "customer_id")));
             }
         }
-        return *customerId;
+        return customerNumber;
     };
-    std::optional<std::optional<QString>> clientId;
-    const auto client = [&]() -> const std::optional<QString>& {
-        if (!clientId) {
-            clientId = placement.clientId;
-            if (!*clientId && metadata) {
-                if (const Json* entry = meta::entry(jsonMember(*metadata, "customers"), customer()))
-                    clientId = meta::id(jsonMember(*entry, "client_id"));
+    qint32 clientNumber = -1;
+    const auto client = [&] {
+        if (clientNumber < 0) {
+            clientNumber = placement.clientNumber;
+            if (!clientNumber && metadata && customer()) {
+                if (const Json* entry = entryOf(jsonMember(*metadata, "customers"), customer()))
+                    clientNumber = idNumber(meta::id(jsonMember(*entry, "client_id")));
             }
-            if (!*clientId && fallbackClientId) {
-                const Json fallback(fallbackClientId->toStdString());
-                clientId = meta::id(&fallback);
-            }
+            if (!clientNumber)
+                clientNumber = idNumber(fallbackClientId);
         }
-        return *clientId;
+        return clientNumber;
     };
+    const auto isMine = [](qint32 number, qint32 mine) { return number && number == mine; };
 
-    if (m_clientId && client() && *client() != *m_clientId)
+    if (m_clientId && client() && client() != m_clientNumber)
         return false;
-    if (m_type == u"client")
-        return client() == m_id;
-    if (m_type == u"customer")
-        return customer() == m_id;
-    if (m_type == u"site")
-        return siteId == m_id;
-    if (m_type == u"asset")
+    switch (m_kind) {
+    case Kind::client:
+        return isMine(client(), m_number);
+    case Kind::customer:
+        return isMine(customer(), m_number);
+    case Kind::site:
+        return isMine(placement.siteNumber, m_number);
+    case Kind::asset:
         return asset.assetId() == m_id;
-    if (m_type == u"category") {
+    case Kind::category:
         // A category of a named client needs the asset's client to be known.
-        if (m_clientId && client() != m_clientId)
+        if (m_clientId && !isMine(client(), m_clientNumber))
             return false;
         return meta::hasCategory(asset.field("categories"), m_id);
+    case Kind::other:
+        break;
     }
     return false;
 }

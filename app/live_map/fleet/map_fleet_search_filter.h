@@ -52,10 +52,17 @@ public:
     bool operator==(const MapFleetSearchFilter&) const = default;
 
 private:
+    enum class Kind : quint8 { other, client, customer, site, asset, category };
+
     QString m_type;
     QString m_id;
     QString m_label;
     std::optional<QString> m_clientId;
+    // Read once here, so that matching a fleet compares numbers, not texts: 0 for an id that is
+    // not a valid entity id, which no record's id equals.
+    Kind m_kind = Kind::other;
+    qint32 m_number = 0;
+    qint32 m_clientNumber = 0;
 };
 
 /// A client, customer or site of the map's own metadata that the typed text matches, with
