@@ -117,6 +117,14 @@ private slots:
             << QStringList{"client:none = No client", "client:none/customer:1 = Customer #1",
                            "client:none/customer:1/site:9 = Depot [1,3]", "client:none/customer:2 = Customer #2",
                            "client:none/customer:2/site:9 = Depot [2]"};
+        QTest::newRow("records resolved apart onto one site keep the list's order")
+            << QByteArray(R"([{"id": "1", "fields": {"site_id": 12}}, {"id": "2", "fields": {"site_id": 12, "customer_id": 5}},
+                {"id": "3", "fields": {"site_id": 13}}, {"id": "4", "fields": {"site_id": 12}},
+                {"id": "5", "fields": {"site_id": 12, "customer_id": 5}}])")
+            << QByteArray(R"({"sites": {"12": {"name": "Yard", "customer_id": 5}}})") << QString()
+            << QStringList{"client:none = No client", "client:none/customer:5 = Customer #5",
+                           "client:none/customer:5/site:12 = Yard [1,2,4,5]", "client:none/customer:none = No customer",
+                           "client:none/customer:none/site:13 = Site #13 [3]"};
         QTest::newRow("metadata entries that are not maps")
             << QByteArray(R"([{"id": "1", "fields": {"site_id": 12}}])")
             << QByteArray(R"({"sites": {"12": "Yard"}, "customers": []})") << QString()
@@ -161,6 +169,28 @@ private slots:
         const MapFleetTree tree(assets, {}, lookup);
         QCOMPARE(tree.nodeForKey("client:5")->label(), QStringLiteral("Looked up"));
         QCOMPARE(tree.nodeForKey("client:6")->label(), QStringLiteral("Raw six"));
+    }
+
+    // Sites that far outnumber a handful, their records interleaved and some ids repeated:
+    // each site holds its own records, once each, in list order.
+    void manySitesInterleaved()
+    {
+        constexpr int sites = 150;
+        QList<LiveMapAsset> assets;
+        for (int n = 0; n < 3 * sites; ++n) {
+            assets.append(fleetAsset(QString::number(n + 1), Json{{"site_id", n % sites + 1}}));
+            if (n % 7 == 0) // a later record of the same id elsewhere is left out
+                assets.append(fleetAsset(QString::number(n + 1), Json{{"site_id", (n + 1) % sites + 1}}));
+        }
+        const MapFleetTree tree(assets, {});
+        for (int site = 1; site <= sites; ++site) {
+            const MapFleetTreeNode* node = tree.nodeForKey(QStringLiteral("client:none/customer:none/site:%1").arg(site));
+            QVERIFY(node);
+            const QStringList expected{QString::number(site), QString::number(site + sites),
+                                       QString::number(site + 2 * sites)};
+            QCOMPARE(node->assetIds(), expected);
+        }
+        QCOMPARE(tree.nodeForKey("client:none")->assetIds().size(), 3 * sites);
     }
 
     void index()

@@ -5,7 +5,6 @@
 #include "live_map/fleet/map_asset_ids.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 namespace vantorel {
@@ -40,10 +39,19 @@ std::optional<QString> text(const Json* value)
 
 namespace metadata = map_fleet_metadata;
 
-const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset)
+namespace {
+
+int placementSlot()
 {
     static const int slot = LiveMapAsset::newDerivedSlot();
-    return asset.derivedValue<MapAssetPlacement>(slot, [](const LiveMapAsset& record) {
+    return slot;
+}
+
+} // namespace
+
+const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset)
+{
+    return asset.derivedValue<MapAssetPlacement>(placementSlot(), [](const LiveMapAsset& record) {
         MapAssetPlacement placement{
             metadata::id(record.field("site_id")),         metadata::id(record.field("customer_id")),
             metadata::id(record.field("client_id")),       metadata::text(record.field("client_name")),
@@ -78,6 +86,7 @@ struct Branch
     std::shared_ptr<MapFleetTreeNode> node;
     QHash<QString, qsizetype> childIndex; // by key
     QList<Branch> children;
+    qint32 siteIndex = -1; // of a site, in the build's list of sites
 };
 
 bool branchBefore(const std::shared_ptr<const MapFleetTreeNode>& a, const std::shared_ptr<const MapFleetTreeNode>& b,
@@ -86,6 +95,78 @@ bool branchBefore(const std::shared_ptr<const MapFleetTreeNode>& a, const std::s
     const int byLabel = lowerLabels.value(a.get()).compare(lowerLabels.value(b.get()));
     return byLabel != 0 ? byLabel < 0 : a->key() < b->key();
 }
+
+// A record's own site, customer and client numbers.
+struct PlacementIds
+{
+    qint32 site = 0;
+    qint32 customer = 0;
+    qint32 client = 0;
+    bool operator==(const PlacementIds&) const = default;
+};
+
+// Placement numbers to a site's index, open addressed: a fleet has few of them against many
+// records, and each record asks once.
+class SiteTable
+{
+public:
+    SiteTable()
+        : m_slots(64)
+    { }
+
+    qint32 find(const PlacementIds& ids) const
+    {
+        for (std::size_t at = hashOf(ids) & mask();; at = (at + 1) & mask()) {
+            const Slot& slot = m_slots[at];
+            if (slot.index < 0 || slot.ids == ids)
+                return slot.index;
+        }
+    }
+
+    void insert(const PlacementIds& ids, qint32 index)
+    {
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        place(ids, index);
+        ++m_used;
+    }
+
+private:
+    struct Slot
+    {
+        PlacementIds ids;
+        qint32 index = -1;
+    };
+
+    static std::size_t hashOf(const PlacementIds& ids)
+    {
+        const quint64 mixed = (quint64(quint32(ids.site)) * 0x9E3779B97F4A7C15ULL)
+            ^ (quint64(quint32(ids.customer)) * 0xC2B2AE3D27D4EB4FULL) ^ (quint64(quint32(ids.client)) << 17);
+        return std::size_t(mixed ^ (mixed >> 29));
+    }
+
+    std::size_t mask() const { return m_slots.size() - 1; }
+
+    void place(const PlacementIds& ids, qint32 index)
+    {
+        std::size_t at = hashOf(ids) & mask();
+        while (m_slots[at].index >= 0)
+            at = (at + 1) & mask();
+        m_slots[at] = {ids, index};
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.index >= 0)
+                place(slot.ids, slot.index);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
 
 } // namespace
 
@@ -183,32 +264,48 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
         return node;
     };
 
+    // The records' placements first, in a loop of loads alone, which the processor runs many
+    // records at a time.
+    std::vector<const MapAssetPlacement*> placements;
+    placements.reserve(std::size_t(assets.size()));
+    const int slot = placementSlot();
+    constexpr qsizetype ahead = 16;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        // Each record's placement lies two reads away: ask for the first a little further on.
+        if (i + 2 * ahead < assets.size())
+            assets[i + 2 * ahead].prefetchDerived();
+        if (i + ahead < assets.size())
+            assets[i + ahead].prefetchDerivedSlot(slot);
+        placements.push_back(&mapAssetPlacement(assets[i]));
+    }
+
     MapAssetFirstIds firstIds(assets); // the first asset of an id is placed
     // Records with the same ids land on the same site node.
-    struct Ids
-    {
-        qint32 site, customer, client;
-        bool operator==(const Ids&) const = default;
-    };
-    struct IdsHash
-    {
-        std::size_t operator()(const Ids& ids) const noexcept
-        {
-            return qHashMulti(0, ids.site, ids.customer, ids.client);
-        }
-    };
-    std::unordered_map<Ids, MapFleetTreeNode*, IdsHash> siteOf;
+    SiteTable siteOf; // the index in `siteNodes`
+    std::vector<MapFleetTreeNode*> siteNodes;
+    std::vector<qsizetype> siteCounts;
+    // The site of each placed record (-1 for a later record of an id), so that each site's list
+    // is made once at its size.
+    std::vector<qint32> placedAt(placements.size(), -1);
 
     for (qsizetype i = 0; i < assets.size(); ++i) {
-        const LiveMapAsset& asset = assets[i];
-        const MapAssetPlacement& fields = mapAssetPlacement(asset);
+        const std::size_t at = std::size_t(i);
+        if (at + 2 * ahead < placements.size()) {
+            // The numbers and the hash sit at the end of the placement.
+            __builtin_prefetch(reinterpret_cast<const char*>(placements[at + 2 * ahead] + 1) - 1);
+        }
+        if (at + ahead < placements.size())
+            firstIds.prefetch(placements[at + ahead]->idHash);
+        const MapAssetPlacement& fields = *placements[at];
         if (!firstIds.isFirst(i, fields.idHash))
             continue;
-        const Ids ids{fields.siteNumber, fields.customerNumber, fields.clientNumber};
-        if (const auto known = siteOf.find(ids); known != siteOf.end()) {
-            known->second->m_assets.append(asset);
+        const PlacementIds ids{fields.siteNumber, fields.customerNumber, fields.clientNumber};
+        if (const qint32 known = siteOf.find(ids); known >= 0) {
+            placedAt[at] = known;
+            ++siteCounts[std::size_t(known)];
             continue;
         }
+        const LiveMapAsset& asset = assets[i];
         const std::optional<QString>& siteId = fields.siteId;
         const MapFleetTreeBranch branch(fields, sites, customers, loaded);
         const Json* site = branch.site;
@@ -248,8 +345,22 @@ MapFleetTree::MapFleetTree(const QList<LiveMapAsset>& assets, const QList<LiveMa
             return newNode(siteKey, label ? *label : numbered("Site #", siteId, "No site"), MapFleetTreeNodeType::site,
                            siteId, true);
         });
-        siteBranch.node->m_assets.append(asset);
-        siteOf.emplace(ids, siteBranch.node.get());
+        // Records of other ids may share a site key (ids the metadata resolves alike).
+        if (siteBranch.siteIndex < 0) {
+            siteBranch.siteIndex = qint32(siteNodes.size());
+            siteNodes.push_back(siteBranch.node.get());
+            siteCounts.push_back(0);
+        }
+        const qint32 index = siteBranch.siteIndex;
+        placedAt[at] = index;
+        ++siteCounts[std::size_t(index)];
+        siteOf.insert(ids, index);
+    }
+    for (std::size_t n = 0; n < siteNodes.size(); ++n)
+        siteNodes[n]->m_assets.reserve(siteCounts[n]);
+    for (std::size_t at = 0; at < placedAt.size(); ++at) {
+        if (placedAt[at] >= 0)
+            siteNodes[std::size_t(placedAt[at])]->m_assets.append(assets[qsizetype(at)]);
     }
 
     for (const QString& id : choiceOrder) {
