@@ -30,6 +30,23 @@ class AssetControlClientChecksTest : public QObject
         co_await task;
     }
 
+    /// The name of the argument `call` is refused for before anything is sent (empty for a value
+    /// rule of no name); none when it ran, or when a request reached the platform.
+    template <typename Call>
+    std::optional<QString> refusedArgument(Call call)
+    {
+        const int before = rig().totalRequests();
+        std::optional<QString> name;
+        try {
+            run(call());
+        } catch (const AssetControlArgumentError& error) {
+            name = error.name();
+        } catch (const std::invalid_argument&) {
+            name = QString();
+        }
+        return rig().totalRequests() == before ? name : std::nullopt;
+    }
+
     /// Starts the call with `id` in the given place; throws what the call throws.
     QCoro::Task<> callWithId(NativeAssetControlApi& api, const QString& place, const QString& id)
     {
@@ -119,18 +136,7 @@ private slots:
         QFETCH(QString, id);
         const auto api = rig().client();
         run(api->bootstrap());
-        const int before = rig().totalRequests();
-        bool refused = false;
-        try {
-            auto call = callWithId(*api, place, id);
-            run(std::move(call));
-        } catch (const std::invalid_argument&) {
-            refused = true;
-        } catch (const std::exception& other) {
-            QFAIL(other.what());
-        }
-        QVERIFY(refused);
-        QCOMPARE(rig().totalRequests(), before);
+        QVERIFY(refusedArgument([&] { return callWithId(*api, place, id); }));
     }
 
     void theLargestIdIsSent()
@@ -161,16 +167,9 @@ private slots:
         const QString id = rig().assetsOf(1, 1).first();
         const auto api = rig().client();
         run(api->bootstrap());
-        const int before = rig().totalRequests();
         const AssetStatEmail email{action, {{QStringLiteral("recipient"), QStringLiteral("fleet@example.com")}}};
-        try {
-            auto sent = api->emailStatsReport(id, email);
-            run(std::move(sent));
-            QFAIL("the form was sent");
-        } catch (const AssetControlArgumentError& error) {
-            QCOMPARE(error.name(), QStringLiteral("email"));
-        }
-        QCOMPARE(rig().totalRequests(), before);
+        QCOMPARE(refusedArgument([&] { return api->emailStatsReport(id, email); }),
+                 std::optional<QString>(QStringLiteral("email")));
         int sent = -1;
         rig().set([&](sim::AssetControlLedger& ledger) { sent = int(ledger.emails.size()); });
         QCOMPARE(sent, 0);
@@ -224,18 +223,11 @@ private slots:
         QFETCH(QString, cursor);
         QFETCH(QString, argument);
         const auto api = rig().client();
-        const int before = rig().totalRequests();
-        try {
-            auto listing = api->list(cursor.isEmpty() ? std::nullopt : std::optional<QString>(cursor),
-                                     AssetControlScope::all(), AssetControlStatus::all, Visibility(), limit, search);
-            run(std::move(listing));
-            QFAIL("the page was asked for");
-        } catch (const AssetControlArgumentError& error) {
-            QCOMPARE(error.name(), argument);
-        } catch (const std::invalid_argument&) {
-            QVERIFY(argument.isEmpty());
-        }
-        QCOMPARE(rig().totalRequests(), before);
+        QCOMPARE(refusedArgument([&] {
+                     return api->list(cursor.isEmpty() ? std::nullopt : std::optional<QString>(cursor),
+                                      AssetControlScope::all(), AssetControlStatus::all, Visibility(), limit, search);
+                 }),
+                 std::optional<QString>(argument));
     }
 
     void aSearchOf120CharactersIsSentTrimmed()
@@ -276,17 +268,10 @@ private slots:
         QList<AssetControlRevision> revisions;
         for (int i = 0; i < assets; ++i)
             revisions.append({QString::number(repeat ? 5 : i + 1), QStringLiteral("r1")});
-        const int before = rig().totalRequests();
-        bool refused = false;
-        try {
-            auto change = api->bulkMutate(revisions, operation, Json::parse(fields.toStdString()),
-                                          site.isEmpty() ? std::nullopt : std::optional<QString>(site));
-            run(std::move(change));
-        } catch (const std::invalid_argument&) {
-            refused = true;
-        }
-        QVERIFY(refused);
-        QCOMPARE(rig().totalRequests(), before);
+        QVERIFY(refusedArgument([&] {
+            return api->bulkMutate(revisions, operation, Json::parse(fields.toStdString()),
+                                   site.isEmpty() ? std::nullopt : std::optional<QString>(site));
+        }));
     }
 
     void hierarchyCountsByPagesAgreeWithThePlatformsOwn()
