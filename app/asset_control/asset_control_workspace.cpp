@@ -15,7 +15,6 @@ namespace vantorel {
 namespace {
 
 const char* const accountChangedSentence = "Your account changed. Reopen Asset Control.";
-const char* const outsideScopeSentence = "This asset is no longer in the selected scope. Refresh the list.";
 
 
 bool containsScope(const QList<AssetControlScope>& scopes, const AssetControlScope& scope)
@@ -86,7 +85,10 @@ AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs,
     , m_selectedId(m_inputs.initialAssetId)
     , m_detailOpen(m_inputs.initialAssetId.has_value())
     , m_clockTimer(m_clock.createTimer(nullptr))
+    , m_pageRefreshTimer(m_clock.createTimer(nullptr))
+    , m_initialStatusPending(m_inputs.initialAssetId.has_value())
 {
+    connect(m_pageRefreshTimer.get(), &Timer::timeout, this, [this] { refreshDetailQuietly(); });
     connect(m_clockTimer.get(), &Timer::timeout, this, [this] {
         if (isActive())
             emit ticked();
@@ -148,6 +150,7 @@ const QList<AssetControlScope>& AssetControlWorkspace::scopeNodes() const
         m_scopeNodes = m_visibility.visibleScopes(m_bootstrap->scopes);
         m_scopeNodesKey = key;
         ++m_scopeNodeBuilds;
+        ++m_scopeNodesSerial;
     }
     return m_scopeNodes;
 }
@@ -259,6 +262,10 @@ QCoro::Task<> AssetControlWorkspace::run(quint64 generation)
         reportDestination();
     }
 
+    co_await startFavourites(client, generation);
+    if (!self || !sameRun(generation, client))
+        co_return;
+
     m_loading = false;
     emit statusChanged();
     startClock();
@@ -305,6 +312,7 @@ QCoro::Task<> AssetControlWorkspace::restoreViewPreferences(NativeAssetControlAp
     if (m_restoredNamespace)
         co_return;
 
+    m_favouritesOnly = false;
     std::optional<AssetControlViewPreferences> saved;
     if (m_inputs.viewSettings) {
         try {
@@ -367,6 +375,7 @@ QCoro::Task<> AssetControlWorkspace::restoreViewPreferences(NativeAssetControlAp
         m_scope = scopeToApply;
         m_category = features.categories ? category : QStringLiteral("all");
         m_status = fields.status;
+        m_favouritesOnly = fields.favouritesOnly;
     }
     emit filtersChanged();
 }
@@ -386,6 +395,7 @@ void AssetControlWorkspace::saveViewPreferences()
     fields.scopeId = m_scope.id();
     fields.visibility = m_savedVisibility;
     fields.showInspector = m_showInspector;
+    fields.favouritesOnly = m_favouritesOnly;
     AssetControlViewPreferences preferences(std::move(fields));
     m_viewPreferences = preferences;
     QPointer<AssetControlWorkspace> self(this);
@@ -416,6 +426,7 @@ QCoro::Task<> AssetControlWorkspace::loadList(std::optional<QString> selectId)
     m_usedCursors.clear();
     m_ticked.clear();
 
+    cancelMapPreparation();
     m_quietRefreshRunning = false;
     m_listLoading = true;
     m_detailLoading = selectId.has_value();
@@ -444,6 +455,8 @@ QCoro::Task<> AssetControlWorkspace::loadList(std::optional<QString> selectId)
         m_listLoading = false;
         emit dataChanged();
         emit statusChanged();
+        if (m_favouritesOnly)
+            loadMetadata(generation, list, true);
 
         std::optional<QString> target = selectId;
         if (!target && m_wide && !m_page->items.isEmpty())
@@ -482,6 +495,11 @@ QCoro::Task<AssetControlPage> AssetControlWorkspace::queryList(NativeAssetContro
     const AssetControlStatus status = filters ? filters->status : m_status;
     const QString sort = features.sorting ? (filters ? filters->sort : m_sort) : QStringLiteral("reference");
     const QString category = features.categories ? (filters ? filters->category : m_category) : QStringLiteral("all");
+    if (m_favouritesOnly) {
+        // The favourite query holds every matching asset: no cursor.
+        const AssetControlFavouriteQuery found = co_await queryFavourites(client, query, scope, sort);
+        co_return found.filter(category, status).page;
+    }
     if (features.sorting || features.categories)
         co_return co_await client->listFiltered(category, std::move(cursor), query, scope, sort, status, m_visibility);
     co_return co_await client->list(std::move(cursor), scope, status, m_visibility, 50, query);
@@ -536,6 +554,21 @@ QCoro::Task<> AssetControlWorkspace::loadMetadata(quint64 generation, quint64 li
 {
     if (!m_repository || !m_bootstrap)
         co_return;
+    if (m_favouritesOnly) {
+        const QString sort = m_bootstrap->features.sorting ? m_sort : QStringLiteral("reference");
+        const auto cached =
+            m_favouriteQueries.constFind(favouriteQueryKey(m_searchText, m_scope, sort, m_visibility));
+        m_summary.reset();
+        m_categories.reset();
+        if (cached != m_favouriteQueries.constEnd()) {
+            const QString category = m_bootstrap->features.categories ? m_category : QStringLiteral("all");
+            m_categories = cached->filter(category, m_status).categories;
+        }
+        m_metadataError.reset();
+        emit dataChanged();
+        emit statusChanged();
+        co_return;
+    }
     NativeAssetControlApi* client = m_repository.get();
     if (!quiet) {
         m_summary.reset();
@@ -645,6 +678,7 @@ void AssetControlWorkspace::searchChanged(const QString& text)
     ++m_listGeneration;
     ++m_detailGeneration;
     m_ticked.clear();
+    cancelMapPreparation();
     m_searchText = text;
     m_categories.reset();
     m_summary.reset();
@@ -697,12 +731,26 @@ QCoro::Task<> AssetControlWorkspace::select(QString assetId, bool reveal)
         AssetControlDetail read = co_await client->detail(assetId, m_visibility);
         if (!stillCurrent())
             co_return;
-        if (!matchesScope(read.item) || (m_status != AssetControlStatus::all && m_status != read.item.status))
-            throw AssetControlException(QString::fromUtf8(outsideScopeSentence), AssetControlException::Flags{});
+        const bool given = read.item.id == assetId && matchesScope(read.item);
+        if (given && m_initialStatusPending && m_inputs.initialAssetId == assetId) {
+            m_initialStatusPending = false;
+            // Opened on an asset of another status: the list follows it, once.
+            if (m_status != AssetControlStatus::all && m_status != read.item.status) {
+                m_status = read.item.status;
+                emit filtersChanged();
+                co_await loadList(assetId);
+                co_return;
+            }
+        }
+        if (!given || (m_status != AssetControlStatus::all && m_status != read.item.status))
+            throw AssetControlException(QString::fromUtf8(outOfScope), AssetControlException::Flags{});
         m_detail = std::move(read);
         m_detailLoading = false;
         emit dataChanged();
         emit statusChanged();
+        syncPageRefresh();
+        if (m_assetPageOpen)
+            checkImmobilisation(m_detail->item);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -732,6 +780,10 @@ void AssetControlWorkspace::back()
 
 QCoro::Task<> AssetControlWorkspace::loadHierarchyCounts()
 {
+    if (m_favouritesOnly) {
+        co_await loadFavouriteHierarchyCounts();
+        co_return;
+    }
     if (m_countsLoading || !m_repository || !m_bootstrap || !isActive())
         co_return;
     NativeAssetControlApi* client = m_repository.get();
@@ -817,11 +869,15 @@ void AssetControlWorkspace::suspend()
         live->dispose();
         QTimer::singleShot(0, [live, retired] { delete live; });
     }
+    disposeFavourites();
 
     m_counts.reset();
     m_countsTime.reset();
     m_countsStale = false;
     m_countsLoading = false;
+    cancelMapPreparation();
+    m_immobilisation.clear();
+    m_pageRefreshTimer->stop();
     m_preferencesScope.reset();
     setEditorVisibility(AssetControlEditorVisibility::closed);
     m_ticked.clear();

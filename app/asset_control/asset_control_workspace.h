@@ -1,16 +1,20 @@
 #pragma once
 
 #include "asset_control/asset_control_access.h"
+#include "asset_control/asset_control_favourites.h"
 #include "asset_control/asset_control_models.h"
 #include "asset_control/asset_control_view_preferences.h"
+#include "live_map/client/live_map_immobilisation.h"
 #include "platform/app_lifecycle.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -49,6 +53,31 @@ struct AssetControlRefreshRows
     QSet<QString> ids;
 };
 
+/// One row of the hierarchy panel: a shown node, how deep it sits under the shown roots, and
+/// whether it has shown children and is expanded.
+struct AssetControlHierarchyRow
+{
+    AssetControlScope scope;
+    int depth = 0;
+    bool hasChildren = false;
+    bool expanded = false;
+
+    bool operator==(const AssetControlHierarchyRow& other) const
+    {
+        return scope == other.scope && depth == other.depth && hasChildren == other.hasChildren
+               && expanded == other.expanded;
+    }
+};
+
+/// The map account of the signed-in user, as the host verified it, and the store of its
+/// favourites (the live map's map view document of that account).
+struct AssetControlMapAccount
+{
+    QUrl origin;
+    QString websiteUserId;
+    AssetControlFavouriteStore favourites;
+};
+
 /// What the host hands a workspace, in the order the host builds it.
 struct AssetControlWorkspaceInputs
 {
@@ -76,6 +105,8 @@ struct AssetControlWorkspaceInputs
     MapViewPreferencesStore* mapViews = nullptr;
     std::function<QCoro::Task<MapViewScope>()> verifyMapAccount;
     AssetControlSyncHolder* accountSync = nullptr;
+    /// The map account and its favourites store; without it the account has no favourites.
+    std::function<QCoro::Task<AssetControlMapAccount>()> mapAccount;
     /// Runs every timer of the workspace; must outlive it.
     Clock* clock = nullptr;
     /// Followed for foreground and background when given.
@@ -108,6 +139,7 @@ class AssetControlWorkspace : public QObject
     Q_PROPERTY(QString searchText READ searchText NOTIFY filtersChanged)
     Q_PROPERTY(QString category READ category NOTIFY filtersChanged)
     Q_PROPERTY(QString sort READ sort NOTIFY filtersChanged)
+    Q_PROPERTY(bool favouritesOnly READ favouritesOnly NOTIFY filtersChanged)
     Q_PROPERTY(QString selectedAssetId READ selectedAssetIdText NOTIFY selectionChanged)
     Q_PROPERTY(bool detailOpen READ detailOpen NOTIFY selectionChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY selectionChanged)
@@ -115,6 +147,8 @@ class AssetControlWorkspace : public QObject
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY dataChanged)
     Q_PROPERTY(QDateTime listLoadedAt READ listLoadedAt NOTIFY dataChanged)
     Q_PROPERTY(bool countsStale READ countsStale NOTIFY dataChanged)
+    Q_PROPERTY(bool assetPageOpen READ assetPageOpen NOTIFY selectionChanged)
+    Q_PROPERTY(bool mapPreparing READ mapPreparing NOTIFY statusChanged)
 
 public:
     using Visibility = AssetControlHierarchyVisibility;
@@ -122,6 +156,9 @@ public:
     static constexpr const char* scopeGone = "This client, customer or site is no longer available.";
     static constexpr const char* cursorUsed = "Refresh the list to load more assets.";
     static constexpr const char* countsFailed = "Fleet counts could not refresh.";
+    static constexpr const char* noMapAssets = "No active assets in this view can be shown on the map.";
+    static constexpr const char* mapFailed = "Could not prepare this map. Refresh the asset list and try again.";
+    static constexpr const char* outOfScope = "This asset is no longer in the selected scope. Refresh the list.";
 
     explicit AssetControlWorkspace(AssetControlWorkspaceInputs inputs, QObject* parent = nullptr);
     ~AssetControlWorkspace() override;
@@ -151,7 +188,65 @@ public:
     /// The asset search field's text: the list empties at once and loads 300 ms after the
     /// last change.
     void searchChanged(const QString& text);
+    /// Back to the whole fleet of active assets in every category, with everything shown; a
+    /// workspace that hid some of the hierarchy starts again.
+    QCoro::Task<> clearFilters();
+    /// Which hierarchy nodes are shown (only where the platform offers it); starts again.
+    QCoro::Task<> changeHierarchyVisibility(Visibility visibility);
+
+    // ---- hierarchy tree ----------------------------------------------------------------------
+    /// The hierarchy panel's rows in display order; worked out again only when the nodes, the
+    /// expanded keys, the filter or the scope changed.
+    const QList<AssetControlHierarchyRow>& hierarchyRows() const;
+    int hierarchyRowBuilds() const { return m_rowBuilds; }
+    const QSet<QString>& expandedKeys() const { return m_expanded; }
+    void setExpanded(const QString& key, bool expanded);
+    /// The hierarchy panel's filter text.
+    void setHierarchyFilter(const QString& text);
+    const QString& hierarchyFilter() const { return m_hierarchyFilter; }
+    /// Whether `text` passes the hierarchy filter (an empty filter passes everything).
+    bool searchMatches(const QString& text) const;
+
+    // ---- selection, keyboard and asset page ----------------------------------------------------
+    /// The ticked assets of the page, in page order.
+    QList<AssetControlAsset> checkedAssets() const;
+    /// Space: ticks or unticks the selected asset when it is in the list.
+    void toggleSelected();
+    /// Arrow keys: the next (+1) or previous (-1) asset of the list.
+    void step(int delta);
+    /// Escape: closes the asset page, else clears the search, else the ticks.
+    void escape();
+    /// Whether the asset search field has focus, as the view reports it.
+    void setSearchFocused(bool focused);
+    /// The shortcuts are offered (shown, in the foreground and not held).
+    bool shortcutsEnabled() const;
+    /// One key press of the workspace's shortcuts; true when it was one.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void openAssetPage();
+    void closeAssetPage();
+    bool assetPageOpen() const { return m_assetPageOpen; }
+    /// Whether the asset page's 10-second refresh runs.
+    bool pageRefreshRunning() const;
+    /// The last immobilisation state read for an asset.
+    std::optional<LiveMapImmobilisation> immobilisationOf(const QString& assetId) const;
+    QCoro::Task<> checkImmobilisation(AssetControlAsset asset);
+    /// Hands the active assets of the whole current query to the live map.
+    QCoro::Task<> openMapView();
+    void cancelMapPreparation();
+    bool mapPreparing() const { return m_mapPreparing; }
+    /// The workspace's page on the platform's own site, relative to its origin.
+    QString webPath() const;
+    /// Editing, creating and bulk changes are offered.
+    bool management() const;
+    /// The header's label of the scope.
+    QString scopeLabel() const;
+    /// Lists only the account's favourites; switching on first reads them and does nothing
+    /// when they cannot be read.
+    QCoro::Task<> changeFavouritesOnly(bool on);
+    /// Adds or removes one favourite; a failure goes to notice().
+    QCoro::Task<> toggleFavourite(AssetControlAsset asset);
     QCoro::Task<> loadHierarchyCounts();
+    QCoro::Task<> loadFavouriteHierarchyCounts();
     /// True when the error stopped the workspace as a lost session.
     bool sessionError(const std::exception_ptr& error);
     void suspend();
@@ -178,6 +273,14 @@ public:
     AssetControlStatus status() const { return m_status; }
     const QString& category() const { return m_category; }
     const QString& sort() const { return m_sort; }
+    bool favouritesOnly() const { return m_favouritesOnly; }
+    AssetControlFavourites* favourites() const { return m_favourites.get(); }
+    bool isFavourite(const AssetControlAsset& asset) const;
+    const std::optional<AssetControlHierarchyCounts>& favouriteCounts() const { return m_favouriteCounts; }
+    bool favouriteCountsLoading() const { return m_favouriteCountsLoading; }
+    bool favouriteCountsStale() const { return m_favouriteCountsStale; }
+    /// Favourite queries read over the workspace's life (a cached or shared one not counted).
+    int favouriteQueryLoads() const { return m_favouriteQueryLoads; }
     const Visibility& effectiveVisibility() const { return m_visibility; }
     const Visibility& preferredVisibility() const { return m_savedVisibility; }
     const std::optional<QString>& selectedAssetId() const { return m_selectedId; }
@@ -221,6 +324,11 @@ public:
     QCoro::Task<> afterCancelledDialog();
 
 signals:
+    /// Step moved the selection: the row of `assetId` should be scrolled into view, its top
+    /// edge kept visible when moving up, its bottom edge when moving down.
+    void revealRow(const QString& assetId, bool up);
+    void focusSearchRequested();
+    void focusShortcutsRequested();
     void statusChanged();
     void lifecycleChanged();
     void filtersChanged();
@@ -251,6 +359,16 @@ private:
     QCoro::Task<AssetControlPage> queryList(NativeAssetControlApi* client, std::optional<QString> cursor,
                                             const AssetControlPage* filters);
     QCoro::Task<> loadMetadata(quint64 generation, quint64 listGeneration, bool quiet);
+    QCoro::Task<AssetControlFavouriteQuery> queryFavourites(NativeAssetControlApi* client, QString query,
+                                                            AssetControlScope scope, QString sort,
+                                                            std::optional<Visibility> visibility = std::nullopt);
+    QString favouriteQueryKey(const QString& query, const AssetControlScope& scope, const QString& sort,
+                              const Visibility& visibility) const;
+    QCoro::Task<> startFavourites(NativeAssetControlApi* client, quint64 generation);
+    void favouritesChanged();
+    /// Drops the favourite query results, the pending queries and the favourite counts.
+    void forgetFavouriteQueries();
+    void disposeFavourites();
     void startLiveUpdates(bool refresh);
     void startClock();
     void pause();
@@ -268,6 +386,9 @@ private:
         return isActive() && m_generation == generation && m_repository.get() == client;
     }
     bool revealDestination() const;
+    void syncPageRefresh();
+    QCoro::Task<> refreshDetailQuietly();
+    void rowsDirty() { m_rowsKey.reset(); }
     QCoro::Task<> refreshBody(AssetControlLiveRefreshReason reason, Generations captured,
                               NativeAssetControlApi* client, std::optional<QString> selected);
 
@@ -283,10 +404,23 @@ private:
     mutable QList<AssetControlScope> m_scopeNodes;
     mutable std::optional<std::pair<quint64, Visibility>> m_scopeNodesKey;
     mutable int m_scopeNodeBuilds = 0;
+    /// Raised with each new working-out of the shown nodes.
+    mutable quint64 m_scopeNodesSerial = 0;
     std::optional<AssetControlDetail> m_detail;
     std::optional<AssetControlSummary> m_summary;
     std::optional<AssetControlCategories> m_categories;
     std::optional<QDateTime> m_listLoadedAt;
+
+    std::unique_ptr<AssetControlFavourites> m_favourites;
+    QList<MapFavouriteRef> m_rememberedFavourites;
+    QHash<QString, AssetControlFavouriteQuery> m_favouriteQueries;
+    struct PendingFavouriteQuery;
+    QHash<QString, std::shared_ptr<PendingFavouriteQuery>> m_pendingFavouriteQueries;
+    std::optional<AssetControlHierarchyCounts> m_favouriteCounts;
+    std::optional<QDateTime> m_favouriteCountsTime;
+    bool m_favouriteCountsStale = false;
+    bool m_favouriteCountsLoading = false;
+    int m_favouriteQueryLoads = 0;
 
     AssetControlScope m_scope;
     QString m_searchText;
@@ -295,6 +429,7 @@ private:
     QString m_sort = QStringLiteral("reference");
     Visibility m_visibility;
     Visibility m_savedVisibility;
+    bool m_favouritesOnly = false;
     std::optional<bool> m_revealDestination;
 
     std::optional<QString> m_selectedId;
@@ -344,11 +479,33 @@ private:
     std::unique_ptr<AssetControlLiveUpdates> m_live;
     std::unique_ptr<Timer> m_clockTimer;
     std::unique_ptr<Timer> m_searchTimer;
+    std::unique_ptr<Timer> m_pageRefreshTimer;
+
+    bool m_assetPageOpen = false;
+    bool m_searchFocused = false;
+    bool m_initialStatusPending = false;
+    bool m_mapPreparing = false;
+    quint64 m_mapGeneration = 0;
+    QHash<QString, LiveMapImmobilisation> m_immobilisation;
+
+    mutable QSet<QString> m_expanded;
+    QString m_hierarchyFilter;
+    mutable std::optional<QString> m_lastRevealed;
+    mutable QList<AssetControlHierarchyRow> m_rows;
+    struct RowsKey
+    {
+        quint64 nodes = 0;
+        QString scope;
+        bool operator==(const RowsKey&) const = default;
+    };
+    mutable std::optional<RowsKey> m_rowsKey;
+    mutable int m_rowBuilds = 0;
 
     quint64 m_generation = 0;
     quint64 m_listGeneration = 0;
     quint64 m_detailGeneration = 0;
     quint64 m_countsGeneration = 0;
+    quint64 m_favouritesGeneration = 0;
     quint64 m_resumeToken = 0;
     quint64 m_editorGeneration = 0;
 };

@@ -142,10 +142,18 @@ void AssetControlWorkspace::pauseRetained()
     ++m_detailGeneration;
     ++m_countsGeneration;
     m_countsLoading = false;
+    ++m_favouritesGeneration;
+    m_favouriteCountsLoading = false;
+    m_favouriteQueries.clear();
+    m_pendingFavouriteQueries.clear();
+    cancelMapPreparation();
     m_searchTimer->stop();
     m_clockTimer->stop();
+    m_pageRefreshTimer->stop();
     if (m_live)
         m_live->pause();
+    if (m_favourites)
+        m_favourites->pause();
     m_quietRefreshRunning = false;
     m_loadingMore = false;
     m_detailLoading = false;
@@ -187,6 +195,10 @@ QCoro::Task<> AssetControlWorkspace::resumeRetained()
     std::exception_ptr failure;
     try {
         co_await client->verifyAccount();
+        if (m_favourites && stillCurrent()) {
+            AssetControlFavourites* favourites = m_favourites.get();
+            co_await favourites->start();
+        }
         if (!stillCurrent() || m_repository.get() != client)
             co_return;
         m_held = false;
@@ -201,6 +213,7 @@ QCoro::Task<> AssetControlWorkspace::resumeRetained()
         }
         if (!stillCurrent())
             co_return;
+        syncPageRefresh();
         if (m_structureChangePending) {
             m_structureChangePending = false;
             co_await refreshQuietly(AssetControlLiveRefreshReason::structureChanged);
@@ -277,6 +290,7 @@ QCoro::Task<> AssetControlWorkspace::refreshQuietly(AssetControlLiveRefreshReaso
 {
     if (reason == AssetControlLiveRefreshReason::structureChanged) {
         m_countsStale = true;
+        m_favouriteCountsStale = true;
         emit dataChanged();
     }
     if (!m_repository || !m_page || !m_visible || !m_foreground || m_held || m_loading || m_listLoading
@@ -334,12 +348,31 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
 
     bool reload = true;
     if (reason == AssetControlLiveRefreshReason::periodic) {
-        if (m_countsLoading)
+        const bool loading = m_favouritesOnly ? m_favouriteCountsLoading : m_countsLoading;
+        const bool stale = m_favouritesOnly ? m_favouriteCountsStale : m_countsStale;
+        const std::optional<QDateTime>& readAt = m_favouritesOnly ? m_favouriteCountsTime : m_countsTime;
+        if (loading)
             reload = false;
-        else if (m_countsStale || !m_countsTime)
+        else if (stale || !readAt)
             reload = true;
         else
-            reload = m_clock.nowMs() - m_countsTime->toMSecsSinceEpoch() > metadataMaxAgeMs;
+            reload = m_clock.nowMs() - readAt->toMSecsSinceEpoch() > metadataMaxAgeMs;
+    }
+    if (m_favouritesOnly) {
+        // The list is read again from the favourites as they are now.
+        m_favouriteQueries.clear();
+        if (reload) {
+            ++m_favouritesGeneration;
+            m_pendingFavouriteQueries.clear();
+            m_favouriteCountsLoading = false;
+        } else {
+            const QString countsKey = favouriteQueryKey(QString(), AssetControlScope::all(),
+                                                        QStringLiteral("reference"), m_visibility);
+            const auto counting = m_pendingFavouriteQueries.value(countsKey);
+            m_pendingFavouriteQueries.clear();
+            if (m_favouriteCountsLoading && counting)
+                m_pendingFavouriteQueries.insert(countsKey, counting);
+        }
     }
 
     std::optional<AssetControlBootstrap> fresh;
@@ -403,7 +436,8 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
             if (!stillCurrent())
                 co_return;
             gone = read.item.id != *selected || !matchesScope(read.item)
-                   || (m_status != AssetControlStatus::all && m_status != read.item.status);
+                   || (m_status != AssetControlStatus::all && m_status != read.item.status)
+                   || (m_favouritesOnly && !isFavourite(read.item));
             if (!gone)
                 freshDetail = std::move(read);
         } catch (const AssetControlException& failure) {

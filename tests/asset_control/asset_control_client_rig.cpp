@@ -6,7 +6,11 @@
 namespace vantorel::testing {
 
 AssetControlClientRig::AssetControlClientRig(const QString& username)
-    : m_sim(std::make_unique<SimulatorFixture>())
+    : AssetControlClientRig(username, SimulatorFixture::testOptions())
+{ }
+
+AssetControlClientRig::AssetControlClientRig(const QString& username, const sim::SimOptions& options)
+    : m_sim(std::make_unique<SimulatorFixture>(options))
 {
     m_sim->useAsAppPlatform();
     m_session.value = signInOverHttp(*m_sim, username).sessionId;

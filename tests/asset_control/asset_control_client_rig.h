@@ -5,6 +5,7 @@
 
 #include "asset_control/native_asset_control_api.h"
 #include "sim/asset_control_ledger.h"
+#include "sim/sim_options.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ class AssetControlClientRig
 {
 public:
     explicit AssetControlClientRig(const QString& username = QStringLiteral("admin"));
+    /// The same on a simulator made with `options` (a larger fleet, say).
+    AssetControlClientRig(const QString& username, const sim::SimOptions& options);
     ~AssetControlClientRig();
 
     SimulatorFixture& sim() { return *m_sim; }

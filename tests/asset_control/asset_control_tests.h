@@ -20,5 +20,8 @@ std::unique_ptr<QObject> makeAssetControlLiveUpdatesTest();
 std::unique_ptr<QObject> makeAssetControlClientTest();
 std::unique_ptr<QObject> makeAssetControlClientChecksTest();
 std::unique_ptr<QObject> makeAssetControlWorkspaceTest();
+std::unique_ptr<QObject> makeAssetControlWorkspaceFavouritesTest();
+std::unique_ptr<QObject> makeAssetControlWorkspaceTreeTest();
+std::unique_ptr<QObject> makeAssetControlWorkspaceSelectionTest();
 
 } // namespace vantorel

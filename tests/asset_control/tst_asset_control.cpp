@@ -22,6 +22,9 @@ int main(int argc, char **argv) {
           vantorel::makeAssetControlClientTest,
           vantorel::makeAssetControlClientChecksTest,
           vantorel::makeAssetControlWorkspaceTest,
+          vantorel::makeAssetControlWorkspaceFavouritesTest,
+          vantorel::makeAssetControlWorkspaceTreeTest,
+          vantorel::makeAssetControlWorkspaceSelectionTest,
       },
       argc, argv);
 }
