@@ -28,13 +28,7 @@ QCoro::Task<> saveViewsForever(QString support, int first)
 
 int main(int argc, char** argv)
 {
-    using namespace vantorel;
-    if (!testing::dieWithParent())
-        return 3;
-    QCoreApplication app(argc, argv);
-    if (argc != 3)
-        return 2;
-    QCoro::Task<> running = testing::stopOnFailure(
-        "asset_control_kill_helper", saveViewsForever(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt()));
-    return app.exec();
+    return vantorel::testing::runHelper(argc, argv, 2, "asset_control_kill_helper", [](const QStringList& given) {
+        return vantorel::saveViewsForever(given[0], given[1].toInt());
+    });
 }

@@ -8,11 +8,9 @@
 #include "core/task_wait.h"
 #include "support/kill_run.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -82,12 +80,10 @@ private slots:
         const quint32 seed = run.seed;
         QVERIFY(kills > 0);
         QRandomGenerator random(seed);
-
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString support = dir.filePath(QStringLiteral("support"));
-        QVERIFY(QDir().mkpath(support));
-        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/asset_control_kill_helper");
+        const testing::KillRunFolder folder;
+        const QString support = folder.make(QStringLiteral("support"));
+        QVERIFY(!support.isEmpty());
+        const QString helper = testing::helperProgram("asset_control_kill_helper");
 
         ViewKillState state;
         int next = 0;

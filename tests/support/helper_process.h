@@ -4,6 +4,7 @@
 // ends them, so that the test sees a helper stop by itself instead of idling.
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +47,24 @@ inline QCoro::Task<> stopOnFailure(const char* name, QCoro::Task<> work)
         std::fprintf(stderr, "%s: %s\n", name, error.what());
         QCoreApplication::exit(1);
     }
+}
+
+/// The whole main() of a helper that works until it is killed: it dies with the test, takes
+/// exactly `arguments` arguments (else it returns 2) and runs what `start` makes of them under
+/// stopOnFailure().
+template <typename Start>
+int runHelper(int argc, char** argv, int arguments, const char* name, Start start)
+{
+    if (!dieWithParent())
+        return 3;
+    QCoreApplication app(argc, argv);
+    if (argc != arguments + 1)
+        return 2;
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    QCoro::Task<> running = stopOnFailure(name, start(given));
+    return app.exec();
 }
 
 } // namespace vantorel::testing

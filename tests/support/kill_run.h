@@ -8,11 +8,14 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QCoreApplication>
+#include <QDir>
 #include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -38,6 +41,27 @@ inline KillRun killRunFromEnvironment(const char* countVariable, int defaultKill
     qInfo("%s kill seed %u (%s=%u replays its choices)", what, run.seed, seedVariable, run.seed);
     return run;
 }
+
+/// The helper program `name` beside the test's own.
+inline QString helperProgram(const char* name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+/// A temporary folder that the helper's lives share and that goes with the run.
+class KillRunFolder
+{
+public:
+    /// The folder `name` made inside; empty when it could not be made.
+    QString make(const QString& name) const
+    {
+        const QString path = m_dir.filePath(name);
+        return m_dir.isValid() && QDir().mkpath(path) ? path : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 /// When to kill, given what the helper said so far: none to wait for more, else after that many
 /// milliseconds (0: at once). Asked each time the helper says more, until it answers.
