@@ -257,7 +257,7 @@ void appendPage(benchmark::State& state)
 {
     const int held = int(state.range(0));
     AssetControlPage shown;
-    QSet<QString> ids;
+    AssetControlIdSet ids;
     for (int i = 1; i <= held; ++i) {
         shown.items.append(listRow(i));
         ids.insert(shown.items.last().id);
@@ -270,11 +270,10 @@ void appendPage(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         AssetControlPage page = next;
+        AssetControlIdSet shownIds = ids;
         state.ResumeTiming();
-        assetControlAppendPage(shown, ids, std::move(page));
+        assetControlAppendPage(shown, shownIds, std::move(page));
         state.PauseTiming();
-        for (int i = held + 1; i <= held + 90; ++i)
-            ids.remove(QString::number(i));
         shown.items.resize(held);
         state.ResumeTiming();
     }

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <limits>
 #include <utility>
 
 namespace vantorel {
@@ -24,15 +25,92 @@ bool containsScope(const QList<AssetControlScope>& scopes, const AssetControlSco
 
 } // namespace
 
-void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, AssetControlPage next)
+std::optional<quint32> AssetControlIdSet::numberOf(const QString& id)
+{
+    const qsizetype length = id.size();
+    if (length < 1 || length > 10 || id.front() < u'1' || id.front() > u'9')
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar digit : id) {
+        if (digit < u'0' || digit > u'9')
+            return std::nullopt;
+        value = value * 10 + (digit.unicode() - u'0');
+    }
+    if (value > std::numeric_limits<quint32>::max())
+        return std::nullopt;
+    return quint32(value);
+}
+
+qsizetype AssetControlIdSet::slotOf(quint32 number) const
+{
+    const qsizetype mask = qsizetype(m_slots.size()) - 1;
+    // Fibonacci hashing spreads consecutive ids over the table.
+    qsizetype at = qsizetype((quint64(number) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (m_slots[at] != 0 && m_slots[at] != number)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void AssetControlIdSet::grow(qsizetype count)
+{
+    // At most half full, a power of two.
+    qsizetype capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    if (capacity <= qsizetype(m_slots.size()))
+        return;
+    std::vector<quint32> old(capacity, 0);
+    old.swap(m_slots);
+    for (const quint32 number : old)
+        if (number != 0)
+            m_slots[slotOf(number)] = number;
+}
+
+void AssetControlIdSet::reserve(qsizetype count)
+{
+    grow(count);
+}
+
+bool AssetControlIdSet::insert(const QString& id)
+{
+    const std::optional<quint32> number = numberOf(id);
+    if (!number) {
+        const qsizetype before = m_other.size();
+        m_other.insert(id);
+        return m_other.size() != before;
+    }
+    if ((m_count + 1) * 2 > qsizetype(m_slots.size()))
+        grow(m_count + 1);
+    const qsizetype at = slotOf(*number);
+    if (m_slots[at] == *number)
+        return false;
+    m_slots[at] = *number;
+    ++m_count;
+    return true;
+}
+
+bool AssetControlIdSet::contains(const QString& id) const
+{
+    const std::optional<quint32> number = numberOf(id);
+    if (!number)
+        return m_other.contains(id);
+    return !m_slots.empty() && m_slots[slotOf(*number)] == *number;
+}
+
+void AssetControlIdSet::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+    m_other.clear();
+}
+
+void assetControlAppendPage(AssetControlPage& shown, AssetControlIdSet& shownIds, AssetControlPage next)
 {
     // No reserve: growing to the exact size would copy every shown row on each page.
     for (AssetControlAsset& item : next.items) {
         // The first occurrence of an id wins.
-        if (!shownIds.contains(item.id)) {
-            shownIds.insert(item.id);
+        if (shownIds.insert(item.id))
             shown.items.append(std::move(item));
-        }
     }
     shown.nextCursor = std::move(next.nextCursor);
     shown.counts = std::move(next.counts);
@@ -69,12 +147,9 @@ AssetControlRefreshRows::AssetControlRefreshRows(qsizetype expected)
 
 void AssetControlRefreshRows::add(QList<AssetControlAsset> page)
 {
-    for (AssetControlAsset& item : page) {
-        if (!ids.contains(item.id)) {
-            ids.insert(item.id);
+    for (AssetControlAsset& item : page)
+        if (ids.insert(item.id))
             items.append(std::move(item));
-        }
-    }
 }
 
 AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs, QObject* parent)
@@ -166,6 +241,21 @@ void AssetControlWorkspace::setTicked(const QStringList& ids)
     emit selectionChanged();
 }
 
+void AssetControlWorkspace::showWholeFleet()
+{
+    m_scope = AssetControlScope::all();
+    m_category = QStringLiteral("all");
+    emit filtersChanged();
+}
+
+void AssetControlWorkspace::dropSelection()
+{
+    m_selectedId.reset();
+    m_detail.reset();
+    m_detailOpen = false;
+    emit selectionChanged();
+}
+
 void AssetControlWorkspace::reportDestination()
 {
     if (m_inputs.destinationChanged)
@@ -252,12 +342,8 @@ QCoro::Task<> AssetControlWorkspace::run(quint64 generation)
     const bool allScope = m_scope == AssetControlScope::all();
     if (!allScope && containsScope(m_bootstrap->scopes, m_scope)
         && !containsScope(m_visibility.visibleScopes(m_bootstrap->scopes), m_scope)) {
-        m_scope = AssetControlScope::all();
-        m_category = QStringLiteral("all");
-        m_selectedId.reset();
-        m_detailOpen = false;
-        emit filtersChanged();
-        emit selectionChanged();
+        showWholeFleet();
+        dropSelection();
         saveViewPreferences();
         reportDestination();
     }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -37,10 +38,35 @@ class NativeAssetControlHistoryApi;
 class Timer;
 struct LiveMapAsset;
 
+/// A set of asset ids. An id in the platform's form (decimal digits without a leading zero) is
+/// kept as its number in an open-addressed table, so a list of 100,000 rows is checked without
+/// hashing or copying a text per row; any other text is kept as text.
+class AssetControlIdSet
+{
+public:
+    void reserve(qsizetype count);
+    /// True when the id was not held before.
+    bool insert(const QString& id);
+    bool contains(const QString& id) const;
+    qsizetype size() const { return m_count + m_other.size(); }
+    void clear();
+
+private:
+    static std::optional<quint32> numberOf(const QString& id);
+    /// The slot holding `number`, else the empty slot where it would go.
+    qsizetype slotOf(quint32 number) const;
+    void grow(qsizetype count);
+
+    // 0 marks an empty slot: no id in the platform's form is 0.
+    std::vector<quint32> m_slots;
+    qsizetype m_count = 0;
+    QSet<QString> m_other;
+};
+
 /// Appends `next` to the shown page: its items whose ids are not shown yet (the first
 /// occurrence wins), then its cursor, counts, echoed filters and total. `shownIds` holds the
 /// shown page's ids and is kept in step.
-void assetControlAppendPage(AssetControlPage& shown, QSet<QString>& shownIds, AssetControlPage next);
+void assetControlAppendPage(AssetControlPage& shown, AssetControlIdSet& shownIds, AssetControlPage next);
 
 /// The rows a quiet refresh gathers page by page: each id once, its first occurrence kept.
 struct AssetControlRefreshRows
@@ -50,7 +76,7 @@ struct AssetControlRefreshRows
     void add(QList<AssetControlAsset> page);
 
     QList<AssetControlAsset> items;
-    QSet<QString> ids;
+    AssetControlIdSet ids;
 };
 
 /// One row of the hierarchy panel: a shown node, how deep it sits under the shown roots, and
@@ -389,6 +415,10 @@ private:
     void syncPageRefresh();
     QCoro::Task<> refreshDetailQuietly();
     void rowsDirty() { m_rowsKey.reset(); }
+    /// The scope becomes the whole fleet in every category.
+    void showWholeFleet();
+    /// No asset selected, no detail, the narrow layout on the list.
+    void dropSelection();
     QCoro::Task<> refreshBody(AssetControlLiveRefreshReason reason, Generations captured,
                               NativeAssetControlApi* client, std::optional<QString> selected);
 
@@ -399,7 +429,7 @@ private:
     std::unique_ptr<NativeAssetControlHistoryApi> m_history;
     std::optional<AssetControlBootstrap> m_bootstrap;
     std::optional<AssetControlPage> m_page;
-    QSet<QString> m_pageIds;
+    AssetControlIdSet m_pageIds;
     quint64 m_bootstrapSerial = 0;
     mutable QList<AssetControlScope> m_scopeNodes;
     mutable std::optional<std::pair<quint64, Visibility>> m_scopeNodesKey;

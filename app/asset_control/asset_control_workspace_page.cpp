@@ -195,10 +195,7 @@ QCoro::Task<> AssetControlWorkspace::refreshDetailQuietly()
         co_return;
     if (m_detailGeneration != detail || m_selectedId != id || !assetPageGone(failure))
         co_return;
-    m_selectedId.reset();
-    m_detail.reset();
-    m_detailOpen = false;
-    emit selectionChanged();
+    dropSelection();
     emit dataChanged();
     reportDestination();
     co_await initialize();

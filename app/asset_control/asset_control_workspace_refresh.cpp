@@ -385,13 +385,8 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
                 throw AssetControlException(QString::fromUtf8(scopeGone), AssetControlException::Flags{}, 403);
             if (!m_visibility.visibleScopes(fresh->scopes).contains(m_scope)) {
                 setBootstrap(std::move(*fresh));
-                m_scope = AssetControlScope::all();
-                m_category = QStringLiteral("all");
-                m_selectedId.reset();
-                m_detail.reset();
-                m_detailOpen = false;
-                emit filtersChanged();
-                emit selectionChanged();
+                showWholeFleet();
+                dropSelection();
                 saveViewPreferences();
                 reportDestination();
                 loadList();

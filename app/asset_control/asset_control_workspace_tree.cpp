@@ -155,15 +155,10 @@ QCoro::Task<> AssetControlWorkspace::changeHierarchyVisibility(Visibility visibi
     m_revealDestination = false;
     m_visibility = visibility;
     m_savedVisibility = visibility;
-    if (m_scope != AssetControlScope::all() && !visibility.visibleScopes(m_bootstrap->scopes).contains(m_scope)) {
-        m_scope = AssetControlScope::all();
-        m_category = QStringLiteral("all");
-    }
-    m_selectedId.reset();
-    m_detail.reset();
-    m_detailOpen = false;
+    if (m_scope != AssetControlScope::all() && !visibility.visibleScopes(m_bootstrap->scopes).contains(m_scope))
+        showWholeFleet();
+    dropSelection();
     emit filtersChanged();
-    emit selectionChanged();
     saveViewPreferences();
     reportDestination();
     co_await initialize();

@@ -502,7 +502,9 @@ private slots:
         };
         AssetControlPage shown;
         shown.items = {asset("1", "first"), asset("2", "second")};
-        QSet<QString> ids{QStringLiteral("1"), QStringLiteral("2")};
+        AssetControlIdSet ids;
+        ids.insert(QStringLiteral("1"));
+        ids.insert(QStringLiteral("2"));
         AssetControlPage next;
         next.items = {asset("2", "again"), asset("3", "third"), asset("3", "third again")};
         next.nextCursor = QStringLiteral("o:3");
@@ -515,6 +517,50 @@ private slots:
         QCOMPARE(ids.size(), 3);
         QCOMPARE(shown.nextCursor, QStringLiteral("o:3"));
         QCOMPARE(shown.totalMatching, 7);
+    }
+
+    void idSetTellsEveryTextApart_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the same id") << "42" << "42" << true;
+        QTest::newRow("another id") << "42" << "24" << false;
+        QTest::newRow("a leading zero is another text") << "42" << "042" << false;
+        QTest::newRow("a text with a leading zero") << "042" << "042" << true;
+        QTest::newRow("the largest number") << "4294967295" << "4294967295" << true;
+        QTest::newRow("past the largest number") << "4294967296" << "4294967296" << true;
+        QTest::newRow("past it is not its remainder") << "4294967296" << "0" << false;
+        QTest::newRow("one past wraps to nothing") << "1" << "4294967297" << false;
+        QTest::newRow("not digits") << "a1" << "a1" << true;
+        QTest::newRow("a trailing line feed") << "42" << "42\n" << false;
+        QTest::newRow("empty") << "" << "" << true;
+    }
+
+    void idSetTellsEveryTextApart()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, asked);
+        QFETCH(bool, found);
+        AssetControlIdSet ids;
+        QVERIFY(ids.insert(held));
+        QVERIFY(!ids.insert(held));
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(ids.contains(asked), found);
+        QCOMPARE(ids.insert(asked), !found);
+    }
+
+    void idSetGrowsWithoutLosingIds()
+    {
+        AssetControlIdSet ids;
+        for (int id = 1; id <= 20000; id += 2)
+            QVERIFY(ids.insert(QString::number(id)));
+        QCOMPARE(ids.size(), 10000);
+        for (int id = 1; id <= 20001; ++id)
+            QCOMPARE(ids.contains(QString::number(id)), id % 2 == 1 && id <= 20000);
+        ids.clear();
+        QCOMPARE(ids.size(), 0);
+        QVERIFY(!ids.contains(QStringLiteral("1")));
     }
 };
 
