@@ -293,6 +293,12 @@ json assetRow(RequestContext& ctx, const FleetAsset& asset)
     return row;
 }
 
+/// "<asset id>:<revision>" of an asset made through asset control.
+QString createdRevision(const CreatedAsset& asset, const AssetControlRecord& record)
+{
+    return QStringLiteral("%1:%2").arg(asset.id).arg(record.revision);
+}
+
 json createdRow(RequestContext& ctx, const CreatedAsset& asset)
 {
     AssetControlLedger& ledger = ctx.sim.assetControl();
@@ -300,7 +306,7 @@ json createdRow(RequestContext& ctx, const CreatedAsset& asset)
     json row{{"id", idText(asset.id)}, {"reference", str(asset.reference)}, {"name", str(asset.name)}};
     placeRow(row, ctx.sim.fleet(), asset.clientId, record.siteId);
     row["subscription_status"] = lifecycleJson(record.lifecycle);
-    row["revision"] = str(QStringLiteral("%1:%2").arg(asset.id).arg(record.revision));
+    row["revision"] = str(createdRevision(asset, record));
     row["capabilities"] = rowCapabilities(record.lifecycle, true);
     row["categories"] = categoryList(ctx.sim.fleet(), record.categoryIds);
     row["snapshot"] = {{"id", asset.id}, {"client_id", asset.clientId}, {"site_id", idOrNull(record.siteId)}};
@@ -1050,34 +1056,72 @@ std::optional<FieldChanges> fieldChanges(const RequestContext& ctx, const json& 
     return changes;
 }
 
+/// The changes of a save at `revision`, or its refusal (409 when another change came first).
+std::variant<FieldChanges, SimResponse> savedChanges(const RequestContext& ctx, const QString& revision, int clientId)
+{
+    const auto body = route_values::jsonBody(ctx);
+    if (!body || !body->contains("expected_revision") || !(*body)["expected_revision"].is_string()
+        || !body->contains("fields"))
+        return route_values::badRequest(QStringLiteral("A save takes an expected revision and fields."));
+    if (QString::fromStdString((*body)["expected_revision"].get<std::string>()) != revision)
+        return SimResponse::jsonError(409, QStringLiteral("Another change was saved for this asset. Reload it."));
+    const std::optional<FieldChanges> changes = fieldChanges(ctx, (*body)["fields"], clientId);
+    if (!changes)
+        return route_values::badRequest(QStringLiteral("Check the asset fields."));
+    return *changes;
+}
+
+/// The editor of an asset made through asset control, which edits as any other.
+SimResponse createdEditor(RequestContext& ctx, CreatedAsset& asset)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    AssetControlRecord& record = ledger.createdRecord(asset.id);
+    if (ctx.request.method == "POST") {
+        auto saved = savedChanges(ctx, createdRevision(asset, record), asset.clientId);
+        if (auto* refusal = std::get_if<SimResponse>(&saved))
+            return *refusal;
+        const FieldChanges& changes = std::get<FieldChanges>(saved);
+        asset.reference = changes.reference.value_or(asset.reference);
+        asset.name = changes.name.value_or(asset.name);
+        record.siteId = changes.siteId.value_or(record.siteId);
+        record.categoryIds = changes.categoryIds.value_or(record.categoryIds);
+        ++record.revision;
+        ledger.changed();
+    }
+    json reply = editorReply(ctx, asset.reference, asset.name, record.siteId, record.categoryIds, false, asset.clientId);
+    reply["asset_id"] = idText(asset.id);
+    reply["revision"] = str(createdRevision(asset, record));
+    return SimResponse::json(reply);
+}
+
 // GET and POST "/native-asset-control/assets/<id>/edit/"
 SimResponse editor(RequestContext& ctx)
 {
+    if (CreatedAsset* created = pathCreated(ctx)) {
+        if (auto refusal = refused(ctx))
+            return *refusal;
+        return createdEditor(ctx, *created);
+    }
     auto found = pathAsset(ctx);
     if (std::holds_alternative<SimResponse>(found))
         return std::get<SimResponse>(found);
     FleetAsset& asset = *std::get<FleetAsset*>(found);
     if (ctx.request.method != "POST")
         return SimResponse::json(assetEditor(ctx, asset));
-    const auto body = route_values::jsonBody(ctx);
-    if (!body || !body->contains("expected_revision") || !(*body)["expected_revision"].is_string()
-        || !body->contains("fields"))
-        return route_values::badRequest(QStringLiteral("A save takes an expected revision and fields."));
     AssetControlLedger& ledger = ctx.sim.assetControl();
-    if (QString::fromStdString((*body)["expected_revision"].get<std::string>()) != ledger.revisionText(asset))
-        return SimResponse::jsonError(409, QStringLiteral("Another change was saved for this asset. Reload it."));
-    const std::optional<FieldChanges> changes = fieldChanges(ctx, (*body)["fields"], asset.clientId);
-    if (!changes)
-        return route_values::badRequest(QStringLiteral("Check the asset fields."));
+    auto saved = savedChanges(ctx, ledger.revisionText(asset), asset.clientId);
+    if (auto* refusal = std::get_if<SimResponse>(&saved))
+        return *refusal;
+    const FieldChanges& changes = std::get<FieldChanges>(saved);
     AssetControlRecord& record = ledger.record(asset);
-    if (changes->reference)
-        record.reference = changes->reference;
-    if (changes->name)
-        record.name = changes->name;
-    if (changes->siteId)
-        record.siteId = asset.siteId = *changes->siteId;
-    if (changes->categoryIds)
-        record.categoryIds = *changes->categoryIds;
+    if (changes.reference)
+        record.reference = changes.reference;
+    if (changes.name)
+        record.name = changes.name;
+    if (changes.siteId)
+        record.siteId = asset.siteId = *changes.siteId;
+    if (changes.categoryIds)
+        record.categoryIds = *changes.categoryIds;
     ledger.touch(asset);
     return SimResponse::json(assetEditor(ctx, asset));
 }

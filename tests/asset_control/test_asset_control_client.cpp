@@ -907,6 +907,34 @@ private slots:
             QCOMPARE(counted.countFor(siteScope, status), std::optional<qint64>(bootstrapCounts(bootstrap, siteScope.key()).value(status)));
     }
 
+    void aCreatedAssetIsEditedAsAnyOther()
+    {
+        const auto api = rig().client();
+        const QString site = rig().siteOf(1);
+        const QString reference = freshReference();
+        const AssetControlDetail created =
+            run(api->createAsset(Json{{"reference", reference.toStdString()}, {"name", "New trailer"}}, site));
+        const AssetControlEditorData loaded = run(api->loadEditor(created.assetId));
+        QCOMPARE(loaded.assetId, created.assetId);
+        QCOMPARE(loaded.revision, created.item.revision);
+        QCOMPARE(loaded.values.at("reference").get<std::string>(), reference.toStdString());
+        QCOMPARE(loaded.values.at("site_id").get<std::string>(), site.toStdString());
+
+        const AssetControlEditorData saved =
+            run(api->saveEditor(created.assetId, loaded.revision, Json{{"name", "Renamed trailer"}}));
+        QVERIFY(saved.revision != loaded.revision);
+        QCOMPARE(saved.values.at("name").get<std::string>(), std::string("Renamed trailer"));
+        const AssetControlPage page = run(api->list(std::nullopt, scopeOf(QStringLiteral("site"), site),
+                                                    AssetControlStatus::all, Visibility(), 100, reference));
+        QCOMPARE(page.items.size(), 1);
+        QCOMPARE(page.items.first().name, QStringLiteral("Renamed trailer"));
+        QCOMPARE(page.items.first().revision, saved.revision);
+        const auto late = failureOf<AssetControlException>(
+            api->saveEditor(created.assetId, loaded.revision, Json{{"name", "Saved late"}}));
+        QVERIFY(late.flags().editConflict);
+        QCOMPARE(late.statusCode(), std::optional<int>(409));
+    }
+
     void aStaleRevisionIsAConflict()
     {
         const QString id = rig().assetsOf(1, 1).first();
