@@ -963,6 +963,8 @@ void AssetControlWorkspace::suspend()
     m_countsLoading = false;
     cancelMapPreparation();
     m_immobilisation.clear();
+    m_prestartRecords.clear();
+    m_panels.clear();
     m_pageRefreshTimer->stop();
     m_preferencesScope.reset();
     setEditorVisibility(AssetControlEditorVisibility::closed);

@@ -174,6 +174,7 @@ class AssetControlWorkspace : public QObject
     Q_PROPERTY(QDateTime listLoadedAt READ listLoadedAt NOTIFY dataChanged)
     Q_PROPERTY(bool countsStale READ countsStale NOTIFY dataChanged)
     Q_PROPERTY(bool assetPageOpen READ assetPageOpen NOTIFY selectionChanged)
+    Q_PROPERTY(QString pageTab READ pageTab WRITE setPageTab NOTIFY selectionChanged)
     Q_PROPERTY(bool mapPreparing READ mapPreparing NOTIFY statusChanged)
 
 public:
@@ -242,6 +243,10 @@ public:
     void step(int delta);
     /// Escape: closes the asset page, else clears the search, else the ticks.
     void escape();
+    /// Ctrl+F: the asset search field should take focus with its whole text selected.
+    void focusSearch() { emit focusSearchRequested(); }
+    /// Ends the overlay search: focus goes back to the shortcuts.
+    void closeMobileSearch() { emit focusShortcutsRequested(); }
     /// Whether the asset search field has focus, as the view reports it.
     void setSearchFocused(bool focused);
     /// The shortcuts are offered (shown, in the foreground and not held).
@@ -251,6 +256,17 @@ public:
     void openAssetPage();
     void closeAssetPage();
     bool assetPageOpen() const { return m_assetPageOpen; }
+    /// The asset page's tab; every opening starts on "overview".
+    const QString& pageTab() const { return m_pageTab; }
+    void setPageTab(const QString& tab);
+    /// The asset page's caches by asset id, emptied by every opening and every new run.
+    std::optional<Json> prestartRecord(const QString& assetId) const { return m_prestartRecords.value(assetId); }
+    void setPrestartRecord(const QString& assetId, std::optional<Json> record);
+    QObject* panelOf(const QString& assetId) const { return m_panels.value(assetId).data(); }
+    /// Keeps a built panel, owned by its builder's caller.
+    void setPanel(const QString& assetId, QObject* panel);
+    /// Favourite controls are always offered.
+    bool supportsFavourites() const { return true; }
     /// Whether the asset page's 10-second refresh runs.
     bool pageRefreshRunning() const;
     /// The last immobilisation state read for an asset.
@@ -512,6 +528,9 @@ private:
     std::unique_ptr<Timer> m_pageRefreshTimer;
 
     bool m_assetPageOpen = false;
+    QString m_pageTab = QStringLiteral("overview");
+    QHash<QString, std::optional<Json>> m_prestartRecords;
+    QHash<QString, QPointer<QObject>> m_panels;
     bool m_searchFocused = false;
     bool m_initialStatusPending = false;
     bool m_mapPreparing = false;

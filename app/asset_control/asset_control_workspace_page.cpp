@@ -139,11 +139,32 @@ bool AssetControlWorkspace::handleKey(int key, Qt::KeyboardModifiers modifiers)
 
 // ---- the asset page -----------------------------------------------------------------------------
 
+void AssetControlWorkspace::setPageTab(const QString& tab)
+{
+    if (m_pageTab == tab)
+        return;
+    m_pageTab = tab;
+    emit selectionChanged();
+}
+
+void AssetControlWorkspace::setPrestartRecord(const QString& assetId, std::optional<Json> record)
+{
+    m_prestartRecords.insert(assetId, std::move(record));
+}
+
+void AssetControlWorkspace::setPanel(const QString& assetId, QObject* panel)
+{
+    m_panels.insert(assetId, panel);
+}
+
 void AssetControlWorkspace::openAssetPage()
 {
+    m_prestartRecords.clear();
+    m_panels.clear();
     if (m_detail && m_selectedId && m_detail->item.id == *m_selectedId)
         checkImmobilisation(m_detail->item);
     m_assetPageOpen = true;
+    m_pageTab = QStringLiteral("overview");
     emit selectionChanged();
     syncPageRefresh();
 }

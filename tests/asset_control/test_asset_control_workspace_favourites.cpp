@@ -89,6 +89,34 @@ private slots:
         QVERIFY(ws().hasMore());
     }
 
+    void aQuietRefreshDeselectsAnAssetNoLongerStarred()
+    {
+        const QStringList stars = rig().assetsOf(1, 2);
+        star(stars[0], 1);
+        star(stars[1], 1);
+        open();
+        Pending<void>(ws().changeFavouritesOnly(true)).get(waitMs);
+        settle();
+        Pending<void>(ws().select(stars[0])).get(waitMs);
+        settle();
+        QVERIFY(ws().detail());
+
+        // Unstarred on the map while a dialog holds the list: the workspace reads the new stars
+        // but leaves the list to the next quiet refresh.
+        ws().setDialogOpen(true);
+        waitForTask(m_mapViews->setFavourite(mapScope(), stars[0], QStringLiteral("1"), false));
+        waitForTask(ws().favourites()->refresh(true));
+        QVERIFY(!ws().favourites()->isFavourite(stars[0], QStringLiteral("1")));
+        QCOMPARE(ws().selectedAssetId(), stars[0]);
+        QCOMPARE(sorted(pageIds()), sorted(stars));
+        ws().setDialogOpen(false);
+
+        refresh(AssetControlLiveRefreshReason::periodic);
+        QCOMPARE(ws().selectedAssetId(), std::nullopt);
+        QVERIFY(!ws().detail());
+        QCOMPARE(pageIds(), QStringList{stars[1]});
+    }
+
     void theSavedSwitchAppliesUnlessOpenedOnADestination_data()
     {
         QTest::addColumn<bool>("withAsset");

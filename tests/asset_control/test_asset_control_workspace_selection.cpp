@@ -109,6 +109,23 @@ private slots:
         QVERIFY(!ws().handleKey(Qt::Key_Down, Qt::ShiftModifier));
     }
 
+    void keysAreNotTakenWhileTheTabIsHidden()
+    {
+        open();
+        ws().setTabVisible(false);
+        QVERIFY(!ws().shortcutsEnabled());
+        QVERIFY(!ws().handleKey(Qt::Key_Down, Qt::NoModifier));
+        QCOMPARE(ws().selectedAssetId(), std::nullopt);
+        ws().setTabVisible(true);
+        settle();
+        QVERIFY(ws().shortcutsEnabled());
+        QSignalSpy focus(m_ws.get(), &AssetControlWorkspace::focusSearchRequested);
+        QVERIFY(ws().handleKey(Qt::Key_F, Qt::ControlModifier));
+        QVERIFY(ws().handleKey(Qt::Key_F, Qt::MetaModifier));
+        QVERIFY(!ws().handleKey(Qt::Key_F, Qt::NoModifier));
+        QCOMPARE(focus.size(), 2);
+    }
+
     void escapeClosesThePageThenClearsTheSearchThenTheTicks()
     {
         open();

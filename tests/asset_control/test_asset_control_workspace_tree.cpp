@@ -1,5 +1,5 @@
 // The workspace's hierarchy rows, its visibility and clear-filters restarts, and the open asset
-// page's 10-second refresh, against the simulator on the fake clock.
+// page's 10-second refresh and immobilisation state, against the simulator on the fake clock.
 
 #include "asset_control_tests.h"
 #include "asset_control_workspace_fixture.h"
@@ -8,6 +8,12 @@ namespace vantorel {
 
 using namespace testing;
 using namespace std::chrono_literals;
+
+namespace {
+
+const QString immobilisationPath = QStringLiteral("/asset_immobilisation/");
+
+} // namespace
 
 class AssetControlWorkspaceTreeTest : public AssetControlWorkspaceFixture
 {
@@ -168,6 +174,39 @@ private slots:
         QCOMPARE(m_destinations.last(), (std::pair<QString, std::optional<QString>>{QStringLiteral("all"), std::nullopt}));
     }
 
+    void theHeaderNamesTheScopeAndItsPlatformPage_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("favouritesOnly");
+        QTest::newRow("the whole fleet") << "all" << false;
+        QTest::newRow("the favourites") << "all" << true;
+        QTest::newRow("a site") << "site" << false;
+    }
+
+    void theHeaderNamesTheScopeAndItsPlatformPage()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, favouritesOnly);
+        const QString site = sitesOf(1).first();
+        open(type == QLatin1String("site") ? scopeOf(type, site) : AssetControlScope::all());
+        if (favouritesOnly) {
+            Pending<void>(ws().changeFavouritesOnly(true)).get(waitMs);
+            settle();
+            QVERIFY(ws().favouritesOnly());
+        }
+        if (type == QLatin1String("site")) {
+            const AssetControlScope* shown = node(QStringLiteral("site:") + site);
+            QVERIFY(shown);
+            QVERIFY(!shown->name().isEmpty());
+            // The bootstrap's own name, not the empty one the tab was opened with.
+            QCOMPARE(ws().scopeLabel(), shown->name());
+            QCOMPARE(ws().webPath(), QStringLiteral("/asset-control-2/?scope=site&id=") + site);
+        } else {
+            QCOMPARE(ws().scopeLabel(), favouritesOnly ? QStringLiteral("Favourites") : QStringLiteral("All assets"));
+            QCOMPARE(ws().webPath(), QStringLiteral("/asset-control-2/"));
+        }
+    }
+
     void theOpenAssetPageRereadsItsAssetEveryTenSeconds()
     {
         const QString site = sitesOf(1).first();
@@ -175,7 +214,13 @@ private slots:
         open(scopeOf(QStringLiteral("site"), site), asset);
         QVERIFY(ws().detail());
         QVERIFY(!ws().pageRefreshRunning());
+        // What the page kept from an earlier opening goes, and it starts on its first tab.
+        ws().setPageTab(QStringLiteral("history"));
+        ws().setPrestartRecord(asset, Json{{"form", "daily"}});
+        QVERIFY(ws().prestartRecord(asset));
         ws().openAssetPage();
+        QCOMPARE(ws().pageTab(), QStringLiteral("overview"));
+        QVERIFY(!ws().prestartRecord(asset));
         QVERIFY(ws().pageRefreshRunning());
         const int reads = rig().requests(assetPath(asset));
         m_clock->advance(9999ms);
@@ -194,6 +239,41 @@ private slots:
         QCOMPARE(rig().requests(assetPath(asset)), reads + 1);
         QCOMPARE(ws().selectedAssetId(), asset);
         QVERIFY(ws().detail());
+    }
+
+    void theAssetPageReadsTheImmobilisationOfAnActiveAsset_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("an active asset") << true;
+        QTest::newRow("a deactivated asset") << false;
+    }
+
+    void theAssetPageReadsTheImmobilisationOfAnActiveAsset()
+    {
+        QFETCH(bool, active);
+        const QString asset = rig().assetsOf(1, 1).first();
+        if (!active)
+            rig().set([&](sim::AssetControlLedger& ledger) {
+                ledger.record(*ledger.fleet().asset(asset.toInt())).lifecycle = sim::AssetLifecycle::Deactivated;
+                ledger.changed();
+            });
+        open(AssetControlScope::all(), asset);
+        QVERIFY(ws().detail());
+        QVERIFY(!ws().immobilisationOf(asset));
+        const int reads = rig().requests(immobilisationPath);
+        ws().openAssetPage();
+        if (active) {
+            QVERIFY(waitUntil([&] { return ws().immobilisationOf(asset).has_value(); }, waitMs));
+            QCOMPARE(ws().immobilisationOf(asset)->assetId, asset);
+            QCOMPARE(rig().requests(immobilisationPath), reads + 1);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(rig().requests(immobilisationPath), reads);
+            QVERIFY(!ws().immobilisationOf(asset));
+        }
+        // A new run starts with nothing cached.
+        ws().setApplicationState(AppLifecycle::State::paused);
+        QVERIFY(!ws().immobilisationOf(asset));
     }
 
     void anAssetGoneDuringThePageRefreshIsDropped()
