@@ -396,6 +396,11 @@ QString nameOf(const AssetControlLedger& ledger, const Listed& asset)
     return asset.fleet ? ledger.nameOf(*asset.fleet) : asset.created->name;
 }
 
+json listedRow(RequestContext& ctx, const Listed& asset)
+{
+    return asset.fleet ? assetRow(ctx, *asset.fleet) : createdRow(ctx, *asset.created);
+}
+
 /// What a summary, category or asset request filters by.
 struct Filter
 {
@@ -799,10 +804,8 @@ SimResponse assets(RequestContext& ctx)
     json items = json::array();
     const qsizetype end = std::min(ofStatus.size(), offset + limit);
     AssetControlLedger& ledger = ctx.sim.assetControl();
-    for (qsizetype i = offset; i < end; ++i) {
-        const Listed asset = listedOf(ledger, ofStatus[i]);
-        items.push_back(asset.fleet ? assetRow(ctx, *asset.fleet) : createdRow(ctx, *asset.created));
-    }
+    for (qsizetype i = offset; i < end; ++i)
+        items.push_back(listedRow(ctx, listedOf(ledger, ofStatus[i])));
     json reply = hierarchyReply(ctx, filter.visibility);
     reply["counts"] = counts.toJson();
     reply["items"] = items;
@@ -1165,14 +1168,31 @@ SimResponse create(RequestContext& ctx)
 
 // ---- bulk --------------------------------------------------------------------------------
 
+/// The asset of an id the account sees, made through asset control or not, or the refusal.
+std::variant<Listed, SimResponse> visibleListed(RequestContext& ctx, int id)
+{
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    if (const CreatedAsset* created = ledger.created(id); created && ctx.account()->seesClient(created->clientId))
+        return listedCreated(ledger, *created);
+    auto found = visibleAsset(ctx, id);
+    if (auto* refusal = std::get_if<SimResponse>(&found))
+        return *refusal;
+    return Listed{std::get<FleetAsset*>(found)};
+}
+
+QString revisionOf(AssetControlLedger& ledger, const Listed& asset)
+{
+    return asset.fleet ? ledger.revisionText(*asset.fleet) : createdRevision(*asset.created, *asset.record);
+}
+
 /// The assets of a body's "assets" list of {"id", "expected_revision"}, each at the revision it
 /// names; otherwise the refusal (409 when one was changed since).
-std::variant<QList<FleetAsset*>, SimResponse> assetsAtRevision(RequestContext& ctx, const json& body)
+std::variant<QList<Listed>, SimResponse> assetsAtRevision(RequestContext& ctx, const json& body)
 {
     const auto it = body.find("assets");
     if (it == body.end() || !it->is_array() || it->empty() || it->size() > maxBulkAssets)
         return route_values::badRequest(QStringLiteral("assets must list 1 to 100 assets."));
-    QList<FleetAsset*> assets;
+    QList<Listed> assets;
     QSet<int> seen;
     json conflicts = json::array();
     for (const json& entry : *it) {
@@ -1183,13 +1203,13 @@ std::variant<QList<FleetAsset*>, SimResponse> assetsAtRevision(RequestContext& c
         if (!id || seen.contains(*id))
             return route_values::badRequest(QStringLiteral("Asset ids must be distinct asset ids."));
         seen.insert(*id);
-        auto found = visibleAsset(ctx, *id);
-        if (std::holds_alternative<SimResponse>(found))
-            return std::get<SimResponse>(found);
-        FleetAsset* asset = std::get<FleetAsset*>(found);
+        auto found = visibleListed(ctx, *id);
+        if (auto* refusal = std::get_if<SimResponse>(&found))
+            return *refusal;
+        const Listed asset = std::get<Listed>(found);
         if (QString::fromStdString(entry["expected_revision"].get<std::string>())
-            != ctx.sim.assetControl().revisionText(*asset))
-            conflicts.push_back(idText(asset->id));
+            != revisionOf(ctx.sim.assetControl(), asset))
+            conflicts.push_back(idText(asset.id()));
         assets.append(asset);
     }
     if (!conflicts.empty())
@@ -1200,11 +1220,11 @@ std::variant<QList<FleetAsset*>, SimResponse> assetsAtRevision(RequestContext& c
 }
 
 /// The client every asset belongs to, or 0 when they belong to several.
-int sharedClient(const QList<FleetAsset*>& assets)
+int sharedClient(const QList<Listed>& assets)
 {
-    const int client = assets.first()->clientId;
-    for (const FleetAsset* asset : assets)
-        if (asset->clientId != client)
+    const int client = assets.first().clientId();
+    for (const Listed& asset : assets)
+        if (asset.clientId() != client)
             return 0;
     return client;
 }
@@ -1219,13 +1239,13 @@ SimResponse bulkOptions(RequestContext& ctx)
     auto checked = assetsAtRevision(ctx, *body);
     if (std::holds_alternative<SimResponse>(checked))
         return std::get<SimResponse>(checked);
-    const QList<FleetAsset*> assets = std::get<QList<FleetAsset*>>(checked);
+    const QList<Listed> assets = std::get<QList<Listed>>(checked);
     // Sites belong to one client: assets of several clients share no destination.
     const int client = sharedClient(assets);
     const json sites = client ? sitesJson(ctx, client) : json::array();
     json ids = json::array();
-    for (const FleetAsset* asset : assets)
-        ids.push_back(idText(asset->id));
+    for (const Listed& asset : assets)
+        ids.push_back(idText(asset.id()));
     json reply = envelope(ctx);
     reply["asset_ids"] = ids;
     reply["sites"] = sites;
@@ -1259,7 +1279,7 @@ SimResponse bulk(RequestContext& ctx)
     auto checked = assetsAtRevision(ctx, b);
     if (std::holds_alternative<SimResponse>(checked))
         return std::get<SimResponse>(checked);
-    const QList<FleetAsset*> assets = std::get<QList<FleetAsset*>>(checked);
+    const QList<Listed> assets = std::get<QList<Listed>>(checked);
 
     std::optional<QList<int>> categories;
     int siteId = 0;
@@ -1277,8 +1297,8 @@ SimResponse bulk(RequestContext& ctx)
         const FleetSite* target = site ? ctx.sim.fleet().site(*site) : nullptr;
         if (!target)
             return route_values::badRequest(QStringLiteral("site_id must be a site."));
-        for (const FleetAsset* asset : assets)
-            if (asset->clientId != target->clientId)
+        for (const Listed& asset : assets)
+            if (asset.clientId() != target->clientId)
                 return route_values::badRequest(QStringLiteral("The site belongs to another client."));
         siteId = target->id;
     } else if (b.contains("fields") || b.contains("site_id")) {
@@ -1288,17 +1308,25 @@ SimResponse bulk(RequestContext& ctx)
     AssetControlLedger& ledger = ctx.sim.assetControl();
     json applied = json::array();
     json items = json::array();
-    for (FleetAsset* asset : assets) {
-        AssetControlRecord& record = ledger.record(*asset);
+    for (const Listed& listed : assets) {
+        FleetAsset* asset = listed.fleet ? ctx.sim.fleet().asset(listed.id()) : nullptr;
+        AssetControlRecord& record = asset ? ledger.record(*asset) : ledger.createdRecord(listed.id());
         if (categories)
             record.categoryIds = *categories;
         else if (lifecycle)
             record.lifecycle = *lifecycle;
-        else
+        else if (asset)
             record.siteId = asset->siteId = siteId;
-        ledger.touch(*asset);
-        applied.push_back(idText(asset->id));
-        items.push_back(assetRow(ctx, *asset));
+        else
+            record.siteId = siteId;
+        if (asset) {
+            ledger.touch(*asset);
+        } else {
+            ++record.revision;
+            ledger.changed();
+        }
+        applied.push_back(idText(listed.id()));
+        items.push_back(listedRow(ctx, listed));
     }
     json reply = envelope(ctx);
     reply["operation"] = operation;

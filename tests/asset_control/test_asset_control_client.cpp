@@ -935,6 +935,33 @@ private slots:
         QCOMPARE(late.statusCode(), std::optional<int>(409));
     }
 
+    void aCreatedAssetTakesPartInBulkChanges()
+    {
+        const auto api = rig().client();
+        const QString site = rig().siteOf(1);
+        const QString reference = freshReference();
+        const AssetControlDetail created = run(api->createAsset(Json{{"reference", reference.toStdString()}}, site));
+        const QString fleetAsset = rig().assetsOf(1, 1).first();
+        const QList<AssetControlRevision> revisions{{created.assetId, created.item.revision},
+                                                    {fleetAsset, rig().revisionOf(fleetAsset)}};
+        const AssetControlBulkOptions options = run(api->loadBulkOptions(revisions));
+        QCOMPARE(QSet<QString>(options.assetIds.cbegin(), options.assetIds.cend()),
+                 (QSet<QString>{created.assetId, fleetAsset}));
+        QVERIFY(!options.sites.isEmpty());
+
+        const AssetControlBulkResult result = run(api->bulkMutate(revisions, QStringLiteral("deactivate")));
+        QCOMPARE(result.items.size(), 2);
+        const AssetControlPage page = run(api->list(std::nullopt, AssetControlScope::all(),
+                                                    AssetControlStatus::deactivated, Visibility(), 100, reference));
+        QCOMPARE(page.items.size(), 1);
+        QCOMPARE(page.items.first().id, created.assetId);
+        // The change raised its revision: the one it was created at is now a conflict.
+        QVERIFY(page.items.first().revision != created.item.revision);
+        const auto late = failureOf<AssetControlException>(
+            api->bulkMutate({{created.assetId, created.item.revision}}, QStringLiteral("activate")));
+        QVERIFY(late.flags().editConflict);
+    }
+
     void aStaleRevisionIsAConflict()
     {
         const QString id = rig().assetsOf(1, 1).first();
