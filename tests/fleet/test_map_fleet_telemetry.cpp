@@ -80,6 +80,12 @@ private slots:
         QTest::newRow("litres and a low percent")
             << QByteArray(R"j({"canbus_counters": {"Fuel Level (L)": 120, "Fuel Level": 12}})j")
             << QStringList{"fuel | 120 L · 12% | Fuel level: 120 L · 12% | L | 120 | warning"};
+        QTest::newRow("of two keys that read alike, the later wins")
+            << QByteArray(R"({"canbus_counters": {"Fuel Level": 30, "Fuel_Level": 70}})")
+            << QStringList{"fuel | 70% | Fuel level: 70% | % | 70"};
+        QTest::newRow("a percent name of no value, the next one read")
+            << QByteArray(R"({"canbus_counters": {"Fuel Level": "full", "OBD fuel level": 25}})")
+            << QStringList{"fuel | 25% | Fuel level: 25% | % | 25"};
         QTest::newRow("a percent above 100")
             << QByteArray(R"({"canbus_counters": {"OBD fuel level": 101}})") << QStringList{};
         QTest::newRow("a unit in another case") << QByteArray(R"({"canbus_counters": {"OBD Fuel Level, L": "30 l"}})")

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <string_view>
@@ -19,24 +20,17 @@ std::atomic<qint64> telemetryReads{0};
 
 const QString separator = QStringLiteral(" · ");
 
-// The counter whose name, with "_" read as a space, is `name`; a later name that reads the
-// same wins.
-const Json* counterNamed(const Json& counters, std::string_view name)
+// Whether a counter's key, with "_" read as a space, is `name`.
+bool readsAs(std::string_view key, std::string_view name)
 {
-    const Json* found = nullptr;
-    for (auto it = counters.begin(); it != counters.end(); ++it) {
-        const std::string& key = it.key();
-        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char given, char wanted) {
-                return (given == '_' ? ' ' : given) == wanted;
-            }))
-            found = &it.value();
-    }
-    return found;
+    return key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char given, char wanted) {
+               return (given == '_' ? ' ' : given) == wanted;
+           });
 }
 
-std::optional<double> counter(const Json& counters, std::string_view name, QStringView unit)
+// The value of a counter (a number, or a number with `unit` or none as text).
+std::optional<double> counterValue(const Json* value, QStringView unit)
 {
-    const Json* value = counterNamed(counters, name);
     if (!value)
         return std::nullopt;
     if (value->is_number())
@@ -55,17 +49,19 @@ std::optional<double> counter(const Json& counters, std::string_view name, QStri
     return fleet_telemetry::number(&number);
 }
 
-template <typename Accept>
-std::optional<double> firstFuel(const Json& counters, std::initializer_list<std::string_view> names, QStringView unit,
-                                Accept accept)
+struct FuelName
 {
-    for (const std::string_view name : names) {
-        const std::optional<double> value = counter(counters, name, unit);
-        if (value && accept(*value))
-            return value;
-    }
-    return std::nullopt;
-}
+    std::string_view name;
+    bool litres;
+};
+
+// The fuel counters by preference: litres, then percentages.
+constexpr std::array<FuelName, 6> fuelNames{{{"Fuel Level (L)", true},
+                                             {"Fuel Level (OEM)", true},
+                                             {"Fuel Level (Real)", true},
+                                             {"OBD Fuel Level, L", true},
+                                             {"Fuel Level", false},
+                                             {"OBD fuel level", false}}};
 
 std::optional<double> volts(const Json* location, std::string_view key)
 {
@@ -136,9 +132,24 @@ FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset)
     const Json* counters = asset.field("canbus_counters");
     if (!counters || !counters->is_object() || counters->empty())
         return {};
-    return {firstFuel(*counters, {"Fuel Level (L)", "Fuel Level (OEM)", "Fuel Level (Real)", "OBD Fuel Level, L"}, u"L",
-                      [](double v) { return v > 0; }),
-            firstFuel(*counters, {"Fuel Level", "OBD fuel level"}, u"%", [](double v) { return v > 0 && v <= 100; })};
+    // The counters are walked once for every name; a later key that reads as a name wins.
+    std::array<const Json*, fuelNames.size()> found{};
+    for (auto it = counters->begin(); it != counters->end(); ++it) {
+        for (std::size_t n = 0; n < fuelNames.size(); ++n) {
+            if (readsAs(it.key(), fuelNames[n].name))
+                found[n] = &it.value();
+        }
+    }
+    FleetFuelLevel level;
+    for (std::size_t n = 0; n < fuelNames.size(); ++n) {
+        std::optional<double>& kept = fuelNames[n].litres ? level.litres : level.percent;
+        if (kept)
+            continue;
+        const std::optional<double> value = counterValue(found[n], fuelNames[n].litres ? u"L" : u"%");
+        if (value && *value > 0 && (fuelNames[n].litres || *value <= 100))
+            kept = value;
+    }
+    return level;
 }
 
 FleetTelemetry readFleetTelemetry(const LiveMapAsset& asset)
