@@ -339,6 +339,44 @@ private slots:
         }
     }
 
+    // Re-sorts after updates that change the sorted values, both ways, with litre and percent
+    // readings, missing ones and repeated values: the order a first sort gives.
+    void aResortMatchesAFirstSort_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("name, ascending") << "name" << true;
+        QTest::newRow("name, descending") << "name" << false;
+        QTest::newRow("fuel, ascending") << "fuel" << true;
+        QTest::newRow("fuel, descending") << "fuel" << false;
+    }
+
+    void aResortMatchesAFirstSort()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, ascending);
+        const auto counters = [](int n) {
+            if (n % 5 == 0)
+                return Json::object();
+            return n % 3 == 0 ? Json{{"Fuel Level (L)", n % 13 + 1}} : Json{{"Fuel_Level", n % 11 + 1}};
+        };
+        Json object = Json::object();
+        for (int n = 0; n < 400; ++n)
+            object[std::to_string(n)] =
+                Json{{"name", "n" + std::to_string((n * 7919) % 41)}, {"canbus_counters", counters(n)}};
+        QList<LiveMapAsset> assets = assetsOf(QByteArray::fromStdString(object.dump()));
+        MapFleetSortIndex index;
+        index.order(assets, column, ascending, {}, nowMs);
+        for (int round = 1; round <= 4; ++round) {
+            for (qsizetype i = round; i < assets.size(); i += 7)
+                assets[i] = assets[i].merge(Json{{"name", "m" + std::to_string((i * 31 + round) % 23)},
+                                                 {"canbus_counters", counters(int(i) * round + 1)}});
+            const QList<qsizetype> resorted = index.order(assets, column, ascending, {}, nowMs);
+            QVERIFY(index.lastRead() > 0);
+            QCOMPARE(resorted, MapFleetSortIndex().order(assets, column, ascending, {}, nowMs));
+        }
+    }
+
     void longNamesCompareWhole()
     {
         const QString shared(30, u'x');

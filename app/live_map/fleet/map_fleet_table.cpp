@@ -84,7 +84,8 @@ SortKey keyOf(const MapFleetSortValue& value)
         key.kind = SortKey::fuel;
         key.value = fuel->value;
         key.litres = fuel->unit == u"L";
-        key.lower = PackedLabel(QString::number(fuel->value) + fuel->unit);
+        // No text: the fuel column gives fuel values or none, so a fuel value only meets fuel
+        // values, which compare by number, and a re-sort makes one key per changed record.
     }
     return key;
 }
@@ -184,7 +185,7 @@ int compareValues(const SortKey& a, const SortKey& b)
         return -1;
     if (a.kind == SortKey::text && b.kind == SortKey::number)
         return 1;
-    // Texts, and the rare mix of a fuel value with another kind, by their lower-cased text.
+    // Texts by their lower-cased text.
     return a.lower.compare(b.lower);
 }
 
@@ -350,11 +351,14 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
         ++m_lastRead;
     };
     const std::span<const std::string_view> members = reuse ? keyMembers(column) : std::span<const std::string_view>();
+    // The positions whose record is another than the one held there.
+    std::vector<quint32> replaced;
     for (qsizetype i = 0; i < assets.size(); ++i) {
         if (reuse && i < m_keys->assets.size()) {
             const LiveMapAsset& before = std::as_const(m_keys->assets)[i];
             if (assets[i].isSameRecord(before))
                 continue;
+            replaced.push_back(quint32(i));
             if (assets[i].isSameAsset(before)) {
                 if (!members.empty() && assets[i].sharesFields(before, members))
                     continue;
@@ -371,11 +375,21 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
         readAt(i);
     }
     m_keys->column = slot >= 0 ? column : QString();
-    m_keys->assets = assets;
+    QList<LiveMapAsset>& held = m_keys->assets;
+    if (reuse && held.size() == assets.size() && held.isDetached()) {
+        // The held list is ours alone once the caller's has moved on: bringing its replaced
+        // records up to date lets go of those alone, where dropping it would release every one.
+        constexpr std::size_t ahead = 8;
+        for (std::size_t n = 0; n < replaced.size(); ++n) {
+            // Letting go reads each record's count and what it holds, scattered as the records are.
+            if (n + ahead < replaced.size())
+                std::as_const(held)[replaced[n + ahead]].prefetch();
+            held[replaced[n]] = assets[replaced[n]];
+        }
+    } else {
+        held = assets;
+    }
     m_keys->ascending = ascending;
-    const auto before = [ascending, &full, &compact](quint32 a, quint32 b) {
-        return compareCompact(compact[a], compact[b], ascending, full) < 0;
-    };
     if (resort) {
         if (!moved.empty()) {
             // The others keep their order; the read ones are sorted alone and merged in.
@@ -384,8 +398,36 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
             for (const quint32 at : sorted)
                 if (!changed[at])
                     kept.push_back(at);
-            std::sort(moved.begin(), moved.end(), before);
-            std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), sorted.begin(), before);
+            // The read ones sorted as compact keys, which move cheaply, rather than as positions.
+            std::vector<CompactKey> movedKeys;
+            movedKeys.reserve(moved.size());
+            for (const quint32 at : moved)
+                movedKeys.push_back(compact[at]);
+            std::sort(movedKeys.begin(), movedKeys.end(), [ascending, &full](const CompactKey& a, const CompactKey& b) {
+                return compareCompact(a, b, ascending, full) < 0;
+            });
+            // As std::merge (the kept first among equals), asking for the kept keys ahead: they
+            // lie in key order, scattered over the positions.
+            constexpr std::size_t ahead = 8;
+            std::size_t k = 0;
+            std::size_t m = 0;
+            std::size_t out = 0;
+            while (k < kept.size() && m < movedKeys.size()) {
+                if (k + ahead < kept.size()) {
+                    // Both ends: a key may straddle two lines.
+                    const CompactKey* next = &compact[kept[k + ahead]];
+                    __builtin_prefetch(next);
+                    __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);
+                }
+                if (compareCompact(movedKeys[m], compact[kept[k]], ascending, full) < 0)
+                    sorted[out++] = movedKeys[m++].index;
+                else
+                    sorted[out++] = kept[k++];
+            }
+            for (; k < kept.size(); ++k)
+                sorted[out++] = kept[k];
+            for (; m < movedKeys.size(); ++m)
+                sorted[out++] = movedKeys[m].index;
         }
     } else {
         // Sorted as compact keys, which move cheaply, rather than as positions into them.
