@@ -26,8 +26,8 @@ QString assetControlId(const QString& text)
     return text;
 }
 
-QCoro::Task<std::unique_ptr<AssetControlRepository>>
-openAssetControlRepository(std::shared_ptr<AreaClientSession> session)
+QCoro::Task<std::unique_ptr<NativeAssetControlApi>>
+openNativeAssetControlApi(std::shared_ptr<AreaClientSession> session)
 {
     using Flags = AssetControlException::Flags;
     const QString signInAgain = QStringLiteral("Sign in again to open Asset Control.");
@@ -80,6 +80,13 @@ openAssetControlRepository(std::shared_ptr<AreaClientSession> session)
             QStringLiteral("Native Asset Control is currently available to approved test accounts only."), Flags{},
             403);
     co_return std::make_unique<NativeAssetControlApi>(session->createClient(cookie), session->websiteUserId());
+}
+
+QCoro::Task<std::unique_ptr<AssetControlRepository>>
+openAssetControlRepository(std::shared_ptr<AreaClientSession> session)
+{
+    auto open = openNativeAssetControlApi(std::move(session));
+    co_return co_await open;
 }
 
 } // namespace vantorel

@@ -15,6 +15,7 @@
 namespace vantorel {
 
 class AreaClientSession;
+class NativeAssetControlApi;
 class LiveMapApi;
 
 struct AssetControlFailureFlags
@@ -90,5 +91,8 @@ public:
 /// account check's own failure).
 QCoro::Task<std::unique_ptr<AssetControlRepository>>
 openAssetControlRepository(std::shared_ptr<AreaClientSession> session);
+/// The same client with all its operations, for a workspace.
+QCoro::Task<std::unique_ptr<NativeAssetControlApi>>
+openNativeAssetControlApi(std::shared_ptr<AreaClientSession> session);
 
 } // namespace vantorel

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "desktop/native_tab_requests.h"
+#include "desktop/native_tab_scopes.h"
 #include "desktop/workspace_format_exception.h"
 
 #include <QSet>
@@ -42,6 +43,11 @@ Json NativeAssetControlTabRequest::toJson() const
     if (assetId)
         json["asset_id"] = jsonText(*assetId);
     return json;
+}
+
+void NativeWorkspaceTabScope::updateAssetControlRequest(const NativeAssetControlTabRequest& request) const
+{
+    updateAreaRequest(request.toJson());
 }
 
 } // namespace vantorel

@@ -67,6 +67,7 @@ BootScreenState::BootScreenState(BootScreenServices services, QObject* parent)
     }
     m_kioskApi = m_services.makeKioskApi ? m_services.makeKioskApi() : std::make_unique<KioskApi>();
     m_kiosk = std::make_unique<KioskModeSession>(m_services.secureStore);
+    makeAreaTabs();
 }
 
 BootScreenState::~BootScreenState()
@@ -252,6 +253,9 @@ void BootScreenState::build()
         ensureWorkspace();
     if (workspace())
         workspace()->setInputs(workspaceInputs());
+    // The verified account, and with it the sync engine an area's tabs follow, may have changed.
+    for (const auto& [kind, tabs] : m_areaTabs)
+        tabs->accountSyncChanged();
     updateLauncher();
 }
 
@@ -802,6 +806,10 @@ WebWorkspaceConfig BootScreenState::workspaceConfig()
     config.offerNative = m_pendingOfferNative;
     config.inputs = workspaceInputs();
     QPointer<BootScreenState> self(this);
+    config.buildAreaTab = [this, self](const QString& kind, const Json& request,
+                                       const NativeAreaTabContext& context) -> QQuickItem* {
+        return alive(self) ? buildAreaTab(kind, request, context) : nullptr;
+    };
     config.onOpenNativeInbox = [this, self] {
         if (alive(self)) {
             auto open = openNativeInbox();

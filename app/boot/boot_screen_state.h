@@ -406,6 +406,9 @@ private:
     /// Whether a coroutine that waited may go on: its screen still exists and is mounted.
     static bool alive(const QPointer<BootScreenState>& self) { return self && self->m_mounted; }
     class AreaSession;
+    class AreaHost;
+    /// A tab of the area `kind` for a request it read; none when the area has no builder.
+    QQuickItem* buildAreaTab(const QString& kind, const Json& request, const NativeAreaTabContext& context);
 
     /// Waits for a hub page to close, hands the hub's route guard back and carries out what the
     /// page closed with.
@@ -424,6 +427,8 @@ private:
     // web workspace
     /// A fresh account session in place of the last one, whose clients close.
     void startAccountSession();
+    /// Each registered area's tabs, over this screen's area host.
+    void makeAreaTabs();
     void ensureWorkspace();
     WebWorkspaceConfig workspaceConfig();
     WebWorkspaceInputs workspaceInputs() const;
@@ -545,6 +550,9 @@ private:
     Generation m_assistantGeneration;
 
     std::unique_ptr<MapViewPreferencesStore> m_mapPreferences;
+    std::unique_ptr<NativeAreaHost> m_areaHost;
+    /// Each area's tabs, made with the boot screen.
+    std::map<QString, std::unique_ptr<NativeAreaTabs>> m_areaTabs;
     std::unique_ptr<HistoryBookmarksStore> m_historyBookmarks;
 
     // Saved tabs and start-up tabs.

@@ -523,4 +523,107 @@ std::shared_ptr<AreaClientSession> BootScreenState::areaClientSession()
     return std::make_shared<AreaSession>(this);
 }
 
+// What an area's tabs reach of this screen; every call finds the screen gone when it is.
+class BootScreenState::AreaHost final : public NativeAreaHost
+{
+public:
+    explicit AreaHost(BootScreenState* boot)
+        : m_boot(boot)
+    { }
+
+    quint64 sessionGeneration() const override { return m_boot ? m_boot->m_sessionGeneration.value() : 0; }
+    bool stillCurrent(quint64 generation) const override { return m_boot && m_boot->stillCurrent(generation); }
+    std::shared_ptr<AreaClientSession> clientSession() override
+    {
+        return m_boot ? m_boot->areaClientSession() : std::make_shared<AreaSession>(nullptr);
+    }
+    bool areaAvailable(const QString& kind) const override
+    {
+        return alive(m_boot) && m_boot->nativeAreaAvailable(kind);
+    }
+    void signOutExpired() override
+    {
+        if (!alive(m_boot))
+            return;
+        auto expired = m_boot->onAuthExpired();
+        Q_UNUSED(expired)
+    }
+    void openMap(const NativeMapTabRequest& request) override
+    {
+        if (!alive(m_boot))
+            return;
+        auto open = m_boot->openNativeMapRequest(request);
+        Q_UNUSED(open)
+    }
+    void openHistory(const NativeHistoryTabRequest& request) override
+    {
+        if (!alive(m_boot))
+            return;
+        auto open = m_boot->openNativeHistoryRequest(request);
+        Q_UNUSED(open)
+    }
+    void openHubAction(const NativeHubAction& action, const QString& label) override
+    {
+        if (!alive(m_boot))
+            return;
+        auto open = m_boot->openMapSearchAction(action, label);
+        Q_UNUSED(open)
+    }
+    void openWeb(const QUrl& address) override
+    {
+        if (alive(m_boot))
+            m_boot->openWeb(address);
+    }
+    QCoro::Task<> openAssetSettings(QUrl address, quint64 generation) override
+    {
+        if (!alive(m_boot))
+            return []() -> QCoro::Task<> { co_return; }();
+        return m_boot->openMapAssetSettings(std::move(address), generation, [] { return true; });
+    }
+    void openArea(const QString& kind, const Json& request) override
+    {
+        if (!alive(m_boot))
+            return;
+        auto open = m_boot->openNativeArea(kind, request);
+        Q_UNUSED(open)
+    }
+    MapViewPreferencesStore& mapPreferences() override { return m_boot->mapPreferences(); }
+    QCoro::Task<MapViewScope> verifyMapAccount() override
+    {
+        return alive(m_boot) ? m_boot->verifyMapAccount() : accountGone();
+    }
+    NativePreferencesSync* accountSync() const override
+    {
+        if (!alive(m_boot))
+            return nullptr;
+        const std::optional<SavedTabsAccount>& account = m_boot->m_account->verifiedAccount();
+        MapSyncEngine* sync = account ? m_boot->m_account->mapSyncFor(account->accountNamespace()) : nullptr;
+        return sync ? sync->engine() : nullptr;
+    }
+    QString supportDirectory() const override
+    {
+        return m_boot && m_boot->m_services.supportDirectory ? m_boot->m_services.supportDirectory() : QString();
+    }
+    Clock& clock() const override { return m_boot ? m_boot->m_clock : Clock::system(); }
+    AppLifecycle* lifecycle() const override { return m_boot ? m_boot->m_services.lifecycle : nullptr; }
+
+private:
+    QPointer<BootScreenState> m_boot;
+};
+
+void BootScreenState::makeAreaTabs()
+{
+    m_areaHost = std::make_unique<AreaHost>(this);
+    if (m_services.nativeAreaTabs)
+        for (const auto& [kind, make] : *m_services.nativeAreaTabs)
+            if (make)
+                m_areaTabs.emplace(kind, make(*m_areaHost));
+}
+
+QQuickItem* BootScreenState::buildAreaTab(const QString& kind, const Json& request, const NativeAreaTabContext& context)
+{
+    const auto it = m_areaTabs.find(kind);
+    return it != m_areaTabs.end() && it->second ? it->second->build(request, context) : nullptr;
+}
+
 } // namespace vantorel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boot/native_area_host.h"
+
 #include "desktop/native_tab_requests.h"
 #include "live_map/client/live_map_api.h"
 #include "prestart/api/offline_coordinator.h"
@@ -114,6 +116,8 @@ struct BootScreenServices
     UrlLauncher* urlLauncher = nullptr;
     /// The native areas the workspace offers behind the account check; none without it.
     const NativeAreas* nativeAreas = nullptr;
+    /// The tab builders of those areas, by kind; an area without one opens no tab.
+    const NativeAreaTabFactories* nativeAreaTabs = nullptr;
     /// The root's Bluetooth tracker link, shared with its banner; none without it.
     RuptelaSession* trackerSession = nullptr;
     /// The app's one network manager, which the pre-start screens download with; without it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boot/native_area_host.h"
+
 #include "asset_control/asset_control_access.h"
 #include "core/json.h"
 #include "desktop/native_tab_requests.h"
@@ -141,6 +143,9 @@ struct WebWorkspaceConfig
     std::function<void()> onOpenTraining;
     std::function<void(int)> onTabCountChanged;
     WebWorkspaceMapHost map;
+    /// The content of a native area's tab for a request the area read; none shows nothing.
+    std::function<QQuickItem*(const QString& kind, const Json& request, const NativeAreaTabContext& context)>
+        buildAreaTab;
 };
 
 /// The web workspace as the boot screen drives it: tabs opened from home and from links,

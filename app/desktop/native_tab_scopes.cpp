@@ -49,14 +49,9 @@ void NativeWorkspaceTabScope::updateMapRequest(const NativeMapTabRequest& reques
     call(onMapRequest, request);
 }
 
-void NativeWorkspaceTabScope::updateMaintenanceRequest(const NativeMaintenanceTabRequest& request) const
+void NativeWorkspaceTabScope::updateAreaRequest(const Json& request) const
 {
-    call(onMaintenanceRequest, request);
-}
-
-void NativeWorkspaceTabScope::updateAssetControlRequest(const NativeAssetControlTabRequest& request) const
-{
-    call(onAssetControlRequest, request);
+    call(onAreaRequest, request);
 }
 
 void NativeWorkspaceTabScope::registerCloseGuard(const NativeCloseGuard& guard) const
@@ -81,8 +76,7 @@ bool NativeWorkspaceTabScope::updateShouldNotify(const NativeWorkspaceTabScope& 
         || backLabel != previous.backLabel || backShowsHome != previous.backShowsHome
         || backEnabled != previous.backEnabled || navigationProvided != previous.navigationProvided
         || onMapRequest != previous.onMapRequest || onFleetPanelVisibility != previous.onFleetPanelVisibility
-        || onMaintenanceRequest != previous.onMaintenanceRequest
-        || onAssetControlRequest != previous.onAssetControlRequest || onCloseGuard != previous.onCloseGuard
+        || onAreaRequest != previous.onAreaRequest || onCloseGuard != previous.onCloseGuard
         || onCloseGuardReadiness != previous.onCloseGuardReadiness || onToggleAiPanel != previous.onToggleAiPanel
         || aiPanelVisible != previous.aiPanelVisible || bottomNavigationProvided != previous.bottomNavigationProvided
         || onBottomActions != previous.onBottomActions || onBottomBarHidden != previous.onBottomBarHidden;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_workspace_back_action.h"
 
@@ -48,8 +49,8 @@ struct NativeWorkspaceTabScope
     bool navigationProvided = false;
     NativeScopeCallback<void(const NativeMapTabRequest&)> onMapRequest;
     NativeScopeCallback<void(bool)> onFleetPanelVisibility;
-    NativeScopeCallback<void(const NativeMaintenanceTabRequest&)> onMaintenanceRequest;
-    NativeScopeCallback<void(const NativeAssetControlTabRequest&)> onAssetControlRequest;
+    /// A native area's tab reporting the request that now describes it, as the area writes it.
+    NativeScopeCallback<void(const Json& request)> onAreaRequest;
     NativeScopeCallback<void(const NativeCloseGuard&)> onCloseGuard;
     NativeScopeCallback<void(const NativeCloseGuard&, const NativeReadinessCheck&)> onCloseGuardReadiness;
     NativeScopeCallback<void()> onToggleAiPanel;
@@ -66,6 +67,8 @@ struct NativeWorkspaceTabScope
     /// None clears the tab's local back step.
     void registerBackAction(const std::optional<NativeWorkspaceBackAction>& action) const;
     void updateMapRequest(const NativeMapTabRequest& request) const;
+    void updateAreaRequest(const Json& request) const;
+    // Defined beside each request type, in its area's folder, so this floor names no area.
     void updateMaintenanceRequest(const NativeMaintenanceTabRequest& request) const;
     void updateAssetControlRequest(const NativeAssetControlTabRequest& request) const;
     /// None clears the guard.

@@ -1,6 +1,7 @@
 #include "maintenance/maintenance_tab_request.h"
 
 #include "desktop/native_tab_requests.h"
+#include "desktop/native_tab_scopes.h"
 #include "desktop/workspace_format_exception.h"
 
 #include <QHash>
@@ -44,6 +45,11 @@ Json NativeMaintenanceTabRequest::toJson() const
     if (clientId)
         json["client_id"] = jsonText(*clientId);
     return json;
+}
+
+void NativeWorkspaceTabScope::updateMaintenanceRequest(const NativeMaintenanceTabRequest& request) const
+{
+    updateAreaRequest(request.toJson());
 }
 
 } // namespace vantorel

@@ -3,6 +3,8 @@
 
 #include "webview/webview_shell_state.h"
 
+#include "desktop/workspace_format_exception.h"
+
 #include <QPointer>
 
 namespace vantorel {
@@ -84,6 +86,10 @@ NativeTabHooks WebviewShellState::nativeHooksFor(const QString& tabId, bool prim
         hook<bool(const NativePrestartTabRequest&)>([self, primarySession](const NativePrestartTabRequest& request) {
             return primarySession && self && self->openNativePrestartTab(request);
         });
+    hooks.areaRequest = hook<void(const Json&)>([self, tabId](const Json& request) {
+        if (self)
+            self->updateNativeAreaRequest(tabId, request);
+    });
     return hooks;
 }
 
@@ -106,6 +112,8 @@ void WebviewShellState::updateNativeScopes(WebviewTab& t)
     workspace->backEnabled = back.shown;
     if (t.isNativeMap)
         workspace->onMapRequest = hooks.mapRequest;
+    if (t.nativeArea)
+        workspace->onAreaRequest = hooks.areaRequest;
     item->setWorkspaceScope(std::move(workspace));
 
     auto history = std::make_shared<NativeHistoryTabsScope>();
@@ -137,6 +145,28 @@ void WebviewShellState::updateNativeMapRequest(const QString& tabId, const Nativ
     if (t->nativeMapRequest && t->nativeMapRequest->jsonText() == next.jsonText())
         return;
     t->nativeMapRequest = std::move(next);
+    scheduleWorkspaceSave();
+}
+
+void WebviewShellState::updateNativeAreaRequest(const QString& tabId, const Json& request)
+{
+    const TabPtr t = tab(tabId);
+    const NativeArea* area = t && t->nativeArea ? offeredArea(t->nativeArea->kind) : nullptr;
+    if (!m_mounted || !area || !t->open || !tabShown(*t))
+        return;
+    NativeAreaTab next{t->nativeArea->kind, {}};
+    try {
+        next.request = area->readRequest(request);
+    } catch (const WorkspaceFormatException&) {
+        // A request its own area does not read is not kept: the file would not open again.
+        return;
+    }
+    if (next == *t->nativeArea)
+        return;
+    t->nativeArea = std::move(next);
+    WebviewPageStatus status = t->status;
+    status.title = area->titleOf(t->nativeArea->request);
+    onPageChanged(tabId, status);
     scheduleWorkspaceSave();
 }
 

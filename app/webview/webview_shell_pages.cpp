@@ -27,6 +27,8 @@ QQuickItem* builtScreen(const WebviewNativeTabBuilders& builders, const WebviewT
         made = builders.history(*t.nativeHistory);
     } else if (t.nativePrestart && builders.prestart) {
         made = builders.prestart(*t.nativePrestart);
+    } else if (t.nativeArea && builders.offersArea(t.nativeArea->kind)) {
+        made = builders.areas.at(t.nativeArea->kind)(t.nativeArea->request);
     }
     auto* item = qobject_cast<QQuickItem*>(made);
     if (made && !item)

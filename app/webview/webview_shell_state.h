@@ -419,6 +419,8 @@ public:
     /// A native history screen's request, taken while its tab is shown and only for its asset
     /// and client.
     void updateNativeHistoryRequest(const QString& tabId, const NativeHistoryTabRequest& request);
+    /// A native area's screen's request, taken while its tab is shown and when its area reads it.
+    void updateNativeAreaRequest(const QString& tabId, const Json& request);
     /// The tab is the selected tab of a pane of its window.
     bool tabShown(const WebviewTab& tab) const;
     /// The one map tab whose toolbar and label the tab strip and the title bar take: in the

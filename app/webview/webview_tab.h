@@ -45,6 +45,7 @@ struct NativeTabHooks
     NativeScopeCallback<void(const QString&)> historyTitle;
     NativeScopeCallback<void(const NativeHistoryTabRequest&)> historyRequest;
     NativeScopeCallback<bool(const NativePrestartTabRequest&)> openPrestart;
+    NativeScopeCallback<void(const Json&)> areaRequest;
 };
 
 struct WebviewTab

@@ -1,6 +1,7 @@
 #include "webview_test_registry.h"
 
 #include "desktop/native_tab_scopes.h"
+#include "maintenance/maintenance_tab_request.h"
 #include "shell_fixture.h"
 #include "support/qml/qml_harness.h"
 #include "support/wait_until.h"
@@ -142,6 +143,46 @@ private slots:
         later.view = Json{{"zoom", 9}};
         workspace->updateMapRequest(later);
         QCOMPARE(t->nativeMapRequest->view, std::optional<Json>(Json{{"zoom", 5}}));
+    }
+
+    // An area's tab is made by its builder from the request it opened with, and the request its
+    // screen reports is kept (read back by the area) while its tab is shown.
+    void anAreaTabIsBuiltAndKeepsTheRequestItReports()
+    {
+        ShellFixture f;
+        WebviewShellConfig config = nativeConfig();
+        QList<Json> built;
+        config.builders.areas[QStringLiteral("maintenance")] = [&built](const Json& request) -> QObject* {
+            built.append(request);
+            return new QQuickItem();
+        };
+        f.start(config);
+        NativeMaintenanceTabRequest parts;
+        parts.section = QStringLiteral("parts");
+        QVERIFY(f.shell->openNativeAreaTab(QStringLiteral("maintenance"), parts.toJson()));
+        const auto t = f.shell->selected();
+        QVERIFY(t && t->nativeArea && t->nativeContent);
+        QCOMPARE(built.size(), 1);
+        QCOMPARE(encodeJson(built.first()), encodeJson(parts.toJson()));
+        QQuickItem* screen = t->nativeContent->item();
+        QVERIFY(screen);
+        const auto workspace = NativeWorkspaceTabScope::maybeOf(screen);
+        QVERIFY(workspace && workspace->onAreaRequest && !workspace->onMapRequest);
+
+        NativeMaintenanceTabRequest rules;
+        rules.section = QStringLiteral("rules");
+        rules.clientId = QStringLiteral("4");
+        workspace->updateMaintenanceRequest(rules);
+        QCOMPARE(encodeJson(t->nativeArea->request), encodeJson(rules.toJson()));
+        QCOMPARE(f.shell->tabStatus(*t).title, QStringLiteral("Maintenance · Maintenance rules"));
+
+        // A request its area does not read, and one reported from behind another tab, are not kept.
+        workspace->updateAreaRequest(Json{{"section", "nowhere"}});
+        QCOMPARE(encodeJson(t->nativeArea->request), encodeJson(rules.toJson()));
+        f.shell->selectTab(QStringLiteral("0"));
+        workspace->updateMaintenanceRequest(parts);
+        QCOMPARE(encodeJson(t->nativeArea->request), encodeJson(rules.toJson()));
+        QCOMPARE(built.size(), 1);
     }
 
     // The slot shows the tab's scopes with the screen inside, filling the pane.

@@ -3,6 +3,7 @@
 #include "boot/host/navigation_menu_wiring.h"
 
 #include "auth/auth_gate.h"
+#include "boot/host/native_area_tab_registration.h"
 #include "boot/host/webview_workspace.h"
 #include "boot/native_map_sync_engine.h"
 #include "config.h"
@@ -190,6 +191,7 @@ BootScreenServices BootAppWiring::services(std::function<void(int)> publishUnrea
     s.urlLauncher = m_urlLauncher.get();
     // The native areas of the app are registered here, at the entry of every run.
     s.nativeAreas = &standardNativeAreas();
+    s.nativeAreaTabs = &standardNativeAreaTabs();
     AuthGate* gate = m_gate.get();
     QNetworkAccessManager* network = m_inputs.network;
     s.network = network;

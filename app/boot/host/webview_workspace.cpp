@@ -111,7 +111,7 @@ WebviewShellConfig WebviewWorkspace::shellConfig(const WebWorkspaceInputs& input
     c.builders.prestart = [this](const NativePrestartTabRequest& request) { return buildPrestart(request); };
     c.builders.areas.clear();
     for (const QString& kind : inputs.nativeAreas)
-        c.builders.areas.emplace(kind, [](const Json&) -> QObject* { return nullptr; });
+        c.builders.areas.emplace(kind, [this, kind](const Json& request) { return buildArea(kind, request); });
     return c;
 }
 
@@ -182,6 +182,20 @@ QObject* WebviewWorkspace::buildPrestart(const NativePrestartTabRequest& request
             scope->back();
     };
     QQuickItem* item = createNativePrestartWorkspace(std::move(inputs), *m_engine);
+    *shown = item;
+    return item;
+}
+
+QObject* WebviewWorkspace::buildArea(const QString& kind, const Json& request) const
+{
+    if (!m_config.buildAreaTab || !m_engine)
+        return nullptr;
+    // The content finds its tab's scope once the shell has placed it.
+    auto shown = std::make_shared<QPointer<QQuickItem>>();
+    const NativeAreaTabContext context{*m_engine, [shown]() -> std::shared_ptr<const NativeWorkspaceTabScope> {
+                                           return *shown ? NativeWorkspaceTabScope::maybeOf(*shown) : nullptr;
+                                       }};
+    QQuickItem* item = m_config.buildAreaTab(kind, request, context);
     *shown = item;
     return item;
 }

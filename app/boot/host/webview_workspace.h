@@ -62,6 +62,7 @@ private:
     /// A history tab's content: its host and the screen's view; none without a map host.
     QObject* buildHistory(const NativeHistoryTabRequest& request) const;
     /// A pre-start tab over the map host's client factory and account check.
+    QObject* buildArea(const QString& kind, const Json& request) const;
     QObject* buildPrestart(const NativePrestartTabRequest& request) const;
 
     WebWorkspaceConfig m_config;

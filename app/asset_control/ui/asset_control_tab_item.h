@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/keyed_list_model.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+
+namespace vantorel {
+
+class AssetControlWorkspace;
+struct AssetControlAsset;
+struct AssetControlWorkspaceInputs;
+
+/// One asset of the tab's plain list: its label and where it is.
+class AssetControlTabRow
+{
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+
+public:
+    QString id;
+    QString title;
+    QString detail;
+
+    static AssetControlTabRow of(const AssetControlAsset& asset);
+    const QString& key() const { return id; }
+    friend bool operator==(const AssetControlTabRow&, const AssetControlTabRow&) = default;
+};
+
+using AssetControlTabRows = KeyedListModel<AssetControlTabRow>;
+
+/// What an asset-control tab holds: its workspace, the plain view over it and the rows that view
+/// lists. The workspace starts when the tab is first shown and follows it being shown and hidden;
+/// the view goes before the workspace, so nothing in it reads a workspace that is being released.
+class AssetControlTabItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the boot screen for an asset-control tab.")
+    Q_PROPERTY(QObject* workspace READ workspaceObject CONSTANT)
+    Q_PROPERTY(QObject* rows READ rows CONSTANT)
+    Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY shownChanged)
+    Q_PROPERTY(QString stateText READ stateText NOTIFY shownChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY shownChanged)
+    Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY shownChanged)
+
+public:
+    ~AssetControlTabItem() override;
+
+    /// A tab's item with a new workspace and its view; none when the view cannot be made.
+    static AssetControlTabItem* create(AssetControlWorkspaceInputs inputs, QQmlEngine& engine);
+
+    AssetControlWorkspace* workspace() const { return m_workspace.get(); }
+    QObject* workspaceObject() const;
+    QObject* rows() const { return m_rows.get(); }
+    QQuickItem* view() const { return m_view; }
+    /// "All assets", else the shown client, customer or site.
+    QString scopeLabel() const;
+    /// What the list is doing, or why it shows nothing; empty while it shows assets.
+    QString stateText() const;
+    bool failed() const;
+    bool canLoadMore() const;
+
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void retry();
+    /// Closes an open asset, else the tab's own back step.
+    Q_INVOKABLE void goBack();
+
+signals:
+    void shownChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    AssetControlTabItem();
+    void followShown();
+    void publishRows();
+
+    std::unique_ptr<AssetControlWorkspace> m_workspace;
+    std::unique_ptr<AssetControlTabRows> m_rows;
+    QPointer<QQuickItem> m_view;
+    std::function<void()> m_back;
+    bool m_started = false;
+};
+
+} // namespace vantorel

@@ -1,0 +1,178 @@
+// The tabs of the app's native areas, each made here from what the boot screen hands over.
+#include "boot/host/native_area_tab_registration.h"
+
+#include "asset_control/asset_control_access.h"
+#include "asset_control/asset_control_tab_request.h"
+#include "asset_control/asset_control_view_preferences.h"
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+#include "config.h"
+#include "core/clock.h"
+#include "desktop/native_tab_requests.h"
+#include "desktop/native_tab_scopes.h"
+#include "live_map/sync/asset_control_map_favourites.h"
+#include "live_map/sync/map_view_preferences.h"
+#include "maintenance/maintenance_tab_request.h"
+#include "native_hub/native_hub_models.h"
+
+namespace vantorel {
+
+namespace {
+
+QString assetLabel(const AssetControlAsset& asset)
+{
+    return asset.reference.isEmpty() ? asset.name : asset.reference;
+}
+
+bool bluetoothOnly(const AssetControlAsset& asset)
+{
+    return asset.record && asset.record->bluetoothOnly();
+}
+
+QCoro::Task<> done()
+{
+    co_return;
+}
+
+// A free coroutine: a lambda's captures may go while it waits.
+QCoro::Task<AssetControlMapAccount> mapAccountOf(NativeAreaHost* host)
+{
+    auto verify = host->verifyMapAccount();
+    const MapViewScope account = co_await verify;
+    co_return AssetControlMapAccount{account.origin(), QString::number(account.websiteUserId()),
+                                     assetControlFavouriteStore(host->mapPreferences(), account)};
+}
+
+// Asset control's tabs of one boot screen share its view settings store and the holder of the
+// verified account's sync engine.
+class AssetControlTabs final : public NativeAreaTabs
+{
+public:
+    explicit AssetControlTabs(NativeAreaHost& host)
+        : m_host(host)
+        , m_viewSettings([&host] { return host.supportDirectory(); })
+    {
+        m_sync.set(host.accountSync());
+    }
+
+    QQuickItem* build(const Json& json, const NativeAreaTabContext& context) override
+    {
+        const NativeAssetControlTabRequest request = NativeAssetControlTabRequest::fromJson(json);
+        AssetControlWorkspaceInputs in = inputs(request, context.scope);
+        return AssetControlTabItem::create(std::move(in), context.engine);
+    }
+
+    void accountSyncChanged() override { m_sync.set(m_host.accountSync()); }
+
+private:
+    using ScopeSource = std::function<std::shared_ptr<const NativeWorkspaceTabScope>()>;
+
+    AssetControlWorkspaceInputs inputs(const NativeAssetControlTabRequest& request, const ScopeSource& scope)
+    {
+        NativeAreaHost* host = &m_host;
+        const quint64 generation = host->sessionGeneration();
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [host] { return openNativeAssetControlApi(host->clientSession()); };
+        AssetControlScope::Fields initial;
+        initial.type = request.scopeType;
+        initial.id = request.scopeId;
+        in.initialScope = AssetControlScope(std::move(initial));
+        in.initialAssetId = request.assetId;
+        in.back = [scope] {
+            if (const auto tab = scope())
+                tab->back();
+        };
+        in.signInExpired = [host, generation] {
+            if (host->stillCurrent(generation))
+                host->signOutExpired();
+        };
+        in.destinationChanged = [scope](const AssetControlScope& shown, const std::optional<QString>& assetId) {
+            const auto tab = scope();
+            if (!tab)
+                return;
+            NativeAssetControlTabRequest next;
+            next.scopeType = shown.type();
+            next.scopeId = shown.id();
+            next.assetId = assetId;
+            tab->updateAssetControlRequest(next);
+        };
+        in.openMapAsset = [host](const AssetControlAsset& asset) {
+            NativeMapTabRequest map;
+            map.assetId = asset.id;
+            map.clientId = asset.clientId;
+            map.assetLabel = assetLabel(asset);
+            host->openMap(map);
+        };
+        in.openPrestart = [host](const AssetControlAsset& asset) {
+            host->openHubAction(NativeHubAction(QStringLiteral("prestart"), asset.id, asset.clientId),
+                                assetLabel(asset));
+        };
+        in.openMapAssets = [host](const QStringList& assetIds, const QString& label) {
+            NativeMapTabRequest map;
+            map.assetIds = assetIds;
+            map.assetLabel = label;
+            host->openMap(map);
+        };
+        const auto openHistory = [host](const AssetControlAsset& asset, QDate day, bool bluetooth) {
+            NativeHistoryTabRequest::Options options;
+            options.bluetoothHistory = bluetooth;
+            try {
+                host->openHistory(NativeHistoryTabRequest(asset.id, assetLabel(asset), asset.clientId, day, options));
+            } catch (const std::invalid_argument&) {
+                // An asset the history cannot name opens nothing.
+            }
+        };
+        in.openHistory = [host, openHistory](const AssetControlAsset& asset, std::optional<QDateTime> time) {
+            openHistory(asset, (time ? *time : host->clock().now()).toLocalTime().date(), bluetoothOnly(asset));
+        };
+        in.openBluetoothHistory = [host, openHistory](const AssetControlAsset& asset) {
+            openHistory(asset, host->clock().now().toLocalTime().date(), true);
+        };
+        in.openPlatformPage = [host](QString relativeAddress) {
+            host->openWeb(QUrl(VantorelConfig::platformOrigin()).resolved(QUrl(relativeAddress)));
+            return done();
+        };
+        in.openAssetSettings = [host, generation](QString address) {
+            return host->openAssetSettings(QUrl(address), generation);
+        };
+        if (host->areaAvailable(QStringLiteral("maintenance")))
+            in.openMaintenance = [host](const AssetControlAsset& asset) {
+                NativeMaintenanceTabRequest maintenance;
+                maintenance.section = QStringLiteral("service");
+                maintenance.clientId = asset.clientId;
+                host->openArea(QStringLiteral("maintenance"), maintenance.toJson());
+            };
+        in.viewSettings = &m_viewSettings;
+        in.mapViews = &host->mapPreferences();
+        in.verifyMapAccount = [host] { return host->verifyMapAccount(); };
+        in.mapAccount = [host] { return mapAccountOf(host); };
+        in.accountSync = &m_sync;
+        in.clock = &host->clock();
+        in.lifecycle = host->lifecycle();
+        return in;
+    }
+
+    NativeAreaHost& m_host;
+    AssetControlPreferencesStore m_viewSettings;
+    NativePreferencesSyncHolder m_sync;
+};
+
+NativeAreaTabFactories registered()
+{
+    NativeAreaTabFactories tabs;
+    tabs.emplace(QStringLiteral("assetControl"), [](NativeAreaHost& host) -> std::unique_ptr<NativeAreaTabs> {
+        return std::make_unique<AssetControlTabs>(host);
+    });
+    return tabs;
+}
+
+} // namespace
+
+const NativeAreaTabFactories& standardNativeAreaTabs()
+{
+    static const NativeAreaTabFactories tabs = registered();
+    return tabs;
+}
+
+} // namespace vantorel

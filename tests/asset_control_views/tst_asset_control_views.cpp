@@ -1,0 +1,199 @@
+// The asset-control tab as the boot screen places it, offscreen, over real TLS against the
+// simulator: the scope, the assets' labels, a further page, a failure with its Retry, the tab
+// being hidden, and the screen check at every width in every theme.
+#include "../asset_control/asset_control_client_rig.h"
+
+#include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
+#include "support/test_classes.h"
+#include "support/wait_until.h"
+
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+#include "core/clock.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+#include <memory>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_AssetControl();
+
+namespace vantorel {
+
+using testing::QmlHarness;
+using testing::waitUntil;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
+{
+    co_return client;
+}
+
+} // namespace
+
+class TestAssetControlStandIn : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testing::AssetControlClientRig> m_rig;
+    int m_backs = 0;
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
+        qml_register_types_Vantorel_AssetControl();
+        m_rig = std::make_unique<testing::AssetControlClientRig>();
+    }
+    void init()
+    {
+        m_rig->reset();
+        m_backs = 0;
+    }
+
+    void theTabListsTheFleetAndLoadsMore()
+    {
+        QmlHarness harness(QSize(1100, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+
+        QCOMPARE(shownText(harness, QStringLiteral("asset-control-scope")), QStringLiteral("All assets"));
+        // The list draws its rows on the next frame.
+        QQuickItem* first = nullptr;
+        QVERIFY(waitUntil([&] { return (first = harness.findVisibleInWindow(QStringLiteral("asset-control-row-0"))); },
+                          waitMs));
+        const AssetControlAsset& asset = tab->workspace()->page()->items.first();
+        const QString label = asset.reference.isEmpty() ? asset.name : asset.reference;
+        QVERIFY2(!label.isEmpty(), "the first asset has neither reference nor name");
+        QVERIFY(QmlHarness::shownTextItem(first, label));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-state")));
+
+        // The fleet is longer than a page: the next one is appended below.
+        const int firstPage = rows(*tab);
+        QVERIFY(tab->workspace()->hasMore());
+        QVERIFY(harness.tap(QStringLiteral("asset-control-load-more")));
+        QVERIFY(waitUntil([&] { return rows(*tab) > firstPage && !tab->workspace()->loadingMore(); }, waitMs));
+        QCOMPARE(rows(*tab), tab->workspace()->itemCount());
+
+        QVERIFY(harness.tap(QStringLiteral("asset-control-back")));
+        QCOMPARE(m_backs, 1);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    void aFailedLoadOffersRetry()
+    {
+        m_rig->sim().control().failEndpoint(testing::bootstrapPath, 500);
+        QmlHarness harness(QSize(700, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"));
+        std::unique_ptr<AssetControlTabItem> tab(make(harness));
+        QVERIFY(tab);
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-retry")) != nullptr; },
+                          waitMs));
+        QQuickItem* sentence = harness.findVisibleInWindow(QStringLiteral("asset-control-state-text"));
+        QVERIFY(sentence);
+        QCOMPARE(sentence->property("text").toString(), tab->workspace()->loadError());
+        QVERIFY(!tab->workspace()->loadError().isEmpty());
+        QCOMPARE(sentence->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(rows(*tab), 0);
+
+        QVERIFY(harness.tap(QStringLiteral("asset-control-retry")));
+        QVERIFY(waitUntil([&] { return rows(*tab) > 0; }, waitMs));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-retry")));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    // A hidden tab holds its workspace back; shown again it goes on with what it had.
+    void hidingTheTabPausesTheWorkspace()
+    {
+        QmlHarness harness(QSize(1100, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        QVERIFY(tab->workspace()->isActive());
+        auto* host = qobject_cast<QQuickItem*>(harness.root());
+        host->setVisible(false);
+        QVERIFY(!tab->workspace()->visible());
+        QVERIFY(!tab->workspace()->isActive());
+        const int shown = rows(*tab);
+        host->setVisible(true);
+        QVERIFY(tab->workspace()->isActive());
+        QCOMPARE(rows(*tab), shown);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    void theScreenReadsWellAtEveryWidth()
+    {
+        testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        QmlHarness harness(QSize(1100, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        themes.apply(QStringLiteral("light"));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-control-stand-in"));
+        // A row's detail names client, site and status, which a narrow window cuts short.
+        const testing::ScreenCheckRules rules{
+            QStringLiteral("Asset Control"), {QStringLiteral("asset-control-row-*")}, {}};
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("asset-control-stand-in"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+private:
+    /// A tab in the harness once it lists the first page; none when it did not.
+    std::unique_ptr<AssetControlTabItem> listed(QmlHarness& harness)
+    {
+        if (!harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"))
+            return nullptr;
+        std::unique_ptr<AssetControlTabItem> tab(make(harness));
+        if (!tab || !waitUntil([&] { return rows(*tab) > 0 && !tab->workspace()->listLoading(); }, waitMs))
+            return nullptr;
+        return tab;
+    }
+    AssetControlTabItem* make(QmlHarness& harness)
+    {
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [this] { return ready(m_rig->client()); };
+        in.back = [this] { ++m_backs; };
+        in.clock = &Clock::system();
+        AssetControlTabItem* tab = AssetControlTabItem::create(std::move(in), harness.engine());
+        if (!tab)
+            return nullptr;
+        auto* host = qobject_cast<QQuickItem*>(harness.root());
+        tab->setParentItem(host);
+        tab->setSize(QSizeF(host->width(), host->height()));
+        QObject::connect(host, &QQuickItem::widthChanged, tab, [tab, host] { tab->setWidth(host->width()); });
+        QObject::connect(host, &QQuickItem::heightChanged, tab, [tab, host] { tab->setHeight(host->height()); });
+        return tab;
+    }
+    static int rows(const AssetControlTabItem& tab)
+    {
+        return static_cast<const QAbstractItemModel*>(tab.rows())->rowCount();
+    }
+    static QString shownText(QmlHarness& harness, const QString& name)
+    {
+        QQuickItem* item = harness.findVisibleInWindow(name);
+        return item ? item->property("text").toString() : QString();
+    }
+};
+
+} // namespace vantorel
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    return vantorel::testing::runTestClasses(
+        {[] { return std::unique_ptr<QObject>(new vantorel::TestAssetControlStandIn); }}, argc, argv);
+}
+
+#include "tst_asset_control_views.moc"
