@@ -482,6 +482,11 @@ void AssetControlWorkspace::saveViewPreferences()
     fields.visibility = m_savedVisibility;
     fields.showInspector = m_showInspector;
     fields.favouritesOnly = m_favouritesOnly;
+    // The defaults are written as absent.
+    if (fields.hierarchyWidth == 280.0)
+        fields.hierarchyWidth.reset();
+    if (fields.pageListWidth == 340.0)
+        fields.pageListWidth.reset();
     AssetControlViewPreferences preferences(std::move(fields));
     m_viewPreferences = preferences;
     QPointer<AssetControlWorkspace> self(this);

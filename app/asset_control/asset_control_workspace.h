@@ -221,6 +221,19 @@ public:
     /// Which hierarchy nodes are shown (only where the platform offers it); starts again.
     QCoro::Task<> changeHierarchyVisibility(Visibility visibility);
 
+    // ---- view settings -------------------------------------------------------------------------
+    using ViewFields = AssetControlViewPreferences::Fields;
+    /// The view settings in force (table view, panels, densities, widths, hierarchy mode,
+    /// columns); their filter members are not read.
+    ViewFields viewSettings() const;
+    /// Applies a change to the view settings and saves them with the filters.
+    void changeView(const std::function<void(ViewFields&)>& change);
+    double hierarchyWidth() const { return viewSettings().hierarchyWidth.value_or(280); }
+    double pageListWidth() const { return viewSettings().pageListWidth.value_or(340); }
+    /// The hierarchy mode shown: "categories" shows as "tree" while the platform offers no
+    /// categories.
+    QString effectiveMode() const;
+
     // ---- hierarchy tree ----------------------------------------------------------------------
     /// The hierarchy panel's rows in display order; worked out again only when the nodes, the
     /// expanded keys, the filter or the scope changed.
@@ -366,6 +379,7 @@ public:
     QCoro::Task<> afterCancelledDialog();
 
 signals:
+    void viewChanged();
     /// Step moved the selection: the row of `assetId` should be scrolled into view, its top
     /// edge kept visible when moving up, its bottom edge when moving down.
     void revealRow(const QString& assetId, bool up);
@@ -482,7 +496,7 @@ private:
     QSet<QString> m_ticked;
     bool m_detailOpen = false;
     bool m_wide = false;
-    bool m_showInspector = false;
+    bool m_showInspector = true;
     QSet<QString> m_usedCursors;
 
     bool m_loading = true;

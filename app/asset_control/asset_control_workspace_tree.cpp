@@ -186,6 +186,35 @@ QCoro::Task<> AssetControlWorkspace::clearFilters()
         co_await loadList();
 }
 
+AssetControlWorkspace::ViewFields AssetControlWorkspace::viewSettings() const
+{
+    if (m_viewPreferences)
+        return m_viewPreferences->fields();
+    ViewFields initial;
+    initial.tableColumns = assetControlInitialFleetColumns();
+    initial.showInspector = true;
+    return initial;
+}
+
+void AssetControlWorkspace::changeView(const std::function<void(ViewFields&)>& change)
+{
+    ViewFields fields = viewSettings();
+    change(fields);
+    // The filters are the workspace's own; only the view members are taken.
+    m_showInspector = fields.showInspector;
+    m_viewPreferences = AssetControlViewPreferences(std::move(fields));
+    emit viewChanged();
+    saveViewPreferences();
+}
+
+QString AssetControlWorkspace::effectiveMode() const
+{
+    const QString mode = viewSettings().hierarchyMode;
+    if (mode == QLatin1String("categories") && (!m_bootstrap || !m_bootstrap->features.categories))
+        return QStringLiteral("tree");
+    return mode;
+}
+
 QString AssetControlWorkspace::scopeLabel() const
 {
     if (m_scope == AssetControlScope::all())

@@ -207,6 +207,45 @@ private slots:
         }
     }
 
+    void viewSettingsAreSavedAndComeBack()
+    {
+        open();
+        QVERIFY(ws().viewSettings().showInspector);
+        QCOMPARE(ws().hierarchyWidth(), 280.0);
+        ws().changeView([](AssetControlWorkspace::ViewFields& view) {
+            view.tableView = true;
+            view.compactCards = true;
+            view.hierarchyWidth = 280;
+            view.pageListWidth = 400;
+            view.hierarchyMode = QStringLiteral("categories");
+        });
+        const AssetControlPreferencesScope account(QUrl(rig().sim().origin()), rig().websiteUserId());
+        std::optional<AssetControlViewPreferences> saved;
+        QVERIFY(waitUntil([&] {
+            saved = Pending<std::optional<AssetControlViewPreferences>>(m_store->load(account)).get(waitMs);
+            return saved && saved->fields().tableView;
+        }, waitMs));
+        // The default width is written as absent, another one as it is.
+        QCOMPARE(saved->fields().hierarchyWidth, std::nullopt);
+        QCOMPARE(saved->fields().pageListWidth, 400.0);
+        QVERIFY(saved->fields().compactCards);
+
+        m_ws.reset();
+        open();
+        QVERIFY(ws().viewSettings().tableView);
+        QVERIFY(ws().viewSettings().compactCards);
+        QCOMPARE(ws().hierarchyWidth(), 280.0);
+        QCOMPARE(ws().pageListWidth(), 400.0);
+        QCOMPARE(ws().effectiveMode(), QStringLiteral("categories"));
+
+        // Without categories on the platform the same setting shows the tree.
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.features.categories = false; });
+        Pending<void>(ws().initialize()).get(waitMs);
+        settle();
+        QCOMPARE(ws().viewSettings().hierarchyMode, QStringLiteral("categories"));
+        QCOMPARE(ws().effectiveMode(), QStringLiteral("tree"));
+    }
+
     void theOpenAssetPageRereadsItsAssetEveryTenSeconds()
     {
         const QString site = sitesOf(1).first();
