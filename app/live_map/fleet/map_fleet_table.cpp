@@ -439,10 +439,9 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
         for (std::size_t n = 0; n < keys.size(); ++n)
             sorted[n] = keys[n].index;
     }
-    QList<qsizetype> positions;
-    positions.reserve(assets.size());
-    for (const quint32 at : sorted)
-        positions.append(qsizetype(at));
+    // Filled through its data: an append per position checks for room and sharing each time.
+    QList<qsizetype> positions(qsizetype(sorted.size()));
+    std::copy(sorted.begin(), sorted.end(), positions.data());
     return positions;
 }
 
