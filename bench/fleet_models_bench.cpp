@@ -1,10 +1,11 @@
 // The fleet list's models on fleets of 1,000, 10,000 and 100,000 assets shaped as the platform
 // simulator serves them: sorting by a column, the Status tab's count table, a search filter
-// over the fleet, the client/customer/site tree, the fleet panel's candidates after a live
-// update and on a keystroke, grouping by category and by distance, and the account search's
-// local matches and asset counts. Last, the account search's answer: from its debounce firing
-// to the rows the results panel shows, with the platform answering at once. One line per
-// operation and size, with the load average before and after.
+// over the fleet (on records read before and on records no match has read), the
+// client/customer/site tree, the fleet panel's candidates after a live update and on a
+// keystroke, grouping by category and by distance, and the account search's local matches and
+// asset counts. Last, the account search's answer: from its debounce firing to the rows the
+// results panel shows, with the platform answering at once. One line per operation and size,
+// with the load average before and after.
 
 #include "core/json.h"
 #include "live_map/client/live_map_api.h"
@@ -166,6 +167,30 @@ void searchFilterMatches(benchmark::State& state)
         for (const LiveMapAsset& asset : fleet.assets)
             matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
         benchmark::DoNotOptimize(matched);
+    }
+}
+
+// The same filter over records no match has read yet, as after a full fetch: each round first
+// makes every record anew (untimed), so each match derives the record's placement.
+void searchFilterFirstPass(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
+    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
+                                      fleet.clients.value(0).value);
+    qsizetype round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> assets = fleet.assets;
+        for (LiveMapAsset& asset : assets)
+            asset = asset.merge(Json{{"round", ++round}});
+        state.ResumeTiming();
+        qsizetype matched = 0;
+        for (const LiveMapAsset& asset : assets)
+            matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
+        benchmark::DoNotOptimize(matched);
+        state.PauseTiming();
+        assets.clear();
+        state.ResumeTiming();
     }
 }
 
@@ -487,6 +512,7 @@ BENCHMARK(vantorel::sortByFuelAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->
 BENCHMARK(vantorel::fleetSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::fleetSummaryAfresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::searchFilterFirstPass)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::treeBuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::candidatesAfterUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::candidatesOnKeystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
