@@ -9,6 +9,7 @@
 #include "config.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/validation.h"
 #include "kiosk/kiosk_session.h"
 #include "kiosk/online_operator_store.h"
 #include "kiosk/pin_vault.h"
@@ -18,13 +19,14 @@
 #include "navigation/message_bar_host.h"
 #include "navigation/route_stack.h"
 #include "platform/secure_store.h"
+#include "prestart/api/asset_prestart_history_api.h"
 #include "prestart/api/current_prestart_session.h"
 #include "prestart/api/handset_identity.h"
 #include "prestart/cache/asset_cache.h"
-#include "prestart/queue/outbound_queue.h"
 #include "prestart/prestart_link.h"
-#include "prestart_screens/home/offline_home.h"
+#include "prestart/queue/outbound_queue.h"
 #include "prestart_screens/entry/online_entry_screen.h"
+#include "prestart_screens/home/offline_home.h"
 #include "prestart_screens/home/prestart_start.h"
 #include "ruptela/ruptela_session.h"
 
@@ -68,6 +70,30 @@ QCoro::Task<ApiResult> bootAssetHistory(QPointer<PrestartSession> session, qint6
 }
 
 } // namespace
+
+QCoro::Task<std::optional<Json>> BootScreenState::latestAssetPrestart(QString assetId)
+{
+    const std::optional<SavedTabsAccount> account = m_account->verifiedAccount();
+    const std::optional<qint64> id = validation::parseEntityId(assetId);
+    if (!account || !id)
+        co_return std::nullopt;
+    QPointer<BootScreenState> self(this);
+    auto stores = offlineStores();
+    co_await stores;
+    if (!alive(self))
+        co_return std::nullopt;
+    auto live = liveOnlinePrestartApi();
+    OnlinePrestartApi* api = co_await live;
+    if (!alive(self) || !api)
+        co_return std::nullopt;
+    AssetPrestartHistoryApi history(*api, *id, account->websiteUserId);
+    auto page = history.list(1);
+    const Json listed = co_await page;
+    const Json* results = listed.is_object() ? jsonMember(listed, "results") : nullptr;
+    if (!results || !results->is_array() || results->empty())
+        co_return std::nullopt;
+    co_return Json(results->front());
+}
 
 const QString BootScreenState::currentPrestartViewFailed =
     QStringLiteral("Could not open the asset status. Please try again.");

@@ -257,6 +257,9 @@ public:
     static const QString currentPrestartViewFailed;
     /// A pre-start link: true when the native start took it, false when it is for a web page.
     QCoro::Task<bool> openNativePrestart(QUrl link);
+    /// The newest pre-start of an asset from its online history, for asset control; none without
+    /// a verified account, an asset id or the online client. Failures pass to the caller.
+    QCoro::Task<std::optional<Json>> latestAssetPrestart(QString assetId);
     /// Pushes the pre-start home (once at a time); without a navigator or the app's network,
     /// the platform's list.
     void openOfflinePrestarts();

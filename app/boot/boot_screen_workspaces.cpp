@@ -587,6 +587,17 @@ public:
         auto open = m_boot->openNativeArea(kind, request);
         Q_UNUSED(open)
     }
+    QCoro::Task<std::optional<Json>> latestPrestart(QString assetId) override
+    {
+        if (!alive(m_boot))
+            return []() -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; }();
+        return m_boot->latestAssetPrestart(std::move(assetId));
+    }
+    std::unique_ptr<LiveMapApi> createClient(std::optional<QString> expectedSession) override
+    {
+        return alive(m_boot) ? m_boot->createHistoryApi(std::move(expectedSession)) : nullptr;
+    }
+    HistoryBookmarksStore& historyBookmarks() override { return m_boot->historyBookmarks(); }
     MapViewPreferencesStore& mapPreferences() override { return m_boot->mapPreferences(); }
     QCoro::Task<MapViewScope> verifyMapAccount() override
     {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QQuickItem;
@@ -19,6 +20,8 @@ namespace vantorel {
 class AppLifecycle;
 class AreaClientSession;
 class Clock;
+class HistoryBookmarksStore;
+class LiveMapApi;
 class MapViewPreferencesStore;
 class MapViewScope;
 class NativeHistoryTabRequest;
@@ -54,6 +57,12 @@ public:
     virtual QCoro::Task<> openAssetSettings(QUrl address, quint64 generation) = 0;
     /// Opens a tab of another area, behind its account check.
     virtual void openArea(const QString& kind, const Json& request) = 0;
+    /// The newest pre-start of an asset; none when there is none or it cannot be asked.
+    virtual QCoro::Task<std::optional<Json>> latestPrestart(QString assetId) = 0;
+    /// A platform client, pinned to `expectedSession` when given; none once the screen is gone.
+    virtual std::unique_ptr<LiveMapApi> createClient(std::optional<QString> expectedSession) = 0;
+    /// The app's one history bookmarks store.
+    virtual HistoryBookmarksStore& historyBookmarks() = 0;
     /// The app's one map view store.
     virtual MapViewPreferencesStore& mapPreferences() = 0;
     virtual QCoro::Task<MapViewScope> verifyMapAccount() = 0;

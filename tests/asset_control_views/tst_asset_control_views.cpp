@@ -1,6 +1,8 @@
 // The asset-control tab as the boot screen places it, offscreen, over real TLS against the
 // simulator: the scope, the assets' labels, a further page, a failure with its Retry, the tab
 // being hidden, and the screen check at every width in every theme.
+#include "asset_control_views_tests.h"
+
 #include "../asset_control/asset_control_client_rig.h"
 
 #include "support/qml/qml_harness.h"
@@ -187,13 +189,18 @@ private:
     }
 };
 
+std::unique_ptr<QObject> makeAssetControlStandInTest()
+{
+    return std::make_unique<TestAssetControlStandIn>();
+}
+
 } // namespace vantorel
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
-        {[] { return std::unique_ptr<QObject>(new vantorel::TestAssetControlStandIn); }}, argc, argv);
+        {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"

@@ -11,6 +11,9 @@
 #include "core/clock.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
+#include "live_map/gauges/live_gauges_panel_state.h"
+#include "live_map/history/history_tab_item.h"
+#include "live_map/history/native_history_workspace.h"
 #include "live_map/sync/asset_control_map_favourites.h"
 #include "live_map/sync/map_view_preferences.h"
 #include "maintenance/maintenance_tab_request.h"
@@ -44,6 +47,36 @@ QCoro::Task<AssetControlMapAccount> mapAccountOf(NativeAreaHost* host)
                                      assetControlFavouriteStore(host->mapPreferences(), account)};
 }
 
+// Today's history of the asset, embedded in its page; its sign-in expiry signs out at once.
+QObject* embeddedHistory(NativeAreaHost& host, QQmlEngine& engine, const AssetControlAsset& asset)
+{
+    NativeAreaHost* at = &host;
+    std::optional<NativeHistoryTabRequest> request;
+    try {
+        NativeHistoryTabRequest::Options options;
+        options.bluetoothHistory = bluetoothOnly(asset);
+        request.emplace(asset.id, assetLabel(asset), asset.clientId, host.clock().now().toLocalTime().date(), options);
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    NativeHistoryWorkspaceConfig config{
+        .createApi = [at](std::optional<QString> expected) { return at->createClient(std::move(expected)); },
+        .request = *request,
+        .onRequestChanged = {},
+        .onSessionExpired = [at] { at->signOutExpired(); },
+        .onClose = {},
+        .services = {},
+        .bookmarkStore = &host.historyBookmarks(),
+        .bookmarkAccount = historyBookmarkAccount([at] { return at->verifyMapAccount(); }),
+        .prestartPage = {}};
+    config.services.clock = &host.clock();
+    config.services.lifecycle = host.lifecycle();
+    HistoryTabItem* item = HistoryTabItem::create(std::move(config), engine);
+    if (item)
+        item->setObjectName(QStringLiteral("asset-control-history-") + asset.id);
+    return item;
+}
+
 // Asset control's tabs of one boot screen share its view settings store and the holder of the
 // verified account's sync engine.
 class AssetControlTabs final : public NativeAreaTabs
@@ -59,104 +92,128 @@ public:
     QQuickItem* build(const Json& json, const NativeAreaTabContext& context) override
     {
         const NativeAssetControlTabRequest request = NativeAssetControlTabRequest::fromJson(json);
-        AssetControlWorkspaceInputs in = inputs(request, context.scope);
+        AssetControlWorkspaceInputs in = assetControlTabInputs(m_host, request, context, m_viewSettings, m_sync);
         return AssetControlTabItem::create(std::move(in), context.engine);
     }
 
     void accountSyncChanged() override { m_sync.set(m_host.accountSync()); }
 
 private:
-    using ScopeSource = std::function<std::shared_ptr<const NativeWorkspaceTabScope>()>;
-
-    AssetControlWorkspaceInputs inputs(const NativeAssetControlTabRequest& request, const ScopeSource& scope)
-    {
-        NativeAreaHost* host = &m_host;
-        const quint64 generation = host->sessionGeneration();
-        AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [host] { return openNativeAssetControlApi(host->clientSession()); };
-        AssetControlScope::Fields initial;
-        initial.type = request.scopeType;
-        initial.id = request.scopeId;
-        in.initialScope = AssetControlScope(std::move(initial));
-        in.initialAssetId = request.assetId;
-        in.back = [scope] {
-            if (const auto tab = scope())
-                tab->back();
-        };
-        in.signInExpired = [host, generation] {
-            if (host->stillCurrent(generation))
-                host->signOutExpired();
-        };
-        in.destinationChanged = [scope](const AssetControlScope& shown, const std::optional<QString>& assetId) {
-            const auto tab = scope();
-            if (!tab)
-                return;
-            NativeAssetControlTabRequest next;
-            next.scopeType = shown.type();
-            next.scopeId = shown.id();
-            next.assetId = assetId;
-            tab->updateAssetControlRequest(next);
-        };
-        in.openMapAsset = [host](const AssetControlAsset& asset) {
-            NativeMapTabRequest map;
-            map.assetId = asset.id;
-            map.clientId = asset.clientId;
-            map.assetLabel = assetLabel(asset);
-            host->openMap(map);
-        };
-        in.openPrestart = [host](const AssetControlAsset& asset) {
-            host->openHubAction(NativeHubAction(QStringLiteral("prestart"), asset.id, asset.clientId),
-                                assetLabel(asset));
-        };
-        in.openMapAssets = [host](const QStringList& assetIds, const QString& label) {
-            NativeMapTabRequest map;
-            map.assetIds = assetIds;
-            map.assetLabel = label;
-            host->openMap(map);
-        };
-        const auto openHistory = [host](const AssetControlAsset& asset, QDate day, bool bluetooth) {
-            NativeHistoryTabRequest::Options options;
-            options.bluetoothHistory = bluetooth;
-            try {
-                host->openHistory(NativeHistoryTabRequest(asset.id, assetLabel(asset), asset.clientId, day, options));
-            } catch (const std::invalid_argument&) {
-                // An asset the history cannot name opens nothing.
-            }
-        };
-        in.openHistory = [host, openHistory](const AssetControlAsset& asset, std::optional<QDateTime> time) {
-            openHistory(asset, (time ? *time : host->clock().now()).toLocalTime().date(), bluetoothOnly(asset));
-        };
-        in.openBluetoothHistory = [host, openHistory](const AssetControlAsset& asset) {
-            openHistory(asset, host->clock().now().toLocalTime().date(), true);
-        };
-        in.openPlatformPage = [host](QString relativeAddress) {
-            host->openWeb(QUrl(VantorelConfig::platformOrigin()).resolved(QUrl(relativeAddress)));
-            return done();
-        };
-        in.openAssetSettings = [host, generation](QString address) {
-            return host->openAssetSettings(QUrl(address), generation);
-        };
-        if (host->areaAvailable(QStringLiteral("maintenance")))
-            in.openMaintenance = [host](const AssetControlAsset& asset) {
-                NativeMaintenanceTabRequest maintenance;
-                maintenance.section = QStringLiteral("service");
-                maintenance.clientId = asset.clientId;
-                host->openArea(QStringLiteral("maintenance"), maintenance.toJson());
-            };
-        in.viewSettings = &m_viewSettings;
-        in.mapViews = &host->mapPreferences();
-        in.verifyMapAccount = [host] { return host->verifyMapAccount(); };
-        in.mapAccount = [host] { return mapAccountOf(host); };
-        in.accountSync = &m_sync;
-        in.clock = &host->clock();
-        in.lifecycle = host->lifecycle();
-        return in;
-    }
-
     NativeAreaHost& m_host;
     AssetControlPreferencesStore m_viewSettings;
     NativePreferencesSyncHolder m_sync;
 };
+
+} // namespace
+
+AssetControlWorkspaceInputs assetControlTabInputs(NativeAreaHost& areaHost, const NativeAssetControlTabRequest& request,
+                                                  const NativeAreaTabContext& context,
+                                                  const AssetControlPreferencesStore& viewSettings,
+                                                  AssetControlSyncHolder& accountSync)
+{
+    const auto scope = context.scope;
+    QQmlEngine* engine = &context.engine;
+    NativeAreaHost* host = &areaHost;
+    const quint64 generation = host->sessionGeneration();
+    AssetControlWorkspaceInputs in;
+    in.repositoryFactory = [host] { return openNativeAssetControlApi(host->clientSession()); };
+    AssetControlScope::Fields initial;
+    initial.type = request.scopeType;
+    initial.id = request.scopeId;
+    in.initialScope = AssetControlScope(std::move(initial));
+    in.initialAssetId = request.assetId;
+    in.back = [scope] {
+        if (const auto tab = scope())
+            tab->back();
+    };
+    in.signInExpired = [host, generation] {
+        if (host->stillCurrent(generation))
+            host->signOutExpired();
+    };
+    in.destinationChanged = [scope](const AssetControlScope& shown, const std::optional<QString>& assetId) {
+        const auto tab = scope();
+        if (!tab)
+            return;
+        NativeAssetControlTabRequest next;
+        next.scopeType = shown.type();
+        next.scopeId = shown.id();
+        next.assetId = assetId;
+        tab->updateAssetControlRequest(next);
+    };
+    in.openMapAsset = [host](const AssetControlAsset& asset) {
+        NativeMapTabRequest map;
+        map.assetId = asset.id;
+        map.clientId = asset.clientId;
+        map.assetLabel = assetLabel(asset);
+        host->openMap(map);
+    };
+    in.openPrestart = [host](const AssetControlAsset& asset) {
+        host->openHubAction(NativeHubAction(QStringLiteral("prestart"), asset.id, asset.clientId), assetLabel(asset));
+    };
+    in.openMapAssets = [host](const QStringList& assetIds, const QString& label) {
+        NativeMapTabRequest map;
+        map.assetIds = assetIds;
+        map.assetLabel = label;
+        host->openMap(map);
+    };
+    const auto openHistory = [host](const AssetControlAsset& asset, QDate day, bool bluetooth) {
+        NativeHistoryTabRequest::Options options;
+        options.bluetoothHistory = bluetooth;
+        try {
+            host->openHistory(NativeHistoryTabRequest(asset.id, assetLabel(asset), asset.clientId, day, options));
+        } catch (const std::invalid_argument&) {
+            // An asset the history cannot name opens nothing.
+        }
+    };
+    in.openHistory = [host, openHistory](const AssetControlAsset& asset, std::optional<QDateTime> time) {
+        openHistory(asset, (time ? *time : host->clock().now()).toLocalTime().date(), bluetoothOnly(asset));
+    };
+    in.openBluetoothHistory = [host, openHistory](const AssetControlAsset& asset) {
+        openHistory(asset, host->clock().now().toLocalTime().date(), true);
+    };
+    in.openPlatformPage = [host](QString relativeAddress) {
+        host->openWeb(QUrl(VantorelConfig::platformOrigin()).resolved(QUrl(relativeAddress)));
+        return done();
+    };
+    in.openAssetSettings = [host, generation](QString address) {
+        return host->openAssetSettings(QUrl(address), generation);
+    };
+    // The asset page's gauges: eight tiles a line, every switch on.
+    in.gaugesBuilder = [host](LiveMapApi& client, const LiveMapAsset& asset) -> QObject* {
+        LiveGaugesPanelOptions options;
+        options.maxColumns = 8;
+        options.allTiles = true;
+        options.tinted = true;
+        options.compactTiles = true;
+        options.labelledCustomise = true;
+        options.editorDialog = true;
+        options.keyPrefix = QStringLiteral("asset-control-gauges-");
+        auto* panel = new LiveGaugesPanelState(host->clock(), options);
+        panel->setAsset(&client, asset);
+        return panel;
+    };
+    in.historyBuilder = [host, engine](const AssetControlAsset& asset) -> QObject* {
+        return embeddedHistory(*host, *engine, asset);
+    };
+    in.latestPrestart = [host](QString assetId) { return host->latestPrestart(std::move(assetId)); };
+    if (host->areaAvailable(QStringLiteral("maintenance")))
+        in.openMaintenance = [host](const AssetControlAsset& asset) {
+            NativeMaintenanceTabRequest maintenance;
+            maintenance.section = QStringLiteral("service");
+            maintenance.clientId = asset.clientId;
+            host->openArea(QStringLiteral("maintenance"), maintenance.toJson());
+        };
+    in.viewSettings = &viewSettings;
+    in.mapViews = &host->mapPreferences();
+    in.verifyMapAccount = [host] { return host->verifyMapAccount(); };
+    in.mapAccount = [host] { return mapAccountOf(host); };
+    in.accountSync = &accountSync;
+    in.clock = &host->clock();
+    in.lifecycle = host->lifecycle();
+    return in;
+}
+
+namespace {
 
 NativeAreaTabFactories registered()
 {

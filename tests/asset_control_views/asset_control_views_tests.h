@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace vantorel {
+
+std::unique_ptr<QObject> makeAssetControlStandInTest();
+std::unique_ptr<QObject> makeAssetControlTabInputsTest();
+
+} // namespace vantorel
