@@ -748,7 +748,9 @@ QCoro::Task<> AssetControlWorkspace::changeCategory(QString category)
         co_return;
     m_searchTimer->stop();
     m_category = assetControlCategoryFilter(category);
+    m_detailOpen = false;
     emit filtersChanged();
+    emit selectionChanged();
     saveViewPreferences();
     co_await loadList();
 }

@@ -126,6 +126,39 @@ private slots:
         QCOMPARE(focus.size(), 2);
     }
 
+    void aFilterChangeDropsTheSelectionAndTheSortKeepsIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("scope") << "scope" << false;
+        QTest::newRow("status") << "status" << false;
+        QTest::newRow("category") << "category" << false;
+        QTest::newRow("sort") << "sort" << true;
+    }
+
+    void aFilterChangeDropsTheSelectionAndTheSortKeepsIt()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const QString asset = rig().assetsOf(1, 1).first();
+        open(scopeOf(QStringLiteral("client"), QStringLiteral("1")), asset);
+        QCOMPARE(ws().selectedAssetId(), asset);
+        QVERIFY(ws().detailOpen());
+        if (change == QLatin1String("scope"))
+            Pending<void>(ws().changeScope(AssetControlScope::all())).get(waitMs);
+        else if (change == QLatin1String("status"))
+            Pending<void>(ws().changeStatus(AssetControlStatus::all)).get(waitMs);
+        else if (change == QLatin1String("category"))
+            Pending<void>(ws().changeCategory(QStringLiteral("uncategorised"))).get(waitMs);
+        else
+            Pending<void>(ws().changeSort(QStringLiteral("-name"))).get(waitMs);
+        settle();
+        QCOMPARE(ws().selectedAssetId(), kept ? std::optional<QString>(asset) : std::nullopt);
+        QCOMPARE(ws().detailOpen(), kept);
+        QCOMPARE(bool(ws().detail()), kept);
+        QVERIFY(ws().page());
+    }
+
     void escapeClosesThePageThenClearsTheSearchThenTheTicks()
     {
         open();
