@@ -226,11 +226,11 @@ private slots:
                                                              << "client"
                                                              << "7"
                                                              << "" << false;
-        QTest::newRow("a named client that is not an id") << QByteArray(R"({"site_id": 12, "client_id": 3})")
-                                                          << QByteArray("{}") << ""
-                                                          << "site"
-                                                          << "12"
-                                                          << "03" << false;
+        QTest::newRow("a named client that is not an id")
+            << QByteArray(R"({"site_id": 12, "client_id": 3})") << QByteArray("{}") << ""
+            << "site"
+            << "12"
+            << "03" << false;
         QTest::newRow("no client, a site filter of a client") << atSite << QByteArray("{}") << ""
                                                               << "site"
                                                               << "12"

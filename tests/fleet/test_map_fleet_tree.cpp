@@ -118,7 +118,8 @@ private slots:
                            "client:none/customer:1/site:9 = Depot [1,3]", "client:none/customer:2 = Customer #2",
                            "client:none/customer:2/site:9 = Depot [2]"};
         QTest::newRow("records resolved apart onto one site keep the list's order")
-            << QByteArray(R"([{"id": "1", "fields": {"site_id": 12}}, {"id": "2", "fields": {"site_id": 12, "customer_id": 5}},
+            << QByteArray(R"([{"id": "1", "fields": {"site_id": 12}},
+                {"id": "2", "fields": {"site_id": 12, "customer_id": 5}},
                 {"id": "3", "fields": {"site_id": 13}}, {"id": "4", "fields": {"site_id": 12}},
                 {"id": "5", "fields": {"site_id": 12, "customer_id": 5}}])")
             << QByteArray(R"({"sites": {"12": {"name": "Yard", "customer_id": 5}}})") << QString()
@@ -184,7 +185,8 @@ private slots:
         }
         const MapFleetTree tree(assets, {});
         for (int site = 1; site <= sites; ++site) {
-            const MapFleetTreeNode* node = tree.nodeForKey(QStringLiteral("client:none/customer:none/site:%1").arg(site));
+            const MapFleetTreeNode* node =
+                tree.nodeForKey(QStringLiteral("client:none/customer:none/site:%1").arg(site));
             QVERIFY(node);
             const QStringList expected{QString::number(site), QString::number(site + sites),
                                        QString::number(site + 2 * sites)};

@@ -52,7 +52,14 @@ public:
     bool operator==(const MapFleetSearchFilter&) const = default;
 
 private:
-    enum class Kind : quint8 { other, client, customer, site, asset, category };
+    enum class Kind : quint8 {
+        other,
+        client,
+        customer,
+        site,
+        asset,
+        category
+    };
 
     QString m_type;
     QString m_id;
