@@ -60,6 +60,15 @@ private:
     QString m_websiteUserId;
 };
 
+/// A scope of `type` and `id` with no name, as a tab's request names it.
+inline AssetControlScope scopeOf(const QString& type, const QString& id)
+{
+    AssetControlScope::Fields fields;
+    fields.type = type;
+    fields.id = id;
+    return AssetControlScope(fields);
+}
+
 inline QString assetPath(const QString& assetId)
 {
     return QStringLiteral("/native-asset-control/assets/") + assetId + QLatin1Char('/');

@@ -25,14 +25,6 @@ namespace vantorel::testing {
 inline constexpr int waitMs = 20000;
 inline const QString feedPath = QStringLiteral("/ws/asset-control-2/nav/");
 
-inline AssetControlScope scopeOf(const QString& type, const QString& id)
-{
-    AssetControlScope::Fields fields;
-    fields.type = type;
-    fields.id = id;
-    return AssetControlScope(fields);
-}
-
 class AssetControlWorkspaceFixture : public QObject
 {
 protected:

@@ -27,14 +27,6 @@ const QString serverUpdate = QStringLiteral("A server update is required to use 
 const QString filterUpdate =
     QStringLiteral("A server update is required to filter client, customer and site statuses.");
 
-AssetControlScope scopeOf(const QString& type, const QString& id)
-{
-    AssetControlScope::Fields fields;
-    fields.type = type;
-    fields.id = id;
-    return AssetControlScope(fields);
-}
-
 AssetControlScope clientScope(const QString& id)
 {
     return scopeOf(QStringLiteral("client"), id);
