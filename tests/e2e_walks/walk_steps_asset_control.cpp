@@ -13,6 +13,15 @@ int listed(WalkDriver& d)
     return d.shownWithPrefix(QStringLiteral("asset-control-row-")).size();
 }
 
+// The tabs whose title reads "Asset Control".
+int assetControlTabs(WalkDriver& d)
+{
+    int tabs = 0;
+    for (QQuickItem* title : d.shownWithPrefix(QStringLiteral("webview-tab-label-")))
+        tabs += title->property("text").toString() == QLatin1String("Asset Control") ? 1 : 0;
+    return tabs;
+}
+
 QString shownCount(WalkDriver& d)
 {
     QQuickItem* count = d.shown(QStringLiteral("asset-control-count"));
@@ -55,22 +64,21 @@ const WalkStepRegistration steps{
          d.waitShown(QStringLiteral("mapView"), 15000);
          d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-stand-in")); },
                    QStringLiteral("the live map did not come in front of Asset Control"));
-         const int tabs = d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size();
          d.click(QStringLiteral("workspace-open-asset-control"));
          listReady(d);
-         if (d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size() != tabs)
-             d.fail(QStringLiteral("\"Open native Asset Control\" opened a second tab instead of the open one"));
+         if (const int tabs = assetControlTabs(d); tabs != 1)
+             d.fail(QStringLiteral("\"Open native Asset Control\" left %1 Asset Control tabs, not the one open")
+                        .arg(tabs));
          d.screenshot(QStringLiteral("asset-control-walk-title-bar"));
      }},
     {"asset-control/back",
      [](WalkDriver& d) {
-         const int tabs = d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size();
          d.click(QStringLiteral("asset-control-back"));
          d.waitFor(
              [&] { return !d.shown(QStringLiteral("asset-control-stand-in")) && d.shown(QStringLiteral("mapView")); },
              QStringLiteral("the tab's back arrow did not bring the live map back"), 10000);
-         if (d.shownWithPrefix(QStringLiteral("webview-tab-title-")).size() != tabs)
-             d.fail(QStringLiteral("going back closed a tab"));
+         if (assetControlTabs(d) != 1)
+             d.fail(QStringLiteral("going back closed the Asset Control tab"));
          d.screenshot(QStringLiteral("asset-control-walk-back"));
      }},
 };
