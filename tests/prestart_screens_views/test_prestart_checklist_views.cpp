@@ -342,14 +342,17 @@ private slots:
         QVERIFY(screen.inCard(2, QStringLiteral("prestart-photo-add")));
         QVERIFY(!screen.inCard(2, QStringLiteral("prestart-question-notes")));
 
-        // A person taps once the page stands still: the first card in the same place two frames
-        // running.
+        // A person taps once the page stands still: the first card in the same place over three
+        // frames running (on a loaded machine a layout can still be pending after one).
         QVERIFY(waitUntil([&] {
             QQuickItem* yes = screen.inCard(0, QStringLiteral("prestart-answer-yes"));
             if (!yes)
                 return false;
-            const QPointF before = yes->mapToScene(QPointF(0, 0));
-            return screen.harness.waitForFrame() && yes->mapToScene(QPointF(0, 0)) == before;
+            const QRectF before = yes->mapRectToScene(yes->boundingRect());
+            for (int frame = 0; frame < 3; ++frame)
+                if (!screen.harness.waitForFrame() || yes->mapRectToScene(yes->boundingRect()) != before)
+                    return false;
+            return true;
         }, 5000));
         QVERIFY(screen.clickInCard(0, QStringLiteral("prestart-answer-yes")));
         QCOMPARE(screen.state->questions()->at(0).answer, std::optional<bool>(true));
