@@ -13,6 +13,7 @@
 #include "sim/platform_simulator.h"
 #include "sim/streams.h"
 #include "support/core/fake_clock.h"
+#include "support/settle_posted_work.h"
 #include "support/wait_until.h"
 
 #include <QTemporaryDir>

@@ -241,7 +241,7 @@ private slots:
         // Nothing runs while hidden, however long.
         const int requests = rig().totalRequests();
         m_clock->advance(120s);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().totalRequests(), requests);
 
         ws().setTabVisible(true);
@@ -359,7 +359,7 @@ private slots:
         refresh(Reason::periodic);
         Pending<void>(ws().loadMore()).get(waitMs);
         m_clock->advance(61s);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().totalRequests(), requests);
         QCOMPARE(m_expired, expired);
         QCOMPARE(m_factoryCalls, 1);
@@ -403,7 +403,7 @@ private slots:
         rig().sim().control().run([](sim::PlatformSimulator& s) { s.streams().assetControlFeed().dropAll(); });
         QVERIFY(waitUntil([&] { return !connected(); }, waitMs));
         m_clock->advance(999ms);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().requests(feedPath), upgrades);
         m_clock->advance(1ms);
         QVERIFY(waitUntil(connected, waitMs));
@@ -483,7 +483,7 @@ private slots:
         m_clock->advance(200ms);
         ws().searchChanged(QStringLiteral(" HC-0 "));
         m_clock->advance(299ms);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().requests(assetsPath), pages);
         m_clock->advance(1ms);
         settle();

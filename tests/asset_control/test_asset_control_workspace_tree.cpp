@@ -263,7 +263,7 @@ private slots:
         QVERIFY(ws().pageRefreshRunning());
         const int reads = rig().requests(assetPath(asset));
         m_clock->advance(9999ms);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().requests(assetPath(asset)), reads);
         m_clock->advance(1ms);
         QVERIFY(waitUntil([&] { return rig().requests(assetPath(asset)) == reads + 1; }, waitMs));
@@ -274,7 +274,7 @@ private slots:
         ws().closeAssetPage();
         QVERIFY(!ws().pageRefreshRunning());
         m_clock->advance(15s);
-        QTest::qWait(50);
+        settlePostedWork();
         QCOMPARE(rig().requests(assetPath(asset)), reads + 1);
         QCOMPARE(ws().selectedAssetId(), asset);
         QVERIFY(ws().detail());
@@ -306,7 +306,7 @@ private slots:
             QCOMPARE(ws().immobilisationOf(asset)->assetId, asset);
             QCOMPARE(rig().requests(immobilisationPath), reads + 1);
         } else {
-            QTest::qWait(100);
+            settlePostedWork();
             QCOMPARE(rig().requests(immobilisationPath), reads);
             QVERIFY(!ws().immobilisationOf(asset));
         }
