@@ -229,6 +229,8 @@ struct AssetControlAsset
     std::optional<LiveMapAsset> record;
 
     static AssetControlAsset fromJson(const Json& json);
+    /// How the asset is named to a person: its reference, else its name.
+    const QString& label() const { return reference.isEmpty() ? name : reference; }
     /// The server's label, else "All assets", "Active", "Activation ready" or "Deactivated".
     QString statusLabel() const;
     /// "Make", "Model", "Manufactured", "Serial / VIN" (in that order) from the record's

@@ -11,7 +11,7 @@ AssetControlTabRow AssetControlTabRow::of(const AssetControlAsset& asset)
 {
     AssetControlTabRow row;
     row.id = asset.id;
-    row.title = asset.reference.isEmpty() ? asset.name : asset.reference;
+    row.title = asset.label();
     QStringList where;
     if (!asset.reference.isEmpty() && !asset.name.isEmpty() && asset.name != asset.reference)
         where.append(asset.name);

@@ -23,11 +23,6 @@ namespace vantorel {
 
 namespace {
 
-QString assetLabel(const AssetControlAsset& asset)
-{
-    return asset.reference.isEmpty() ? asset.name : asset.reference;
-}
-
 bool bluetoothOnly(const AssetControlAsset& asset)
 {
     return asset.record && asset.record->bluetoothOnly();
@@ -55,7 +50,7 @@ QObject* embeddedHistory(NativeAreaHost& host, QQmlEngine& engine, const AssetCo
     try {
         NativeHistoryTabRequest::Options options;
         options.bluetoothHistory = bluetoothOnly(asset);
-        request.emplace(asset.id, assetLabel(asset), asset.clientId, host.clock().now().toLocalTime().date(), options);
+        request.emplace(asset.id, asset.label(), asset.clientId, host.clock().now().toLocalTime().date(), options);
     } catch (const std::invalid_argument&) {
         return nullptr;
     }
@@ -144,11 +139,11 @@ AssetControlWorkspaceInputs assetControlTabInputs(NativeAreaHost& areaHost, cons
         NativeMapTabRequest map;
         map.assetId = asset.id;
         map.clientId = asset.clientId;
-        map.assetLabel = assetLabel(asset);
+        map.assetLabel = asset.label();
         host->openMap(map);
     };
     in.openPrestart = [host](const AssetControlAsset& asset) {
-        host->openHubAction(NativeHubAction(QStringLiteral("prestart"), asset.id, asset.clientId), assetLabel(asset));
+        host->openHubAction(NativeHubAction(QStringLiteral("prestart"), asset.id, asset.clientId), asset.label());
     };
     in.openMapAssets = [host](const QStringList& assetIds, const QString& label) {
         NativeMapTabRequest map;
@@ -160,7 +155,7 @@ AssetControlWorkspaceInputs assetControlTabInputs(NativeAreaHost& areaHost, cons
         NativeHistoryTabRequest::Options options;
         options.bluetoothHistory = bluetooth;
         try {
-            host->openHistory(NativeHistoryTabRequest(asset.id, assetLabel(asset), asset.clientId, day, options));
+            host->openHistory(NativeHistoryTabRequest(asset.id, asset.label(), asset.clientId, day, options));
         } catch (const std::invalid_argument&) {
             // An asset the history cannot name opens nothing.
         }
