@@ -11,7 +11,10 @@
 //   appendPage/100000: a further page of 100 rows appended to the 100,000 rows a workspace
 //   holds, repeated ids dropped (the rows are made before the timing).
 //   refreshRows/100000: a quiet refresh gathering the 1,000 pages of 100 rows that a list of
-//   100,000 rows was paged to, each id once (the network and the reading left out).
+//   100,000 rows was paged to, each id once (the network and the reading left out); the
+//   gathering runs a page at a time as the replies come in, so a thousandth of it at once.
+//   refreshMerge/100000: those 100,000 gathered rows put in place of the 100,000 shown ones,
+//   the step a quiet refresh takes at once (30 rounds: making the rows each round is slow).
 
 #include "asset_control/asset_control_models.h"
 #include "asset_control/asset_control_workspace.h"
@@ -310,6 +313,36 @@ void refreshRows(benchmark::State& state)
     state.counters["row_bytes"] = double(sizeof(AssetControlAsset));
 }
 BENCHMARK(refreshRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void refreshMerge(benchmark::State& state)
+{
+    const int held = int(state.range(0));
+    const auto page = [held] {
+        AssetControlPage made;
+        made.items.reserve(held);
+        for (int i = 1; i <= held; ++i)
+            made.items.append(listRow(i));
+        made.nextCursor = QStringLiteral("o:%1").arg(held);
+        return made;
+    };
+    AssetControlPage shown;
+    AssetControlIdSet shownIds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown = page();
+        shownIds.clear();
+        for (const AssetControlAsset& item : std::as_const(shown.items))
+            shownIds.insert(item.id);
+        AssetControlRefreshRows rows(held);
+        rows.add(page().items);
+        AssetControlPage last;
+        last.nextCursor = shown.nextCursor;
+        state.ResumeTiming();
+        assetControlSwapInRows(shown, shownIds, std::move(rows), std::move(last));
+        benchmark::DoNotOptimize(shown.items.size());
+    }
+}
+BENCHMARK(refreshMerge)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

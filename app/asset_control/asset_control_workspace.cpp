@@ -5,6 +5,7 @@
 #include "asset_control/asset_control_live_updates.h"
 #include "asset_control/native_asset_control_api.h"
 #include "core/clock.h"
+#include "live_map/client/release_off_thread.h"
 
 #include <QTimer>
 
@@ -152,6 +153,15 @@ void AssetControlRefreshRows::add(QList<AssetControlAsset> page)
             items.append(std::move(item));
 }
 
+void assetControlSwapInRows(AssetControlPage& shown, AssetControlIdSet& shownIds, AssetControlRefreshRows rows,
+                            AssetControlPage last)
+{
+    last.items = std::move(rows.items);
+    QList<AssetControlAsset> replaced = std::exchange(shown, std::move(last)).items;
+    shownIds = std::move(rows.ids);
+    releaseOffThread(std::move(replaced));
+}
+
 AssetControlWorkspace::AssetControlWorkspace(AssetControlWorkspaceInputs inputs, QObject* parent)
     : QObject(parent)
     , m_inputs(std::move(inputs))
@@ -264,6 +274,8 @@ void AssetControlWorkspace::reportDestination()
 
 void AssetControlWorkspace::setPage(std::optional<AssetControlPage> page)
 {
+    if (m_page)
+        releaseOffThread(std::move(m_page->items));
     m_page = std::move(page);
     m_pageIds.clear();
     if (m_page) {

@@ -79,6 +79,12 @@ struct AssetControlRefreshRows
     AssetControlIdSet ids;
 };
 
+/// Puts the rows a quiet refresh gathered in place of the shown ones in one step; `last`, the
+/// last page read, gives the cursor, counts, echoed filters and total. The replaced rows are let
+/// go on the thread pool: freeing 100,000 of them would hold the UI thread for milliseconds.
+void assetControlSwapInRows(AssetControlPage& shown, AssetControlIdSet& shownIds, AssetControlRefreshRows rows,
+                            AssetControlPage last);
+
 /// One row of the hierarchy panel: a shown node, how deep it sits under the shown roots, and
 /// whether it has shown children and is expanded.
 struct AssetControlHierarchyRow

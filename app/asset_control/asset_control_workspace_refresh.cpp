@@ -395,7 +395,11 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
         }
     }
 
-    const AssetControlPage shown = *m_page;
+    // The shown page's filters and size, without its rows: a copy sharing them would keep the
+    // replaced rows alive on this thread after the swap.
+    AssetControlPage shown = *m_page;
+    const qsizetype shownCount = shown.items.size();
+    shown.items = {};
     AssetControlPage last = co_await queryList(client, std::nullopt, &shown);
     if (!stillCurrent())
         co_return;
@@ -407,10 +411,10 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
         reload = true;
     }
 
-    AssetControlRefreshRows rows(shown.items.size());
+    AssetControlRefreshRows rows(shownCount);
     rows.add(std::move(last.items));
     QSet<QString> requested;
-    while (rows.items.size() < shown.items.size() && last.nextCursor) {
+    while (rows.items.size() < shownCount && last.nextCursor) {
         const QString cursor = *last.nextCursor;
         if (requested.contains(cursor))
             throw AssetControlException(QString::fromUtf8(repeatedPageSentence), AssetControlException::Flags{});
@@ -446,13 +450,13 @@ QCoro::Task<> AssetControlWorkspace::refreshBody(AssetControlLiveRefreshReason r
 
     if (fresh)
         setBootstrap(std::move(*fresh));
-    last.items = std::move(rows.items);
+    if (!m_page)
+        m_page.emplace();
+    assetControlSwapInRows(*m_page, m_pageIds, std::move(rows), std::move(last));
     QSet<QString> ticked;
     for (const QString& id : std::as_const(m_ticked))
-        if (rows.ids.contains(id))
+        if (m_pageIds.contains(id))
             ticked.insert(id);
-    m_page = std::move(last);
-    m_pageIds = std::move(rows.ids);
     m_usedCursors = std::move(requested);
     m_ticked = std::move(ticked);
     m_listLoadedAt = m_clock.now();
