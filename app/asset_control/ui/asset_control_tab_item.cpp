@@ -163,4 +163,14 @@ void AssetControlTabItem::geometryChange(const QRectF& newGeometry, const QRectF
         m_view->setSize(newGeometry.size());
 }
 
+void AssetControlTabItem::requestBulk(const QString& operation, const QString& assetId)
+{
+    emit bulkRequested(operation, assetId);
+}
+
+void AssetControlTabItem::showMessage(const QString& text)
+{
+    emit messageShown(text);
+}
+
 } // namespace vantorel

@@ -74,9 +74,16 @@ public:
     Q_INVOKABLE void retry();
     /// Closes an open asset, else the tab's own back step.
     Q_INVOKABLE void goBack();
+    /// Asks for the bulk change `operation` on the ticked assets, or on `assetId` alone when
+    /// given; the bulk dialog answers it.
+    Q_INVOKABLE void requestBulk(const QString& operation, const QString& assetId = QString());
+    /// A short message in the tab's message bar.
+    Q_INVOKABLE void showMessage(const QString& text);
 
 signals:
     void shownChanged();
+    void bulkRequested(const QString& operation, const QString& assetId);
+    void messageShown(const QString& text);
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
