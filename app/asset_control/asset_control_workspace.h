@@ -203,6 +203,8 @@ public:
     void setApplicationState(std::optional<AppLifecycle::State> state);
     void setWide(bool wide);
     void setDialogOpen(bool open);
+    /// A view opens its dialog: no reload is held back for after it, and the dialog is shown.
+    void openDialog();
 
     // ---- operations ----------------------------------------------------------------------
     QCoro::Task<> initialize(std::optional<QString> selectId = std::nullopt);

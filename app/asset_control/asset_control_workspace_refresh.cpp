@@ -63,6 +63,13 @@ void AssetControlWorkspace::setDialogOpen(bool open)
     emit lifecycleChanged();
 }
 
+void AssetControlWorkspace::openDialog()
+{
+    m_reloadAfterDialog = false;
+    setDialogOpen(true);
+    setEditorVisibility(AssetControlEditorVisibility::active);
+}
+
 void AssetControlWorkspace::setEditorVisibility(AssetControlEditorVisibility visibility, bool reverify)
 {
     ++m_editorGeneration;
