@@ -345,6 +345,11 @@ void AssetControlLiveUpdates::closeConnection()
     closeAfter(previous, std::move(m_socket), m_closing);
 }
 
+bool AssetControlLiveUpdates::reconnectPending() const
+{
+    return m_reconnect->isActive();
+}
+
 void AssetControlLiveUpdates::setConnected(bool connected)
 {
     if (m_connected == connected)

@@ -61,6 +61,8 @@ public:
     bool connected() const { return m_connected; }
     bool isRunning() const { return m_running; }
     bool isDisposed() const { return m_disposed; }
+    /// A dropped or refused feed waits for its next attempt.
+    bool reconnectPending() const;
     /// The reason the next quiet refresh will carry, if one is queued.
     std::optional<AssetControlLiveRefreshReason> pendingReason() const { return m_pending; }
     /// Structure-change messages heard over this object's life.

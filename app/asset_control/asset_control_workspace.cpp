@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "live_map/client/release_off_thread.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <limits>
@@ -693,6 +694,11 @@ QCoro::Task<> AssetControlWorkspace::loadMetadata(quint64 generation, quint64 li
     const auto stillCurrent = [&] {
         return self && isActive() && m_generation == generation && m_listGeneration == listGeneration;
     };
+    ++m_metadataLoads;
+    const auto done = qScopeGuard([self] {
+        if (self)
+            --self->m_metadataLoads;
+    });
     std::exception_ptr failure;
     if (categories) {
         try {

@@ -364,6 +364,8 @@ public:
     bool countsStale() const { return m_countsStale; }
     bool countsLoading() const { return m_countsLoading; }
     bool quietRefreshRunning() const { return m_quietRefreshRunning; }
+    /// Summary or categories are being read.
+    bool metadataLoading() const { return m_metadataLoads > 0; }
     int itemCount() const { return m_page ? int(m_page->items.size()) : 0; }
     bool hasMore() const { return m_page && m_page->nextCursor.has_value(); }
     QDateTime listLoadedAt() const { return m_listLoadedAt.value_or(QDateTime()); }
@@ -520,6 +522,7 @@ private:
     std::optional<QDateTime> m_countsTime;
     bool m_countsStale = false;
     bool m_countsLoading = false;
+    int m_metadataLoads = 0;
     int m_countsLoads = 0;
     int m_quietRefreshes = 0;
 

@@ -90,14 +90,23 @@ protected:
     bool settled()
     {
         return !ws().loadingMore() && !ws().listLoading() && !ws().detailLoading() && !ws().countsLoading()
-               && !ws().quietRefreshRunning() && !ws().held()
-               && (!ws().loading() || !ws().loadError().isEmpty());
+            && !ws().favouriteCountsLoading() && !ws().metadataLoading() && !ws().quietRefreshRunning() && !ws().held()
+            && (!ws().loading() || !ws().loadError().isEmpty()) && feedSettled();
+    }
+
+    /// The change feed is open, or not trying to open: no handshake is half done.
+    bool feedSettled()
+    {
+        const AssetControlLiveUpdates* live = ws().liveUpdates();
+        return !live || !live->isRunning() || live->isDisposed() || live->connected() || live->reconnectPending();
     }
 
     void settle()
     {
+        // One step's results start the next (a page brings its counts): settled twice, with
+        // what was posted meanwhile delivered.
         QVERIFY(waitUntil([&] { return settled(); }, waitMs));
-        QTest::qWait(20);
+        settlePostedWork();
         QVERIFY(waitUntil([&] { return settled(); }, waitMs));
     }
 
@@ -192,9 +201,13 @@ protected:
 
     void tearDownTest()
     {
-        m_ws.reset();
+        if (m_ws) {
+            // A feed let go mid-handshake would be accepted after the count below reads none.
+            QVERIFY(waitUntil([&] { return feedSettled(); }, waitMs));
+            m_ws.reset();
+        }
         QVERIFY(waitUntil([&] { return openFeeds() == 0; }, waitMs));
-        QTest::qWait(20);
+        settlePostedWork();
         rig().reset();
         rig().sim().control().run([](sim::PlatformSimulator& s) { s.assetControl().clientStatuses.clear(); });
     }
