@@ -8,5 +8,6 @@ namespace vantorel {
 
 std::unique_ptr<QObject> makeAssetControlStandInTest();
 std::unique_ptr<QObject> makeAssetControlTabInputsTest();
+std::unique_ptr<QObject> makeAssetControlHierarchyTablesTest();
 
 } // namespace vantorel

@@ -200,7 +200,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
-        {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest}, argc, argv);
+        {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest,
+         vantorel::makeAssetControlHierarchyTablesTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"

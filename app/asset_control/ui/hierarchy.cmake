@@ -1,4 +1,8 @@
 # The hierarchy panel, the status and visibility filters, the summary and the filter chips.
-list(APPEND ac_ui_sources)
+list(APPEND ac_ui_sources asset_control_hierarchy_tables.h asset_control_hierarchy_tables.cpp
+  asset_control_hierarchy_rows.h asset_control_hierarchy_state.h asset_control_hierarchy_state.cpp
+  asset_control_scope_heading_state.h asset_control_scope_heading_state.cpp asset_control_filter_state.h
+  asset_control_filter_state.cpp asset_control_summary_state.h asset_control_summary_state.cpp)
 list(APPEND ac_ui_qml AssetControlHierarchyPanel.qml AssetControlStatusFilter.qml AssetControlFleetSummary.qml
-  AssetControlActiveFilters.qml)
+  AssetControlActiveFilters.qml AssetControlHierarchyInk.qml AssetControlIconButton.qml AssetControlFilterMenu.qml
+  AssetControlScopeHeading.qml AssetControlHierarchyModes.qml)

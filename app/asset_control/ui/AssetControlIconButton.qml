@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Theme
+
+// A compact icon button of the hierarchy and the filter bands, its tooltip saying what it does.
+AbstractButton {
+    id: button
+
+    property string iconName
+    property real iconSize: 18
+    property color iconColour: VN.ink
+    property real iconRotation: 0
+    property string tip
+
+    implicitWidth: 28
+    implicitHeight: 28
+    hoverEnabled: true
+    padding: 0
+    Accessible.name: tip
+    ToolTip.text: tip
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.delay: 500
+    background: Rectangle {
+        radius: width / 2
+        color: button.down ? Qt.alpha(button.iconColour, 0.16)
+             : button.hovered && button.enabled ? Qt.alpha(button.iconColour, 0.08) : "transparent"
+    }
+    contentItem: VNIcon {
+        name: button.iconName
+        size: button.iconSize
+        color: button.iconColour
+        rotation: button.iconRotation
+        Behavior on rotation { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    }
+}
