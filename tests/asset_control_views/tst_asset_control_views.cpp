@@ -201,7 +201,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest,
-         vantorel::makeAssetControlHierarchyTablesTest}, argc, argv);
+         vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
+         vantorel::makeAssetControlCollectionTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"
