@@ -202,7 +202,8 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
-         vantorel::makeAssetControlCollectionTest}, argc, argv);
+         vantorel::makeAssetControlCollectionTest,
+         vantorel::makeAssetControlHierarchyStateTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"

@@ -72,64 +72,42 @@ AssetControlFilterEntry choice(const QString& name, const QString& text, const c
 } // namespace
 
 AssetControlFilterState::AssetControlFilterState(QObject* parent)
-    : QObject(parent)
+    : AssetControlWorkspaceView({&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged}, parent)
     , m_segments(std::make_unique<AssetControlStatusSegments>())
     , m_entries(std::make_unique<AssetControlFilterEntries>())
 { }
 
 AssetControlFilterState::~AssetControlFilterState() = default;
 
-QObject* AssetControlFilterState::workspaceObject() const
-{
-    return m_workspace.data();
-}
-
-void AssetControlFilterState::setWorkspace(QObject* workspace)
-{
-    auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
-    if (next == m_workspace)
-        return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_workspace = next;
-    m_captured.reset();
-    if (next)
-        for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged})
-            m_connections.append(connect(next, signal, this, &AssetControlFilterState::refresh));
-    refresh();
-    emit workspaceChanged();
-}
-
 QString AssetControlFilterState::triggerTooltip() const
 {
-    if (!m_workspace)
+    if (!workspace())
         return {};
     QStringList labels;
-    for (const QString& code : m_workspace->effectiveVisibility().clientStatuses())
+    for (const QString& code : workspace()->effectiveVisibility().clientStatuses())
         labels.append(assetControlClientStatusLabel(code).value_or(code));
     return QStringLiteral("Hierarchy and asset filters. Asset subscription: %1. Client statuses: %2.")
-        .arg(assetControlStatusWord(m_workspace->status()),
+        .arg(assetControlStatusWord(workspace()->status()),
              labels.isEmpty() ? QStringLiteral("None") : labels.join(QStringLiteral(", ")));
 }
 
 bool AssetControlFilterState::narrowed() const
 {
-    if (!m_workspace)
+    if (!workspace())
         return false;
-    const AssetControlHierarchyVisibility& visibility = m_workspace->effectiveVisibility();
-    return m_workspace->status() != AssetControlStatus::all
+    const AssetControlHierarchyVisibility& visibility = workspace()->effectiveVisibility();
+    return workspace()->status() != AssetControlStatus::all
         || visibility.clientStatusMask() != AssetControlHierarchyVisibility::everyStatusMask
         || !visibility.showDeactivatedCustomers() || !visibility.showDeactivatedSites();
 }
 
 void AssetControlFilterState::chooseStatus(const QString& wire)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
     for (const AssetControlStatus status : shownStatuses)
         if (assetControlStatusWire(status) == wire) {
-            auto change = m_workspace->changeStatus(status);
+            auto change = workspace()->changeStatus(status);
             Q_UNUSED(change)
             return;
         }
@@ -137,9 +115,9 @@ void AssetControlFilterState::chooseStatus(const QString& wire)
 
 void AssetControlFilterState::openMenu()
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
-    const AssetControlWorkspace& ws = *m_workspace;
+    const AssetControlWorkspace& ws = *workspace();
     m_captured = Captured{ws.workspaceGeneration(), ws.repository(), ws.status(), ws.effectiveVisibility(),
                           ws.bootstrap() && ws.bootstrap()->features.hierarchyVisibility};
     buildEntries();
@@ -171,7 +149,7 @@ void AssetControlFilterState::buildEntries()
         entries.append(entry(QStringLiteral("asset-control-filter-update-note"), "note",
                              QStringLiteral("Update the server to filter hierarchy statuses.")));
     // The saved visibility differs from the one in force only while a destination is revealed.
-    if (m_workspace && m_workspace->preferredVisibility() != m_workspace->effectiveVisibility())
+    if (workspace() && workspace()->preferredVisibility() != workspace()->effectiveVisibility())
         entries.append(entry(QStringLiteral("asset-control-filter-destination-note"), "note",
                              QStringLiteral("This destination is shown regardless of saved hierarchy filters.")));
     entries.append(entry(QStringLiteral("asset-control-filter-divider-status"), "divider"));
@@ -187,9 +165,9 @@ void AssetControlFilterState::buildEntries()
 
 void AssetControlFilterState::chooseEntry(const QString& action)
 {
-    if (!m_workspace || !m_captured)
+    if (!workspace() || !m_captured)
         return;
-    AssetControlWorkspace& ws = *m_workspace;
+    AssetControlWorkspace& ws = *workspace();
     const Captured at = *m_captured;
     if (!ws.isActive() || ws.workspaceGeneration() != at.generation || ws.repository() != at.repository)
         return;
@@ -225,8 +203,8 @@ void AssetControlFilterState::chooseEntry(const QString& action)
 void AssetControlFilterState::refresh()
 {
     QList<AssetControlStatusSegment> segments;
-    if (m_workspace) {
-        const AssetControlWorkspace& ws = *m_workspace;
+    if (workspace()) {
+        const AssetControlWorkspace& ws = *workspace();
         const std::optional<AssetControlHierarchyCounts>& counts =
             ws.favouritesOnly() ? ws.favouriteCounts() : ws.hierarchyCounts();
         for (const AssetControlStatus status : shownStatuses) {

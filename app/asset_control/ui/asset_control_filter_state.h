@@ -3,7 +3,9 @@
 #include "asset_control/asset_control_scope.h"
 #include "core/keyed_list_model.h"
 
+#include "asset_control/ui/asset_control_workspace_view.h"
 #include <QColor>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,11 +74,10 @@ using AssetControlFilterEntries = KeyedListModel<AssetControlFilterEntry>;
 /// The status filter's four segments with their counts, and the filter menu of the hierarchy
 /// panel: which client statuses and deactivated customers and sites the hierarchy shows, and the
 /// asset status. The menu acts only for the run and client it was opened in.
-class AssetControlFilterState : public QObject
+class AssetControlFilterState : public AssetControlWorkspaceView
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspace NOTIFY workspaceChanged)
     Q_PROPERTY(QObject* segments READ segments CONSTANT)
     Q_PROPERTY(QObject* menuEntries READ menuEntries CONSTANT)
     Q_PROPERTY(QString triggerTooltip READ triggerTooltip NOTIFY changed)
@@ -86,9 +87,6 @@ class AssetControlFilterState : public QObject
 public:
     explicit AssetControlFilterState(QObject* parent = nullptr);
     ~AssetControlFilterState() override;
-
-    QObject* workspaceObject() const;
-    void setWorkspace(QObject* workspace);
 
     AssetControlStatusSegments* segments() const { return m_segments.get(); }
     AssetControlFilterEntries* menuEntries() const { return m_entries.get(); }
@@ -105,7 +103,6 @@ public:
     Q_INVOKABLE void chooseEntry(const QString& action);
 
 signals:
-    void workspaceChanged();
     void changed();
 
 private:
@@ -118,11 +115,10 @@ private:
         bool serverFiltering = false;
     };
 
-    void refresh();
+    void refresh() override;
+    void forgetWorkspace() override { m_captured.reset(); }
     void buildEntries();
 
-    QPointer<AssetControlWorkspace> m_workspace;
-    QList<QMetaObject::Connection> m_connections;
     std::optional<Captured> m_captured;
     std::unique_ptr<AssetControlStatusSegments> m_segments;
     std::unique_ptr<AssetControlFilterEntries> m_entries;

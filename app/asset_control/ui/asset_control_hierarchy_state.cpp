@@ -25,7 +25,9 @@ QString countText(const std::optional<qint64>& count)
 } // namespace
 
 AssetControlHierarchyState::AssetControlHierarchyState(QObject* parent)
-    : QObject(parent)
+    : AssetControlWorkspaceView({&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
+                                 &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::statusChanged},
+                                parent)
     , m_tree(std::make_unique<AssetControlTreeRows>())
     , m_treeCategories(std::make_unique<AssetControlCategoryRows>())
     , m_categoryRows(std::make_unique<AssetControlCategoryRows>())
@@ -36,40 +38,17 @@ AssetControlHierarchyState::AssetControlHierarchyState(QObject* parent)
 
 AssetControlHierarchyState::~AssetControlHierarchyState() = default;
 
-QObject* AssetControlHierarchyState::workspaceObject() const
-{
-    return m_workspace.data();
-}
-
-void AssetControlHierarchyState::setWorkspace(QObject* workspace)
-{
-    auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
-    if (next == m_workspace)
-        return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_workspace = next;
-    if (next) {
-        for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
-                            &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::statusChanged})
-            m_connections.append(connect(next, signal, this, &AssetControlHierarchyState::refresh));
-    }
-    refresh();
-    emit workspaceChanged();
-}
-
 QString AssetControlHierarchyState::mode() const
 {
-    return m_workspace ? m_workspace->effectiveMode() : QStringLiteral("tree");
+    return workspace() ? workspace()->effectiveMode() : QStringLiteral("tree");
 }
 
 void AssetControlHierarchyState::setSearchText(const QString& text)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
     // The field holds 80 characters; a longer paste is cut as the field would cut it.
-    m_workspace->setHierarchyFilter(text.left(searchLimit));
+    workspace()->setHierarchyFilter(text.left(searchLimit));
 }
 
 QString AssetControlHierarchyState::searchHint() const
@@ -84,17 +63,17 @@ QString AssetControlHierarchyState::searchHint() const
 
 bool AssetControlHierarchyState::allSelected() const
 {
-    return m_workspace && m_workspace->scope() == AssetControlScope::all();
+    return workspace() && workspace()->scope() == AssetControlScope::all();
 }
 
 bool AssetControlHierarchyState::categoriesOffered() const
 {
-    return m_workspace && m_workspace->bootstrap() && m_workspace->bootstrap()->features.categories;
+    return workspace() && workspace()->bootstrap() && workspace()->bootstrap()->features.categories;
 }
 
 bool AssetControlHierarchyState::categoryFiltered() const
 {
-    return m_workspace && m_workspace->category() != QLatin1String("all");
+    return workspace() && workspace()->category() != QLatin1String("all");
 }
 
 bool AssetControlHierarchyState::categoriesOpen() const
@@ -109,34 +88,34 @@ AssetControlListRows* AssetControlHierarchyState::columnRows(int index) const
 
 void AssetControlHierarchyState::chooseScope(const QString& key)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
     const AssetControlScope* node = m_tables.node(key);
     if (!node && key != AssetControlScope::all().key())
         return;
-    auto change = m_workspace->changeScope(node ? *node : AssetControlScope::all());
+    auto change = workspace()->changeScope(node ? *node : AssetControlScope::all());
     Q_UNUSED(change)
 }
 
 void AssetControlHierarchyState::chooseCategory(const QString& id)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
-    auto change = m_workspace->changeCategory(id);
+    auto change = workspace()->changeCategory(id);
     Q_UNUSED(change)
 }
 
 void AssetControlHierarchyState::toggleExpanded(const QString& key)
 {
-    if (!m_workspace || m_held.contains(key))
+    if (!workspace() || m_held.contains(key))
         return;
-    if (m_workspace->expandedKeys().contains(key)) {
-        m_workspace->setExpanded(key, false);
+    if (workspace()->expandedKeys().contains(key)) {
+        workspace()->setExpanded(key, false);
         return;
     }
     m_growParentKey = key;
     ++m_growGeneration;
-    m_workspace->setExpanded(key, true);
+    workspace()->setExpanded(key, true);
 }
 
 void AssetControlHierarchyState::toggleCategories()
@@ -147,8 +126,8 @@ void AssetControlHierarchyState::toggleCategories()
 
 void AssetControlHierarchyState::collapse()
 {
-    if (m_workspace)
-        m_workspace->changeView([](AssetControlWorkspace::ViewFields& fields) { fields.hierarchyVisible = false; });
+    if (workspace())
+        workspace()->changeView([](AssetControlWorkspace::ViewFields& fields) { fields.hierarchyVisible = false; });
 }
 
 bool AssetControlHierarchyState::claimGrow(const QString& token)
@@ -169,13 +148,13 @@ AssetControlListRow AssetControlHierarchyState::listRow(const AssetControlScope&
     row.totals = withTotals ? m_tables.totals(node.key()) : QString();
     row.onPath = onPath;
     row.opens = node != AssetControlScope::all() && m_tables.hasChildren(node.key());
-    row.selected = m_workspace && m_workspace->scope() == node;
+    row.selected = workspace() && workspace()->scope() == node;
     return row;
 }
 
 void AssetControlHierarchyState::refresh()
 {
-    if (!m_workspace) {
+    if (!workspace()) {
         m_search.clear();
         m_held.clear();
         m_heldBuild = -1;
@@ -188,7 +167,7 @@ void AssetControlHierarchyState::refresh()
         emit changed();
         return;
     }
-    AssetControlWorkspace& ws = *m_workspace;
+    AssetControlWorkspace& ws = *workspace();
     const bool favourites = ws.favouritesOnly();
     m_tables.update(ws.scopeNodes(), favourites ? ws.favouriteCounts() : ws.hierarchyCounts(), favourites, ws.status());
     const bool nodesRebuilt = m_tables.childrenBuilds() != m_heldBuild;
@@ -214,7 +193,7 @@ void AssetControlHierarchyState::refresh()
 
 void AssetControlHierarchyState::refreshTree(const QString& lowered)
 {
-    AssetControlWorkspace& ws = *m_workspace;
+    AssetControlWorkspace& ws = *workspace();
     const QList<AssetControlHierarchyRow>& rows = ws.hierarchyRows();
     const QSet<QString>& held = m_held;
     const QSet<QString>& expanded = ws.expandedKeys();
@@ -254,7 +233,7 @@ void AssetControlHierarchyState::refreshTree(const QString& lowered)
 
 void AssetControlHierarchyState::refreshCategories(const QString& lowered)
 {
-    AssetControlWorkspace& ws = *m_workspace;
+    AssetControlWorkspace& ws = *workspace();
     const std::optional<AssetControlCategories>& categories = ws.categories();
     const auto rowOf = [&ws](const QString& id, const QString& label, const std::optional<qint64>& count) {
         AssetControlCategoryRow row;
@@ -287,7 +266,7 @@ void AssetControlHierarchyState::refreshCategories(const QString& lowered)
 
 void AssetControlHierarchyState::refreshColumns(const QString& lowered)
 {
-    const AssetControlScope& scope = m_workspace->scope();
+    const AssetControlScope& scope = workspace()->scope();
     const QList<AssetControlHierarchyTables::Column> columns = m_tables.columns(scope);
     const QList<const AssetControlScope*> path = m_tables.scopePath(scope);
     while (m_columnRows.size() < size_t(columns.size()))
@@ -308,7 +287,7 @@ void AssetControlHierarchyState::refreshColumns(const QString& lowered)
 
 void AssetControlHierarchyState::refreshDrill(const QString& lowered)
 {
-    const AssetControlHierarchyTables::DrillLevel level = m_tables.drill(m_workspace->scope());
+    const AssetControlHierarchyTables::DrillLevel level = m_tables.drill(workspace()->scope());
     QList<AssetControlCrumb> crumbs{{AssetControlScope::all().key(), QStringLiteral("All")}};
     for (const AssetControlScope* node : level.path)
         crumbs.append({node->key(), node->label()});

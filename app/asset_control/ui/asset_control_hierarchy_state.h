@@ -3,6 +3,8 @@
 #include "asset_control/ui/asset_control_hierarchy_rows.h"
 #include "asset_control/ui/asset_control_hierarchy_tables.h"
 
+#include "asset_control/ui/asset_control_workspace_view.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -20,11 +22,10 @@ class AssetControlWorkspace;
 /// What the hierarchy panel shows of a workspace: the tree, columns, drill-down list and
 /// categories presentations, made from the workspace's nodes, counts and filters whenever they
 /// change, and the panel's own taps turned into the workspace's operations.
-class AssetControlHierarchyState : public QObject
+class AssetControlHierarchyState : public AssetControlWorkspaceView
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspace NOTIFY workspaceChanged)
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
     Q_PROPERTY(QString searchHint READ searchHint NOTIFY changed)
@@ -46,9 +47,6 @@ class AssetControlHierarchyState : public QObject
 public:
     explicit AssetControlHierarchyState(QObject* parent = nullptr);
     ~AssetControlHierarchyState() override;
-
-    QObject* workspaceObject() const;
-    void setWorkspace(QObject* workspace);
 
     /// The presentation in force: "tree", "columns", "list" or "categories".
     QString mode() const;
@@ -90,19 +88,16 @@ public:
     Q_INVOKABLE bool claimGrow(const QString& token);
 
 signals:
-    void workspaceChanged();
     void changed();
 
 private:
-    void refresh();
+    void refresh() override;
     void refreshTree(const QString& lowered);
     void refreshCategories(const QString& lowered);
     void refreshColumns(const QString& lowered);
     void refreshDrill(const QString& lowered);
     AssetControlListRow listRow(const AssetControlScope& node, bool onPath, bool withTotals) const;
 
-    QPointer<AssetControlWorkspace> m_workspace;
-    QList<QMetaObject::Connection> m_connections;
     AssetControlHierarchyTables m_tables;
     QString m_search;
     /// The keys the search holds open, for m_search over the nodes of build m_heldBuild.

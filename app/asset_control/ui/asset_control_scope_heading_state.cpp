@@ -6,52 +6,32 @@
 namespace vantorel {
 
 AssetControlScopeHeadingState::AssetControlScopeHeadingState(QObject* parent)
-    : QObject(parent)
+    : AssetControlWorkspaceView({&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
+                                 &AssetControlWorkspace::viewChanged},
+                                parent)
     , m_crumbs(std::make_unique<AssetControlCrumbs>())
 { }
 
 AssetControlScopeHeadingState::~AssetControlScopeHeadingState() = default;
 
-QObject* AssetControlScopeHeadingState::workspaceObject() const
-{
-    return m_workspace.data();
-}
-
-void AssetControlScopeHeadingState::setWorkspace(QObject* workspace)
-{
-    auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
-    if (next == m_workspace)
-        return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_workspace = next;
-    if (next)
-        for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
-                            &AssetControlWorkspace::viewChanged})
-            m_connections.append(connect(next, signal, this, &AssetControlScopeHeadingState::refresh));
-    refresh();
-    emit workspaceChanged();
-}
-
 bool AssetControlScopeHeadingState::scoped() const
 {
-    return m_workspace && m_workspace->scope() != AssetControlScope::all();
+    return workspace() && workspace()->scope() != AssetControlScope::all();
 }
 
 QStringList AssetControlScopeHeadingState::modes() const
 {
     QStringList shown{QStringLiteral("tree"), QStringLiteral("columns"), QStringLiteral("list")};
-    if (m_workspace && m_workspace->bootstrap() && m_workspace->bootstrap()->features.categories)
+    if (workspace() && workspace()->bootstrap() && workspace()->bootstrap()->features.categories)
         shown.append(QStringLiteral("categories"));
     return shown;
 }
 
 QString AssetControlScopeHeadingState::selectedMode() const
 {
-    if (!m_workspace || !m_workspace->viewSettings().hierarchyVisible)
+    if (!workspace() || !workspace()->viewSettings().hierarchyVisible)
         return {};
-    return m_workspace->effectiveMode();
+    return workspace()->effectiveMode();
 }
 
 QString AssetControlScopeHeadingState::modeLabel(const QString& mode)
@@ -69,9 +49,9 @@ QString AssetControlScopeHeadingState::modeLabel(const QString& mode)
 
 void AssetControlScopeHeadingState::chooseMode(const QString& mode)
 {
-    if (!m_workspace || modeLabel(mode).isEmpty())
+    if (!workspace() || modeLabel(mode).isEmpty())
         return;
-    m_workspace->changeView([&mode](AssetControlWorkspace::ViewFields& fields) {
+    workspace()->changeView([&mode](AssetControlWorkspace::ViewFields& fields) {
         fields.hierarchyMode = mode;
         fields.hierarchyVisible = true;
     });
@@ -79,19 +59,19 @@ void AssetControlScopeHeadingState::chooseMode(const QString& mode)
 
 void AssetControlScopeHeadingState::clearScope()
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
-    auto change = m_workspace->changeScope(AssetControlScope::all(), true);
+    auto change = workspace()->changeScope(AssetControlScope::all(), true);
     Q_UNUSED(change)
 }
 
 void AssetControlScopeHeadingState::chooseCrumb(const QString& key)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
     for (const AssetControlScope& crumb : std::as_const(m_crumbScopes))
         if (crumb.key() == key) {
-            auto change = m_workspace->changeScope(crumb);
+            auto change = workspace()->changeScope(crumb);
             Q_UNUSED(change)
             return;
         }
@@ -102,8 +82,8 @@ void AssetControlScopeHeadingState::refresh()
     m_title.clear();
     m_count.clear();
     m_crumbScopes.clear();
-    if (m_workspace) {
-        const AssetControlWorkspace& ws = *m_workspace;
+    if (workspace()) {
+        const AssetControlWorkspace& ws = *workspace();
         m_title = ws.scopeLabel();
         std::optional<qint64> count;
         if (ws.page() && ws.page()->totalMatching)

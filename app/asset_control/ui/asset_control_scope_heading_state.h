@@ -3,6 +3,8 @@
 #include "asset_control/asset_control_scope.h"
 #include "asset_control/ui/asset_control_hierarchy_rows.h"
 
+#include "asset_control/ui/asset_control_workspace_view.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,14 +17,13 @@ namespace vantorel {
 
 class AssetControlWorkspace;
 
-/// The two pieces of the page header that walk the hierarchy: the scope heading above the asset
+/// The two controls of the page header that walk the hierarchy: the scope heading above the asset
 /// list (title, matching count, clear button and the crumbs above the scope) and the switcher of
 /// the hierarchy panel's presentations.
-class AssetControlScopeHeadingState : public QObject
+class AssetControlScopeHeadingState : public AssetControlWorkspaceView
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspace NOTIFY workspaceChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     /// "  (<count>)", empty while no count is known.
     Q_PROPERTY(QString matchingCount READ matchingCount NOTIFY changed)
@@ -38,9 +39,6 @@ class AssetControlScopeHeadingState : public QObject
 public:
     explicit AssetControlScopeHeadingState(QObject* parent = nullptr);
     ~AssetControlScopeHeadingState() override;
-
-    QObject* workspaceObject() const;
-    void setWorkspace(QObject* workspace);
 
     const QString& title() const { return m_title; }
     const QString& matchingCount() const { return m_count; }
@@ -61,14 +59,11 @@ public:
     Q_INVOKABLE void chooseCrumb(const QString& key);
 
 signals:
-    void workspaceChanged();
     void changed();
 
 private:
-    void refresh();
+    void refresh() override;
 
-    QPointer<AssetControlWorkspace> m_workspace;
-    QList<QMetaObject::Connection> m_connections;
     QString m_title;
     QString m_count;
     QList<AssetControlScope> m_crumbScopes;

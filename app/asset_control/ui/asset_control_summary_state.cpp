@@ -8,36 +8,15 @@
 namespace vantorel {
 
 AssetControlSummaryState::AssetControlSummaryState(QObject* parent)
-    : QObject(parent)
+    : AssetControlWorkspaceView({&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
+                                 &AssetControlWorkspace::statusChanged, &AssetControlWorkspace::lifecycleChanged,
+                                 &AssetControlWorkspace::ticked},
+                                parent)
     , m_clock(&Clock::system())
     , m_chips(std::make_unique<AssetControlFilterChips>())
 { }
 
 AssetControlSummaryState::~AssetControlSummaryState() = default;
-
-QObject* AssetControlSummaryState::workspaceObject() const
-{
-    return m_workspace.data();
-}
-
-void AssetControlSummaryState::setWorkspace(QObject* workspace)
-{
-    auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
-    if (next == m_workspace)
-        return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_workspace = next;
-    if (next)
-        // The minute's tick redraws the age.
-        for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::filtersChanged,
-                            &AssetControlWorkspace::statusChanged, &AssetControlWorkspace::lifecycleChanged,
-                            &AssetControlWorkspace::ticked})
-            m_connections.append(connect(next, signal, this, &AssetControlSummaryState::refresh));
-    refresh();
-    emit workspaceChanged();
-}
 
 void AssetControlSummaryState::setClock(Clock& clock)
 {
@@ -47,15 +26,15 @@ void AssetControlSummaryState::setClock(Clock& clock)
 
 bool AssetControlSummaryState::summaryShown() const
 {
-    return m_workspace
-        && (m_workspace->summary() || !m_workspace->metadataError().isEmpty() || m_workspace->listLoadedAt().isValid());
+    return workspace()
+        && (workspace()->summary() || !workspace()->metadataError().isEmpty() || workspace()->listLoadedAt().isValid());
 }
 
 QStringList AssetControlSummaryState::facts() const
 {
-    if (!m_workspace || !m_workspace->summary())
+    if (!workspace() || !workspace()->summary())
         return {};
-    const AssetControlSummary& summary = *m_workspace->summary();
+    const AssetControlSummary& summary = *workspace()->summary();
     return {QString::number(summary.tracked) + QStringLiteral(" with tracker"),
             QString::number(summary.notTracked) + QStringLiteral(" without tracker"),
             QString::number(summary.installed) + QStringLiteral(" installed")};
@@ -63,52 +42,52 @@ QStringList AssetControlSummaryState::facts() const
 
 QString AssetControlSummaryState::summaryError() const
 {
-    return m_workspace ? m_workspace->metadataError() : QString();
+    return workspace() ? workspace()->metadataError() : QString();
 }
 
 bool AssetControlSummaryState::busy() const
 {
-    return m_workspace && (m_workspace->loading() || m_workspace->listLoading());
+    return workspace() && (workspace()->loading() || workspace()->listLoading());
 }
 
 QString AssetControlSummaryState::freshness() const
 {
-    if (!m_workspace)
+    if (!workspace())
         return {};
-    const QDateTime loaded = m_workspace->listLoadedAt();
+    const QDateTime loaded = workspace()->listLoadedAt();
     return assetControlFreshnessText(loaded.isValid() ? std::optional<QDateTime>(loaded) : std::nullopt, m_clock->now(),
                                      busy());
 }
 
 bool AssetControlSummaryState::liveShown() const
 {
-    return m_workspace && m_workspace->liveUpdates();
+    return workspace() && workspace()->liveUpdates();
 }
 
 bool AssetControlSummaryState::liveConnected() const
 {
-    return liveShown() && m_workspace->liveUpdates()->connected();
+    return liveShown() && workspace()->liveUpdates()->connected();
 }
 
 bool AssetControlSummaryState::clearAllShown() const
 {
     const int shown = m_chips->rowCount();
-    return shown >= 2 || (shown == 1 && m_workspace && m_workspace->scope() != AssetControlScope::all());
+    return shown >= 2 || (shown == 1 && workspace() && workspace()->scope() != AssetControlScope::all());
 }
 
 void AssetControlSummaryState::refreshList()
 {
-    if (!m_workspace || busy())
+    if (!workspace() || busy())
         return;
-    auto load = m_workspace->loadList(m_workspace->selectedAssetId());
+    auto load = workspace()->loadList(workspace()->selectedAssetId());
     Q_UNUSED(load)
 }
 
 void AssetControlSummaryState::removeChip(const QString& key)
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
-    AssetControlWorkspace& ws = *m_workspace;
+    AssetControlWorkspace& ws = *workspace();
     if (key == QLatin1String("favourites")) {
         auto change = ws.changeFavouritesOnly(false);
         Q_UNUSED(change)
@@ -126,15 +105,15 @@ void AssetControlSummaryState::removeChip(const QString& key)
 
 void AssetControlSummaryState::clearAll()
 {
-    if (!m_workspace)
+    if (!workspace())
         return;
-    auto clear = m_workspace->clearFilters();
+    auto clear = workspace()->clearFilters();
     Q_UNUSED(clear)
 }
 
 void AssetControlSummaryState::followLiveUpdates()
 {
-    AssetControlLiveUpdates* live = m_workspace ? m_workspace->liveUpdates() : nullptr;
+    AssetControlLiveUpdates* live = workspace() ? workspace()->liveUpdates() : nullptr;
     if (live == m_live)
         return;
     disconnect(m_liveConnection);
@@ -147,8 +126,8 @@ void AssetControlSummaryState::refresh()
 {
     followLiveUpdates();
     QList<AssetControlFilterChip> chips;
-    if (m_workspace) {
-        const AssetControlWorkspace& ws = *m_workspace;
+    if (workspace()) {
+        const AssetControlWorkspace& ws = *workspace();
         if (ws.favouritesOnly())
             chips.append({QStringLiteral("favourites"), QStringLiteral("Favourites")});
         if (const QString search = ws.searchText().trimmed(); !search.isEmpty())

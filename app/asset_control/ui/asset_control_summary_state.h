@@ -2,6 +2,8 @@
 
 #include "core/keyed_list_model.h"
 
+#include "asset_control/ui/asset_control_workspace_view.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,11 +37,10 @@ using AssetControlFilterChips = KeyedListModel<AssetControlFilterChip>;
 
 /// The two bands above the asset collection: the fleet summary (trackers, installed, how fresh
 /// the list is, whether live changes are connected) and the filters in force as removable chips.
-class AssetControlSummaryState : public QObject
+class AssetControlSummaryState : public AssetControlWorkspaceView
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* workspace READ workspaceObject WRITE setWorkspace NOTIFY workspaceChanged)
     /// The shell shows the summary band while any of its parts has something to say.
     Q_PROPERTY(bool summaryShown READ summaryShown NOTIFY changed)
     /// "42 with tracker", "3 without tracker", "6 installed"; empty without a summary.
@@ -56,8 +57,6 @@ public:
     explicit AssetControlSummaryState(QObject* parent = nullptr);
     ~AssetControlSummaryState() override;
 
-    QObject* workspaceObject() const;
-    void setWorkspace(QObject* workspace);
     /// The source of now for the list's age; the system's unless a test hands its own.
     void setClock(Clock& clock);
 
@@ -77,15 +76,12 @@ public:
     Q_INVOKABLE void clearAll();
 
 signals:
-    void workspaceChanged();
     void changed();
 
 private:
-    void refresh();
+    void refresh() override;
     void followLiveUpdates();
 
-    QPointer<AssetControlWorkspace> m_workspace;
-    QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_liveConnection;
     QPointer<QObject> m_live;
     Clock* m_clock;

@@ -1,5 +1,6 @@
 # The hierarchy panel, the status and visibility filters, the summary and the filter chips.
-list(APPEND ac_ui_sources asset_control_hierarchy_tables.h asset_control_hierarchy_tables.cpp
+list(APPEND ac_ui_sources asset_control_workspace_view.h asset_control_workspace_view.cpp
+  asset_control_hierarchy_tables.h asset_control_hierarchy_tables.cpp
   asset_control_hierarchy_rows.h asset_control_hierarchy_state.h asset_control_hierarchy_state.cpp
   asset_control_scope_heading_state.h asset_control_scope_heading_state.cpp asset_control_filter_state.h
   asset_control_filter_state.cpp asset_control_summary_state.h asset_control_summary_state.cpp)
