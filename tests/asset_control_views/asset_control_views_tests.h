@@ -9,6 +9,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeAssetControlStandInTest();
 std::unique_ptr<QObject> makeAssetControlTabInputsTest();
 std::unique_ptr<QObject> makeAssetControlHierarchyTablesTest();
+std::unique_ptr<QObject> makeAssetControlHierarchyPanesTest();
 std::unique_ptr<QObject> makeAssetControlHierarchyStateTest();
 std::unique_ptr<QObject> makeAssetControlAssetMarksTest();
 std::unique_ptr<QObject> makeAssetControlCollectionTest();

@@ -203,7 +203,8 @@ int main(int argc, char** argv)
         {vantorel::makeAssetControlStandInTest, vantorel::makeAssetControlTabInputsTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
          vantorel::makeAssetControlCollectionTest,
-         vantorel::makeAssetControlHierarchyStateTest}, argc, argv);
+         vantorel::makeAssetControlHierarchyStateTest,
+         vantorel::makeAssetControlHierarchyPanesTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"

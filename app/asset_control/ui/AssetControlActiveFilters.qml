@@ -41,8 +41,8 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: "Filtered by"
                 textFormat: Text.PlainText
-                color: pane.VN.muted
-                font.pixelSize: 11.5
+                color: pane.VN.mutedOnCard
+                font.pixelSize: 12
             }
             Repeater {
                 id: chips
@@ -103,7 +103,7 @@ Item {
                     text: "Clear all"
                     textFormat: Text.PlainText
                     color: ink.link
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     font.weight: Font.DemiBold
                 }
             }

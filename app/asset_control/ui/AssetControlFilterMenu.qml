@@ -30,7 +30,7 @@ Item {
         objectName: "asset-control-hierarchy-filter-trigger"
         anchors.fill: parent
         iconName: "filter_alt"
-        iconColour: filters.narrowed ? (ink.light ? ink.link : "white") : filter.VN.muted
+        iconColour: filters.narrowed ? (ink.light ? ink.link : "white") : filter.VN.mutedOnCard
         tip: filters.triggerTooltip
         onClicked: {
             filters.openMenu()
@@ -56,15 +56,15 @@ Item {
                 id: entry
                 required property string key
                 required property string kind
-                required text
-                required property string action
+                required property string label
+                required property string choice
                 required property bool ticked
                 required property bool available
 
                 objectName: key
                 height: kind === "divider" ? 16 : kind === "caption" ? 32 : 48
                 enabled: kind === "choice" && available
-                Accessible.name: entry.text
+                Accessible.name: entry.label
                 background: Rectangle {
                     color: entry.highlighted && entry.kind === "choice" ? Qt.alpha(filter.VN.ink, 0.06) : "transparent"
                     Rectangle {
@@ -92,18 +92,18 @@ Item {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: entry.text
+                        text: entry.label
                         textFormat: Text.PlainText
                         wrapMode: entry.kind === "note" ? Text.Wrap : Text.NoWrap
                         elide: entry.kind === "note" ? Text.ElideNone : Text.ElideRight
-                        color: entry.kind === "choice" && entry.enabled ? filter.VN.ink : filter.VN.muted
+                        color: entry.kind === "choice" && entry.enabled ? filter.VN.ink : filter.VN.mutedOnCard
                         font.pixelSize: entry.kind === "choice" ? 15 : filter.VN.small.pixelSize
                         lineHeight: entry.kind === "choice" ? 1.35 : 1.3
                     }
                 }
                 onTriggered: {
                     menu.close()
-                    filters.chooseEntry(entry.action)
+                    filters.chooseEntry(entry.choice)
                 }
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)

@@ -48,14 +48,14 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: index === 0 ? "sensors" : index === 1 ? "sensors_off" : "check_circle_outline"
                         size: 16
-                        color: index === 0 ? "#1E8449" : index === 1 ? "#B9770E" : pane.VN.accent
+                        color: ink.readable(index === 0 ? "#1E8449" : index === 1 ? "#B9770E" : pane.VN.accent)
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
                         textFormat: Text.PlainText
                         color: pane.VN.ink
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                     }
                 }
             }
@@ -66,7 +66,7 @@ Item {
                 visible: summary.summaryError !== ""
                 text: summary.summaryError
                 textFormat: Text.PlainText
-                color: pane.VN.muted
+                color: pane.VN.mutedOnCard
                 font.pixelSize: pane.VN.small.pixelSize
             }
             Row {
@@ -79,8 +79,8 @@ Item {
                     text: summary.freshness
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: pane.VN.muted
-                    font.pixelSize: 11.5
+                    color: pane.VN.mutedOnCard
+                    font.pixelSize: 12
                 }
                 AssetControlIconButton {
                     id: refresh
@@ -93,13 +93,7 @@ Item {
                     tip: "Refresh assets"
                     onClicked: summary.refreshList()
                     // Turns while a load runs; the colour stays as it is.
-                    RotationAnimator on iconRotation {
-                        running: summary.busy
-                        loops: Animation.Infinite
-                        from: 0
-                        to: 360
-                        duration: 900
-                    }
+                    spinning: summary.busy
                 }
             }
             Row {
@@ -116,15 +110,15 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     name: summary.liveConnected ? "bolt" : "update"
                     size: 14
-                    color: summary.liveConnected ? "#1E8449" : pane.VN.muted
+                    color: summary.liveConnected ? ink.readable("#1E8449") : pane.VN.mutedOnCard
                 }
                 Text {
                     objectName: "asset-control-live-text"
                     anchors.verticalCenter: parent.verticalCenter
                     text: summary.liveConnected ? "Live changes" : "Auto refresh"
                     textFormat: Text.PlainText
-                    color: pane.VN.muted
-                    font.pixelSize: 11.5
+                    color: pane.VN.mutedOnCard
+                    font.pixelSize: 12
                 }
             }
         }

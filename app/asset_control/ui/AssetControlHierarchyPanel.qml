@@ -40,7 +40,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: pane.VN.muted
+                color: pane.VN.mutedOnCard
                 font.pixelSize: 11
                 font.letterSpacing: 1
                 font.weight: Font.DemiBold
@@ -51,7 +51,7 @@ Item {
             AssetControlIconButton {
                 objectName: "asset-control-hide-hierarchy"
                 iconName: "keyboard_double_arrow_left"
-                iconColour: pane.VN.muted
+                iconColour: pane.VN.mutedOnCard
                 tip: "Collapse hierarchy"
                 onClicked: hierarchy.collapse()
             }
@@ -72,9 +72,9 @@ Item {
             maximumLength: 80
             text: hierarchy.searchText
             placeholderText: hierarchy.searchHint
-            placeholderTextColor: pane.VN.muted
+            placeholderTextColor: ink.hint
             color: pane.VN.ink
-            font.pixelSize: 13.5
+            font.pixelSize: 14
             leftPadding: 36
             rightPadding: clear.visible ? 34 : 12
             topPadding: 8
@@ -82,7 +82,7 @@ Item {
             selectByMouse: true
             background: Rectangle {
                 radius: 10
-                color: pane.VN.field
+                color: ink.field
             }
             onTextEdited: hierarchy.searchText = text
             VNIcon {
@@ -91,7 +91,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 18
-                color: pane.VN.muted
+                color: pane.VN.mutedOnCard
             }
             AssetControlIconButton {
                 id: clear
@@ -101,7 +101,7 @@ Item {
                 visible: search.text !== ""
                 iconName: "close"
                 iconSize: 16
-                iconColour: pane.VN.muted
+                iconColour: pane.VN.mutedOnCard
                 tip: "Clear hierarchy search"
                 onClicked: hierarchy.searchText = ""
             }
@@ -156,7 +156,7 @@ Item {
                     // Held open by the search: shown open, not dimmed, does nothing.
                     opacity: 1
                     iconName: "chevron_right"
-                    iconColour: pane.VN.muted
+                    iconColour: pane.VN.mutedOnCard
                     iconRotation: row.open ? 90 : 0
                     tip: (row.open ? "Collapse " : "Expand ") + row.label
                     onClicked: hierarchy.toggleExpanded(row.nodeKey)
@@ -165,7 +165,7 @@ Item {
             VNIcon {
                 name: ink.typeIcon(row.type)
                 size: 17
-                color: row.selected ? ink.link : pane.VN.muted
+                color: row.selected ? ink.link : pane.VN.mutedOnCard
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -179,7 +179,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: row.selected ? ink.link : pane.VN.ink
-                    font.pixelSize: 13.5
+                    font.pixelSize: 14
                     font.weight: row.selected ? Font.DemiBold : Font.Normal
                 }
                 Text {
@@ -189,8 +189,8 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: pane.VN.muted
-                    font.pixelSize: 10.5
+                    color: row.selected ? pane.VN.ink : pane.VN.mutedOnCard
+                    font.pixelSize: 11
                 }
             }
         }
@@ -230,7 +230,7 @@ Item {
             VNIcon {
                 name: ink.typeIcon(row.type)
                 size: 17
-                color: row.selected ? "white" : pane.VN.muted
+                color: row.selected ? "white" : pane.VN.mutedOnCard
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -243,7 +243,7 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: row.labelColour
-                    font.pixelSize: 13.5
+                    font.pixelSize: 14
                     font.weight: row.selected || row.onPath ? Font.DemiBold : Font.Normal
                 }
                 Text {
@@ -253,15 +253,15 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: row.selected ? Qt.rgba(1, 1, 1, 0.7) : pane.VN.muted
-                    font.pixelSize: 10.5
+                    color: row.selected ? Qt.rgba(1, 1, 1, 0.7) : row.onPath ? pane.VN.ink : pane.VN.mutedOnCard
+                    font.pixelSize: 11
                 }
             }
             VNIcon {
                 visible: row.opens
                 name: "chevron_right"
                 size: 18
-                color: row.selected ? "white" : pane.VN.muted
+                color: row.selected ? "white" : pane.VN.mutedOnCard
             }
         }
     }
@@ -292,7 +292,7 @@ Item {
             VNIcon {
                 name: "category"
                 size: 15
-                color: pane.VN.muted
+                color: pane.VN.mutedOnCard
             }
             Text {
                 Layout.fillWidth: true
@@ -307,7 +307,7 @@ Item {
                 visible: row.count !== ""
                 text: row.count
                 textFormat: Text.PlainText
-                color: pane.VN.muted
+                color: pane.VN.mutedOnCard
                 font.pixelSize: 10
             }
         }
@@ -316,7 +316,7 @@ Item {
     component Note: Text {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: pane.VN.muted
+        color: pane.VN.mutedOnCard
         font.pixelSize: pane.VN.small.pixelSize
         lineHeight: 1.3
     }
@@ -439,14 +439,14 @@ Item {
                             VNIcon {
                                 name: hierarchy.categoriesOpen ? "expand_more" : "chevron_right"
                                 size: 18
-                                color: pane.VN.muted
+                                color: pane.VN.mutedOnCard
                             }
                             Text {
                                 Layout.fillWidth: true
                                 text: "MATCHING CATEGORIES"
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: pane.VN.muted
+                                color: pane.VN.mutedOnCard
                                 font.pixelSize: 10
                                 font.letterSpacing: 0.7
                                 font.weight: Font.DemiBold
@@ -504,7 +504,7 @@ Item {
                 id: slide
                 target: strip
                 property: "contentX"
-                to: strip.contentWidth - strip.width + strip.rightMargin - strip.leftMargin
+                to: Math.max(-strip.leftMargin, strip.originX + strip.contentWidth - strip.width + strip.rightMargin)
                 duration: 220
                 easing.type: Easing.OutCubic
             }
@@ -529,8 +529,8 @@ Item {
                         text: column.header
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: pane.VN.muted
-                        font.pixelSize: 10.5
+                        color: pane.VN.mutedOnCard
+                        font.pixelSize: 11
                         font.letterSpacing: 0.8
                         font.weight: Font.DemiBold
                     }
@@ -595,7 +595,7 @@ Item {
                                 visible: index > 0
                                 name: "chevron_right"
                                 size: 15
-                                color: pane.VN.muted
+                                color: pane.VN.mutedOnCard
                             }
                             AbstractButton {
                                 id: crumb

@@ -11,6 +11,8 @@ AbstractButton {
     property color iconColour: VN.ink
     property real iconRotation: 0
     property string tip
+    // Turns the icon round and round, as a refresh that is under way.
+    property bool spinning: false
 
     implicitWidth: 28
     implicitHeight: 28
@@ -25,11 +27,24 @@ AbstractButton {
         color: button.down ? Qt.alpha(button.iconColour, 0.16)
              : button.hovered && button.enabled ? Qt.alpha(button.iconColour, 0.08) : "transparent"
     }
-    contentItem: VNIcon {
-        name: button.iconName
-        size: button.iconSize
-        color: button.iconColour
-        rotation: button.iconRotation
-        Behavior on rotation { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    contentItem: Item {
+        implicitWidth: icon.implicitWidth
+        implicitHeight: icon.implicitHeight
+        VNIcon {
+            id: icon
+            anchors.centerIn: parent
+            name: button.iconName
+            size: button.iconSize
+            color: button.iconColour
+            rotation: button.iconRotation
+            Behavior on rotation { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        }
+        RotationAnimator on rotation {
+            running: button.spinning
+            loops: Animation.Infinite
+            from: 0
+            to: 360
+            duration: 900
+        }
     }
 }

@@ -56,7 +56,7 @@ Item {
                 visible: scope.matchingCount !== ""
                 text: scope.matchingCount
                 textFormat: Text.PlainText
-                color: heading.VN.muted
+                color: heading.VN.mutedOnCard
                 font.pixelSize: 18
             }
             AssetControlIconButton {
@@ -90,7 +90,7 @@ Item {
                         visible: index > 0
                         name: "chevron_right"
                         size: 16
-                        color: heading.VN.muted
+                        color: heading.VN.mutedOnCard
                     }
                     AbstractButton {
                         id: crumb
@@ -106,7 +106,7 @@ Item {
                             text: label
                             textFormat: Text.PlainText
                             color: ink.link
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             font.weight: Font.Medium
                         }
                     }

@@ -113,7 +113,8 @@ Item {
                                     width: count.implicitWidth + 12
                                     height: count.implicitHeight + 2
                                     radius: 10
-                                    color: slot.key === "all" ? Qt.alpha(pane.VN.muted, 0.14) : Qt.alpha(slot.colour, 0.14)
+                                    color: ink.glass ? Qt.rgba(0, 0, 0, 0.22)
+                                         : slot.key === "all" ? Qt.alpha(pane.VN.muted, 0.14) : Qt.alpha(slot.colour, 0.14)
                                     Text {
                                         id: count
                                         anchors.centerIn: parent

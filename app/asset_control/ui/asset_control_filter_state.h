@@ -49,10 +49,10 @@ class AssetControlFilterEntry
     Q_PROPERTY(QString key MEMBER name)
     /// "caption", "note", "divider" or "choice".
     Q_PROPERTY(QString kind MEMBER kind)
-    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString label MEMBER text)
     /// The choice it makes: "clientActive" … "clientClosed", "customers", "sites", "assetAll",
     /// "assetActive", "assetDeactivated", "assetReady".
-    Q_PROPERTY(QString action MEMBER action)
+    Q_PROPERTY(QString choice MEMBER action)
     Q_PROPERTY(bool ticked MEMBER ticked)
     Q_PROPERTY(bool available MEMBER enabled)
 
