@@ -15,11 +15,21 @@
 //   gathering runs a page at a time as the replies come in, so a thousandth of it at once.
 //   refreshMerge/100000: those 100,000 gathered rows put in place of the 100,000 shown ones,
 //   the step a quiet refresh takes at once (30 rounds: making the rows each round is slow).
+//   hierarchyFilterKeystroke/10000: one keystroke of "site 12" typed into the hierarchy
+//   panel's search over those 10,000 nodes, as the panel takes it: its tables asked again (kept,
+//   the inputs unchanged), the nodes the search holds open, the rows of every match and its
+//   ancestors with their totals into the tree's model, and the roots that match into the
+//   columns' and the list's models. The workspace's own walk for the tree's order is not in it
+//   (it needs a workspace with a read bootstrap). "max_ms" is the slowest keystroke.
 
 #include "asset_control/asset_control_models.h"
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_hierarchy_rows.h"
+#include "asset_control/ui/asset_control_hierarchy_tables.h"
 #include "core/json.h"
+
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -345,5 +355,58 @@ void refreshMerge(benchmark::State& state)
 BENCHMARK(refreshMerge)->Arg(100000)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void hierarchyFilterKeystroke(benchmark::State& state)
+{
+    const AssetControlBootstrap bootstrap = AssetControlBootstrap::fromJsonText(bootstrapText(int(state.range(0))));
+    const QList<AssetControlScope> nodes = AssetControlHierarchyVisibility().visibleScopes(bootstrap.scopes);
+    QHash<QString, AssetControlStatusCounts> table;
+    for (const AssetControlScope& node : nodes)
+        table.insert(node.key(), {{AssetControlStatus::all, 7}, {AssetControlStatus::active, 5}});
+    const std::optional<AssetControlHierarchyCounts> counts = AssetControlHierarchyCounts(table);
+    AssetControlHierarchyTables tables;
+    tables.update(nodes, counts, false, AssetControlStatus::active);
+    AssetControlTreeRows tree;
+    AssetControlListRows roots;
+    AssetControlListRows level;
+    const QStringList typed{"s", "si", "sit", "site", "site ", "site 1", "site 12"};
+    qsizetype next = 0;
+    qint64 slowestNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        const QString search = typed.at(next++ % typed.size());
+        tables.update(nodes, counts, false, AssetControlStatus::active);
+        const QString lowered = search.trimmed().toLower();
+        const QSet<QString> held = tables.searchOpenKeys(search);
+        QList<AssetControlTreeRow> rows;
+        for (const AssetControlScope& node : tables.nodes()) {
+            const bool holds = held.contains(node.key());
+            if (!holds && !tables.matches(&node, lowered))
+                continue;
+            AssetControlTreeRow row;
+            row.nodeKey = node.key();
+            row.type = node.type();
+            row.label = node.label();
+            row.subtitle = tables.totals(node.key());
+            row.held = holds;
+            row.open = holds;
+            rows.append(std::move(row));
+        }
+        tree.setRows(rows);
+        QList<AssetControlListRow> shown;
+        for (const AssetControlScope* node : tables.children(QStringLiteral("all")))
+            if (tables.matches(node, lowered))
+                shown.append({node->key(), node->type(), node->label(), tables.totals(node->key()), false,
+                              tables.hasChildren(node->key()), false});
+        roots.setRows(shown);
+        level.setRows(shown);
+        benchmark::DoNotOptimize(tree.rowCount());
+        slowestNs = std::max(slowestNs, timer.nsecsElapsed());
+    }
+    state.counters["max_ms"] = double(slowestNs) / 1e6;
+    state.counters["totals_builds"] = tables.totalsBuilds();
+}
+BENCHMARK(hierarchyFilterKeystroke)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
