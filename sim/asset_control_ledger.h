@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 namespace vantorel::sim {
 
@@ -34,6 +35,8 @@ struct AssetControlRecord
     AssetLifecycle lifecycle = AssetLifecycle::Active;
     std::optional<QString> reference; // none: the fleet's own
     std::optional<QString> name;
+    /// The settings a bulk edit replaced, by field name: true or false, or a choice's value.
+    QHash<QString, std::variant<bool, QString>> settings;
 };
 
 /// An asset made through asset control: it has no tracker and no place in the moving fleet.

@@ -1229,6 +1229,66 @@ int sharedClient(const QList<Listed>& assets)
     return client;
 }
 
+// The settings a bulk edit replaces on every asset at once, and the values each choice may take.
+const QStringList bulkToggles{QStringLiteral("installed"), QStringLiteral("use_server_time")};
+const QStringList bulkChoiceFields{
+    QStringLiteral("mobility"),    QStringLiteral("api_hour_meter"),       QStringLiteral("meter_source"),
+    QStringLiteral("hour_source"), QStringLiteral("driver_id_peripheral"), QStringLiteral("pre_start_system_status")};
+
+/// The choices of a bulk setting for these assets. Driver identification depends on each
+/// asset's peripherals, so a selection offers it without choices.
+QList<std::pair<QString, QString>> bulkChoices(const QString& field, const QList<Listed>& assets)
+{
+    bool tracked = true;
+    for (const Listed& asset : assets)
+        tracked = tracked && asset.installed();
+    if (field == u"mobility")
+        return {{QStringLiteral("mobile"), QStringLiteral("Mobile")},
+                {QStringLiteral("fixed"), QStringLiteral("Fixed")}};
+    if (field == u"api_hour_meter")
+        return {{QStringLiteral("none"), QStringLiteral("None")}, {QStringLiteral("can"), QStringLiteral("CAN bus")}};
+    if (field == u"meter_source" && tracked)
+        return {{QStringLiteral("gps"), QStringLiteral("GPS")},
+                {QStringLiteral("odometer"), QStringLiteral("Odometer")}};
+    if (field == u"meter_source")
+        return {{QStringLiteral("manual"), QStringLiteral("Manual")}};
+    if (field == u"hour_source" && tracked)
+        return {{QStringLiteral("ignition"), QStringLiteral("Ignition")},
+                {QStringLiteral("engine"), QStringLiteral("Engine")}};
+    if (field == u"hour_source")
+        return {{QStringLiteral("manual"), QStringLiteral("Manual")}};
+    if (field == u"pre_start_system_status")
+        return {{QStringLiteral("enabled"), QStringLiteral("Enabled")},
+                {QStringLiteral("disabled"), QStringLiteral("Disabled")}};
+    return {};
+}
+
+/// The fields of a bulk edit, each a known setting with a value it may take, or category_ids;
+/// none when any is not.
+std::optional<QHash<QString, std::variant<bool, QString>>> bulkSettings(const json& fields, const QList<Listed>& assets)
+{
+    QHash<QString, std::variant<bool, QString>> settings;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QString field = QString::fromStdString(it.key());
+        if (field == u"category_ids")
+            continue;
+        if (bulkToggles.contains(field) && it->is_boolean()) {
+            settings.insert(field, it->get<bool>());
+            continue;
+        }
+        if (!bulkChoiceFields.contains(field) || !it->is_string())
+            return std::nullopt;
+        const QString value = QString::fromStdString(it->get<std::string>());
+        bool offered = false;
+        for (const auto& choice : bulkChoices(field, assets))
+            offered = offered || choice.first == value;
+        if (!offered)
+            return std::nullopt;
+        settings.insert(field, value);
+    }
+    return settings;
+}
+
 SimResponse bulkOptions(RequestContext& ctx)
 {
     if (auto refusal = refused(ctx))
@@ -1249,12 +1309,34 @@ SimResponse bulkOptions(RequestContext& ctx)
     json reply = envelope(ctx);
     reply["asset_ids"] = ids;
     reply["sites"] = sites;
-    json offered = capabilities(!sites.empty());
-    offered["activate"] = offered["deactivate"] = offered["activation_ready"] = true;
-    reply["capabilities"] = offered;
+    // A subscription change is offered when every asset can take it from where it stands.
+    bool activate = true, deactivate = true, ready = true;
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    for (const Listed& asset : assets) {
+        const AssetLifecycle lifecycle = lifecycleOf(ledger, asset);
+        activate = activate && lifecycle != AssetLifecycle::Active;
+        deactivate = deactivate && lifecycle != AssetLifecycle::Deactivated;
+        ready = ready && lifecycle == AssetLifecycle::Deactivated;
+    }
+    json fields = json::array();
+    for (const QString& field : bulkToggles + bulkChoiceFields)
+        fields.push_back(str(field));
+    fields.push_back("category_ids");
+    json choices = json::object();
+    for (const QString& field : bulkChoiceFields) {
+        json list = json::array();
+        for (const auto& [value, label] : bulkChoices(field, assets))
+            list.push_back({{"value", str(value)}, {"label", str(label)}});
+        choices[field.toStdString()] = list;
+    }
+    reply["capabilities"] = {{"editable_fields", fields},
+                             {"move", !sites.empty()},
+                             {"activate", activate},
+                             {"deactivate", deactivate},
+                             {"activation_ready", ready}};
     reply["categories"] = allCategories(ctx);
-    reply["editable_fields"] = editableList();
-    reply["choices"] = json::object();
+    reply["editable_fields"] = fields;
+    reply["choices"] = choices;
     return SimResponse::json(reply);
 }
 
@@ -1282,14 +1364,18 @@ SimResponse bulk(RequestContext& ctx)
     const QList<Listed> assets = std::get<QList<Listed>>(checked);
 
     std::optional<QList<int>> categories;
+    std::optional<QHash<QString, std::variant<bool, QString>>> settings;
     int siteId = 0;
     if (operation == "edit") {
         if (b.contains("site_id") || !b.contains("fields"))
             return route_values::badRequest(QStringLiteral("An edit takes fields and no site."));
         const json& fields = b["fields"];
-        if (!fields.is_object() || fields.size() != 1 || !fields.contains("category_ids")
-            || !(categories = knownCategories(ctx, fields["category_ids"])))
+        if (!fields.is_object() || fields.empty())
+            return route_values::badRequest(QStringLiteral("An edit takes at least one field."));
+        if (fields.contains("category_ids") && !(categories = knownCategories(ctx, fields["category_ids"])))
             return route_values::badRequest(QStringLiteral("category_ids must list distinct categories."));
+        if (!(settings = bulkSettings(fields, assets)))
+            return route_values::badRequest(QStringLiteral("Invalid fields for this bulk action."));
     } else if (operation == "move") {
         if (b.contains("fields") || !b.contains("site_id"))
             return route_values::badRequest(QStringLiteral("A move takes a site and no fields."));
@@ -1311,9 +1397,12 @@ SimResponse bulk(RequestContext& ctx)
     for (const Listed& listed : assets) {
         FleetAsset* asset = listed.fleet ? ctx.sim.fleet().asset(listed.id()) : nullptr;
         AssetControlRecord& record = asset ? ledger.record(*asset) : ledger.createdRecord(listed.id());
-        if (categories)
-            record.categoryIds = *categories;
-        else if (lifecycle)
+        if (operation == "edit") {
+            if (categories)
+                record.categoryIds = *categories;
+            for (auto it = settings->cbegin(); it != settings->cend(); ++it)
+                record.settings.insert(it.key(), it.value());
+        } else if (lifecycle)
             record.lifecycle = *lifecycle;
         else if (asset)
             record.siteId = asset->siteId = siteId;

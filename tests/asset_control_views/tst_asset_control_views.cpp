@@ -204,7 +204,9 @@ int main(int argc, char** argv)
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
          vantorel::makeAssetControlCollectionTest,
          vantorel::makeAssetControlHierarchyStateTest,
-         vantorel::makeAssetControlHierarchyPanesTest}, argc, argv);
+         vantorel::makeAssetControlHierarchyPanesTest,
+         vantorel::makeAssetControlBulkDialogTest, vantorel::makeAssetControlBulkActionTest,
+         vantorel::makeAssetControlBulkScreenTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"
