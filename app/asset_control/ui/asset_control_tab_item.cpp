@@ -37,6 +37,8 @@ AssetControlTabItem* AssetControlTabItem::create(AssetControlWorkspaceInputs inp
 {
     std::unique_ptr<AssetControlTabItem> item(new AssetControlTabItem());
     item->m_back = inputs.back;
+    item->m_openPlatformPage = inputs.openPlatformPage;
+    item->m_openAssetSettings = inputs.openAssetSettings;
     item->m_workspace = std::make_unique<AssetControlWorkspace>(std::move(inputs));
     AssetControlWorkspace* workspace = item->m_workspace.get();
     AssetControlTabItem* self = item.get();
@@ -47,7 +49,7 @@ AssetControlTabItem* AssetControlTabItem::create(AssetControlWorkspaceInputs inp
             emit self->shownChanged();
         });
 
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/AssetControl/AssetControlStandIn.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/AssetControl/AssetControlBrowser.qml")));
     if (!component.isReady()) {
         qWarning().noquote() << component.errorString();
         return nullptr;
@@ -121,8 +123,9 @@ void AssetControlTabItem::retry()
 
 void AssetControlTabItem::goBack()
 {
-    // An open asset closes first; the list goes back out of the tab.
-    if (m_workspace->detailOpen())
+    // On a narrow layout an open asset stands in for the list and closes first; otherwise the
+    // tab goes back.
+    if (m_workspace->detailOpen() && !m_workspace->wide())
         m_workspace->back();
     else if (m_back)
         m_back();

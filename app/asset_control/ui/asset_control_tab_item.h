@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 
@@ -38,9 +40,9 @@ public:
 
 using AssetControlTabRows = KeyedListModel<AssetControlTabRow>;
 
-/// What an asset-control tab holds: its workspace, the plain view over it and the rows that view
-/// lists. The workspace starts when the tab is first shown and follows it being shown and hidden;
-/// the view goes before the workspace, so nothing in it reads a workspace that is being released.
+/// What an asset-control tab holds: its workspace, the browser over it and the rows of its list.
+/// The workspace starts when the tab is first shown and follows it being shown and hidden; the
+/// view goes before the workspace, so nothing in it reads a workspace that is being released.
 class AssetControlTabItem : public QQuickItem
 {
     Q_OBJECT
@@ -63,6 +65,9 @@ public:
     QObject* workspaceObject() const;
     QObject* rows() const { return m_rows.get(); }
     QQuickItem* view() const { return m_view; }
+    /// The host's openers of a platform page and of an asset's settings page.
+    const std::function<QCoro::Task<>(QString)>& openPlatformPage() const { return m_openPlatformPage; }
+    const std::function<QCoro::Task<>(QString)>& openAssetSettings() const { return m_openAssetSettings; }
     /// "All assets", else the shown client, customer or site.
     QString scopeLabel() const;
     /// What the list is doing, or why it shows nothing; empty while it shows assets.
@@ -72,7 +77,7 @@ public:
 
     Q_INVOKABLE void loadMore();
     Q_INVOKABLE void retry();
-    /// Closes an open asset, else the tab's own back step.
+    /// Closes an asset open in place of the narrow list, else the tab's own back step.
     Q_INVOKABLE void goBack();
     /// Asks for the bulk change `operation` on the ticked assets, or on `assetId` alone when
     /// given; the bulk dialog answers it.
@@ -98,6 +103,8 @@ private:
     std::unique_ptr<AssetControlTabRows> m_rows;
     QPointer<QQuickItem> m_view;
     std::function<void()> m_back;
+    std::function<QCoro::Task<>(QString)> m_openPlatformPage;
+    std::function<QCoro::Task<>(QString)> m_openAssetSettings;
     bool m_started = false;
 };
 
