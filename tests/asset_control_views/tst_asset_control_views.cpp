@@ -248,7 +248,10 @@ int main(int argc, char** argv)
          vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
          vantorel::makeAssetControlCollectionTest,
-         vantorel::makeAssetControlHierarchyStateTest}, argc, argv);
+         vantorel::makeAssetControlHierarchyStateTest,
+         vantorel::makeAssetControlHierarchyPanesTest,
+         vantorel::makeAssetControlBulkDialogTest, vantorel::makeAssetControlBulkActionTest,
+         vantorel::makeAssetControlBulkScreenTest}, argc, argv);
 }
 
 #include "tst_asset_control_views.moc"
