@@ -124,6 +124,15 @@ class TestAssetControlHierarchyPanes : public QObject
         return waitUntil([&] { return settled(); }, paneWaitMs) && harness.waitForFrame();
     }
 
+    /// load(), inside a theme host in the light theme.
+    bool loadThemed(QmlHarness& harness, const testing::ScreenThemes& themes)
+    {
+        if (!themes.ready() || !load(harness) || !themes.host(harness))
+            return false;
+        themes.apply(QStringLiteral("light"));
+        return true;
+    }
+
     QString firstClientKey()
     {
         for (const AssetControlScope& scope : ws().scopeNodes())
@@ -193,11 +202,8 @@ private slots:
     void theFilterMenuOpensWithItsEntries()
     {
         testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness));
-        QVERIFY(themes.host(harness));
-        themes.apply(QStringLiteral("light"));
+        QVERIFY(loadThemed(harness, themes));
         QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-hierarchy-filter-trigger")));
         QObject* menu = harness.openedPopup(QStringLiteral("asset-control-filter-menu"));
         QVERIFY(menu);
@@ -219,11 +225,8 @@ private slots:
     void thePresentationsAreShot()
     {
         testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness));
-        QVERIFY(themes.host(harness));
-        themes.apply(QStringLiteral("light"));
+        QVERIFY(loadThemed(harness, themes));
         const AssetControlScope* site = nullptr;
         for (const AssetControlScope& scope : ws().scopeNodes())
             if (scope.type() == QLatin1String("site"))
@@ -293,13 +296,9 @@ private slots:
     void thePanesReadWellAtEveryWidth()
     {
         testing::ScreenThemes themes;
-        QVERIFY(themes.ready());
         QmlHarness harness(QSize(1100, 900));
-        QVERIFY(load(harness));
-        QVERIFY(themes.host(harness));
-        const QString client = firstClientKey();
-        ws().setExpanded(client, true);
-        themes.apply(QStringLiteral("light"));
+        QVERIFY(loadThemed(harness, themes));
+        ws().setExpanded(firstClientKey(), true);
         QVERIFY(harness.waitForFrame());
         // A tree row's line of totals names customers, sites and a count, which a narrow panel
         // cuts short; so may a long client name.

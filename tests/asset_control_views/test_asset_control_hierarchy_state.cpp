@@ -59,6 +59,23 @@ class TestAssetControlHierarchyState : public AssetControlWorkspaceFixture
         return nullptr;
     }
 
+    struct Way
+    {
+        const AssetControlScope* site = nullptr;
+        QString customer;
+        QString client;
+    };
+    /// A deep site with the keys of its customer and client.
+    Way wayToDeepSite()
+    {
+        Way way{deepSite(), {}, {}};
+        if (way.site) {
+            way.customer = way.site->parentKey();
+            way.client = node(way.customer)->parentKey();
+        }
+        return way;
+    }
+
     void changeScope(const AssetControlScope& scope, bool preserveCategory = false)
     {
         Pending<void> change(ws().changeScope(scope, preserveCategory));
@@ -76,10 +93,8 @@ private slots:
         open();
         AssetControlHierarchyState state;
         state.setWorkspace(&ws());
-        const AssetControlScope* site = deepSite();
+        const auto [site, customer, client] = wayToDeepSite();
         QVERIFY(site);
-        const QString customer = site->parentKey();
-        const QString client = node(customer)->parentKey();
         const AssetControlTreeRow* clientRow = rowOf(*state.treeRows(), client);
         QVERIFY(clientRow);
         QVERIFY(clientRow->expandable);
@@ -117,10 +132,8 @@ private slots:
         open();
         AssetControlHierarchyState state;
         state.setWorkspace(&ws());
-        const AssetControlScope* site = deepSite();
+        const auto [site, customer, client] = wayToDeepSite();
         QVERIFY(site);
-        const QString customer = site->parentKey();
-        const QString client = node(customer)->parentKey();
         const int totalsBefore = state.tables().totalsBuilds();
         const int childrenBefore = state.tables().childrenBuilds();
 
