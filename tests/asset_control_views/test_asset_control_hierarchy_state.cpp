@@ -307,6 +307,24 @@ private slots:
                  QString::number(ws().categories()->allCount));
     }
 
+    // A failed category read leaves the counts out and says so where the categories would be.
+    void failedCategoriesShowTheSentenceAndNoCounts()
+    {
+        rig().sim().control().failEndpoint(categoriesPath, 500);
+        open();
+        AssetControlHierarchyState state;
+        state.setWorkspace(&ws());
+        QVERIFY(!ws().categories());
+        QCOMPARE(state.categoriesNote(), QString::fromUtf8(AssetControlWorkspace::countsFailed));
+        QCOMPARE(keysOf(*state.categoryRows()), (QStringList{"all", "uncategorised"}));
+        for (const AssetControlCategoryRow& row : state.categoryRows()->rows())
+            QCOMPARE(row.count, QString());
+        AssetControlSummaryState summary;
+        summary.setWorkspace(&ws());
+        QCOMPARE(summary.summaryError(), QString::fromUtf8(AssetControlWorkspace::countsFailed));
+        QVERIFY(summary.summaryShown());
+    }
+
     void theMenuActsOnlyForTheRunItOpenedIn()
     {
         open();

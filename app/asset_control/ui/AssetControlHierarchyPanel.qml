@@ -134,7 +134,7 @@ Item {
         hoverEnabled: true
         Accessible.name: label
         ToolTip.text: label
-        ToolTip.visible: hovered && labelText.truncated
+        ToolTip.visible: hovered
         ToolTip.delay: 700
         onClicked: hierarchy.chooseScope(nodeKey)
         background: Rectangle {
@@ -216,7 +216,7 @@ Item {
         rightPadding: 4
         Accessible.name: label
         ToolTip.text: label
-        ToolTip.visible: hovered && labelText.truncated
+        ToolTip.visible: hovered
         ToolTip.delay: 700
         onClicked: hierarchy.chooseScope(nodeKey)
         background: Rectangle {
