@@ -45,6 +45,7 @@ class TestAssetControlBulkAction : public QObject
     std::unique_ptr<AssetControlWorkspace> m_ws;
     std::unique_ptr<AssetControlBulkAction> m_action;
     std::unique_ptr<QSignalSpy> m_messages;
+    int m_expired = 0;
 
     testing::AssetControlClientRig& rig() { return *m_rig; }
     AssetControlWorkspace& ws() { return *m_ws; }
@@ -57,6 +58,7 @@ class TestAssetControlBulkAction : public QObject
         in.repositoryFactory = [this] { return made(m_rig->client()); };
         in.initialScope = testing::scopeOf(QStringLiteral("client"), QStringLiteral("1"));
         in.clock = &Clock::system();
+        in.signInExpired = [this] { ++m_expired; };
         m_ws = std::make_unique<AssetControlWorkspace>(std::move(in));
         m_ws->setApplicationState(AppLifecycle::State::resumed);
         m_ws->setTabVisible(true);
@@ -112,7 +114,11 @@ class TestAssetControlBulkAction : public QObject
 
 private slots:
     void initTestCase() { m_rig = std::make_unique<testing::AssetControlClientRig>(); }
-    void init() { m_rig->reset(); }
+    void init()
+    {
+        m_rig->reset();
+        m_expired = 0;
+    }
     void cleanup()
     {
         m_action.reset();
@@ -335,6 +341,24 @@ private slots:
         running.get(waitMs);
         QCOMPARE(messages(), QStringList{QStringLiteral("3 assets updated.")});
         QVERIFY(listed());
+    }
+
+    void aSessionLostOnTheApplyStopsTheWorkspace()
+    {
+        QVERIFY(open());
+        tick(2);
+        Pending<void> running(m_action->bulk(QStringLiteral("deactivate")));
+        QVERIFY(dialogReady());
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.endSessionOn = bulkPath; });
+        dialog()->applyChange();
+        running.get(waitMs);
+        QVERIFY(!m_action->dialog());
+        QVERIFY(!ws().dialogOpen());
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(ws().loadError(), QStringLiteral("Your session changed or expired. Reopen Asset Control."));
+        QCOMPARE(m_expired, 1);
+        // The platform ended the session: the next tests sign in afresh.
+        rig().session().value = testing::signInOverHttp(rig().sim(), QStringLiteral("admin")).sessionId;
     }
 
     void aWorkspaceStartingAgainDropsTheDialogQuietly()

@@ -11,11 +11,13 @@
 #include "support/qml/screen_themes.h"
 #include "support/wait_until.h"
 
+#include "../live_map/task_runner.h"
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
 #include "asset_control/ui/asset_control_bulk_action.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
+#include "desktop/native_tab_scopes.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -79,7 +81,8 @@ class TestAssetControlBulkScreen : public QObject
             return action ? action->dialog() : nullptr;
         }
     };
-    Screen open(QmlHarness& harness)
+    /// `scope`, when given, is the tab's scope: the tab sits in an item that carries it.
+    Screen open(QmlHarness& harness, std::shared_ptr<const NativeWorkspaceTabScope> scope = nullptr)
     {
         Screen screen;
         if (!harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"))
@@ -92,6 +95,12 @@ class TestAssetControlBulkScreen : public QObject
         if (!screen.tab)
             return screen;
         auto* host = qobject_cast<QQuickItem*>(harness.root());
+        if (scope) {
+            auto* scoped = new NativeTabScopeItem(host);
+            scoped->setSize(QSizeF(host->width(), host->height()));
+            scoped->setWorkspaceScope(std::move(scope));
+            host = scoped;
+        }
         screen.tab->setParentItem(host);
         screen.tab->setSize(QSizeF(host->width(), host->height()));
         // The pane as the browser places it; made here over a view that does not.
@@ -235,6 +244,51 @@ private slots:
         QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-discard-yes")));
         QVERIFY(waitUntil([&] { return !screen.dialog() && !ws->dialogOpen(); }, waitMs));
         QVERIFY(!popup->property("visible").toBool());
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    void theTabAsksTheOpenDraftBeforeClosing()
+    {
+        // What the tab host is handed: the guard and readiness check last registered.
+        NativeCloseGuard guard;
+        NativeReadinessCheck readiness;
+        int registrations = 0;
+        auto scope = std::make_shared<NativeWorkspaceTabScope>();
+        scope->onCloseGuardReadiness =
+            std::make_shared<const std::function<void(const NativeCloseGuard&, const NativeReadinessCheck&)>>(
+                [&](const NativeCloseGuard& g, const NativeReadinessCheck& r) {
+                    ++registrations;
+                    guard = g;
+                    readiness = r;
+                });
+        QmlHarness harness(QSize(1100, 900));
+        Screen screen = open(harness, scope);
+        QVERIFY(screen.listed);
+        AssetControlWorkspace* ws = screen.tab->workspace();
+        screen.tab->requestBulk(QStringLiteral("move"), ws->page()->items[0].id);
+        QVERIFY(waitUntil([&] { return screen.dialog() && screen.dialog()->ready(); }, waitMs));
+        QCOMPARE(registrations, 1);
+        QVERIFY(guard && readiness);
+        QVERIFY((*readiness)());
+        screen.dialog()->chooseSiteAt(0);
+        QVERIFY(!(*readiness)());
+
+        testing::Pending<bool> closing((*guard)());
+        QObject* question = harness.openedPopup(QStringLiteral("asset-control-bulk-discard"));
+        QVERIFY(question);
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-keep-editing")));
+        QVERIFY(!closing.get(waitMs));
+        QVERIFY(screen.dialog());
+
+        testing::Pending<bool> again((*guard)());
+        QVERIFY(harness.openedPopup(QStringLiteral("asset-control-bulk-discard")));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-discard-yes")));
+        QVERIFY(again.get(waitMs));
+        // The tab may close now; as it goes, the dialog takes its guard back.
+        QVERIFY(screen.dialog());
+        screen.tab.reset();
+        QCOMPARE(registrations, 2);
+        QVERIFY(!guard && !readiness);
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 };
