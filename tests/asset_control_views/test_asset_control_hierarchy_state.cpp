@@ -11,6 +11,8 @@
 #include "asset_control/ui/asset_control_scope_heading_state.h"
 #include "asset_control/ui/asset_control_summary_state.h"
 
+#include <QSignalSpy>
+
 namespace vantorel {
 
 using namespace testing;
@@ -449,6 +451,31 @@ private slots:
         QCOMPARE(ws().scope(), AssetControlScope::all());
         QCOMPARE(ws().category(), QStringLiteral("all"));
         QCOMPARE(summary.chips()->rowCount(), 0);
+    }
+
+    // The indicator is told of the feed's state itself, not only on the workspace's changes.
+    void theLiveIndicatorFollowsTheFeed()
+    {
+        open();
+        AssetControlSummaryState summary;
+        summary.setWorkspace(&ws());
+        QVERIFY(waitUntil([&] { return summary.liveConnected(); }, waitMs));
+        settle();
+        QSignalSpy changes(&summary, &AssetControlSummaryState::changed);
+        int toldAtTheDrop = -1;
+        connect(ws().liveUpdates(), &AssetControlLiveUpdates::connectedChanged, this, [&] {
+            if (toldAtTheDrop < 0)
+                toldAtTheDrop = int(changes.count());
+        });
+        rig().sim().control().run([](sim::PlatformSimulator& s) { s.streams().assetControlFeed().dropAll(); });
+        QVERIFY(waitUntil([&] { return !summary.liveConnected(); }, waitMs));
+        QCOMPARE(toldAtTheDrop, 1);
+        QVERIFY(summary.liveShown());
+        m_clock->advance(1s);
+        QVERIFY(waitUntil([&] { return summary.liveConnected(); }, waitMs));
+        m_clock->advance(300ms);
+        settle();
+        disconnect(ws().liveUpdates(), nullptr, this, nullptr);
     }
 
     void theSummaryTellsTheListsAge()
