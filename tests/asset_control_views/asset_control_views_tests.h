@@ -15,6 +15,7 @@ std::unique_ptr<QObject> makeAssetControlHierarchyPanesTest();
 std::unique_ptr<QObject> makeAssetControlHierarchyStateTest();
 std::unique_ptr<QObject> makeAssetControlAssetMarksTest();
 std::unique_ptr<QObject> makeAssetControlCollectionTest();
+std::unique_ptr<QObject> makeAssetControlCollectionScreenTest();
 std::unique_ptr<QObject> makeAssetControlBulkDialogTest();
 std::unique_ptr<QObject> makeAssetControlBulkActionTest();
 std::unique_ptr<QObject> makeAssetControlBulkScreenTest();

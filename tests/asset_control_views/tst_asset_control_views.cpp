@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         {vantorel::makeAssetControlBrowserTest, vantorel::makeAssetControlTabInputsTest,
          vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
-         vantorel::makeAssetControlCollectionTest,
+         vantorel::makeAssetControlCollectionTest, vantorel::makeAssetControlCollectionScreenTest,
          vantorel::makeAssetControlHierarchyStateTest,
          vantorel::makeAssetControlHierarchyPanesTest,
          vantorel::makeAssetControlBulkDialogTest, vantorel::makeAssetControlBulkActionTest,

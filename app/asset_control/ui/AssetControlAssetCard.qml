@@ -12,15 +12,22 @@ Item {
     required property AssetControlCollectionState state
     required property int index
     required property string assetId
+    /// The item whose theme the card takes: a reused delegate does not follow the theme itself.
+    required property Item look
 
     // Read for this card alone, again whenever the list's data moves.
     readonly property var asset: (card.state.revision, card.state.cardAt(card.index))
     readonly property bool selected: card.state.selectedId === card.assetId
     readonly property bool ticked: (card.state.tickRevision, card.state.isTicked(card.assetId))
     readonly property bool compact: card.state.compactCards
-    readonly property bool dark: card.VN.theme !== VNTheme.VNTheme.light
-    readonly property color pillColour: card.state.toneColour(card.asset.pillTone ?? "", card.VN.muted)
-    readonly property color operationColour: card.state.toneColour(card.asset.operationTone ?? "", card.VN.muted)
+    readonly property bool dark: card.look.VN.theme !== VNTheme.VNTheme.light
+    readonly property color pillColour: card.state.toneColour(card.asset.pillTone ?? "", card.look.VN.muted)
+    // The selected card's tint takes a little of the texts' contrast on the light theme.
+    readonly property color linkColour: card.selected && !card.dark ? Qt.darker(card.look.VN.accentText, 1.2)
+                                                                    : card.look.VN.accentText
+    readonly property color secondaryColour: card.selected && !card.dark ? Qt.darker(card.look.VN.mutedOnCard, 1.25)
+                                                                         : card.look.VN.mutedOnCard
+    readonly property color operationColour: card.state.toneColour(card.asset.operationTone ?? "", card.look.VN.muted)
 
     height: (compact ? 92 : 116) + 8
 
@@ -44,15 +51,23 @@ Item {
         height: parent.height - 8
         radius: 12
         clip: true
-        color: card.selected ? Qt.rgba(card.VN.brand.r, card.VN.brand.g, card.VN.brand.b, 0.08) : card.VN.cardColour
+        color: card.look.VN.cardColour
         border.width: card.selected ? 1.5 : 1
-        border.color: card.selected ? card.VN.brand : card.VN.border
-        Behavior on color { ColorAnimation { duration: 200 } }
+        border.color: card.selected ? card.look.VN.brand : card.look.VN.border
+
+        // The selection fades in as a tint, so a change of theme is not animated.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.08)
+            opacity: card.selected ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
 
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: Qt.rgba(card.VN.brand.r, card.VN.brand.g, card.VN.brand.b, 0.05)
+            color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.05)
             visible: tapArea.containsMouse
         }
 
@@ -93,14 +108,14 @@ Item {
                 Layout.preferredWidth: 52
                 Layout.preferredHeight: 52
                 radius: 12
-                color: card.VN.field
+                color: card.look.VN.field
                 border.width: card.asset.ring ? 2.5 : 0
-                border.color: card.asset.ring ? card.state.toneColour(card.asset.ring, card.VN.muted) : "transparent"
+                border.color: card.asset.ring ? card.state.toneColour(card.asset.ring, card.look.VN.muted) : "transparent"
                 VNIcon {
                     anchors.centerIn: parent
                     name: "local_shipping"
                     size: 26
-                    color: card.VN.muted
+                    color: card.look.VN.ink
                 }
             }
             Item { visible: !card.compact; Layout.preferredWidth: 12 }
@@ -120,7 +135,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: card.VN.accentText
+                        color: card.linkColour
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                     }
@@ -141,7 +156,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: card.state.readable(card.pillColour, card.VN.glass, card.dark)
+                            color: card.state.readable(card.pillColour, card.look.VN.glass, card.dark)
                             font.pixelSize: 11
                             font.weight: 600
                         }
@@ -156,14 +171,14 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: card.VN.ink
+                    color: card.look.VN.ink
                     font.pixelSize: 13
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     spacing: 3
-                    VNIcon { name: "place"; size: 13; color: card.VN.muted }
+                    VNIcon { name: "place"; size: 13; color: card.look.VN.muted }
                     Text {
                         objectName: "asset-control-card-location"
                         Layout.fillWidth: true
@@ -171,7 +186,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: card.VN.mutedOnCard
+                        color: card.secondaryColour
                         font.pixelSize: 12
                     }
                 }
@@ -191,7 +206,7 @@ Item {
                             objectName: "asset-control-card-operation"
                             text: card.asset.operation ?? ""
                             textFormat: Text.PlainText
-                            color: card.state.readable(card.operationColour, card.VN.glass, card.dark)
+                            color: card.state.readable(card.operationColour, card.look.VN.glass, card.dark)
                             font.pixelSize: 12
                         }
                     }
@@ -200,7 +215,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         spacing: 4
-                        VNIcon { name: "sensors"; size: 13; color: card.VN.muted }
+                        VNIcon { name: "sensors"; size: 13; color: card.look.VN.muted }
                         Text {
                             objectName: "asset-control-card-tracker"
                             Layout.fillWidth: true
@@ -208,7 +223,7 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: card.VN.mutedOnCard
+                            color: card.secondaryColour
                             font.pixelSize: 12
                         }
                     }
@@ -217,7 +232,7 @@ Item {
                         visible: text !== ""
                         text: card.asset.age ?? ""
                         textFormat: Text.PlainText
-                        color: card.VN.mutedOnCard
+                        color: card.secondaryColour
                         font.pixelSize: 11
                     }
                     Item { Layout.fillWidth: (card.asset.tracker ?? "") === "" }

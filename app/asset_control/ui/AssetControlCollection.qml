@@ -16,10 +16,13 @@ Item {
     objectName: "asset-control-collection"
 
     AssetControlCollectionState {
-        id: collection
-        workspace: pane.tab.workspace
+        id: collectionState
+        workspace: pane.tab ? pane.tab.workspace : null
         cardsOnly: pane.cardsOnly
-        onMessage: text => pane.tab.showMessage(text)
+        onMessage: text => {
+            if (pane.tab)
+                pane.tab.showMessage(text)
+        }
     }
 
     Rectangle {
@@ -29,7 +32,7 @@ Item {
 
     Column {
         objectName: "asset-control-list-skeleton"
-        visible: collection.mode === "loading"
+        visible: collectionState.mode === "loading"
         anchors.fill: parent
         anchors.margins: 10
         spacing: 8
@@ -47,37 +50,37 @@ Item {
 
     AssetControlCollectionMessage {
         objectName: "asset-control-list-error"
-        visible: collection.mode === "error"
+        visible: collectionState.mode === "error"
         anchors.fill: parent
         icon: "cloud_off"
         title: "Could not load assets"
-        text: collection.errorText
+        text: collectionState.errorText
         actions: [{ key: "asset-control-list-retry", icon: "refresh", label: "Try again" }]
-        onActionChosen: collection.retry()
+        onActionChosen: collectionState.retry()
     }
 
     AssetControlCollectionMessage {
         objectName: "asset-control-empty"
-        visible: collection.mode === "empty"
+        visible: collectionState.mode === "empty"
         anchors.fill: parent
-        icon: collection.emptyIcon
-        title: collection.emptyTitle
-        text: collection.emptyMessage
-        actions: collection.emptyActions
-        onActionChosen: key => collection.runEmptyAction(key)
+        icon: collectionState.emptyIcon
+        title: collectionState.emptyTitle
+        text: collectionState.emptyMessage
+        actions: collectionState.emptyActions
+        onActionChosen: key => collectionState.runEmptyAction(key)
     }
 
     Loader {
         anchors.fill: parent
-        active: collection.mode === "table"
+        active: collectionState.mode === "table"
         sourceComponent: AssetControlFleetTable {
             tab: pane.tab
-            collection: collection
+            collection: collectionState
         }
     }
 
     ColumnLayout {
-        visible: collection.mode === "cards"
+        visible: collectionState.mode === "cards"
         anchors.fill: parent
         spacing: 0
 
@@ -95,20 +98,21 @@ Item {
                 clip: true
                 reuseItems: true
                 boundsBehavior: Flickable.StopAtBounds
-                bottomMargin: collection.checkedCount > 0 ? 80 : 0
-                model: collection.cards
+                bottomMargin: collectionState.checkedCount > 0 ? 80 : 0
+                model: collectionState.cards
                 ScrollBar.vertical: ScrollBar {}
-                onContentYChanged: collection.scrolledTo(contentY - originY)
+                onContentYChanged: collectionState.scrolledTo(contentY - originY)
                 delegate: AssetControlAssetCard {
                     width: ListView.view.width
-                    state: collection
+                    state: collectionState
+                    look: pane
                 }
                 footer: Item {
                     width: ListView.view.width
-                    height: collection.hasMore || collection.errorText !== "" ? footerColumn.implicitHeight + 32 : 16
+                    height: collectionState.hasMore || collectionState.errorText !== "" ? footerColumn.implicitHeight + 32 : 16
                     ColumnLayout {
                         id: footerColumn
-                        visible: collection.hasMore || collection.errorText !== ""
+                        visible: collectionState.hasMore || collectionState.errorText !== ""
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 10
@@ -116,7 +120,7 @@ Item {
                             objectName: "asset-control-list-notice"
                             Layout.fillWidth: true
                             visible: text !== ""
-                            text: collection.errorText
+                            text: collectionState.errorText
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: pane.VN.mutedOnCard
@@ -125,27 +129,27 @@ Item {
                         Button {
                             objectName: "asset-control-load-more"
                             Layout.alignment: Qt.AlignHCenter
-                            visible: collection.hasMore
-                            enabled: !collection.loadingMore
+                            visible: collectionState.hasMore
+                            enabled: !collectionState.loadingMore
                             flat: true
-                            onClicked: collection.loadMore()
+                            onClicked: collectionState.loadMore()
                             contentItem: RowLayout {
                                 spacing: 8
                                 BusyIndicator {
-                                    visible: collection.loadingMore
+                                    visible: collectionState.loadingMore
                                     running: visible
                                     Layout.preferredWidth: 16
                                     Layout.preferredHeight: 16
                                 }
                                 VNIcon {
-                                    visible: !collection.loadingMore
+                                    visible: !collectionState.loadingMore
                                     name: "expand_more"
                                     size: 18
                                     color: pane.VN.accentText
                                 }
                                 Text {
                                     objectName: "asset-control-load-more-text"
-                                    text: collection.loadingMore ? "Loading assets…" : "Load more assets"
+                                    text: collectionState.loadingMore ? "Loading assets…" : "Load more assets"
                                     textFormat: Text.PlainText
                                     color: pane.VN.accentText
                                     font.pixelSize: 14
@@ -168,7 +172,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 height: 10
-                opacity: collection.listScrolled ? 1 : 0
+                opacity: collectionState.listScrolled ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 160 } }
                 gradient: Gradient {
                     GradientStop {
@@ -183,13 +187,13 @@ Item {
 
     AssetControlSelectionBar {
         id: bar
-        visible: opacity > 0
-        opacity: collection.checkedCount > 0 && collection.mode === "cards" ? 1 : 0
+        visible: collectionState.mode === "cards" && opacity > 0
+        opacity: collectionState.checkedCount > 0 && collectionState.mode === "cards" ? 1 : 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12 - (1 - opacity) * height * 0.3
         available: pane.width - 24
-        state: collection
+        state: collectionState
         tab: pane.tab
         Behavior on opacity { NumberAnimation { duration: 180 } }
     }

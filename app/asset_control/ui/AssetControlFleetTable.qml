@@ -20,8 +20,11 @@ Rectangle {
 
     AssetControlFleetTableState {
         id: table
-        workspace: root.tab.workspace
-        onMessage: text => root.tab.showMessage(text)
+        workspace: root.tab ? root.tab.workspace : null
+        onMessage: text => {
+            if (root.tab)
+                root.tab.showMessage(text)
+        }
     }
 
     component ToolbarButton: Button {
@@ -50,6 +53,30 @@ Rectangle {
         background: Rectangle {
             radius: 8
             color: toolButton.hovered ? root.VN.field : "transparent"
+        }
+    }
+
+    component TextButton: Button {
+        id: textButton
+        property bool outlined: false
+        flat: true
+        padding: 8
+        leftPadding: 12
+        rightPadding: 12
+        Accessible.name: text
+        contentItem: Text {
+            text: textButton.text
+            textFormat: Text.PlainText
+            color: root.VN.glass ? root.VN.ink : root.VN.accentText
+            opacity: textButton.enabled ? 1 : 0.6
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: textButton.hovered ? Qt.rgba(root.VN.brand.r, root.VN.brand.g, root.VN.brand.b, 0.06) : "transparent"
+            border.width: textButton.outlined ? 1 : 0
+            border.color: root.VN.border
         }
     }
 
@@ -210,9 +237,8 @@ Rectangle {
                     font.pixelSize: 12
                     font.weight: 600
                 }
-                Button {
+                TextButton {
                     objectName: "asset-fleet-clear-selection"
-                    flat: true
                     text: "Clear selection"
                     onClicked: table.toggleLoaded(false)
                 }
@@ -512,12 +538,12 @@ Rectangle {
                                 color: root.VN.mutedOnCard
                                 font.pixelSize: root.VN.small.pixelSize
                             }
-                            Button {
+                            TextButton {
                                 objectName: "asset-fleet-load-more"
                                 visible: table.hasMore
                                 enabled: !table.loadingMore
-                                flat: true
                                 text: table.loadingMore ? "Loading assets…" : "Load more assets"
+                                outlined: true
                                 onClicked: table.loadMore()
                             }
                         }

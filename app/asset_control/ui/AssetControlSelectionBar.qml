@@ -19,7 +19,8 @@ Rectangle {
     width: Math.min(640, available, content.implicitWidth + 16)
     height: content.implicitHeight + 12
     radius: 14
-    color: bar.VN.cardColour
+    // Over glass the bar darkens what is under it, so that its light texts read on any wallpaper.
+    color: bar.VN.glass ? Qt.rgba(0, 0, 0, 0.45) : bar.VN.cardColour
     border.width: 1
     border.color: bar.VN.border
 

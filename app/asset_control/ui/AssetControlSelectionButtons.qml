@@ -14,6 +14,8 @@ Flow {
     property bool compact: false
 
     spacing: 6
+    // The link colour does not read over glass.
+    readonly property color linkColour: buttons.VN.glass ? buttons.VN.ink : buttons.VN.accentText
 
     component BulkButton: Button {
         id: bulk
@@ -31,13 +33,13 @@ Flow {
             VNIcon {
                 name: bulk.glyph
                 size: buttons.compact ? 17 : 16
-                color: buttons.VN.accentText
+                color: buttons.linkColour
             }
             Text {
                 visible: !buttons.compact
                 text: bulk.text
                 textFormat: Text.PlainText
-                color: buttons.VN.accentText
+                color: buttons.linkColour
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }
@@ -97,7 +99,7 @@ Flow {
         ToolTip.visible: hovered
         ToolTip.text: "Copy selected asset references"
         Accessible.name: "Copy selected asset references"
-        contentItem: VNIcon { name: "content_copy"; size: 18; color: buttons.VN.accentText }
+        contentItem: VNIcon { name: "content_copy"; size: 18; color: buttons.linkColour }
         background: Item {}
         onClicked: buttons.state.copyTitles()
     }

@@ -55,29 +55,28 @@ void AssetControlCollectionState::setWorkspace(QObject* workspace)
     auto* ws = qobject_cast<AssetControlWorkspace*>(workspace);
     if (ws == m_workspace)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
+    m_links = std::make_unique<QObject>();
     m_workspace = ws;
     if (ws) {
+        QObject* links = m_links.get();
         m_wasLoading = ws->listLoading() || ws->loadingMore();
-        m_connections.append(connect(ws, &AssetControlWorkspace::dataChanged, this, [this] { pageChanged(); }));
-        m_connections.append(connect(ws, &AssetControlWorkspace::statusChanged, this, [this] { statusMoved(); }));
+        connect(ws, &AssetControlWorkspace::dataChanged, links, [this] { pageChanged(); });
+        connect(ws, &AssetControlWorkspace::statusChanged, links, [this] { statusMoved(); });
         for (auto signal : {&AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::viewChanged,
                             &AssetControlWorkspace::ticked})
-            m_connections.append(connect(ws, signal, this, [this] {
+            connect(ws, signal, links, [this] {
                 rebuildCards();
                 ++m_revision;
                 emit changed();
-            }));
-        m_connections.append(connect(ws, &AssetControlWorkspace::selectionChanged, this, [this] {
+            });
+        connect(ws, &AssetControlWorkspace::selectionChanged, links, [this] {
             ++m_tickRevision;
             // The list's failure sentence and the selection arrive on this signal too.
             ++m_revision;
             rebuildCards();
             emit selectionChanged();
             emit changed();
-        }));
+        });
     }
     pageChanged();
     emit workspaceChanged();
@@ -115,25 +114,27 @@ void AssetControlCollectionState::statusMoved()
     emit changed();
 }
 
-void AssetControlCollectionState::rebuildCards()
+void AssetControlCardKeys::show(const QList<AssetControlAsset>* items)
 {
-    QList<AssetControlCardKey> keys;
-    if (m_workspace && mode() == QLatin1String("cards")) {
-        const QList<AssetControlAsset>& items = m_workspace->page()->items;
-        keys.reserve(items.size());
-        for (const AssetControlAsset& asset : items)
-            keys.append(AssetControlCardKey{asset.id});
-    }
-    if (keys.size() == m_cards->rowCount()) {
-        // The same ids in the same order are the common case of every signal: nothing to diff.
+    const qsizetype count = items ? items->size() : 0;
+    if (count == rowCount()) {
         bool same = true;
-        const QList<AssetControlCardKey>& shown = m_cards->rows();
-        for (qsizetype i = 0; same && i < keys.size(); ++i)
-            same = shown.at(i).assetId == keys.at(i).assetId;
+        for (qsizetype i = 0; same && i < count; ++i)
+            same = rows().at(i).assetId == items->at(i).id;
         if (same)
             return;
     }
-    m_cards->setRows(keys);
+    QList<AssetControlCardKey> keys;
+    keys.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        keys.append(AssetControlCardKey{items->at(i).id});
+    setRows(keys);
+}
+
+void AssetControlCollectionState::rebuildCards()
+{
+    const bool shown = m_workspace && mode() == QLatin1String("cards");
+    m_cards->show(shown ? &m_workspace->page()->items : nullptr);
 }
 
 QString AssetControlCollectionState::mode() const

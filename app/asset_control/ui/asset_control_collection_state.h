@@ -28,7 +28,16 @@ public:
     friend bool operator==(const AssetControlCardKey&, const AssetControlCardKey&) = default;
 };
 
-using AssetControlCardKeys = KeyedListModel<AssetControlCardKey>;
+struct AssetControlAsset;
+
+/// The ids of a page's assets, in its order, as a list model.
+class AssetControlCardKeys : public KeyedListModel<AssetControlCardKey>
+{
+public:
+    /// Shows the ids of `items` (none for null); the same ids in the same order, the common case
+    /// of every change of the workspace, change nothing.
+    void show(const QList<AssetControlAsset>* items);
+};
 
 /// What the asset collection shows over a workspace: which of loading, a failure, the empty
 /// state, the table or the cards; the cards themselves; the floating selection bar's count and
@@ -129,7 +138,8 @@ private:
 
     QPointer<AssetControlWorkspace> m_workspace;
     std::unique_ptr<AssetControlCardKeys> m_cards;
-    QList<QMetaObject::Connection> m_connections;
+    /// The context of the connections to the workspace, replaced with it.
+    std::unique_ptr<QObject> m_links;
     bool m_cardsOnly = false;
     bool m_listScrolled = false;
     int m_revision = 0;

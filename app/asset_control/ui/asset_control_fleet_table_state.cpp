@@ -106,9 +106,7 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
     auto* ws = qobject_cast<AssetControlWorkspace*>(workspace);
     if (ws == m_workspace)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
+    m_links = std::make_unique<QObject>();
     m_workspace = ws;
     if (ws) {
         // The table owns its columns and density from here on; the saved ones only start it.
@@ -120,13 +118,13 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
         m_compact = fields.compactTable;
         for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
                             &AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::ticked})
-            m_connections.append(connect(ws, signal, this, [this] { pageChanged(); }));
-        m_connections.append(connect(ws, &AssetControlWorkspace::selectionChanged, this, [this] {
+            connect(ws, signal, m_links.get(), [this] { pageChanged(); });
+        connect(ws, &AssetControlWorkspace::selectionChanged, m_links.get(), [this] {
             ++m_tickRevision;
             ++m_revision;
             emit selectionChanged();
             emit changed();
-        }));
+        });
     }
     pageChanged();
     emit workspaceChanged();
@@ -136,17 +134,7 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
 
 void AssetControlFleetTableState::pageChanged()
 {
-    QList<AssetControlCardKey> keys;
-    if (const QList<AssetControlAsset>* shown = items()) {
-        keys.reserve(shown->size());
-        for (const AssetControlAsset& asset : *shown)
-            keys.append(AssetControlCardKey{asset.id});
-    }
-    bool same = keys.size() == m_rows->rowCount();
-    for (qsizetype i = 0; same && i < keys.size(); ++i)
-        same = m_rows->rows().at(i).assetId == keys.at(i).assetId;
-    if (!same)
-        m_rows->setRows(keys);
+    m_rows->show(items());
     ++m_revision;
     ++m_tickRevision;
     emit changed();

@@ -128,7 +128,7 @@ private:
 
     QPointer<AssetControlWorkspace> m_workspace;
     std::unique_ptr<AssetControlCardKeys> m_rows;
-    QList<QMetaObject::Connection> m_connections;
+    std::unique_ptr<QObject> m_links;
     QList<AssetControlFleetColumn> m_columns;
     QList<AssetControlFleetColumn> m_draft;
     bool m_compact = false;

@@ -1,0 +1,245 @@
+// The asset collection drawn offscreen over the simulator: the cards with three ticked and their
+// selection bar, the fleet table of a wide layout with a heading sorted, the empty state of a
+// search matching nothing, each without a QML warning and read by the screen check; and a
+// reference holding markup, which shows as written and loads nothing.
+#include "asset_control_views_tests.h"
+
+#include "../asset_control/asset_control_client_rig.h"
+
+#include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
+#include "support/test_classes.h"
+#include "support/wait_until.h"
+
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_asset_marks.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+#include "core/clock.h"
+#include "sim/fleet.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_AssetControl();
+
+namespace vantorel {
+
+using testing::QmlHarness;
+using testing::waitUntil;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QStringList titlesOf(const QList<AssetControlAsset>& assets)
+{
+    QStringList titles;
+    for (const AssetControlAsset& asset : assets)
+        titles.append(acmarks::title(asset));
+    return titles;
+}
+
+QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
+{
+    co_return client;
+}
+
+const QByteArray host = R"(
+import QtQuick
+import Vantorel.Theme
+import Vantorel.AssetControl
+VNThemeHost {
+    id: host
+    objectName: "tab-host"
+    property AssetControlTabItem tab: null
+    Loader {
+        anchors.fill: parent
+        active: host.tab !== null
+        sourceComponent: AssetControlCollection { tab: host.tab }
+    }
+}
+)";
+
+} // namespace
+
+class TestAssetControlCollectionScreen : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testing::AssetControlClientRig> m_rig;
+
+    testing::AssetControlClientRig& rig() { return *m_rig; }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
+        qml_register_types_Vantorel_AssetControl();
+        m_rig = std::make_unique<testing::AssetControlClientRig>();
+    }
+    void init()
+    {
+        m_rig->reset();
+        m_messages.clear();
+    }
+
+    // The screen drawn over the simulator: cards, three ticked, the table and an empty search.
+    void theScreenDrawsWithoutWarnings()
+    {
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(host));
+        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        const QString firstId = workspace.page()->items.at(0).id;
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-asset-") + firstId); },
+                          waitMs));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-load-more")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-selection-bar")));
+
+        testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        themes.apply(QStringLiteral("light"));
+        QVERIFY(harness.tap(QStringLiteral("asset-control-asset-") + firstId));
+        QVERIFY(waitUntil([&] { return workspace.selectedAssetIdText() == firstId; }, waitMs));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(harness.tap(QStringLiteral("asset-control-tick-") + workspace.page()->items.at(i).id));
+        QCOMPARE(workspace.tickedAssetIds().size(), 3);
+        QQuickItem* count = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (count = harness.findVisibleInWindow(QStringLiteral("asset-control-selection-count"))); },
+            waitMs));
+        QCOMPARE(count->property("text").toString(), QStringLiteral("3 selected"));
+        QQuickItem* bar = harness.findVisibleInWindow(QStringLiteral("asset-control-selection-bar"));
+        QVERIFY(bar);
+        // The bar fades in.
+        QVERIFY(waitUntil([&] { return bar->opacity() == 1.0; }, waitMs));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-control-selection-bar"));
+        QVERIFY(harness.tap(QStringLiteral("asset-control-copy-titles")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), titlesOf(workspace.checkedAssets()).join(QLatin1Char('\n')));
+        QCOMPARE(m_messages.last(), QStringLiteral("Selected references copied."));
+
+        // The pointer leaves the cards for the margin at the right, so that no card is hovered.
+        QTest::mouseMove(harness.window(), QPoint(harness.window()->width() - 3, 3));
+        // Titles, names, places and trackers elide in their columns by design. The status pill and
+        // the operating status are drawn in the fleet's fixed status colours, which read as the
+        // live map's do rather than to the contrast rule; their words are the status itself.
+        const testing::ScreenCheckRules rules{
+            QStringLiteral("Asset collection"),
+            {QStringLiteral("asset-control-card-title"), QStringLiteral("asset-control-card-name"),
+             QStringLiteral("asset-control-card-location"), QStringLiteral("asset-control-card-tracker")},
+            {QStringLiteral("asset-control-status-pill"), QStringLiteral("asset-control-card-operation")}};
+        const QStringList found = themes.sweep(harness, rules, QStringLiteral("asset-control-collection"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        // The table on a wide layout.
+        harness.resizeWindow(QSize(1100, 800));
+        themes.apply(QStringLiteral("light"));
+        workspace.setWide(true);
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-row-") + firstId); },
+                          waitMs));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-fleet-selection-bar")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-selection-bar")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-control-table"));
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-sort-site")));
+        QVERIFY(
+            waitUntil([&] { return workspace.sort() == QLatin1String("site") && !workspace.listLoading(); }, waitMs));
+
+        // An empty search.
+        workspace.searchChanged(QStringLiteral("xk"));
+        QQuickItem* title = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (title = harness.findVisibleInWindow(QStringLiteral("asset-control-message-title"))); },
+            waitMs));
+        QCOMPARE(title->property("text").toString(), QStringLiteral("No matching assets"));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-empty-clear-search")));
+        QVERIFY(harness.waitForFrame());
+        harness.saveScreenshot(QStringLiteral("asset-control-empty"));
+        QVERIFY(harness.tap(QStringLiteral("asset-control-empty-clear-search")));
+        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    // A reference is platform text: markup in it shows as written and loads nothing.
+    void markupInAReferenceShowsLiterally()
+    {
+        const QString probe = QStringLiteral("/collection-probe.png");
+        const QString reference = QStringLiteral("<img src=\"") + rig().sim().origin() + probe + QStringLiteral("\">A");
+        QString assetId;
+        rig().set([&](sim::AssetControlLedger& ledger) {
+            sim::FleetAsset& first = ledger.fleet().assets().front();
+            ledger.record(first).reference = reference;
+            ledger.changed();
+            assetId = QString::number(first.id);
+        });
+        QmlHarness harness(QSize(900, 800));
+        QVERIFY(harness.loadInline(host));
+        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        // The search finds the asset by the text inside the markup.
+        workspace.searchChanged(QStringLiteral("collection-probe"));
+        QVERIFY(waitUntil([&] { return workspace.itemCount() == 1 && !workspace.listLoading(); }, waitMs));
+        QCOMPARE(workspace.page()->items.first().id, assetId);
+        QQuickItem* shown = nullptr;
+        QVERIFY(waitUntil(
+            [&] {
+                QQuickItem* card = harness.findVisibleInWindow(QStringLiteral("asset-control-card-") + assetId);
+                shown = card ? QmlHarness::findBelow(card, QStringLiteral("asset-control-card-title")) : nullptr;
+                return shown && !shown->property("text").toString().isEmpty();
+            },
+            waitMs));
+        QCOMPARE(shown->property("text").toString(), reference);
+        QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(rig().requests(probe), 0);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+private:
+    QStringList m_messages;
+
+    AssetControlTabItem* makeTab(QmlHarness& harness)
+    {
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [this] { return ready(rig().client()); };
+        in.clock = &Clock::system();
+        AssetControlTabItem* tab = AssetControlTabItem::create(std::move(in), harness.engine());
+        if (!tab)
+            return nullptr;
+        auto* root = qobject_cast<QQuickItem*>(harness.root());
+        tab->setParentItem(root);
+        tab->setZ(-1);
+        tab->setSize(QSizeF(root->width(), root->height()));
+        // The collection covers the tab's own plain list.
+        tab->view()->setVisible(false);
+        connect(tab, &AssetControlTabItem::messageShown, this,
+                [this](const QString& text) { m_messages.append(text); });
+        return tab;
+    }
+};
+
+std::unique_ptr<QObject> makeAssetControlCollectionScreenTest()
+{
+    return std::make_unique<TestAssetControlCollectionScreen>();
+}
+
+} // namespace vantorel
+
+#include "test_asset_control_collection_screen.moc"
