@@ -1,0 +1,207 @@
+// The asset collection with 100,000 loaded assets scrolled in an offscreen window for 600
+// frames each: the cards, then the fleet table of a wide layout. Each frame is timed from the
+// scroll to the frame on screen (the cards or rows the list makes and reuses, what each reads of
+// its asset, painting and the scene graph). The assets come from the simulator page by page, as
+// the workspace loads them. Prints p50, p95, p99 and the maximum for "cards 100000" and
+// "table 100000", each for a flick of four entries a frame, then for the scroll bar dragged
+// through the whole list, with the load average before and after.
+
+#include "frame_times.h"
+
+#include "asset_control/asset_control_client_rig.h"
+#include "support/qml/qml_harness.h"
+
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+#include "core/clock.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_AssetControl();
+
+using namespace vantorel;
+
+namespace {
+
+constexpr int assetCount = 100'000;
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + ' ' + five + ' ' + fifteen;
+}
+
+QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
+{
+    co_return client;
+}
+
+/// Runs the event loop until `done` holds, at most `timeoutMs`.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+const QByteArray host = R"(
+import QtQuick
+import Vantorel.Theme
+import Vantorel.AssetControl
+VNThemeHost {
+    id: host
+    property AssetControlTabItem tab: null
+    Loader {
+        anchors.fill: parent
+        active: host.tab !== null
+        sourceComponent: AssetControlCollection { tab: host.tab }
+    }
+}
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    qml_register_types_Vantorel_Navigation();
+    qml_register_types_Vantorel_Theme();
+    qml_register_types_Vantorel_Desktop();
+    qml_register_types_Vantorel_AssetControl();
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    sim::SimOptions options;
+    options.assets = assetCount;
+    options.streamPaused = true;
+    testing::AssetControlClientRig rig(QStringLiteral("admin"), options);
+    testing::QmlHarness harness(QSize(1400, 900));
+    if (!harness.loadInline(host)) {
+        std::fprintf(stderr, "the collection did not load: %s\n", qPrintable(harness.problems().join(u'\n')));
+        return 1;
+    }
+    AssetControlWorkspaceInputs in;
+    in.repositoryFactory = [&rig] { return ready(rig.client()); };
+    in.clock = &Clock::system();
+    std::unique_ptr<AssetControlTabItem> tab(AssetControlTabItem::create(std::move(in), harness.engine()));
+    if (!tab) {
+        std::fprintf(stderr, "the tab could not be made\n");
+        return 1;
+    }
+    auto* root = qobject_cast<QQuickItem*>(harness.root());
+    tab->setParentItem(root);
+    tab->setZ(-1);
+    tab->setSize(root->size());
+    tab->view()->setVisible(false);
+    AssetControlWorkspace& workspace = *tab->workspace();
+
+    // The whole fleet, a page at a time, before anything is drawn over it.
+    QElapsedTimer loading;
+    loading.start();
+    if (!spinUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, 120'000)) {
+        std::fprintf(stderr, "the first page did not arrive\n");
+        return 1;
+    }
+    // Every status, so that the whole fleet is listed.
+    auto everyStatus = workspace.changeStatus(AssetControlStatus::all);
+    Q_UNUSED(everyStatus)
+    if (!spinUntil(
+            [&] {
+                return !workspace.listLoading() && workspace.page()
+                    && workspace.page()->status == AssetControlStatus::all && workspace.itemCount() > 0;
+            },
+            120'000)) {
+        std::fprintf(stderr, "the list of every status did not arrive\n");
+        return 1;
+    }
+    {
+        // The views hear of the list once it is whole: the tab's own list of labels is made again
+        // for each page it hears of, which would make loading 2,000 pages quadratic.
+        const QSignalBlocker quiet(&workspace);
+        while (workspace.hasMore()) {
+            auto more = workspace.loadMore();
+            Q_UNUSED(more)
+            if (!spinUntil([&] { return !workspace.loadingMore(); }, 60'000)) {
+                std::fprintf(stderr, "a further page did not arrive\n");
+                return 1;
+            }
+            if (!workspace.listNotice().isEmpty()) {
+                std::fprintf(stderr, "loading stopped: %s\n", qPrintable(workspace.listNotice()));
+                return 1;
+            }
+        }
+    }
+    emit workspace.statusChanged();
+    emit workspace.dataChanged();
+    std::printf("%d assets loaded in %.1f s\n", workspace.itemCount(), double(loading.elapsed()) / 1000);
+    if (workspace.itemCount() < assetCount) {
+        std::fprintf(stderr, "only %d assets loaded\n", workspace.itemCount());
+        return 1;
+    }
+
+    root->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+    const auto run = [&](const char* label, const char* listName, double step) {
+        QQuickItem* list = nullptr;
+        if (!spinUntil(
+                [&] {
+                    return (list = qobject_cast<QQuickItem*>(harness.find(QString::fromLatin1(listName))))
+                        && list->property("contentHeight").toDouble() > list->height();
+                },
+                60'000)) {
+            std::fprintf(stderr, "%s: no scrolling list\n", label);
+            return false;
+        }
+        const double range = list->property("contentHeight").toDouble() - list->height();
+        std::vector<double> processor;
+        std::vector<double> frames = bench::timedFrames(
+            *harness.window(), [&](int frame) { list->setProperty("contentY", step * (frame + 1)); }, &processor);
+        std::printf("%-28s", label);
+        bench::printFrameTimes(frames);
+        std::printf("\n%-28s", "  its UI thread's processor:");
+        bench::printFrameTimes(processor);
+        std::printf("\n");
+        list->setProperty("contentY", 0);
+        frames = bench::timedFrames(*harness.window(),
+                                    [&](int frame) { list->setProperty("contentY", range * (frame + 1) / 620.0); });
+        std::printf("%-28s", (std::string(label) + " scroll bar").c_str());
+        bench::printFrameTimes(frames);
+        std::printf("\n");
+        return true;
+    };
+    // Four cards (124 px each with their gap) or four rows (80 px) a frame.
+    if (!run("cards 100000", "asset-control-list", 4 * 124.0))
+        return 1;
+    workspace.setWide(true);
+    workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+    if (!run("table 100000", "asset-fleet-rows", 4 * 80.0))
+        return 1;
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    const QStringList problems = harness.problems();
+    for (const QString& problem : problems)
+        std::fprintf(stderr, "QML: %s\n", qPrintable(problem));
+    return problems.isEmpty() ? 0 : 1;
+}
