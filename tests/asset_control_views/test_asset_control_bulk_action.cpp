@@ -238,15 +238,24 @@ private slots:
         QCOMPARE(rig().requests(bulkPath), applies);
     }
 
+    void moreAssetsThanTheLimitOpenNothing_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("ticked");
+        QTest::newRow("three over a limit of two") << 2 << 3;
+        QTest::newRow("no limit from the platform") << 0 << 1;
+    }
     void moreAssetsThanTheLimitOpenNothing()
     {
-        rig().set([](sim::AssetControlLedger& ledger) { ledger.features.bulkLimit = 2; });
+        QFETCH(int, limit);
+        QFETCH(int, ticked);
+        rig().set([limit](sim::AssetControlLedger& ledger) { ledger.features.bulkLimit = limit; });
         QVERIFY(open());
-        tick(3);
+        tick(ticked);
         const int reads = rig().requests(optionsPath);
         Pending<void> running(m_action->bulk(QStringLiteral("move")));
         running.get(waitMs);
-        QCOMPARE(messages(), QStringList{QStringLiteral("Select up to 2 current assets, then try again.")});
+        QCOMPARE(messages(), QStringList{QStringLiteral("Select up to %1 current assets, then try again.").arg(limit)});
         QVERIFY(!m_action->dialog());
         QVERIFY(!ws().dialogOpen());
         QCOMPARE(rig().requests(optionsPath), reads);
