@@ -133,6 +133,13 @@ class TestAssetControlHierarchyPanes : public QObject
         return true;
     }
 
+    static bool bandOpen(QmlHarness& harness)
+    {
+        QQuickItem* pane = harness.findVisibleInWindow(QStringLiteral("asset-control-active-filters"));
+        QQuickItem* band = harness.findVisibleInWindow(QStringLiteral("asset-control-active-filters-band"));
+        return pane && band && band->height() > 0 && pane->height() >= band->height();
+    }
+
     QString firstClientKey()
     {
         for (const AssetControlScope& scope : ws().scopeNodes())
@@ -175,6 +182,8 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-active-filter-status")));
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-clear-filters")));
+        // The band grows into place; until it has, its lower part is clipped away.
+        QVERIFY(waitUntil([&] { return bandOpen(harness); }, paneWaitMs));
         QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-clear-filters")));
         QVERIFY(waitUntil([&] { return ws().scope() == AssetControlScope::all() && settled(); }, paneWaitMs));
         QCOMPARE(ws().status(), AssetControlStatus::active);

@@ -12,7 +12,10 @@ Item {
     objectName: "asset-control-active-filters"
     clip: true
     implicitHeight: chips.count > 0 ? band.implicitHeight : 0
-    Behavior on implicitHeight { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on implicitHeight {
+        enabled: !AssetControlMotion.reduced
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+    }
 
     AssetControlSummaryState {
         id: summary
@@ -25,6 +28,7 @@ Item {
 
     Rectangle {
         id: band
+        objectName: "asset-control-active-filters-band"
         width: parent.width
         implicitHeight: flow.implicitHeight + 12
         visible: chips.count > 0

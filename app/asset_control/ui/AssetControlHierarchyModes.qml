@@ -59,7 +59,7 @@ Rectangle {
                         radius: slot.index === 0 || slot.index === heading.modes.length - 1 ? 8 : 0
                         color: slot.selected ? modes.VN.brand
                              : button.hovered ? Qt.alpha(modes.VN.ink, 0.05) : "transparent"
-                        Behavior on color { ColorAnimation { duration: 200 } }
+                        Behavior on color { ColorAnimation { duration: AssetControlMotion.ms(200) } }
                     }
                     contentItem: VNIcon {
                         name: slot.modelData === "tree" ? "account_tree"

@@ -140,7 +140,7 @@ Item {
         background: Rectangle {
             radius: 8
             color: row.selected ? ink.tint : row.hovered ? Qt.alpha(pane.VN.ink, 0.05) : "transparent"
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: AssetControlMotion.ms(200) } }
         }
         contentItem: RowLayout {
             spacing: 0
@@ -223,7 +223,7 @@ Item {
             radius: 8
             color: row.selected ? pane.VN.brand : row.onPath ? ink.tint
                  : row.hovered ? Qt.alpha(pane.VN.ink, 0.05) : "transparent"
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: AssetControlMotion.ms(200) } }
         }
         contentItem: RowLayout {
             spacing: 8
@@ -285,7 +285,7 @@ Item {
         background: Rectangle {
             radius: 7
             color: row.selected ? ink.tint : row.hovered ? Qt.alpha(pane.VN.ink, 0.05) : "transparent"
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { ColorAnimation { duration: AssetControlMotion.ms(200) } }
         }
         contentItem: RowLayout {
             spacing: 8
@@ -391,7 +391,7 @@ Item {
                         }
                     }
                     Component.onCompleted: {
-                        if (slot.growIndex >= 0 && hierarchy.claimGrow(slot.growToken)) {
+                        if (slot.growIndex >= 0 && hierarchy.claimGrow(slot.growToken) && !AssetControlMotion.reduced) {
                             slot.risen = 0
                             grow.start()
                         }
@@ -505,7 +505,7 @@ Item {
                 target: strip
                 property: "contentX"
                 to: Math.max(-strip.leftMargin, strip.originX + strip.contentWidth - strip.width + strip.rightMargin)
-                duration: 220
+                duration: AssetControlMotion.ms(220)
                 easing.type: Easing.OutCubic
             }
             delegate: Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vantorel.Theme
+import Vantorel.AssetControl
 
 // A compact icon button of the hierarchy and the filter bands, its tooltip saying what it does.
 AbstractButton {
@@ -37,10 +38,10 @@ AbstractButton {
             size: button.iconSize
             color: button.iconColour
             rotation: button.iconRotation
-            Behavior on rotation { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            Behavior on rotation { NumberAnimation { duration: AssetControlMotion.ms(180); easing.type: Easing.OutCubic } }
         }
         RotationAnimator on rotation {
-            running: button.spinning
+            running: button.spinning && !AssetControlMotion.reduced
             loops: Animation.Infinite
             from: 0
             to: 360

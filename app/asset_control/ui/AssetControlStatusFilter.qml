@@ -68,7 +68,7 @@ Item {
                         background: Rectangle {
                             color: slot.selected ? Qt.alpha(pane.VN.brand, 0.10)
                                  : segment.hovered ? Qt.alpha(pane.VN.ink, 0.05) : "transparent"
-                            Behavior on color { ColorAnimation { duration: 200 } }
+                            Behavior on color { ColorAnimation { duration: AssetControlMotion.ms(200) } }
                         }
                         contentItem: Row {
                             spacing: 0
