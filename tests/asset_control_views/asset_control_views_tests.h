@@ -9,6 +9,7 @@ namespace vantorel {
 std::unique_ptr<QObject> makeAssetControlBrowserTest();
 std::unique_ptr<QObject> makeAssetControlShellTest();
 std::unique_ptr<QObject> makeAssetControlToolbarTest();
+std::unique_ptr<QObject> makeAssetControlMotionTest();
 std::unique_ptr<QObject> makeAssetControlTabInputsTest();
 std::unique_ptr<QObject> makeAssetControlHierarchyTablesTest();
 std::unique_ptr<QObject> makeAssetControlHierarchyPanesTest();

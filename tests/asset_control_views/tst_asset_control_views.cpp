@@ -90,6 +90,54 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // The keys reach the workspace from anywhere in the tab, the more menu opens the shortcuts,
+    // and a message to the tab shows in its bar.
+    void theKeysTheMenuAndTheMessageBar()
+    {
+        QmlHarness harness(QSize(1600, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        QVERIFY(harness.waitForFrame());
+        // The wide layout may have picked an asset for the inspector; the keys go on from it.
+        const int from = selectedIndex(*tab);
+
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QCOMPARE(selectedIndex(*tab), from + 1);
+        QTest::keyClick(harness.window(), Qt::Key_F, Qt::ControlModifier);
+        QQuickItem* search = harness.findVisibleInWindow(QStringLiteral("asset-control-search"));
+        QVERIFY(search);
+        QVERIFY(waitUntil([&] { return search->hasActiveFocus(); }, waitMs));
+        // Escape in an empty search field hands the keys back to the tab.
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !search->hasActiveFocus(); }, waitMs));
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QCOMPARE(selectedIndex(*tab), from + 2);
+
+        QVERIFY(harness.tap(QStringLiteral("asset-control-more")));
+        QObject* menu = harness.openedPopup(QStringLiteral("asset-control-more-menu"));
+        QVERIFY(menu);
+        // The entries' labels in order, their icons' glyphs left out.
+        QStringList labels = QmlHarness::shownTexts(menu);
+        labels.removeIf([](const QString& text) { return text.size() < 2; });
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("Refresh"), QStringLiteral("Open web Asset Control"),
+                              QStringLiteral("Hide hierarchy"), QStringLiteral("Keyboard shortcuts")}));
+        QVERIFY(harness.tapItem(QmlHarness::shownTextItem(menu, QStringLiteral("Keyboard shortcuts"))));
+        QObject* shortcuts = harness.openedPopup(QStringLiteral("asset-control-shortcuts-dialog"));
+        QVERIFY(shortcuts);
+        const QStringList texts = QmlHarness::shownTexts(shortcuts);
+        for (const char* text : {"↑  ↓", "Space", "Ctrl F", "Esc", "Search assets"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), qPrintable(texts.join(QLatin1String(" | "))));
+        QVERIFY(harness.tapItem(QmlHarness::shownTextItem(shortcuts, QStringLiteral("Done"))));
+        QVERIFY(waitUntil([&] { return harness.openPopups().isEmpty(); }, waitMs));
+
+        tab->showMessage(QStringLiteral("Asset updated."));
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(shownText(harness, QStringLiteral("asset-control-message-bar-text")),
+                 QStringLiteral("Asset updated."));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     void aFailedLoadOffersAnotherTry()
     {
         m_rig->sim().control().failEndpoint(testing::bootstrapPath, 500);
@@ -205,6 +253,16 @@ private:
         QObject::connect(host, &QQuickItem::heightChanged, tab, [tab, host] { tab->setHeight(host->height()); });
         return tab;
     }
+    /// The selected asset's place in the list; -1 for none.
+    static int selectedIndex(const AssetControlTabItem& tab)
+    {
+        const QString id = tab.workspace()->selectedAssetIdText();
+        const QList<AssetControlAsset>& items = tab.workspace()->page()->items;
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i).id == id)
+                return i;
+        return -1;
+    }
     static int rows(const AssetControlTabItem& tab)
     {
         return static_cast<const QAbstractItemModel*>(tab.rows())->rowCount();
@@ -245,7 +303,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {vantorel::makeAssetControlBrowserTest, vantorel::makeAssetControlTabInputsTest,
-         vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest,
+         vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest, vantorel::makeAssetControlMotionTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
          vantorel::makeAssetControlCollectionTest, vantorel::makeAssetControlCollectionScreenTest,
          vantorel::makeAssetControlHierarchyStateTest,

@@ -35,12 +35,16 @@ VNThemeHost {
             contentWidth: content.width
         }
 
-        FocusScope {
+        // A plain item, not a scope: taking the keys back from the search field leaves that
+        // field without focus.
+        Item {
             id: shortcuts
             objectName: "asset-control-shortcuts"
             anchors.fill: parent
             focus: true
             Keys.onPressed: (event) => { event.accepted = shell.handleKey(event.key, event.modifiers) }
+            // The keys work as soon as the tab is first shown.
+            Component.onCompleted: shortcuts.forceActiveFocus()
             Connections {
                 target: browser.workspace
                 function onFocusShortcutsRequested() { shortcuts.forceActiveFocus() }

@@ -16,6 +16,7 @@ Item {
 
     Item {
         id: faded
+        objectName: "asset-control-pulse-faded"
         anchors.fill: parent
         opacity: !pulse.active ? 1 : AssetControlMotion.reduced ? 0.8 : pulse.level
     }

@@ -53,6 +53,8 @@ TextField {
     }
 
     onTextEdited: field.toolbar.search(field.text)
+    // The field would keep Escape to itself; the workspace clears the search and takes the keys back.
+    Keys.onEscapePressed: field.toolbar.escape()
     onActiveFocusChanged: field.toolbar.setSearchFocused(field.activeFocus)
     // The workspace clears the search from its keys too.
     Connections {

@@ -8,6 +8,7 @@ import Vantorel.AssetControl
 Popup {
     id: dialog
 
+    objectName: "asset-control-shortcuts-dialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(400, parent ? parent.width - 32 : 400)
@@ -22,7 +23,6 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        objectName: "asset-control-shortcuts-dialog"
         spacing: 12
         Text {
             text: "Keyboard shortcuts"

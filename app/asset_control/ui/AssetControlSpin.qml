@@ -14,6 +14,7 @@ Item {
 
     Item {
         id: turned
+        objectName: "asset-control-spin-turned"
         anchors.fill: parent
         rotation: turn.running ? turned.angle : 0
         property real angle: 0

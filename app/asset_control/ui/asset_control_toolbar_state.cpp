@@ -309,6 +309,12 @@ void AssetControlToolbarState::search(const QString& text)
         m_workspace->searchChanged(text.left(searchLimit));
 }
 
+void AssetControlToolbarState::escape()
+{
+    if (m_workspace && m_workspace->shortcutsEnabled())
+        m_workspace->escape();
+}
+
 void AssetControlToolbarState::setSearchFocused(bool focused)
 {
     if (m_workspace)

@@ -102,6 +102,8 @@ public:
     Q_INVOKABLE QVariantList moreEntries(bool openingWeb) const;
 
     Q_INVOKABLE void search(const QString& text);
+    /// Escape from the search field.
+    Q_INVOKABLE void escape();
     /// The search field reports its focus, which Escape reads.
     Q_INVOKABLE void setSearchFocused(bool focused);
     Q_INVOKABLE void clearSearch();
