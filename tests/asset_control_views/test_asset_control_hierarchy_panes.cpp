@@ -14,6 +14,7 @@
 
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_motion.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
 
@@ -78,6 +79,13 @@ QCoro::Task<std::unique_ptr<NativeAssetControlApi>> made(std::unique_ptr<NativeA
 {
     co_return client;
 }
+
+/// Reduced motion while it lives, so that a screenshot shows every colour and scroll at its end.
+struct StillMotion
+{
+    StillMotion() { AssetControlMotion::shared().setReduced(true); }
+    ~StillMotion() { AssetControlMotion::shared().setReduced(false); }
+};
 
 /// The visible text items below `item` that read `text`.
 int drawnTextCount(QQuickItem* item, const QString& text)
@@ -210,6 +218,7 @@ private slots:
 
     void theFilterMenuOpensWithItsEntries()
     {
+        const StillMotion still;
         testing::ScreenThemes themes;
         QmlHarness harness(QSize(1100, 900));
         QVERIFY(loadThemed(harness, themes));
@@ -233,6 +242,7 @@ private slots:
 
     void thePresentationsAreShot()
     {
+        const StillMotion still;
         testing::ScreenThemes themes;
         QmlHarness harness(QSize(1100, 900));
         QVERIFY(loadThemed(harness, themes));
