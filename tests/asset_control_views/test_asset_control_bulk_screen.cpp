@@ -239,6 +239,12 @@ private slots:
         QVERIFY(waitUntil([&] { return !question->property("visible").toBool(); }, waitMs));
         QVERIFY(popup->property("visible").toBool());
 
+        // Escape asks as the buttons do.
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return question->property("visible").toBool(); }, waitMs));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-keep-editing")));
+        QVERIFY(waitUntil([&] { return !question->property("visible").toBool(); }, waitMs));
+
         QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-close")));
         QVERIFY(harness.openedPopup(QStringLiteral("asset-control-bulk-discard")));
         QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-bulk-discard-yes")));

@@ -29,13 +29,6 @@ Item {
         }
     }
 
-    // Escape asks as the close button does; the dialog never closes by itself.
-    Shortcut {
-        sequence: "Escape"
-        enabled: popup.opened && pane.draft !== null && !pane.draft.saving && !pane.draft.discardOpen
-        onActivated: pane.draft.cancel()
-    }
-
     Popup {
         id: popup
         objectName: "asset-control-bulk-dialog"
@@ -48,9 +41,17 @@ Item {
         width: Math.min(680, (parent ? parent.width : 680) - 32)
         height: Math.min(800, (parent ? parent.height : 800) - 32, frame.implicitHeight)
         background: null
+        focus: true
 
         // The card is drawn inside the theme host: the overlay is outside the tab's theme.
         contentItem: VNThemeHost {
+            focus: true
+            // Escape asks as the close button does; the dialog never closes by itself.
+            Keys.onEscapePressed: event => {
+                event.accepted = true
+                if (pane.draft !== null && !pane.draft.saving && !pane.draft.discardOpen)
+                    pane.draft.cancel()
+            }
             Rectangle {
                 anchors.fill: parent
                 color: VN.cardColour
