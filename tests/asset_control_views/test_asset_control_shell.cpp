@@ -320,6 +320,31 @@ private slots:
         QCOMPARE(workspace.selectedAssetId(), std::optional<QString>(workspace.page()->items.first().id));
     }
 
+    // What was changed on an asset's settings page reaches the list once the page closes.
+    void theSettingsPageRefreshesTheListWhenItCloses()
+    {
+        testing::AssetControlClientRig rig;
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [&rig] { return handOver(rig.client()); };
+        in.clock = &Clock::system();
+        AssetControlWorkspace workspace(std::move(in));
+        RecordingOpener host;
+        AssetControlShellState shell;
+        shell.attach(&workspace, {}, host.opener());
+        workspace.setTabVisible(true);
+        QVERIFY(testing::waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, 20000));
+        const int before = workspace.quietRefreshes();
+
+        shell.openWebSettings(QStringLiteral("/asset_settings/?asset_id=") + workspace.page()->items.first().id);
+        QCOMPARE(host.opened.size(), 1);
+        testing::settlePostedWork();
+        QCOMPARE(workspace.quietRefreshes(), before);
+        host.letGo();
+        QVERIFY(testing::waitUntil([&] { return !shell.openingWeb(); }, 5000));
+        QVERIFY(testing::waitUntil([&] { return workspace.quietRefreshes() == before + 1; }, 20000));
+        QVERIFY(shell.message().isEmpty());
+    }
+
     void onlyPlatformPagesOpen_data()
     {
         QTest::addColumn<QString>("path");

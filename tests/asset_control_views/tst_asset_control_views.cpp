@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     return vantorel::testing::runTestClasses(
         {vantorel::makeAssetControlBrowserTest, vantorel::makeAssetControlTabInputsTest,
-         vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest, vantorel::makeAssetControlMotionTest,
+         vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest,
+         vantorel::makeAssetControlMotionTest,
          vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
          vantorel::makeAssetControlCollectionTest, vantorel::makeAssetControlCollectionScreenTest,
          vantorel::makeAssetControlHierarchyStateTest,
