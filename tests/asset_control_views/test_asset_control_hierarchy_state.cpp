@@ -369,6 +369,33 @@ private slots:
         QCOMPARE(ws().effectiveVisibility().clientStatusMask(), 15);
     }
 
+    // Hiding a client's status sends its site's scope back to the whole fleet; showing it again
+    // does not bring the site back.
+    void showingAClientStatusAgainKeepsTheWholeFleet()
+    {
+        rig().set([](sim::AssetControlLedger& ledger) { ledger.clientStatuses[2] = QStringLiteral("4"); });
+        open();
+        AssetControlFilterState filters;
+        filters.setWorkspace(&ws());
+        const AssetControlScope* site = nullptr;
+        for (const AssetControlScope& scope : ws().scopeNodes())
+            if (scope.type() == QLatin1String("site") && scope.parentKey() == QLatin1String("customer:2"))
+                site = &scope;
+        QVERIFY(site);
+        changeScope(*site);
+        filters.openMenu();
+        filters.chooseEntry(QStringLiteral("clientClosed"));
+        settle();
+        QCOMPARE(ws().scope(), AssetControlScope::all());
+        QVERIFY(!node(QStringLiteral("client:2")));
+        filters.openMenu();
+        filters.chooseEntry(QStringLiteral("clientClosed"));
+        settle();
+        QVERIFY(ws().effectiveVisibility().isDefault());
+        QVERIFY(node(QStringLiteral("client:2")));
+        QCOMPARE(ws().scope(), AssetControlScope::all());
+    }
+
     void withoutServerFilteringOnlyTheStatusActs()
     {
         rig().set([](sim::AssetControlLedger& ledger) { ledger.features.hierarchyVisibility = false; });
@@ -404,6 +431,11 @@ private slots:
                 sum += counts.value(status);
         }
         QCOMPARE(rowOf(*filters.segments(), QStringLiteral("all"))->badge, QString::number(sum));
+        // The status in force again reads nothing.
+        const int lists = rig().requests(assetsPath);
+        filters.chooseStatus(QStringLiteral("active"));
+        settlePostedWork();
+        QCOMPARE(rig().requests(assetsPath), lists);
         filters.chooseStatus(QStringLiteral("activation_ready"));
         settle();
         QCOMPARE(ws().status(), AssetControlStatus::activationReady);
