@@ -15,6 +15,7 @@
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
 #include "asset_control/ui/asset_control_asset_marks.h"
+#include "asset_control/ui/asset_control_motion.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
 #include "sim/fleet.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
@@ -84,7 +86,10 @@ private slots:
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
+        // Screens are read still: an entrance under way would be read half faded.
+        AssetControlMotion::shared().setReduced(true);
     }
+    void cleanupTestCase() { AssetControlMotion::shared().setReduced(false); }
     void init()
     {
         m_rig->reset();
@@ -98,6 +103,8 @@ private slots:
         QVERIFY(harness.loadInline(host));
         std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
         QVERIFY(tab);
+        // The collection goes before the tab it shows.
+        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
@@ -112,6 +119,21 @@ private slots:
         themes.apply(QStringLiteral("light"));
         QVERIFY(harness.tap(QStringLiteral("asset-control-asset-") + firstId));
         QVERIFY(waitUntil([&] { return workspace.selectedAssetIdText() == firstId; }, waitMs));
+        // The pointer leaves the cards for the margin at the right, so that no card is hovered.
+        QTest::mouseMove(harness.window(), QPoint(harness.window()->width() - 3, 3));
+        // Titles, names, places and trackers elide in their columns by design. The status pill and
+        // the operating status are drawn in the fleet's fixed status colours, which read as the
+        // live map's do rather than to the contrast rule; their words are the status itself.
+        const QStringList cut{QStringLiteral("asset-control-card-title"), QStringLiteral("asset-control-card-name"),
+                              QStringLiteral("asset-control-card-location"),
+                              QStringLiteral("asset-control-card-tracker")};
+        const QStringList statusColoured{QStringLiteral("asset-control-status-pill"),
+                                         QStringLiteral("asset-control-card-operation")};
+        QStringList found = themes.sweep(harness, {QStringLiteral("Asset cards"), cut, statusColoured},
+                                         QStringLiteral("asset-control-cards"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        themes.apply(QStringLiteral("light"));
         for (int i = 0; i < 3; ++i)
             QVERIFY(harness.tap(QStringLiteral("asset-control-tick-") + workspace.page()->items.at(i).id));
         QCOMPARE(workspace.tickedAssetIds().size(), 3);
@@ -130,17 +152,10 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), titlesOf(workspace.checkedAssets()).join(QLatin1Char('\n')));
         QCOMPARE(m_messages.last(), QStringLiteral("Selected references copied."));
 
-        // The pointer leaves the cards for the margin at the right, so that no card is hovered.
+        // The bar floats over the cards by design, which the sweep above read without it.
         QTest::mouseMove(harness.window(), QPoint(harness.window()->width() - 3, 3));
-        // Titles, names, places and trackers elide in their columns by design. The status pill and
-        // the operating status are drawn in the fleet's fixed status colours, which read as the
-        // live map's do rather than to the contrast rule; their words are the status itself.
-        const testing::ScreenCheckRules rules{
-            QStringLiteral("Asset collection"),
-            {QStringLiteral("asset-control-card-title"), QStringLiteral("asset-control-card-name"),
-             QStringLiteral("asset-control-card-location"), QStringLiteral("asset-control-card-tracker")},
-            {QStringLiteral("asset-control-status-pill"), QStringLiteral("asset-control-card-operation")}};
-        const QStringList found = themes.sweep(harness, rules, QStringLiteral("asset-control-collection"));
+        found = themes.sweep(harness, {QStringLiteral("Selection bar"), {}, {QStringLiteral("asset-control-list")}},
+                             QStringLiteral("asset-control-selection-bar"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 
         // The table on a wide layout.
@@ -189,6 +204,8 @@ private slots:
         QVERIFY(harness.loadInline(host));
         std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
         QVERIFY(tab);
+        // The collection goes before the tab it shows.
+        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));

@@ -31,211 +31,212 @@ Item {
 
     height: (compact ? 92 : 116) + 8
 
-    Component.onCompleted: {
-        if (card.state.takeEntrance(card.assetId, card.index))
-            entrance.start()
-    }
+    // Only the first cards of a fresh list enter, each once (a reused card does not again).
+    readonly property bool fresh: card.state.takeEntrance(card.assetId, card.index)
 
-    ParallelAnimation {
-        id: entrance
-        NumberAnimation { target: surface; property: "opacity"; from: 0; to: 1; duration: 220 }
-        NumberAnimation { target: surface; property: "anchors.topMargin"; from: 12; to: 0; duration: 220; easing.type: Easing.OutCubic }
-    }
+    AssetControlEntrance {
+        anchors.fill: parent
+        anchors.bottomMargin: 8
+        index: card.fresh ? card.index : 11
 
-    Rectangle {
-        id: surface
-        objectName: "asset-control-card-" + card.assetId
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        height: parent.height - 8
-        radius: 12
-        clip: true
-        color: card.look.VN.cardColour
-        border.width: card.selected ? 1.5 : 1
-        border.color: card.selected ? card.look.VN.brand : card.look.VN.border
-
-        // The selection fades in as a tint, so a change of theme is not animated.
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.08)
-            opacity: card.selected ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-        }
-
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.05)
-            visible: tapArea.containsMouse
-        }
-
-        MouseArea {
-            id: tapArea
-            objectName: "asset-control-asset-" + card.assetId
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.state.select(card.assetId)
-        }
-
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 12
-            anchors.topMargin: card.compact ? 6 : 10
-            anchors.bottomMargin: card.compact ? 6 : 10
-            spacing: 0
-
-            CheckBox {
-                objectName: "asset-control-tick-" + card.assetId
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 32
-                Layout.preferredHeight: 32
-                padding: 0
-                scale: 0.8
-                checked: card.ticked
-                Accessible.name: "Select " + (card.asset.title ?? "")
-                onToggled: card.state.setTicked(card.assetId, checked)
-            }
-            Item { Layout.preferredWidth: 6 }
+        AssetControlHoverLift {
+            width: parent.width
+            height: parent.height
 
             Rectangle {
-                objectName: card.asset.ring ? "asset-control-status-ring-" + card.assetId : ""
-                visible: !card.compact
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: 52
-                Layout.preferredHeight: 52
+                id: surface
+                objectName: "asset-control-card-" + card.assetId
+                width: parent.width
+                height: parent.height
                 radius: 12
-                color: card.look.VN.field
-                border.width: card.asset.ring ? 2.5 : 0
-                border.color: card.asset.ring ? card.state.toneColour(card.asset.ring, card.look.VN.muted) : "transparent"
-                VNIcon {
-                    anchors.centerIn: parent
-                    name: "local_shipping"
-                    size: 26
-                    color: card.look.VN.ink
-                }
-            }
-            Item { visible: !card.compact; Layout.preferredWidth: 12 }
+                clip: true
+                color: card.look.VN.cardColour
+                border.width: card.selected ? 1.5 : 1
+                border.color: card.selected ? card.look.VN.brand : card.look.VN.border
 
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                spacing: 0
+                // The selection fades in as a tint, so a change of theme is not animated.
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.08)
+                    opacity: card.selected ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: AssetControlMotion.ms(200) } }
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Qt.rgba(card.look.VN.brand.r, card.look.VN.brand.g, card.look.VN.brand.b, 0.05)
+                    visible: tapArea.containsMouse
+                }
+
+                MouseArea {
+                    id: tapArea
+                    objectName: "asset-control-asset-" + card.assetId
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.state.select(card.assetId)
+                }
 
                 RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Text {
-                        objectName: "asset-control-card-title"
-                        Layout.fillWidth: true
-                        text: card.asset.title ?? ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: card.linkColour
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 12
+                    anchors.topMargin: card.compact ? 6 : 10
+                    anchors.bottomMargin: card.compact ? 6 : 10
+                    spacing: 0
+
+                    CheckBox {
+                        objectName: "asset-control-tick-" + card.assetId
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        padding: 0
+                        scale: 0.8
+                        checked: card.ticked
+                        Accessible.name: "Select " + (card.asset.title ?? "")
+                        onToggled: card.state.setTicked(card.assetId, checked)
                     }
+                    Item { Layout.preferredWidth: 6 }
+
                     Rectangle {
-                        Layout.maximumWidth: 160
-                        implicitWidth: pillText.implicitWidth + 16
-                        implicitHeight: pillText.implicitHeight + 4
-                        radius: 20
-                        color: Qt.rgba(card.pillColour.r, card.pillColour.g, card.pillColour.b, 0.12)
-                        Text {
-                            id: pillText
-                            objectName: "asset-control-status-pill"
-                            anchors.fill: parent
-                            anchors.leftMargin: 8
-                            anchors.rightMargin: 8
-                            verticalAlignment: Text.AlignVCenter
-                            text: card.asset.statusLabel ?? ""
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            color: card.state.readable(card.pillColour, card.look.VN.glass, card.dark)
-                            font.pixelSize: 11
-                            font.weight: 600
+                        objectName: card.asset.ring ? "asset-control-status-ring-" + card.assetId : ""
+                        visible: !card.compact
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: 52
+                        Layout.preferredHeight: 52
+                        radius: 12
+                        color: card.look.VN.field
+                        border.width: card.asset.ring ? 2.5 : 0
+                        border.color: card.asset.ring ? card.state.toneColour(card.asset.ring, card.look.VN.muted) : "transparent"
+                        VNIcon {
+                            anchors.centerIn: parent
+                            name: "local_shipping"
+                            size: 26
+                            color: card.look.VN.ink
                         }
                     }
-                }
-                Text {
-                    objectName: "asset-control-card-name"
-                    Layout.fillWidth: true
-                    Layout.topMargin: 2
-                    visible: text !== ""
-                    text: card.asset.name ?? ""
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: card.look.VN.ink
-                    font.pixelSize: 13
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 4
-                    spacing: 3
-                    VNIcon { name: "place"; size: 13; color: card.look.VN.muted }
-                    Text {
-                        objectName: "asset-control-card-location"
+                    Item { visible: !card.compact; Layout.preferredWidth: 12 }
+
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: card.asset.location ?? ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: card.secondaryColour
-                        font.pixelSize: 12
-                    }
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Layout.topMargin: card.compact ? 4 : 7
-                    spacing: 12
-                    RowLayout {
-                        spacing: 6
-                        Rectangle {
-                            implicitWidth: 7
-                            implicitHeight: 7
-                            radius: 3.5
-                            color: card.operationColour
-                        }
-                        Text {
-                            objectName: "asset-control-card-operation"
-                            text: card.asset.operation ?? ""
-                            textFormat: Text.PlainText
-                            color: card.state.readable(card.operationColour, card.look.VN.glass, card.dark)
-                            font.pixelSize: 12
-                        }
-                    }
-                    RowLayout {
-                        visible: (card.asset.tracker ?? "") !== ""
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 0
-                        spacing: 4
-                        VNIcon { name: "sensors"; size: 13; color: card.look.VN.muted }
-                        Text {
-                            objectName: "asset-control-card-tracker"
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 0
+
+                        RowLayout {
                             Layout.fillWidth: true
-                            text: card.asset.tracker ?? ""
+                            spacing: 8
+                            Text {
+                                objectName: "asset-control-card-title"
+                                Layout.fillWidth: true
+                                text: card.asset.title ?? ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: card.linkColour
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Rectangle {
+                                Layout.maximumWidth: 160
+                                implicitWidth: pillText.implicitWidth + 16
+                                implicitHeight: pillText.implicitHeight + 4
+                                radius: 20
+                                color: Qt.rgba(card.pillColour.r, card.pillColour.g, card.pillColour.b, 0.12)
+                                Text {
+                                    id: pillText
+                                    objectName: "asset-control-status-pill"
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 8
+                                    anchors.rightMargin: 8
+                                    verticalAlignment: Text.AlignVCenter
+                                    text: card.asset.statusLabel ?? ""
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    color: card.state.readable(card.pillColour, card.look.VN.glass, card.dark)
+                                    font.pixelSize: 11
+                                    font.weight: 600
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "asset-control-card-name"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 2
+                            visible: text !== ""
+                            text: card.asset.name ?? ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            color: card.secondaryColour
-                            font.pixelSize: 12
+                            color: card.look.VN.ink
+                            font.pixelSize: 13
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            spacing: 3
+                            VNIcon { name: "place"; size: 13; color: card.look.VN.muted }
+                            Text {
+                                objectName: "asset-control-card-location"
+                                Layout.fillWidth: true
+                                text: card.asset.location ?? ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: card.secondaryColour
+                                font.pixelSize: 12
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: card.compact ? 4 : 7
+                            spacing: 12
+                            RowLayout {
+                                spacing: 6
+                                Rectangle {
+                                    implicitWidth: 7
+                                    implicitHeight: 7
+                                    radius: 3.5
+                                    color: card.operationColour
+                                }
+                                Text {
+                                    objectName: "asset-control-card-operation"
+                                    text: card.asset.operation ?? ""
+                                    textFormat: Text.PlainText
+                                    color: card.state.readable(card.operationColour, card.look.VN.glass, card.dark)
+                                    font.pixelSize: 12
+                                }
+                            }
+                            RowLayout {
+                                visible: (card.asset.tracker ?? "") !== ""
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 0
+                                spacing: 4
+                                VNIcon { name: "sensors"; size: 13; color: card.look.VN.muted }
+                                Text {
+                                    objectName: "asset-control-card-tracker"
+                                    Layout.fillWidth: true
+                                    text: card.asset.tracker ?? ""
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    color: card.secondaryColour
+                                    font.pixelSize: 12
+                                }
+                            }
+                            Text {
+                                objectName: "asset-control-card-age"
+                                visible: text !== ""
+                                text: card.asset.age ?? ""
+                                textFormat: Text.PlainText
+                                color: card.secondaryColour
+                                font.pixelSize: 11
+                            }
+                            Item { Layout.fillWidth: (card.asset.tracker ?? "") === "" }
                         }
                     }
-                    Text {
-                        objectName: "asset-control-card-age"
-                        visible: text !== ""
-                        text: card.asset.age ?? ""
-                        textFormat: Text.PlainText
-                        color: card.secondaryColour
-                        font.pixelSize: 11
-                    }
-                    Item { Layout.fillWidth: (card.asset.tracker ?? "") === "" }
                 }
             }
         }

@@ -30,44 +30,63 @@ Item {
         color: pane.VN.cardColour
     }
 
-    Column {
-        objectName: "asset-control-list-skeleton"
-        visible: collectionState.mode === "loading"
+    AssetControlListSkeleton {
         anchors.fill: parent
-        anchors.margins: 10
-        spacing: 8
-        Repeater {
-            model: 6
-            delegate: Rectangle {
-                width: parent.width
-                height: 96
-                radius: 12
-                color: pane.VN.field
-                opacity: 0.7
-            }
-        }
+        visible: collectionState.mode === "loading"
+        compactCards: collectionState.compactCards
     }
 
-    AssetControlCollectionMessage {
+    AssetControlMessage {
         objectName: "asset-control-list-error"
-        visible: collectionState.mode === "error"
         anchors.fill: parent
+        visible: collectionState.mode === "error"
         icon: "cloud_off"
         title: "Could not load assets"
         text: collectionState.errorText
-        actions: [{ key: "asset-control-list-retry", icon: "refresh", label: "Try again" }]
-        onActionChosen: collectionState.retry()
+        retry: true
+        onRetryClicked: collectionState.retry()
     }
 
-    AssetControlCollectionMessage {
+    AssetControlMessage {
         objectName: "asset-control-empty"
-        visible: collectionState.mode === "empty"
         anchors.fill: parent
+        visible: collectionState.mode === "empty"
         icon: collectionState.emptyIcon
         title: collectionState.emptyTitle
         text: collectionState.emptyMessage
-        actions: collectionState.emptyActions
-        onActionChosen: key => collectionState.runEmptyAction(key)
+
+        Repeater {
+            model: collectionState.emptyActions
+            delegate: Button {
+                id: action
+                required property var modelData
+                objectName: modelData.key
+                text: modelData.label
+                flat: true
+                onClicked: collectionState.runEmptyAction(modelData.key)
+                contentItem: RowLayout {
+                    spacing: 6
+                    VNIcon {
+                        name: action.modelData.icon
+                        size: 18
+                        color: pane.VN.glass ? pane.VN.ink : pane.VN.accentText
+                    }
+                    Text {
+                        text: action.modelData.label
+                        textFormat: Text.PlainText
+                        color: pane.VN.glass ? pane.VN.ink : pane.VN.accentText
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                }
+                background: Rectangle {
+                    radius: 18
+                    color: "transparent"
+                    border.width: 1
+                    border.color: pane.VN.border
+                }
+            }
+        }
     }
 
     Loader {
@@ -83,6 +102,16 @@ Item {
         visible: collectionState.mode === "cards"
         anchors.fill: parent
         spacing: 0
+
+        AssetControlLoadedControls {
+            Layout.fillWidth: true
+            tab: pane.tab
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: pane.VN.border
+        }
 
         Item {
             Layout.fillWidth: true
@@ -173,7 +202,7 @@ Item {
                 anchors.right: parent.right
                 height: 10
                 opacity: collectionState.listScrolled ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 160 } }
+                Behavior on opacity { NumberAnimation { duration: AssetControlMotion.ms(160) } }
                 gradient: Gradient {
                     GradientStop {
                         position: 0
@@ -195,6 +224,6 @@ Item {
         available: pane.width - 24
         state: collectionState
         tab: pane.tab
-        Behavior on opacity { NumberAnimation { duration: 180 } }
+        Behavior on opacity { NumberAnimation { duration: AssetControlMotion.ms(180) } }
     }
 }

@@ -21,6 +21,7 @@ Rectangle {
     AssetControlFleetTableState {
         id: table
         workspace: root.tab ? root.tab.workspace : null
+        textScale: AssetControlMotion.textScale
         onMessage: text => {
             if (root.tab)
                 root.tab.showMessage(text)
