@@ -138,6 +138,33 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // A narrow tab opened for an asset shows its detail in place of the list; back returns to
+    // the list before it leaves the tab.
+    void aNarrowTabOpenedForAnAssetGoesBackToTheList()
+    {
+        QmlHarness harness(QSize(700, 900));
+        QVERIFY(harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"));
+        const QString asset = m_rig->assetsOf(1, 1).first();
+        std::unique_ptr<AssetControlTabItem> tab(make(harness, asset));
+        QVERIFY(tab);
+        QVERIFY(waitUntil([&] { return !tab->workspace()->loading() && rows(*tab) > 0; }, waitMs));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-inspector")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-header-region")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-close")));
+
+        QVERIFY(harness.tap(QStringLiteral("asset-control-back")));
+        QVERIFY(!tab->workspace()->detailOpen());
+        QVERIFY(!tab->workspace()->selectedAssetId());
+        QCOMPARE(m_backs, 0);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-header-region")));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-inspector")));
+        QVERIFY(harness.tap(QStringLiteral("asset-control-close")));
+        QCOMPARE(m_backs, 1);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     void aFailedLoadOffersAnotherTry()
     {
         m_rig->sim().control().failEndpoint(testing::bootstrapPath, 500);
@@ -237,10 +264,11 @@ private:
             return nullptr;
         return tab;
     }
-    AssetControlTabItem* make(QmlHarness& harness)
+    AssetControlTabItem* make(QmlHarness& harness, std::optional<QString> asset = std::nullopt)
     {
         AssetControlWorkspaceInputs in;
         in.repositoryFactory = [this] { return ready(m_rig->client()); };
+        in.initialAssetId = std::move(asset);
         in.back = [this] { ++m_backs; };
         in.clock = &Clock::system();
         AssetControlTabItem* tab = AssetControlTabItem::create(std::move(in), harness.engine());

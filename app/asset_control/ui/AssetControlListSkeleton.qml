@@ -57,7 +57,6 @@ Item {
                             radius: 12
                         }
                         ColumnLayout {
-                            id: lines
                             Layout.fillWidth: true
                             spacing: 8
                             RowLayout {
@@ -77,13 +76,23 @@ Item {
                                     radius: 20
                                 }
                             }
-                            AssetControlBone {
-                                Layout.preferredWidth: lines.width * (card.odd ? 0.5 : 0.6)
-                                Layout.preferredHeight: 10
+                            // Each line sizes itself from its own slot, never from the column
+                            // it is laid out in.
+                            Item {
+                                Layout.fillWidth: true
+                                implicitHeight: 10
+                                AssetControlBone {
+                                    width: parent.width * (card.odd ? 0.5 : 0.6)
+                                    height: 10
+                                }
                             }
-                            AssetControlBone {
-                                Layout.preferredWidth: lines.width * 0.4
-                                Layout.preferredHeight: 10
+                            Item {
+                                Layout.fillWidth: true
+                                implicitHeight: 10
+                                AssetControlBone {
+                                    width: parent.width * 0.4
+                                    height: 10
+                                }
                             }
                         }
                     }
