@@ -214,6 +214,7 @@ private slots:
         QQuickItem* choice = harness.findVisibleInWindow(QStringLiteral("asset-control-bulk-choice-mobility"));
         QVERIFY(choice);
         QCOMPARE(choice->property("displayText").toString(), QStringLiteral("Mobile"));
+        harness.saveScreenshot(QStringLiteral("asset-control-bulk-settings"));
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-bulk-replace-categories")));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }

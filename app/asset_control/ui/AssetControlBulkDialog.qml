@@ -295,6 +295,7 @@ Item {
                                                 text: setting.modelData.label
                                                 checked: setting.modelData.ticked
                                                 enabled: setting.modelData.tickable && !pane.draft.saving
+                                            opacity: enabled ? 1 : 0.5
                                                 onToggled: pane.draft.tickSetting(setting.modelData.key, checked)
                                             }
                                             Switch {
