@@ -81,9 +81,27 @@ private slots:
         // The fleet is longer than a page: the next one is appended below.
         const int firstPage = rows(*tab);
         QVERIFY(tab->workspace()->hasMore());
+        const QString matching = QString::number(*tab->workspace()->page()->totalMatching);
+        QCOMPARE(shownText(harness, QStringLiteral("asset-control-loaded-text")),
+                 QStringLiteral("%1 of %2 loaded · more available").arg(firstPage).arg(matching));
         tab->loadMore();
         QVERIFY(waitUntil([&] { return rows(*tab) > firstPage && !tab->workspace()->loadingMore(); }, waitMs));
         QCOMPARE(rows(*tab), tab->workspace()->itemCount());
+        QVERIFY(waitUntil(
+            [&] {
+                return shownText(harness, QStringLiteral("asset-control-loaded-text"))
+                    .startsWith(QString::number(rows(*tab)) + QStringLiteral(" of ") + matching);
+            },
+            waitMs));
+
+        // Behind an open dialog the body is empty and the page header stays.
+        tab->workspace()->setDialogOpen(true);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-fleet-browser")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-page-header")));
+        tab->workspace()->setDialogOpen(false);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-fleet-browser")));
 
         QVERIFY(harness.tap(QStringLiteral("asset-control-close")));
         QCOMPARE(m_backs, 1);
