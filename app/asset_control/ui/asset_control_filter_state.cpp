@@ -50,7 +50,7 @@ std::optional<AssetControlStatus> statusOfAction(QStringView action)
     return std::nullopt;
 }
 
-AssetControlFilterEntry entry(const QString& name, const char* kind, const QString& text = {})
+AssetControlFilterEntry menuEntry(const QString& name, const char* kind, const QString& text = {})
 {
     AssetControlFilterEntry made;
     made.name = name;
@@ -60,9 +60,10 @@ AssetControlFilterEntry entry(const QString& name, const char* kind, const QStri
     return made;
 }
 
-AssetControlFilterEntry choice(const QString& name, const QString& text, const char* action, bool ticked, bool enabled)
+AssetControlFilterEntry menuChoice(const QString& name, const QString& text, const char* action, bool ticked,
+                                   bool enabled)
 {
-    AssetControlFilterEntry made = entry(name, "choice", text);
+    AssetControlFilterEntry made = menuEntry(name, "choice", text);
     made.action = QLatin1String(action);
     made.ticked = ticked;
     made.enabled = enabled;
@@ -129,35 +130,35 @@ void AssetControlFilterState::buildEntries()
     const QStringList shownCodes = at.visibility.clientStatuses();
     QList<AssetControlFilterEntry> entries;
     entries.append(
-        entry(QStringLiteral("asset-control-filter-client-caption"), "caption", QStringLiteral("Client status")));
+        menuEntry(QStringLiteral("asset-control-filter-client-caption"), "caption", QStringLiteral("Client status")));
     for (size_t i = 0; i < assetControlClientStatusCodes.size(); ++i) {
         const QString code = QLatin1String(assetControlClientStatusCodes.at(i));
-        entries.append(choice(QStringLiteral("asset-control-client-status-") + code,
-                              assetControlClientStatusLabel(code).value_or(code), clientActions.at(i),
-                              shownCodes.contains(code), at.serverFiltering));
+        entries.append(menuChoice(QStringLiteral("asset-control-client-status-") + code,
+                                  assetControlClientStatusLabel(code).value_or(code), clientActions.at(i),
+                                  shownCodes.contains(code), at.serverFiltering));
     }
-    entries.append(entry(QStringLiteral("asset-control-filter-divider-hierarchy"), "divider"));
-    entries.append(
-        entry(QStringLiteral("asset-control-filter-nodes-caption"), "caption", QStringLiteral("Customers and sites")));
-    entries.append(choice(QStringLiteral("asset-control-show-deactivated-customers"),
-                          QStringLiteral("Show deactivated customers"), "customers",
-                          at.visibility.showDeactivatedCustomers(), at.serverFiltering));
-    entries.append(choice(QStringLiteral("asset-control-show-deactivated-sites"),
-                          QStringLiteral("Show deactivated sites"), "sites", at.visibility.showDeactivatedSites(),
-                          at.serverFiltering));
+    entries.append(menuEntry(QStringLiteral("asset-control-filter-divider-hierarchy"), "divider"));
+    entries.append(menuEntry(QStringLiteral("asset-control-filter-nodes-caption"), "caption",
+                             QStringLiteral("Customers and sites")));
+    entries.append(menuChoice(QStringLiteral("asset-control-show-deactivated-customers"),
+                              QStringLiteral("Show deactivated customers"), "customers",
+                              at.visibility.showDeactivatedCustomers(), at.serverFiltering));
+    entries.append(menuChoice(QStringLiteral("asset-control-show-deactivated-sites"),
+                              QStringLiteral("Show deactivated sites"), "sites", at.visibility.showDeactivatedSites(),
+                              at.serverFiltering));
     if (!at.serverFiltering)
-        entries.append(entry(QStringLiteral("asset-control-filter-update-note"), "note",
-                             QStringLiteral("Update the server to filter hierarchy statuses.")));
+        entries.append(menuEntry(QStringLiteral("asset-control-filter-update-note"), "note",
+                                 QStringLiteral("Update the server to filter hierarchy statuses.")));
     // The saved visibility differs from the one in force only while a destination is revealed.
     if (workspace() && workspace()->preferredVisibility() != workspace()->effectiveVisibility())
-        entries.append(entry(QStringLiteral("asset-control-filter-destination-note"), "note",
-                             QStringLiteral("This destination is shown regardless of saved hierarchy filters.")));
-    entries.append(entry(QStringLiteral("asset-control-filter-divider-status"), "divider"));
-    entries.append(entry(QStringLiteral("asset-control-filter-status-caption"), "caption",
-                         QStringLiteral("Asset subscription status")));
+        entries.append(menuEntry(QStringLiteral("asset-control-filter-destination-note"), "note",
+                                 QStringLiteral("This destination is shown regardless of saved hierarchy filters.")));
+    entries.append(menuEntry(QStringLiteral("asset-control-filter-divider-status"), "divider"));
+    entries.append(menuEntry(QStringLiteral("asset-control-filter-status-caption"), "caption",
+                             QStringLiteral("Asset subscription status")));
     constexpr std::array<const char*, 4> statusActions{"assetAll", "assetActive", "assetDeactivated", "assetReady"};
     for (size_t i = 0; i < shownStatuses.size(); ++i)
-        entries.append(choice(
+        entries.append(menuChoice(
             QStringLiteral("asset-control-hierarchy-filter-") + assetControlStatusWire(shownStatuses.at(i)),
             assetControlStatusWord(shownStatuses.at(i)), statusActions.at(i), at.status == shownStatuses.at(i), true));
     m_entries->setRows(entries);

@@ -6,9 +6,9 @@ namespace vantorel {
 
 namespace {
 
-constexpr int searchLimit = 80;
+constexpr int hierarchySearchLimit = 80;
 
-int levelOf(const QString& type)
+int treeLevelOf(const QString& type)
 {
     if (type == QLatin1String("customer"))
         return 1;
@@ -17,7 +17,7 @@ int levelOf(const QString& type)
     return 0;
 }
 
-QString countText(const std::optional<qint64>& count)
+QString categoryCountText(const std::optional<qint64>& count)
 {
     return count ? QString::number(*count) : QString();
 }
@@ -48,7 +48,7 @@ void AssetControlHierarchyState::setSearchText(const QString& text)
     if (!workspace())
         return;
     // The field holds 80 characters; a longer paste is cut as the field would cut it.
-    workspace()->setHierarchyFilter(text.left(searchLimit));
+    workspace()->setHierarchyFilter(text.left(hierarchySearchLimit));
 }
 
 QString AssetControlHierarchyState::searchHint() const
@@ -213,7 +213,7 @@ void AssetControlHierarchyState::refreshTree(const QString& lowered)
         row.type = node.type();
         row.label = node.label();
         row.subtitle = m_tables.totals(node.key());
-        row.level = levelOf(node.type());
+        row.level = treeLevelOf(node.type());
         row.expandable = rows.at(i).hasChildren;
         row.held = held.contains(row.nodeKey);
         row.open = row.held || expanded.contains(row.nodeKey);
@@ -239,7 +239,7 @@ void AssetControlHierarchyState::refreshCategories(const QString& lowered)
         AssetControlCategoryRow row;
         row.nodeKey = id;
         row.label = label;
-        row.count = countText(count);
+        row.count = categoryCountText(count);
         row.selected = ws.category() == id;
         return row;
     };

@@ -1,14 +1,16 @@
 #include "asset_control/ui/asset_control_hierarchy_tables.h"
 
+#include "asset_control/ui/asset_control_asset_marks.h"
+
 #include <algorithm>
 
 namespace vantorel {
 
 namespace {
 
-const QString allKey = QStringLiteral("all");
+const QString rootsKey = QStringLiteral("all");
 
-QString plural(qint64 count, const char* one, const char* many)
+QString countedPlural(qint64 count, const char* one, const char* many)
 {
     return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
@@ -47,29 +49,15 @@ double assetControlHierarchyColumnWidth(double available)
     return std::clamp((available - 28) / 2, 120.0, 240.0);
 }
 
-QString assetControlElapsedText(qint64 seconds)
-{
-    if (seconds < 60)
-        return QStringLiteral("less than a minute");
-    const qint64 minutes = seconds / 60;
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    const qint64 hours = minutes / 60;
-    if (hours < 24)
-        return QStringLiteral("%1 h %2 min").arg(hours).arg(minutes % 60);
-    return plural(hours / 24, "day", "days");
-}
-
 QString assetControlFreshnessText(const std::optional<QDateTime>& loadedAt, const QDateTime& now, bool busy)
 {
     if (busy)
         return QStringLiteral("Updating…");
     if (!loadedAt || !loadedAt->isValid())
         return QStringLiteral("Not updated yet");
-    const qint64 seconds = loadedAt->secsTo(now);
-    if (seconds < 60)
+    if (loadedAt->secsTo(now) < 60)
         return QStringLiteral("Updated just now");
-    return QStringLiteral("Updated ") + assetControlElapsedText(seconds) + QStringLiteral(" ago");
+    return QStringLiteral("Updated ") + acmarks::age(*loadedAt, now);
 }
 
 QList<AssetControlScope> assetControlBreadcrumbs(const QList<AssetControlScope>& nodes, const AssetControlScope& scope)
@@ -133,7 +121,7 @@ void AssetControlHierarchyTables::buildChildren()
     }
     for (const AssetControlScope& node : std::as_const(m_nodes)) {
         const bool filed = !node.parentKey().isEmpty() && m_index.contains(node.parentKey());
-        m_children[filed ? node.parentKey() : allKey].append(&node);
+        m_children[filed ? node.parentKey() : rootsKey].append(&node);
     }
     for (QList<const AssetControlScope*>& list : m_children)
         std::stable_sort(list.begin(), list.end(), [this](const AssetControlScope* a, const AssetControlScope* b) {
@@ -196,7 +184,7 @@ void AssetControlHierarchyTables::buildTotals()
         if (client)
             parts.append(QString::number(customers) + QStringLiteral(" cust"));
         if (client || node.type() == QLatin1String("customer"))
-            parts.append(plural(sites, "site", "sites"));
+            parts.append(countedPlural(sites, "site", "sites"));
         if (const std::optional<qint64> count = countOf(node))
             parts.append(assetControlCountLabel(*count, m_status, m_favouritesOnly));
         m_totals.insert(node.key(), parts.join(QStringLiteral(" · ")));
@@ -260,7 +248,7 @@ QList<AssetControlHierarchyTables::Column> AssetControlHierarchyTables::columns(
         return QStringLiteral("SITES");
     };
     QList<Column> result;
-    const QList<const AssetControlScope*> roots = children(allKey);
+    const QList<const AssetControlScope*> roots = children(rootsKey);
     result.append({headerOf(roots), roots});
     for (const AssetControlScope* step : scopePath(scope)) {
         const QList<const AssetControlScope*> below = children(step->key());
@@ -278,7 +266,7 @@ AssetControlHierarchyTables::DrillLevel AssetControlHierarchyTables::drill(const
     if (!hasChildren(scope.key()) && !at.path.isEmpty())
         at.path.removeLast();
     at.level = at.path.isEmpty() ? AssetControlScope::all() : *at.path.last();
-    at.rows = children(at.path.isEmpty() ? allKey : at.level.key());
+    at.rows = children(at.path.isEmpty() ? rootsKey : at.level.key());
     return at;
 }
 

@@ -23,9 +23,6 @@ QString assetControlCountLabel(qint64 count, AssetControlStatus status, bool fav
 /// beside each other, each between 120 and 240.
 double assetControlHierarchyColumnWidth(double available);
 
-/// How long ago, in words: "less than a minute", "5 min", "1 h 20 min", "1 day", "2 days".
-QString assetControlElapsedText(qint64 seconds);
-
 /// The list's freshness line: "Updating…" while busy, "Not updated yet" before the first page,
 /// "Updated just now" within a minute (and when the clock went back), else "Updated … ago".
 QString assetControlFreshnessText(const std::optional<QDateTime>& loadedAt, const QDateTime& now, bool busy);
