@@ -185,6 +185,29 @@ private slots:
         QVERIFY(state.takeEntrance(first, 0));
     }
 
+    void theArrowKeysRevealTheSelectedCard()
+    {
+        open();
+        AssetControlCollectionState state;
+        state.setWorkspace(&ws());
+        AssetControlFleetTableState table;
+        table.setWorkspace(&ws());
+        QSignalSpy cards(&state, &AssetControlCollectionState::reveal);
+        QSignalSpy rows(&table, &AssetControlFleetTableState::reveal);
+        for (int step = 0; step < 3; ++step) {
+            ws().step(1);
+            settle();
+        }
+        QCOMPARE(cards.size(), 3);
+        QCOMPARE(rows.size(), 3);
+        const int at = state.cardKeys().indexOf(ws().selectedAssetIdText());
+        QVERIFY(at > 0);
+        QCOMPARE(cards.last().first().toInt(), at);
+        QCOMPARE(rows.last().first().toInt(), at);
+        QCOMPARE(state.cardKeys().rows().at(at).assetId, ws().selectedAssetIdText());
+        QCOMPARE(state.cardKeys().indexOf(QStringLiteral("no-such-asset")), -1);
+    }
+
     void theListScrolledFlagFlipsOnlyPastFour()
     {
         AssetControlCollectionState state;

@@ -133,7 +133,27 @@ private slots:
                                          QStringLiteral("asset-control-cards"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 
+        // The arrow keys move the selection down the list, which keeps the selected card in view.
         themes.apply(QStringLiteral("light"));
+        auto* list = qobject_cast<QQuickItem*>(harness.findVisibleInWindow(QStringLiteral("asset-control-list")));
+        QVERIFY(list);
+        for (int step = 0; step < 12; ++step)
+            workspace.step(1);
+        const QString stepped = workspace.selectedAssetIdText();
+        QVERIFY(stepped != firstId);
+        QVERIFY(waitUntil(
+            [&] {
+                QQuickItem* card = harness.findVisibleInWindow(QStringLiteral("asset-control-card-") + stepped);
+                if (!card)
+                    return false;
+                const QRectF shown = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+                return shown.top() >= 0 && shown.bottom() <= list->height();
+            },
+            waitMs));
+        QVERIFY(list->property("contentY").toDouble() > 0);
+        list->setProperty("contentY", 0);
+        QVERIFY(harness.waitForFrame());
+
         for (int i = 0; i < 3; ++i)
             QVERIFY(harness.tap(QStringLiteral("asset-control-tick-") + workspace.page()->items.at(i).id));
         QCOMPARE(workspace.tickedAssetIds().size(), 3);

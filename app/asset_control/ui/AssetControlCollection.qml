@@ -19,6 +19,7 @@ Item {
         id: collectionState
         workspace: pane.tab ? pane.tab.workspace : null
         cardsOnly: pane.cardsOnly
+        onReveal: index => list.positionViewAtIndex(index, ListView.Contain)
         onMessage: text => {
             if (pane.tab)
                 pane.tab.showMessage(text)

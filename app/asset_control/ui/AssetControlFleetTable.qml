@@ -22,6 +22,7 @@ Rectangle {
         id: table
         workspace: root.tab ? root.tab.workspace : null
         textScale: AssetControlMotion.textScale
+        onReveal: index => rows.positionViewAtIndex(index, ListView.Contain)
         onMessage: text => {
             if (root.tab)
                 root.tab.showMessage(text)

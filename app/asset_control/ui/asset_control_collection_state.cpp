@@ -62,6 +62,10 @@ void AssetControlCollectionState::setWorkspace(QObject* workspace)
         m_wasLoading = ws->listLoading() || ws->loadingMore();
         connect(ws, &AssetControlWorkspace::dataChanged, links, [this] { pageChanged(); });
         connect(ws, &AssetControlWorkspace::statusChanged, links, [this] { statusMoved(); });
+        connect(ws, &AssetControlWorkspace::revealRow, links, [this](const QString& assetId) {
+            if (const int index = m_cards->indexOf(assetId); index >= 0)
+                emit reveal(index);
+        });
         for (auto signal : {&AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::viewChanged,
                             &AssetControlWorkspace::ticked})
             connect(ws, signal, links, [this] {
@@ -129,6 +133,14 @@ void AssetControlCardKeys::show(const QList<AssetControlAsset>* items)
     for (qsizetype i = 0; i < count; ++i)
         keys.append(AssetControlCardKey{items->at(i).id});
     setRows(keys);
+}
+
+int AssetControlCardKeys::indexOf(const QString& assetId) const
+{
+    for (qsizetype i = 0; i < rows().size(); ++i)
+        if (rows().at(i).assetId == assetId)
+            return int(i);
+    return -1;
 }
 
 void AssetControlCollectionState::rebuildCards()

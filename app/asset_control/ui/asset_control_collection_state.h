@@ -37,6 +37,8 @@ public:
     /// Shows the ids of `items` (none for null); the same ids in the same order, the common case
     /// of every change of the workspace, change nothing.
     void show(const QList<AssetControlAsset>* items);
+    /// The row of `assetId`, or -1.
+    int indexOf(const QString& assetId) const;
 };
 
 /// What the asset collection shows over a workspace: which of loading, a failure, the empty
@@ -130,6 +132,8 @@ signals:
     void listScrolledChanged();
     /// A passing message for the tab's message bar.
     void message(const QString& text);
+    /// The card at `index` should be scrolled into view (the arrow keys moved the selection).
+    void reveal(int index);
 
 private:
     void pageChanged();

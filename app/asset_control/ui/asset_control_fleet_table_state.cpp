@@ -119,6 +119,10 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
         for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
                             &AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::ticked})
             connect(ws, signal, m_links.get(), [this] { pageChanged(); });
+        connect(ws, &AssetControlWorkspace::revealRow, m_links.get(), [this](const QString& assetId) {
+            if (const int index = m_rows->indexOf(assetId); index >= 0)
+                emit reveal(index);
+        });
         connect(ws, &AssetControlWorkspace::selectionChanged, m_links.get(), [this] {
             ++m_tickRevision;
             ++m_revision;
@@ -388,7 +392,10 @@ void AssetControlFleetTableState::toggleColumn(const QString& name)
 
 void AssetControlFleetTableState::saveColumns()
 {
+    // A row's cells come in the columns' order: the rows are read again with them.
+    ++m_revision;
     emit columnsChanged();
+    emit changed();
     if (m_workspace)
         m_workspace->changeView(
             [columns = m_columns](AssetControlWorkspace::ViewFields& fields) { fields.tableColumns = columns; });

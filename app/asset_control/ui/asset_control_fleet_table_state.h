@@ -120,6 +120,8 @@ signals:
     void compactChanged();
     void draftChanged();
     void message(const QString& text);
+    /// The row at `index` should be scrolled into view (the arrow keys moved the selection).
+    void reveal(int index);
 
 private:
     void pageChanged();
