@@ -1,16 +1,29 @@
-// The asset control block: the home's Asset Control card opens the tab on the whole fleet, a
-// further page is added below the list, from the live map the title bar's Asset Control button
+// The asset control block: the home's Asset Control card opens the browser on the whole fleet;
+// the hierarchy's presentations, a site picked in its tree, a search and a status filter narrow
+// the cards; three assets ticked are moved to another site through the bulk dialog; the table
+// with a column moved; View in map opens a live map tab; the title bar's Asset Control button
 // brings the same tab back, and its back arrow returns to the map.
 #include "e2e_walks/walk_app.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace vantorel::walks {
 namespace {
 
-int listed(WalkDriver& d)
+const QString cardPrefix = QStringLiteral("asset-control-card-");
+
+QStringList cardIds(WalkDriver& d)
 {
-    return d.shownWithPrefix(QStringLiteral("asset-control-row-")).size();
+    QStringList ids;
+    // The cards' own parts share the prefix; a card is named by its asset's id, all digits.
+    static const QRegularExpression assetId(QStringLiteral("\\A[0-9]+\\z"));
+    for (QQuickItem* card : d.shownWithPrefix(cardPrefix))
+        if (const QString id = card->objectName().mid(cardPrefix.size()); assetId.match(id).hasMatch())
+            ids.append(id);
+    return ids;
 }
 
 // The tabs whose title reads "Asset Control".
@@ -22,20 +35,32 @@ int assetControlTabs(WalkDriver& d)
     return tabs;
 }
 
-QString shownCount(WalkDriver& d)
+QString textOf(WalkDriver& d, const QString& name)
 {
-    QQuickItem* count = d.shown(QStringLiteral("asset-control-count"));
-    return count ? count->property("text").toString() : QString();
+    QQuickItem* item = d.shown(name);
+    return item ? item->property("text").toString() : QString();
 }
 
-void listReady(WalkDriver& d)
+// The browser settled on a list: no placeholder, no list load under way.
+void cardsReady(WalkDriver& d, const QString& what)
 {
-    d.waitShown(QStringLiteral("asset-control-stand-in"), 15000);
-    d.waitFor([&] { return listed(d) > 0 && !d.shown(QStringLiteral("asset-control-loading")); },
-              QStringLiteral("Asset Control lists no asset"), 20000);
-    QQuickItem* scope = d.waitShown(QStringLiteral("asset-control-scope"));
-    if (scope->property("text").toString() != QLatin1String("All assets"))
-        d.fail(QStringLiteral("Asset Control shows %1, not the whole fleet").arg(scope->property("text").toString()));
+    d.waitFor([&] { return !cardIds(d).isEmpty() && !d.shown(QStringLiteral("asset-control-list-skeleton")); }, what,
+              20000);
+}
+
+void browserReady(WalkDriver& d)
+{
+    d.waitShown(QStringLiteral("asset-control-browser"), 15000);
+    cardsReady(d, QStringLiteral("Asset Control shows no asset card"));
+    const QString scope = textOf(d, QStringLiteral("asset-control-scope-title"));
+    if (scope != QLatin1String("All assets"))
+        d.fail(QStringLiteral("Asset Control shows %1, not the whole fleet").arg(scope));
+}
+
+void chooseMode(WalkDriver& d, const QString& mode, const QString& shownPane)
+{
+    d.click(QStringLiteral("asset-control-hierarchy-mode-") + mode);
+    d.waitShown(shownPane, 5000);
 }
 
 const WalkStepRegistration steps{
@@ -47,38 +72,200 @@ const WalkStepRegistration steps{
     {"asset-control/open",
      [](WalkDriver& d) {
          d.click(QStringLiteral("launcher-option-asset-control"));
-         listReady(d);
+         browserReady(d);
          d.screenshot(QStringLiteral("asset-control-walk-list"));
      }},
-    {"asset-control/load-more",
+    {"asset-control/hierarchy-modes",
      [](WalkDriver& d) {
-         const QString before = shownCount(d);
-         d.click(QStringLiteral("asset-control-load-more"));
-         d.waitFor([&] { return shownCount(d) != before && !shownCount(d).isEmpty(); },
-                   QStringLiteral("\"Load more\" added no asset to %1").arg(before), 20000);
-         d.screenshot(QStringLiteral("asset-control-walk-more"));
+         if (!d.shown(QStringLiteral("asset-control-hierarchy-modes")))
+             d.click(QStringLiteral("asset-control-show-hierarchy"));
+         chooseMode(d, QStringLiteral("columns"), QStringLiteral("asset-control-hierarchy-columns"));
+         d.screenshot(QStringLiteral("asset-control-walk-columns"));
+         chooseMode(d, QStringLiteral("list"), QStringLiteral("asset-control-hierarchy-list"));
+         if (d.shown(QStringLiteral("asset-control-hierarchy-mode-categories"))) {
+             chooseMode(d, QStringLiteral("categories"), QStringLiteral("asset-control-hierarchy-categories"));
+             d.screenshot(QStringLiteral("asset-control-walk-categories"));
+         }
+         chooseMode(d, QStringLiteral("tree"), QStringLiteral("asset-control-hierarchy"));
+     }},
+    {"asset-control/pick-site",
+     [](WalkDriver& d) {
+         // Down the tree's first branch to its first site: each round opens the first branch
+         // the round before brought in.
+         QStringList seen;
+         for (int depth = 0; depth < 3 && d.shownWithPrefix(QStringLiteral("asset-control-scope-site:")).isEmpty();
+              ++depth) {
+             QQuickItem* next = nullptr;
+             const QList<QQuickItem*> branches = d.shownWithPrefix(QStringLiteral("asset-control-expand-"));
+             for (QQuickItem* expand : branches)
+                 if (!next && !seen.contains(expand->objectName()))
+                     next = expand;
+             if (!next)
+                 d.fail(QStringLiteral("the hierarchy offers no branch to open"));
+             for (QQuickItem* expand : branches)
+                 seen.append(expand->objectName());
+             const qsizetype rows = d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size();
+             d.click(next, QStringLiteral("the first branch"));
+             d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size() > rows; },
+                       QStringLiteral("opening the first branch showed nothing under it"), 5000);
+         }
+         const QList<QQuickItem*> sites = d.shownWithPrefix(QStringLiteral("asset-control-scope-site:"));
+         if (sites.isEmpty())
+             d.fail(QStringLiteral("the hierarchy's first branch shows no site"));
+         d.click(sites.first(), QStringLiteral("the first site"));
+         d.waitFor(
+             [&] { return textOf(d, QStringLiteral("asset-control-scope-title")) != QLatin1String("All assets"); },
+             QStringLiteral("picking a site left the heading on All assets"), 10000);
+         cardsReady(d, QStringLiteral("the site shows no asset card"));
+         d.memo().insert(QStringLiteral("site"), textOf(d, QStringLiteral("asset-control-scope-title")));
+         d.screenshot(QStringLiteral("asset-control-walk-site"));
+     }},
+    {"asset-control/search",
+     [](WalkDriver& d) {
+         const QStringList before = cardIds(d);
+         d.click(QStringLiteral("asset-control-search"));
+         // The first card's reference narrows the site to that asset.
+         QQuickItem* first = d.shown(cardPrefix + before.first());
+         QString reference;
+         for (QQuickItem* item : first->findChildren<QQuickItem*>(QStringLiteral("asset-control-card-title")))
+             reference = item->property("text").toString();
+         if (reference.isEmpty())
+             d.fail(QStringLiteral("the first card shows no title to search for"));
+         d.typeText(reference);
+         d.waitFor(
+             [&] {
+                 const QStringList now = cardIds(d);
+                 return !now.isEmpty() && now.contains(before.first()) && now.size() <= before.size()
+                     && !d.shown(QStringLiteral("asset-control-list-skeleton"));
+             },
+             QStringLiteral("searching %1 did not keep its card").arg(reference), 15000);
+         d.screenshot(QStringLiteral("asset-control-walk-search"));
+         d.click(QStringLiteral("asset-control-search-clear"));
+         cardsReady(d, QStringLiteral("clearing the search brought no card back"));
+     }},
+    {"asset-control/filter",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-filter-all"));
+         cardsReady(d, QStringLiteral("the All status shows no asset card"));
+         d.click(QStringLiteral("asset-control-filter-active"));
+         cardsReady(d, QStringLiteral("the Active status shows no asset card"));
+         d.screenshot(QStringLiteral("asset-control-walk-filter"));
+     }},
+    {"asset-control/move-three",
+     [](WalkDriver& d) {
+         // The cards fade in one after another.
+         d.waitFor([&] { return cardIds(d).size() >= 3; }, QStringLiteral("the site shows fewer than three assets"),
+                   5000);
+         const QStringList ids = cardIds(d);
+         for (int i = 0; i < 3; ++i)
+             d.click(QStringLiteral("asset-control-tick-") + ids[i]);
+         d.waitShown(QStringLiteral("asset-control-selection-bar"));
+         d.screenshot(QStringLiteral("asset-control-walk-selection"));
+         d.click(QStringLiteral("asset-control-bulk-move"));
+         d.waitShown(QStringLiteral("asset-control-bulk-title"), 10000);
+         QQuickItem* site = d.waitShown(QStringLiteral("asset-control-bulk-site"), 15000);
+         d.waitFor([&] { return !site->property("model").toStringList().isEmpty(); },
+                   QStringLiteral("the move offers no destination site"), 15000);
+         // Another site than the one the three are in.
+         const QString from = d.memo().value(QStringLiteral("site")).toString();
+         QString to;
+         for (const QString& label : site->property("model").toStringList())
+             if (to.isEmpty() && !label.contains(from))
+                 to = label;
+         if (to.isEmpty())
+             d.fail(QStringLiteral("the move offers no site but %1").arg(from));
+         d.click(site, QStringLiteral("the destination site"));
+         d.clickText(to);
+         d.waitFor([&] { return d.shown(QStringLiteral("asset-control-bulk-apply"))->isEnabled(); },
+                   QStringLiteral("choosing a destination left Apply off"), 5000);
+         d.screenshot(QStringLiteral("asset-control-walk-bulk"));
+         d.click(QStringLiteral("asset-control-bulk-apply"));
+         d.waitShownText(QStringLiteral("3 assets updated."), 20000);
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-bulk-title")); },
+                   QStringLiteral("the bulk dialog stayed open after its change"), 10000);
+         cardsReady(d, QStringLiteral("the site shows no card after the move"));
+         for (int i = 0; i < 3; ++i)
+             if (cardIds(d).contains(ids[i]))
+                 d.fail(QStringLiteral("asset %1 still shows in the site it was moved from").arg(ids[i]));
+         d.screenshot(QStringLiteral("asset-control-walk-moved"));
+     }},
+    {"asset-control/table",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-view-mode-table"));
+         d.waitShown(QStringLiteral("asset-control-fleet-table"), 10000);
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-fleet-row-")).isEmpty(); },
+                   QStringLiteral("the table shows no row"), 15000);
+         // The top row's cells, left to right (their texts share the prefix).
+         const auto columnsShown = [&] {
+             QList<std::pair<QPointF, QString>> placed;
+             for (QQuickItem* cell : d.shownWithPrefix(QStringLiteral("asset-fleet-cell-"))) {
+                 const QString name = cell->objectName();
+                 if (name != QLatin1String("asset-fleet-cell-first")
+                     && name != QLatin1String("asset-fleet-cell-second"))
+                     placed.append({cell->mapToScene(QPointF()), name});
+             }
+             if (placed.isEmpty())
+                 return QStringList();
+             qreal top = placed.first().first.y();
+             for (const auto& [at, name] : placed)
+                 top = std::min(top, at.y());
+             QList<std::pair<qreal, QString>> row;
+             for (const auto& [at, name] : placed)
+                 if (at.y() < top + 2)
+                     row.append({at.x(), name});
+             std::sort(row.begin(), row.end());
+             QStringList names;
+             for (const auto& [x, name] : row)
+                 names.append(name);
+             return names;
+         };
+         d.waitFor([&] { return !columnsShown().isEmpty(); }, QStringLiteral("the table's rows show no cell"), 5000);
+         const QStringList before = columnsShown();
+         d.click(QStringLiteral("asset-fleet-arrange-columns"));
+         d.waitShown(QStringLiteral("asset-fleet-column-order-list"));
+         const QList<QQuickItem*> down = d.shownWithPrefix(QStringLiteral("asset-fleet-order-down-"));
+         if (down.isEmpty())
+             d.fail(QStringLiteral("the column order offers no column to move"));
+         const QString moved = down.first()->objectName().mid(QStringLiteral("asset-fleet-order-down-").size());
+         d.click(down.first(), QStringLiteral("move %1 right").arg(moved));
+         d.screenshot(QStringLiteral("asset-control-walk-columns-order"));
+         d.click(QStringLiteral("asset-fleet-column-order-apply"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-fleet-column-order-list")); },
+                   QStringLiteral("the column order dialog did not close on Apply"), 5000);
+         d.waitFor([&] { return columnsShown() != before; },
+                   QStringLiteral("moving %1 right left the table's columns as they were").arg(moved), 5000);
+         d.screenshot(QStringLiteral("asset-control-walk-table"));
+     }},
+    {"asset-control/view-in-map",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-view-in-map"));
+         d.waitShown(QStringLiteral("mapView"), 20000);
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-browser")); },
+                   QStringLiteral("View in map did not bring a live map in front of Asset Control"), 10000);
+         d.screenshot(QStringLiteral("asset-control-walk-map"));
      }},
     {"asset-control/title-bar",
      [](WalkDriver& d) {
-         d.click(QStringLiteral("workspace-open-map"));
-         d.waitShown(QStringLiteral("mapView"), 15000);
-         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-stand-in")); },
-                   QStringLiteral("the live map did not come in front of Asset Control"));
+         // The open tab shows a site now, so the button's whole-fleet request opens a tab of its
+         // own, which takes up the account's saved view: the site, in the table.
          d.click(QStringLiteral("workspace-open-asset-control"));
-         listReady(d);
-         if (const int tabs = assetControlTabs(d); tabs != 1)
-             d.fail(QStringLiteral("\"Open native Asset Control\" left %1 Asset Control tabs, not the one open")
-                        .arg(tabs));
+         d.waitShown(QStringLiteral("asset-control-browser"), 15000);
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-fleet-row-")).isEmpty(); },
+                   QStringLiteral("the new Asset Control tab shows no table"), 20000);
+         const QString site = d.memo().value(QStringLiteral("site")).toString();
+         if (const QString shown = textOf(d, QStringLiteral("asset-control-scope-title")); shown != site)
+             d.fail(QStringLiteral("the new Asset Control tab shows %1, not the saved %2").arg(shown, site));
+         if (const int tabs = assetControlTabs(d); tabs != 2)
+             d.fail(QStringLiteral("\"Open native Asset Control\" left %1 Asset Control tabs, not two").arg(tabs));
          d.screenshot(QStringLiteral("asset-control-walk-title-bar"));
      }},
     {"asset-control/back",
      [](WalkDriver& d) {
-         d.click(QStringLiteral("asset-control-back"));
-         d.waitFor(
-             [&] { return !d.shown(QStringLiteral("asset-control-stand-in")) && d.shown(QStringLiteral("mapView")); },
-             QStringLiteral("the tab's back arrow did not bring the live map back"), 10000);
-         if (assetControlTabs(d) != 1)
-             d.fail(QStringLiteral("going back closed the Asset Control tab"));
+         d.click(QStringLiteral("asset-control-close"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-browser")); },
+                   QStringLiteral("the tab's back arrow did not bring another tab to the front"), 10000);
+         if (assetControlTabs(d) != 2)
+             d.fail(QStringLiteral("going back closed an Asset Control tab"));
          d.screenshot(QStringLiteral("asset-control-walk-back"));
      }},
 };

@@ -10,7 +10,27 @@ Item {
     default property alias content: risen.data
     readonly property int delay: Math.max(0, Math.min(10, entrance.index)) * 35
     readonly property bool animated: !AssetControlMotion.reduced && entrance.index <= 10
-    property real progress: entrance.animated ? 0 : 1
+    // Shown unless the rise runs: a place handed over after creation (a reused or re-placed
+    // delegate) may only then turn the entrance on, and must not leave it hidden.
+    property real progress: 1
+    property bool played: false
+
+    function play() {
+        if (!entrance.animated || entrance.played)
+            return
+        entrance.played = true
+        entrance.progress = 0
+        rise.restart()
+    }
+
+    onAnimatedChanged: {
+        if (entrance.animated) {
+            entrance.play()
+        } else {
+            rise.stop()
+            entrance.progress = 1
+        }
+    }
 
     implicitWidth: risen.childrenRect.width
     implicitHeight: risen.childrenRect.height
@@ -34,8 +54,5 @@ Item {
             easing.type: Easing.OutCubic
         }
     }
-    Component.onCompleted: {
-        if (entrance.animated)
-            rise.start()
-    }
+    Component.onCompleted: entrance.play()
 }
