@@ -208,6 +208,68 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // The column order dialog: its ends cannot move further out, nothing changes before Apply, and
+    // a table without chosen columns says that only reference and name are shown.
+    void theColumnOrderDialogAppliesOnlyOnApply()
+    {
+        QmlHarness harness(QSize(1100, 800));
+        QVERIFY(harness.loadInline(host));
+        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        QVERIFY(tab);
+        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
+        AssetControlWorkspace& workspace = *tab->workspace();
+        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
+        workspace.setWide(true);
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
+                          waitMs));
+
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
+        QObject* dialog = harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog"));
+        QVERIFY(dialog);
+        QQuickItem* firstUp = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (firstUp = harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-up-allocation"))); },
+            waitMs));
+        QVERIFY(!firstUp->isEnabled());
+        QQuickItem* lastDown = harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-down-subscription"));
+        QVERIFY(lastDown);
+        QVERIFY(!lastDown->isEnabled());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-down-allocation"))->isEnabled());
+
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-order-down-allocation")));
+        QVERIFY(waitUntil(
+            [&] {
+                QQuickItem* up = harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-up-state"));
+                return up && !up->isEnabled();
+            },
+            waitMs));
+        // Not applied yet.
+        QCOMPARE(workspace.viewSettings().tableColumns.first(), AssetControlFleetColumn::allocation);
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-column-order-apply")));
+        QVERIFY(waitUntil(
+            [&] { return workspace.viewSettings().tableColumns.first() == AssetControlFleetColumn::state; }, waitMs));
+        QCOMPARE(workspace.viewSettings().tableColumns,
+                 QList({AssetControlFleetColumn::state, AssetControlFleetColumn::allocation,
+                        AssetControlFleetColumn::subscription}));
+
+        // A table made again starts from the saved columns; with none, the dialog says so.
+        harness.root()->setProperty("tab", QVariant());
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableColumns.clear(); });
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
+                          waitMs));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-fleet-sort-site")));
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
+        QVERIFY(harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog")));
+        QVERIFY(waitUntil(
+            [&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-column-order-empty")) != nullptr; },
+            waitMs));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-row-allocation")));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     // A reference is platform text: markup in it shows as written and loads nothing.
     void markupInAReferenceShowsLiterally()
     {
