@@ -100,13 +100,11 @@ private slots:
     void theScreenDrawsWithoutWarnings()
     {
         QmlHarness harness(QSize(1100, 800));
-        QVERIFY(harness.loadInline(host));
-        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
         QVERIFY(tab);
         // The collection goes before the tab it shows.
         const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
         const QString firstId = workspace.page()->items.at(0).id;
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-asset-") + firstId); },
@@ -213,12 +211,11 @@ private slots:
     void theColumnOrderDialogAppliesOnlyOnApply()
     {
         QmlHarness harness(QSize(1100, 800));
-        QVERIFY(harness.loadInline(host));
-        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
         QVERIFY(tab);
+        // The collection goes before the tab it shows.
         const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
         workspace.setWide(true);
         workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
@@ -283,13 +280,11 @@ private slots:
             assetId = QString::number(first.id);
         });
         QmlHarness harness(QSize(900, 800));
-        QVERIFY(harness.loadInline(host));
-        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
         QVERIFY(tab);
         // The collection goes before the tab it shows.
         const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
         // The search finds the asset by the text inside the markup.
         workspace.searchChanged(QStringLiteral("collection-probe"));
@@ -313,6 +308,19 @@ private slots:
 
 private:
     QStringList m_messages;
+
+    /// The collection's host in the harness over a tab that lists its first page; none otherwise.
+    std::unique_ptr<AssetControlTabItem> listed(QmlHarness& harness)
+    {
+        if (!harness.loadInline(host))
+            return nullptr;
+        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
+        if (!tab
+            || !waitUntil([&] { return tab->workspace()->itemCount() > 0 && !tab->workspace()->listLoading(); },
+                          waitMs))
+            return nullptr;
+        return tab;
+    }
 
     AssetControlTabItem* makeTab(QmlHarness& harness)
     {
