@@ -176,6 +176,20 @@ private slots:
                              QStringLiteral("asset-control-selection-bar"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 
+        // Narrower than 560 the bar's buttons are icons, their words in tooltips.
+        const auto moveLabel = [&] {
+            QQuickItem* move = harness.findVisibleInWindow(QStringLiteral("asset-control-bulk-move"));
+            return move ? QmlHarness::shownTextItem(move, QStringLiteral("Move")) : nullptr;
+        };
+        QVERIFY(!bar->property("compact").toBool());
+        QVERIFY(moveLabel());
+        harness.resizeWindow(QSize(540, 800));
+        QVERIFY(waitUntil([&] { return bar->property("compact").toBool() && !moveLabel(); }, waitMs));
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-control-bulk-move"))->property("tip").toString(),
+                 QStringLiteral("Move selected assets"));
+        harness.resizeWindow(QSize(1100, 800));
+        QVERIFY(waitUntil([&] { return !bar->property("compact").toBool() && moveLabel(); }, waitMs));
+
         // The table on a wide layout.
         harness.resizeWindow(QSize(1100, 800));
         themes.apply(QStringLiteral("light"));
