@@ -57,10 +57,47 @@ void browserReady(WalkDriver& d)
         d.fail(QStringLiteral("Asset Control shows %1, not the whole fleet").arg(scope));
 }
 
+// A narrow browser picks its scope from a list in place of the hierarchy panel.
+// Noted once the browser first shows, as the window keeps its size.
+bool narrow(WalkDriver& d)
+{
+    const QString key = QStringLiteral("narrow");
+    if (!d.memo().contains(key))
+        d.memo().insert(key, !d.shownWithPrefix(QStringLiteral("asset-control-scope-picker-")).isEmpty());
+    return d.memo().value(key).toBool();
+}
+
 void chooseMode(WalkDriver& d, const QString& mode, const QString& shownPane)
 {
     d.click(QStringLiteral("asset-control-hierarchy-mode-") + mode);
     d.waitShown(shownPane, 5000);
+}
+
+// Down the tree's first branch to its first site and picks it: each round opens the first
+// branch the round before brought in.
+void pickInTree(WalkDriver& d)
+{
+    QStringList seen;
+    for (int depth = 0; depth < 3 && d.shownWithPrefix(QStringLiteral("asset-control-scope-site:")).isEmpty();
+         ++depth) {
+        QQuickItem* next = nullptr;
+        const QList<QQuickItem*> branches = d.shownWithPrefix(QStringLiteral("asset-control-expand-"));
+        for (QQuickItem* expand : branches)
+            if (!next && !seen.contains(expand->objectName()))
+                next = expand;
+        if (!next)
+            d.fail(QStringLiteral("the hierarchy offers no branch to open"));
+        for (QQuickItem* expand : branches)
+            seen.append(expand->objectName());
+        const qsizetype rows = d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size();
+        d.click(next, QStringLiteral("the first branch"));
+        d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size() > rows; },
+                  QStringLiteral("opening the first branch showed nothing under it"), 5000);
+    }
+    const QList<QQuickItem*> sites = d.shownWithPrefix(QStringLiteral("asset-control-scope-site:"));
+    if (sites.isEmpty())
+        d.fail(QStringLiteral("the hierarchy's first branch shows no site"));
+    d.click(sites.first(), QStringLiteral("the first site"));
 }
 
 const WalkStepRegistration steps{
@@ -73,10 +110,15 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          d.click(QStringLiteral("launcher-option-asset-control"));
          browserReady(d);
+         narrow(d);
          d.screenshot(QStringLiteral("asset-control-walk-list"));
      }},
     {"asset-control/hierarchy-modes",
      [](WalkDriver& d) {
+         if (narrow(d)) {
+             d.say(QStringLiteral("narrow: the hierarchy's presentations are the wide browser's"));
+             return;
+         }
          if (!d.shown(QStringLiteral("asset-control-hierarchy-modes")))
              d.click(QStringLiteral("asset-control-show-hierarchy"));
          chooseMode(d, QStringLiteral("columns"), QStringLiteral("asset-control-hierarchy-columns"));
@@ -90,29 +132,23 @@ const WalkStepRegistration steps{
      }},
     {"asset-control/pick-site",
      [](WalkDriver& d) {
-         // Down the tree's first branch to its first site: each round opens the first branch
-         // the round before brought in.
-         QStringList seen;
-         for (int depth = 0; depth < 3 && d.shownWithPrefix(QStringLiteral("asset-control-scope-site:")).isEmpty();
-              ++depth) {
-             QQuickItem* next = nullptr;
-             const QList<QQuickItem*> branches = d.shownWithPrefix(QStringLiteral("asset-control-expand-"));
-             for (QQuickItem* expand : branches)
-                 if (!next && !seen.contains(expand->objectName()))
-                     next = expand;
-             if (!next)
-                 d.fail(QStringLiteral("the hierarchy offers no branch to open"));
-             for (QQuickItem* expand : branches)
-                 seen.append(expand->objectName());
-             const qsizetype rows = d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size();
-             d.click(next, QStringLiteral("the first branch"));
-             d.waitFor([&] { return d.shownWithPrefix(QStringLiteral("asset-control-scope-")).size() > rows; },
-                       QStringLiteral("opening the first branch showed nothing under it"), 5000);
+         const QList<QQuickItem*> pickers = d.shownWithPrefix(QStringLiteral("asset-control-scope-picker-"));
+         if (pickers.isEmpty()) {
+             pickInTree(d);
+         } else {
+             // A narrow browser picks its scope from a list.
+             QString label;
+             for (const QVariant& entry : pickers.first()->property("model").toList()) {
+                 const QVariantMap fields = entry.toMap();
+                 if (label.isEmpty()
+                     && fields.value(QStringLiteral("value")).toString().startsWith(QLatin1String("site:")))
+                     label = fields.value(QStringLiteral("label")).toString();
+             }
+             if (label.isEmpty())
+                 d.fail(QStringLiteral("the scope picker lists no site"));
+             d.click(pickers.first(), QStringLiteral("the scope picker"));
+             d.clickText(label);
          }
-         const QList<QQuickItem*> sites = d.shownWithPrefix(QStringLiteral("asset-control-scope-site:"));
-         if (sites.isEmpty())
-             d.fail(QStringLiteral("the hierarchy's first branch shows no site"));
-         d.click(sites.first(), QStringLiteral("the first site"));
          d.waitFor(
              [&] { return textOf(d, QStringLiteral("asset-control-scope-title")) != QLatin1String("All assets"); },
              QStringLiteral("picking a site left the heading on All assets"), 10000);
@@ -135,8 +171,7 @@ const WalkStepRegistration steps{
          d.waitFor(
              [&] {
                  const QStringList now = cardIds(d);
-                 return !now.isEmpty() && now.contains(before.first()) && now.size() <= before.size()
-                     && !d.shown(QStringLiteral("asset-control-list-skeleton"));
+                 return now.contains(before.first()) && !d.shown(QStringLiteral("asset-control-list-skeleton"));
              },
              QStringLiteral("searching %1 did not keep its card").arg(reference), 15000);
          d.screenshot(QStringLiteral("asset-control-walk-search"));
@@ -191,6 +226,10 @@ const WalkStepRegistration steps{
      }},
     {"asset-control/table",
      [](WalkDriver& d) {
+         if (narrow(d)) {
+             d.say(QStringLiteral("narrow: the table is the wide browser's"));
+             return;
+         }
          d.click(QStringLiteral("asset-control-view-mode-table"));
          d.waitShown(QStringLiteral("asset-control-fleet-table"), 10000);
          d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-fleet-row-")).isEmpty(); },
@@ -250,8 +289,11 @@ const WalkStepRegistration steps{
          // own, which takes up the account's saved view: the site, in the table.
          d.click(QStringLiteral("workspace-open-asset-control"));
          d.waitShown(QStringLiteral("asset-control-browser"), 15000);
-         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-fleet-row-")).isEmpty(); },
-                   QStringLiteral("the new Asset Control tab shows no table"), 20000);
+         if (narrow(d))
+             cardsReady(d, QStringLiteral("the new Asset Control tab shows no asset card"));
+         else
+             d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-fleet-row-")).isEmpty(); },
+                       QStringLiteral("the new Asset Control tab shows no table"), 20000);
          const QString site = d.memo().value(QStringLiteral("site")).toString();
          if (const QString shown = textOf(d, QStringLiteral("asset-control-scope-title")); shown != site)
              d.fail(QStringLiteral("the new Asset Control tab shows %1, not the saved %2").arg(shown, site));

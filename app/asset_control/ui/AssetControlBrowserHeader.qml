@@ -84,12 +84,16 @@ ColumnLayout {
         implicitHeight: toolsRow.implicitHeight + (header.shell.wide ? 4 : 10) + 10
         color: header.VN.glass ? "transparent" : header.VN.cardColour
 
-        RowLayout {
+        // Wide: the search and the browse controls in one row. Narrow: the search, then the
+        // scope picker under it at the full width.
+        GridLayout {
             id: toolsRow
             x: 16
             y: header.shell.wide ? 4 : 10
             width: tools.width - 32
-            spacing: header.shell.wide && header.toolbar.showInspector ? 33 : 12
+            columns: header.shell.wide ? 2 : 1
+            rowSpacing: 10
+            columnSpacing: header.shell.wide && header.toolbar.showInspector ? 33 : 12
 
             AssetControlSearchField {
                 id: search
@@ -104,7 +108,6 @@ ColumnLayout {
                 objectName: "asset-control-scope-picker-" + header.toolbar.scopeKey
                 visible: !header.shell.wide
                 Layout.fillWidth: true
-                Layout.preferredWidth: 1
                 model: header.toolbar.scopeEntries
                 textRole: "label"
                 valueRole: "value"
