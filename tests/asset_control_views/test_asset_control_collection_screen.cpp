@@ -281,6 +281,38 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // The list ends with Load more, which reads Loading assets… and takes no press until the page
+    // is in.
+    void loadMoreShowsItsProgress()
+    {
+        QmlHarness harness(QSize(900, 800));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
+        AssetControlWorkspace& workspace = *tab->workspace();
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        QQuickItem* list = nullptr;
+        QVERIFY(waitUntil([&] { return (list = harness.findVisibleInWindow(QStringLiteral("asset-control-list"))); },
+                          waitMs));
+        QVERIFY(QMetaObject::invokeMethod(list, "positionViewAtEnd"));
+        QQuickItem* button = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (button = harness.findVisibleInWindow(QStringLiteral("asset-control-load-more"))); }, waitMs));
+        QQuickItem* label = QmlHarness::findBelow(button, QStringLiteral("asset-control-load-more-text"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Load more assets"));
+        const int before = workspace.itemCount();
+        QVERIFY(harness.tapItem(button));
+        QVERIFY(workspace.loadingMore());
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Loading assets…"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(waitUntil([&] { return !workspace.loadingMore(); }, waitMs));
+        QVERIFY(workspace.itemCount() > before);
+        QVERIFY(waitUntil([&] { return button->isEnabled(); }, waitMs));
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Load more assets"));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     // A reference is platform text: markup in it shows as written and loads nothing.
     void markupInAReferenceShowsLiterally()
     {
