@@ -23,8 +23,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QScopeGuard>
 #include <QTest>
+
+#include <utility>
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
@@ -100,10 +101,8 @@ private slots:
     void theScreenDrawsWithoutWarnings()
     {
         QmlHarness harness(QSize(1100, 800));
-        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        const ListedTab tab = listed(harness);
         QVERIFY(tab);
-        // The collection goes before the tab it shows.
-        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
         const QString firstId = workspace.page()->items.at(0).id;
@@ -225,10 +224,8 @@ private slots:
     void theColumnOrderDialogAppliesOnlyOnApply()
     {
         QmlHarness harness(QSize(1100, 800));
-        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        const ListedTab tab = listed(harness);
         QVERIFY(tab);
-        // The collection goes before the tab it shows.
-        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         workspace.setWide(true);
         workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
@@ -286,9 +283,8 @@ private slots:
     void loadMoreShowsItsProgress()
     {
         QmlHarness harness(QSize(900, 800));
-        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        const ListedTab tab = listed(harness);
         QVERIFY(tab);
-        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
         QQuickItem* list = nullptr;
@@ -326,10 +322,8 @@ private slots:
             assetId = QString::number(first.id);
         });
         QmlHarness harness(QSize(900, 800));
-        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        const ListedTab tab = listed(harness);
         QVERIFY(tab);
-        // The collection goes before the tab it shows.
-        const auto release = qScopeGuard([&] { harness.root()->setProperty("tab", QVariant()); });
         AssetControlWorkspace& workspace = *tab->workspace();
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
         // The search finds the asset by the text inside the markup.
@@ -355,16 +349,40 @@ private slots:
 private:
     QStringList m_messages;
 
-    /// The collection's host in the harness over a tab that lists its first page; none otherwise.
-    std::unique_ptr<AssetControlTabItem> listed(QmlHarness& harness)
+    /// A tab over the simulator that lists its first page; gone, it takes the collection off the
+    /// host first, so that nothing drawn reads a tab being released.
+    struct ListedTab
     {
+        QmlHarness* harness = nullptr;
+        std::unique_ptr<AssetControlTabItem> item;
+
+        ListedTab() = default;
+        ListedTab(ListedTab&& other) noexcept
+            : harness(std::exchange(other.harness, nullptr))
+            , item(std::move(other.item))
+        { }
+        ~ListedTab()
+        {
+            if (harness && harness->root())
+                harness->root()->setProperty("tab", QVariant());
+        }
+        AssetControlTabItem* get() const { return item.get(); }
+        AssetControlTabItem* operator->() const { return item.get(); }
+        explicit operator bool() const { return bool(item); }
+    };
+
+    /// The collection's host in the harness over a tab that lists its first page; none otherwise.
+    ListedTab listed(QmlHarness& harness)
+    {
+        ListedTab tab;
         if (!harness.loadInline(host))
-            return nullptr;
-        std::unique_ptr<AssetControlTabItem> tab(makeTab(harness));
-        if (!tab
-            || !waitUntil([&] { return tab->workspace()->itemCount() > 0 && !tab->workspace()->listLoading(); },
+            return tab;
+        tab.item.reset(makeTab(harness));
+        tab.harness = &harness;
+        if (tab.item
+            && !waitUntil([&] { return tab->workspace()->itemCount() > 0 && !tab->workspace()->listLoading(); },
                           waitMs))
-            return nullptr;
+            tab.item.reset();
         return tab;
     }
 
