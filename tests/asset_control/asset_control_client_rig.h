@@ -7,6 +7,7 @@
 #include "sim/asset_control_ledger.h"
 #include "sim/sim_options.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,15 @@
 #include <memory>
 
 namespace vantorel::testing {
+
+/// The longest a test waits for the simulator.
+inline constexpr int waitMs = 20000;
+
+/// A repository factory's answer: `client`, ready at once.
+inline QCoro::Task<std::unique_ptr<NativeAssetControlApi>> readyClient(std::unique_ptr<NativeAssetControlApi> client)
+{
+    co_return client;
+}
 
 /// Asset-control clients of one signed-in demo account on a simulator of their own, and the
 /// simulator's asset-control ledger, whose switches every test may flip.

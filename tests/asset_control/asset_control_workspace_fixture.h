@@ -23,7 +23,6 @@
 
 namespace vantorel::testing {
 
-inline constexpr int waitMs = 20000;
 inline const QString feedPath = QStringLiteral("/ws/asset-control-2/nav/");
 
 class AssetControlWorkspaceFixture : public QObject

@@ -2,6 +2,7 @@
 // change and a subscription change applied at the revisions the workspace read, the limit, a
 // stale revision and an apply whose reply was lost locking the dialog, a change applied while
 // the tab was hidden, and a workspace that starts again under an open dialog.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 #include "json_compare.h"
 
@@ -23,18 +24,13 @@
 namespace vantorel {
 
 using testing::Pending;
+using testing::waitMs;
 using testing::waitUntil;
 
 namespace {
 
-constexpr int waitMs = 20000;
 const QString optionsPath = QStringLiteral("/native-asset-control/bulk-options/");
 const QString bulkPath = QStringLiteral("/native-asset-control/bulk/");
-
-QCoro::Task<std::unique_ptr<NativeAssetControlApi>> made(std::unique_ptr<NativeAssetControlApi> client)
-{
-    co_return client;
-}
 
 } // namespace
 
@@ -55,7 +51,7 @@ class TestAssetControlBulkAction : public QObject
     bool open()
     {
         AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return made(m_rig->client()); };
+        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
         in.initialScope = testing::scopeOf(QStringLiteral("client"), QStringLiteral("1"));
         in.clock = &Clock::system();
         in.signInExpired = [this] { ++m_expired; };

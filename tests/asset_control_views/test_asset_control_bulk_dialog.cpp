@@ -2,6 +2,7 @@
 // operation, the draft and what the apply sends, the lock-outs after a conflict or an outcome that
 // cannot be known, a change applied while hidden, the discard question shared by every closer,
 // and the forced close.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 #include "json_compare.h"
 
@@ -22,12 +23,11 @@
 namespace vantorel {
 
 using testing::Pending;
+using testing::waitMs;
 using testing::waitUntil;
 using Visibility = AssetControlEditorVisibility;
 
 namespace {
-
-constexpr int waitMs = 5000;
 
 AssetControlException failure(const char* text, std::optional<int> status, bool conflict = false, bool lost = false)
 {

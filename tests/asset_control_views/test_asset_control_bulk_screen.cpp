@@ -2,6 +2,7 @@
 // move of three assets chosen and confirmed through the dialog's controls, a choice setting
 // without choices shown but not tickable, the discard question answered from its buttons, and
 // the screen check in every theme.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_client_rig.h"
@@ -34,18 +35,8 @@ void qml_register_types_Vantorel_AssetControl();
 namespace vantorel {
 
 using testing::QmlHarness;
+using testing::waitMs;
 using testing::waitUntil;
-
-namespace {
-
-constexpr int waitMs = 20000;
-
-QCoro::Task<std::unique_ptr<NativeAssetControlApi>> handed(std::unique_ptr<NativeAssetControlApi> client)
-{
-    co_return client;
-}
-
-} // namespace
 
 class TestAssetControlBulkScreen : public QObject
 {
@@ -88,7 +79,7 @@ class TestAssetControlBulkScreen : public QObject
         if (!harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"))
             return screen;
         AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return handed(m_rig->client()); };
+        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
         in.initialScope = testing::scopeOf(QStringLiteral("client"), QStringLiteral("1"));
         in.clock = &Clock::system();
         screen.tab.reset(AssetControlTabItem::create(std::move(in), harness.engine()));

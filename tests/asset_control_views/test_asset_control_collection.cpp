@@ -1,6 +1,7 @@
 // The asset collection's state over a workspace on the simulator: which of loading, a failure,
 // the empty state, the cards or the table it shows, the empty state's actions, ticking and
 // copying, and the table's sorting, columns, density and select-loaded box.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_workspace_fixture.h"
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 namespace vantorel {
 
 using testing::settlePostedWork;
+using testing::titlesOf;
 using testing::waitMs;
 using testing::waitUntil;
 
@@ -29,14 +31,6 @@ QStringList actionKeys(const QVariantList& actions)
     for (const QVariant& action : actions)
         keys.append(action.toMap().value(QStringLiteral("key")).toString());
     return keys;
-}
-
-QStringList titlesOf(const QList<AssetControlAsset>& assets)
-{
-    QStringList titles;
-    for (const AssetControlAsset& asset : assets)
-        titles.append(acmarks::title(asset));
-    return titles;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // selection bar, the fleet table of a wide layout with a heading sorted, the empty state of a
 // search matching nothing, each without a QML warning and read by the screen check; and a
 // reference holding markup, which shows as written and loads nothing.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_client_rig.h"
@@ -35,24 +36,11 @@ void qml_register_types_Vantorel_AssetControl();
 namespace vantorel {
 
 using testing::QmlHarness;
+using testing::titlesOf;
+using testing::waitMs;
 using testing::waitUntil;
 
 namespace {
-
-constexpr int waitMs = 20000;
-
-QStringList titlesOf(const QList<AssetControlAsset>& assets)
-{
-    QStringList titles;
-    for (const AssetControlAsset& asset : assets)
-        titles.append(acmarks::title(asset));
-    return titles;
-}
-
-QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
-{
-    co_return client;
-}
 
 const QByteArray host = R"(
 import QtQuick
@@ -389,7 +377,7 @@ private:
     AssetControlTabItem* makeTab(QmlHarness& harness)
     {
         AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return ready(rig().client()); };
+        in.repositoryFactory = [this] { return testing::readyClient(rig().client()); };
         in.clock = &Clock::system();
         AssetControlTabItem* tab = AssetControlTabItem::create(std::move(in), harness.engine());
         if (!tab)

@@ -2,6 +2,7 @@
 // the summary and the chips drawn offscreen over a tab's workspace against the simulator: taps go
 // through to the workspace, the menu opens with its entries, a name holding image markup shows
 // as typed and fetches nothing, and the screen check reads them at every width in every theme.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_client_rig.h"
@@ -75,11 +76,6 @@ Rectangle {
 }
 )";
 
-QCoro::Task<std::unique_ptr<NativeAssetControlApi>> made(std::unique_ptr<NativeAssetControlApi> client)
-{
-    co_return client;
-}
-
 /// Reduced motion while it lives, so that a screenshot shows every colour and scroll at its end.
 struct StillMotion
 {
@@ -119,7 +115,7 @@ class TestAssetControlHierarchyPanes : public QObject
     bool load(QmlHarness& harness)
     {
         AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return made(m_rig->client()); };
+        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
         in.clock = &Clock::system();
         m_tab.reset(AssetControlTabItem::create(std::move(in), harness.engine()));
         if (!m_tab)

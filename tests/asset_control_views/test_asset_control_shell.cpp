@@ -1,6 +1,7 @@
 // The shell of the asset-control browser, headless: when it is wide, how wide the hierarchy and
 // the list may be and how the resizers move and save them, what the body shows, the narrow
 // back step, the keys of a held workspace, and the way out to the platform's pages.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_client_rig.h"
@@ -23,6 +24,8 @@
 
 namespace vantorel {
 
+using testing::idleWorkspace;
+
 namespace {
 
 using Layout = AssetControlShellLayout;
@@ -33,14 +36,6 @@ QCoro::Task<std::unique_ptr<NativeAssetControlApi>> handOver(std::unique_ptr<Nat
 }
 
 /// A workspace that is never started: its view settings and selection are still its own.
-std::unique_ptr<AssetControlWorkspace> idleWorkspace(std::optional<QString> asset = std::nullopt)
-{
-    AssetControlWorkspaceInputs in;
-    in.initialAssetId = std::move(asset);
-    in.clock = &Clock::system();
-    return std::make_unique<AssetControlWorkspace>(std::move(in));
-}
-
 /// Opens pages as the host would, each held open until the gate is let go.
 struct RecordingOpener
 {

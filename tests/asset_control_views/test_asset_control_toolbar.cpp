@@ -1,6 +1,7 @@
 // The browser's header and toolbars, headless: the faces of the sort and category menus, the
 // loaded-assets line, when the view actions turn to icons, the more menu's entries, the view
 // switches and the search field's limit.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "asset_control/asset_control_workspace.h"
@@ -13,14 +14,9 @@
 
 namespace vantorel {
 
-namespace {
+using testing::idleWorkspace;
 
-std::unique_ptr<AssetControlWorkspace> idleWorkspace()
-{
-    AssetControlWorkspaceInputs in;
-    in.clock = &Clock::system();
-    return std::make_unique<AssetControlWorkspace>(std::move(in));
-}
+namespace {
 
 QStringList valuesOf(const QVariantList& entries, const QString& member = QStringLiteral("value"))
 {

@@ -1,6 +1,7 @@
 // The asset-control tab as the boot screen places it, offscreen, over real TLS against the
 // simulator: the fleet listed under its scope, a further page, a failure with its Try again, the
 // tab being hidden, and the screen check at every width in every theme.
+#include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
 #include "../asset_control/asset_control_client_rig.h"
@@ -32,18 +33,8 @@ void qml_register_types_Vantorel_AssetControl();
 namespace vantorel {
 
 using testing::QmlHarness;
+using testing::waitMs;
 using testing::waitUntil;
-
-namespace {
-
-constexpr int waitMs = 20000;
-
-QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
-{
-    co_return client;
-}
-
-} // namespace
 
 class TestAssetControlBrowser : public QObject
 {
@@ -285,7 +276,7 @@ private:
     AssetControlTabItem* make(QmlHarness& harness, std::optional<QString> asset = std::nullopt)
     {
         AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return ready(m_rig->client()); };
+        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
         in.initialAssetId = std::move(asset);
         in.back = [this] { ++m_backs; };
         in.clock = &Clock::system();
@@ -350,13 +341,12 @@ int main(int argc, char** argv)
     return vantorel::testing::runTestClasses(
         {vantorel::makeAssetControlBrowserTest, vantorel::makeAssetControlTabInputsTest,
          vantorel::makeAssetControlShellTest, vantorel::makeAssetControlToolbarTest,
-         vantorel::makeAssetControlMotionTest,
-         vantorel::makeAssetControlHierarchyTablesTest, vantorel::makeAssetControlAssetMarksTest,
-         vantorel::makeAssetControlCollectionTest, vantorel::makeAssetControlCollectionScreenTest,
-         vantorel::makeAssetControlHierarchyStateTest,
-         vantorel::makeAssetControlHierarchyPanesTest,
+         vantorel::makeAssetControlMotionTest, vantorel::makeAssetControlHierarchyTablesTest,
+         vantorel::makeAssetControlHierarchyStateTest, vantorel::makeAssetControlHierarchyPanesTest,
          vantorel::makeAssetControlBulkDialogTest, vantorel::makeAssetControlBulkActionTest,
-         vantorel::makeAssetControlBulkScreenTest}, argc, argv);
+         vantorel::makeAssetControlBulkScreenTest, vantorel::makeAssetControlAssetMarksTest,
+         vantorel::makeAssetControlCollectionTest, vantorel::makeAssetControlCollectionScreenTest},
+        argc, argv);
 }
 
 #include "tst_asset_control_views.moc"
