@@ -281,7 +281,7 @@ QVariantList AssetControlBulkDialogState::settings() const
             for (qsizetype i = 0; i < choices->size(); ++i) {
                 labels.append((*choices)[i].label);
                 if (value != m_values.cend() && value->is_string()
-                    && QString::fromStdString(value->get<std::string>()) == (*choices)[i].value)
+                    && jsonQString(value->get_ref<const std::string&>()) == (*choices)[i].value)
                     index = int(i);
             }
         }
@@ -315,7 +315,7 @@ QVariantList AssetControlBulkDialogState::categories() const
         bool selected = false;
         if (chosen != m_values.cend())
             for (const Json& id : *chosen)
-                selected = selected || QString::fromStdString(id.get<std::string>()) == category.id;
+                selected = selected || (id.is_string() && jsonQString(id.get_ref<const std::string&>()) == category.id);
         QVariantMap row;
         row[QStringLiteral("id")] = category.id;
         row[QStringLiteral("name")] = category.name;
