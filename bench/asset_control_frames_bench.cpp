@@ -4,7 +4,8 @@
 // its asset, painting and the scene graph). The assets come from the simulator page by page, as
 // the workspace loads them. Prints p50, p95, p99 and the maximum for "cards 100000" and
 // "table 100000", each for a flick of four entries a frame, then for the scroll bar dragged
-// through the whole list, with the load average before and after.
+// through the whole list, with the load average before and after; then one keystroke in the
+// asset search over the 100,000 rows ("search keystroke 100000").
 
 #include "frame_times.h"
 
@@ -199,6 +200,21 @@ int main(int argc, char** argv)
     workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
     if (!run("table 100000", "asset-fleet-rows", 4 * 80.0))
         return 1;
+    {
+        // A keystroke in the asset search over the 100,000 rows the table shows: the list goes
+        // and the search waits its 300 ms again; timed to the frame that shows the emptied list.
+        QEventLoop loop;
+        QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        const double threadBefore = bench::threadProcessorMilliseconds();
+        workspace.searchChanged(QStringLiteral("H"));
+        const double call = double(timer.nsecsElapsed()) / 1e6;
+        loop.exec();
+        std::printf("search keystroke 100000: %.2f ms to its frame (%.2f ms in the call), UI thread %.2f ms\n",
+                    double(timer.nsecsElapsed()) / 1e6, call, bench::threadProcessorMilliseconds() - threadBefore);
+    }
     std::printf("load average after: %s\n", loadAverage().c_str());
     const QStringList problems = harness.problems();
     for (const QString& problem : problems)
