@@ -525,6 +525,9 @@ private slots:
                               QString::number(counts.installed) + QStringLiteral(" installed")}));
         QVERIFY(summary.liveShown());
 
+        // The feed's periodic refresh would read the list again while the clock moves on, and
+        // when it lands depends on the network: the age is the list's as first read.
+        ws().liveUpdates()->pause();
         // The workspace's minute redraws the age.
         m_clock->advance(60s);
         QCOMPARE(summary.freshness(), QStringLiteral("Updated 1 min ago"));
