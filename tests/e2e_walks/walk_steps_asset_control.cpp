@@ -219,9 +219,14 @@ const WalkStepRegistration steps{
          d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-bulk-title")); },
                    QStringLiteral("the bulk dialog stayed open after its change"), 10000);
          cardsReady(d, QStringLiteral("the site shows no card after the move"));
-         for (int i = 0; i < 3; ++i)
-             if (cardIds(d).contains(ids[i]))
-                 d.fail(QStringLiteral("asset %1 still shows in the site it was moved from").arg(ids[i]));
+         // The list is read again after the change: the old cards may still show until it lands.
+         const QStringList moved = ids.mid(0, 3);
+         d.waitFor(
+             [&] {
+                 const QStringList now = cardIds(d);
+                 return std::none_of(moved.begin(), moved.end(), [&](const QString& id) { return now.contains(id); });
+             },
+             QStringLiteral("the moved assets still show in the site they were moved from"), 10000);
          d.screenshot(QStringLiteral("asset-control-walk-moved"));
      }},
     {"asset-control/table",
