@@ -5,6 +5,7 @@
 #include <QMetaProperty>
 #include <QSet>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -67,6 +68,33 @@ public:
     void setRows(const QList<Row>& rows)
     {
         const int countBefore = rowCount();
+        // The rows kept in place and unchanged from the top: a list that only grows at its end
+        // (the next page) or only loses its end (emptied for a new search) is one insertion or
+        // one removal, without the key sets a list of 100,000 would otherwise build.
+        qsizetype kept = 0;
+        const qsizetype shorter = std::min(m_rows.size(), rows.size());
+        while (kept < shorter && m_rows.at(kept) == rows.at(kept))
+            ++kept;
+        if (kept == shorter) {
+            if (kept < m_rows.size()) {
+                beginRemoveRows({}, int(kept), int(m_rows.size()) - 1);
+                if (kept == 0)
+                    m_rows = QList<Row>();
+                else
+                    m_rows.resize(kept);
+                endRemoveRows();
+            } else if (kept < rows.size()) {
+                beginInsertRows({}, int(kept), int(rows.size()) - 1);
+                if (kept == 0)
+                    m_rows = rows;
+                else
+                    m_rows.append(rows.mid(kept));
+                endInsertRows();
+            }
+            if (rowCount() != countBefore)
+                emit countChanged();
+            return;
+        }
         QSet<Key> wanted;
         wanted.reserve(rows.size());
         for (const Row& row : rows)

@@ -300,9 +300,11 @@ private:
                 return i;
         return -1;
     }
+    /// The assets the tab's list holds.
     static int rows(const AssetControlTabItem& tab)
     {
-        return static_cast<const QAbstractItemModel*>(tab.rows())->rowCount();
+        const std::optional<AssetControlPage>& page = tab.workspace()->page();
+        return page ? int(page->items.size()) : 0;
     }
     /// True once the picture stays the same over three drawn frames (a fade may leave two
     /// frames alike).

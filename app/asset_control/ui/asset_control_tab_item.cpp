@@ -7,25 +7,7 @@
 
 namespace vantorel {
 
-AssetControlTabRow AssetControlTabRow::of(const AssetControlAsset& asset)
-{
-    AssetControlTabRow row;
-    row.id = asset.id;
-    row.title = asset.label();
-    QStringList where;
-    if (!asset.reference.isEmpty() && !asset.name.isEmpty() && asset.name != asset.reference)
-        where.append(asset.name);
-    for (const QString& place : {asset.clientName, asset.siteName})
-        if (!place.isEmpty())
-            where.append(place);
-    where.append(asset.statusLabel());
-    row.detail = where.join(QStringLiteral(" · "));
-    return row;
-}
-
-AssetControlTabItem::AssetControlTabItem()
-    : m_rows(std::make_unique<AssetControlTabRows>())
-{ }
+AssetControlTabItem::AssetControlTabItem() = default;
 
 AssetControlTabItem::~AssetControlTabItem()
 {
@@ -44,10 +26,7 @@ AssetControlTabItem* AssetControlTabItem::create(AssetControlWorkspaceInputs inp
     AssetControlTabItem* self = item.get();
     for (auto signal : {&AssetControlWorkspace::statusChanged, &AssetControlWorkspace::dataChanged,
                         &AssetControlWorkspace::filtersChanged})
-        connect(workspace, signal, self, [self] {
-            self->publishRows();
-            emit self->shownChanged();
-        });
+        connect(workspace, signal, self, &AssetControlTabItem::shownChanged);
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Vantorel/AssetControl/AssetControlBrowser.qml")));
     if (!component.isReady()) {
@@ -129,17 +108,6 @@ void AssetControlTabItem::goBack()
         m_workspace->back();
     else if (m_back)
         m_back();
-}
-
-void AssetControlTabItem::publishRows()
-{
-    QList<AssetControlTabRow> rows;
-    if (const std::optional<AssetControlPage>& page = m_workspace->page()) {
-        rows.reserve(page->items.size());
-        for (const AssetControlAsset& asset : page->items)
-            rows.append(AssetControlTabRow::of(asset));
-    }
-    m_rows->setRows(std::move(rows));
 }
 
 void AssetControlTabItem::followShown()

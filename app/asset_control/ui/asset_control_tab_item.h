@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/keyed_list_model.h"
-
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
@@ -17,30 +15,9 @@ class QQmlEngine;
 namespace vantorel {
 
 class AssetControlWorkspace;
-struct AssetControlAsset;
 struct AssetControlWorkspaceInputs;
 
-/// One asset of the tab's plain list: its label and where it is.
-class AssetControlTabRow
-{
-    Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString detail MEMBER detail)
-
-public:
-    QString id;
-    QString title;
-    QString detail;
-
-    static AssetControlTabRow of(const AssetControlAsset& asset);
-    const QString& key() const { return id; }
-    friend bool operator==(const AssetControlTabRow&, const AssetControlTabRow&) = default;
-};
-
-using AssetControlTabRows = KeyedListModel<AssetControlTabRow>;
-
-/// What an asset-control tab holds: its workspace, the browser over it and the rows of its list.
+/// What an asset-control tab holds: its workspace and the browser over it.
 /// The workspace starts when the tab is first shown and follows it being shown and hidden; the
 /// view goes before the workspace, so nothing in it reads a workspace that is being released.
 class AssetControlTabItem : public QQuickItem
@@ -49,7 +26,6 @@ class AssetControlTabItem : public QQuickItem
     QML_ELEMENT
     QML_UNCREATABLE("Made by the boot screen for an asset-control tab.")
     Q_PROPERTY(QObject* workspace READ workspaceObject CONSTANT)
-    Q_PROPERTY(QObject* rows READ rows CONSTANT)
     Q_PROPERTY(QString scopeLabel READ scopeLabel NOTIFY shownChanged)
     Q_PROPERTY(QString stateText READ stateText NOTIFY shownChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY shownChanged)
@@ -63,7 +39,6 @@ public:
 
     AssetControlWorkspace* workspace() const { return m_workspace.get(); }
     QObject* workspaceObject() const;
-    QObject* rows() const { return m_rows.get(); }
     QQuickItem* view() const { return m_view; }
     /// The host's openers of a platform page and of an asset's settings page.
     const std::function<QCoro::Task<>(QString)>& openPlatformPage() const { return m_openPlatformPage; }
@@ -97,10 +72,8 @@ protected:
 private:
     AssetControlTabItem();
     void followShown();
-    void publishRows();
 
     std::unique_ptr<AssetControlWorkspace> m_workspace;
-    std::unique_ptr<AssetControlTabRows> m_rows;
     QPointer<QQuickItem> m_view;
     std::function<void()> m_back;
     std::function<QCoro::Task<>(QString)> m_openPlatformPage;
