@@ -28,4 +28,23 @@ inline int runTestClasses(const std::vector<TestClassFactory>& tests, int argc, 
     return failed;
 }
 
+/// The test classes of a binary whose files each register their own (VN_REGISTER_TEST_CLASS), so
+/// that a new class touches no shared list; they run in no set order.
+inline std::vector<TestClassFactory>& registeredTestClasses()
+{
+    static std::vector<TestClassFactory> tests;
+    return tests;
+}
+
+struct RegisterTestClass
+{
+    explicit RegisterTestClass(TestClassFactory make) { registeredTestClasses().push_back(std::move(make)); }
+};
+
 } // namespace vantorel::testing
+
+#define VN_TEST_CLASS_JOIN2(a, b) a##b
+#define VN_TEST_CLASS_JOIN(a, b) VN_TEST_CLASS_JOIN2(a, b)
+#define VN_REGISTER_TEST_CLASS(Class)                                                                                  \
+    static const vantorel::testing::RegisterTestClass VN_TEST_CLASS_JOIN(registeredTestClass, __COUNTER__)(               \
+        [] { return std::unique_ptr<QObject>(new Class); })

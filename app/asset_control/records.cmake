@@ -1,0 +1,2 @@
+# The asset page's records share: its headless files in vn_asset_control.
+list(APPEND ac_data_sources)

@@ -1,0 +1,2 @@
+# Test files of the asset page's page share.
+list(APPEND asset_page_views_test_sources)
