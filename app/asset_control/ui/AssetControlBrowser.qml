@@ -89,11 +89,11 @@ VNThemeHost {
                         onWebClicked: shell.openWorkspaceWeb()
                     }
 
-                    // The asset page draws here.
-                    Item {
+                    AssetPageView {
                         objectName: "asset-control-asset-page"
                         anchors.fill: parent
                         visible: shell.body === "page"
+                        tab: browser.tab
                     }
 
                     RowLayout {
@@ -204,13 +204,13 @@ VNThemeHost {
                                         onDragEnded: shell.splitDragEnded()
                                         onReset: shell.resetSplit()
                                     }
-                                    // The selected asset's inspector draws here.
-                                    Item {
+                                    AssetControlInspector {
                                         objectName: "asset-control-inspector"
                                         visible: shell.splitShown || shell.narrowDetail
                                         x: shell.splitShown ? shell.listWidth + 9 : 0
                                         width: content.width - x
                                         height: content.height
+                                        tab: browser.tab
                                     }
                                 }
                             }
@@ -239,6 +239,16 @@ VNThemeHost {
         }
 
         AssetControlBulkDialog {
+            anchors.fill: parent
+            tab: browser.tab
+        }
+
+        AssetControlEditorDialog {
+            anchors.fill: parent
+            tab: browser.tab
+        }
+
+        AssetControlRecordsDialog {
             anchors.fill: parent
             tab: browser.tab
         }

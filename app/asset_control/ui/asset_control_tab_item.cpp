@@ -144,4 +144,14 @@ void AssetControlTabItem::showMessage(const QString& text)
     emit messageShown(text);
 }
 
+void AssetControlTabItem::requestEditor(const QString& assetId)
+{
+    emit editorRequested(assetId);
+}
+
+void AssetControlTabItem::requestRecords(const QString& assetId, const QString& section)
+{
+    emit recordsRequested(assetId, section);
+}
+
 } // namespace vantorel

@@ -59,11 +59,19 @@ public:
     Q_INVOKABLE void requestBulk(const QString& operation, const QString& assetId = QString());
     /// A short message in the tab's message bar.
     Q_INVOKABLE void showMessage(const QString& text);
+    /// Asks for the asset editor on `assetId`, or to create an asset when empty; the editor
+    /// dialog answers it.
+    Q_INVOKABLE void requestEditor(const QString& assetId = QString());
+    /// Asks for the records dialog of `assetId`, open on `section` ("changes" or "device");
+    /// the records dialog answers it.
+    Q_INVOKABLE void requestRecords(const QString& assetId, const QString& section = QString());
 
 signals:
     void shownChanged();
     void bulkRequested(const QString& operation, const QString& assetId);
     void messageShown(const QString& text);
+    void editorRequested(const QString& assetId);
+    void recordsRequested(const QString& assetId, const QString& section);
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;

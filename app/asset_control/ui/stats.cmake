@@ -1,4 +1,4 @@
 # The asset page's stats share: its views. Libraries it needs beyond the list's go in ac_ui_libs, their QML
 # modules in ac_ui_deps.
 list(APPEND ac_ui_sources)
-list(APPEND ac_ui_qml)
+list(APPEND ac_ui_qml AssetPageStatsTab.qml)
