@@ -1,2 +1,2 @@
 # Test files of the asset page's page share.
-list(APPEND asset_page_views_test_sources)
+list(APPEND asset_page_views_test_sources test_asset_page_marks.cpp)

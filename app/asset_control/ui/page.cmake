@@ -1,4 +1,4 @@
 # The asset page's page share: its views. Libraries it needs beyond the list's go in ac_ui_libs, their QML
 # modules in ac_ui_deps.
-list(APPEND ac_ui_sources)
+list(APPEND ac_ui_sources asset_page_marks.h asset_page_marks.cpp)
 list(APPEND ac_ui_qml AssetControlInspector.qml AssetPageView.qml)
