@@ -374,6 +374,8 @@ public:
     AssetControlEditorVisibility editorVisibility() const { return m_editorVisibility; }
     bool structureChangePending() const { return m_structureChangePending; }
     quint64 workspaceGeneration() const { return m_generation; }
+    /// What the host handed in: the openers an asset's header and overview call.
+    const AssetControlWorkspaceInputs& inputs() const { return m_inputs; }
     /// The bootstrap's nodes shown under the effective visibility; worked out again only when the
     /// bootstrap or the visibility changed.
     const QList<AssetControlScope>& scopeNodes() const;
