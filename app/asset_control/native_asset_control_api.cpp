@@ -811,7 +811,9 @@ QCoro::Task<QString> NativeAssetControlApi::readStatsTile(QString assetId, QStri
 const QStringList& NativeAssetControlApi::statsEmailPaths()
 {
     static const QStringList paths{QStringLiteral("/asset-control-2/assets/stats/email/"),
-                                   QStringLiteral("/asset-control-2/assets/stats/tile/email/")};
+                                   QStringLiteral("/asset-control-2/assets/stats/tile/email/"),
+                                   QStringLiteral("/asset-control-2/assets/stats/driver-behaviour-email/"),
+                                   QStringLiteral("/asset-control-2/assets/stats/speeding-email/")};
     return paths;
 }
 
