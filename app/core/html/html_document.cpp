@@ -244,8 +244,10 @@ void forEachDescendant(const GumboNode* root, Visit visit)
     }
 }
 
-// `skip` leaves out the subtree of every element below the root that it names.
-QString textContentOf(const GumboNode* root, const std::function<bool(const GumboNode*)>& skip = {})
+// `skip` leaves out the subtree of every element below the root that it names; `breaks` reads a
+// "br" as a line feed.
+QString textContentOf(const GumboNode* root, const std::function<bool(const GumboNode*)>& skip = {},
+                      bool breaks = false)
 {
     QByteArray utf8;
     std::vector<const GumboNode*> stack{root};
@@ -263,6 +265,8 @@ QString textContentOf(const GumboNode* root, const std::function<bool(const Gumb
         case GUMBO_NODE_DOCUMENT: {
             if (skip && node != root && skip(node))
                 break;
+            if (breaks && node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_BR)
+                utf8.append('\n');
             const GumboVector* children = childNodes(node);
             for (unsigned int i = children->length; i > 0; --i)
                 stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
@@ -585,6 +589,14 @@ QString HtmlElement::textContentExcept(const HtmlSelector& skipped) const
     if (!m_node)
         return {};
     return textContentOf(m_node, [&](const GumboNode* node) { return skipped.matches(HtmlElement(m_document, node)); });
+}
+
+QString HtmlElement::textLinesExcept(const HtmlSelector& skipped) const
+{
+    if (!m_node)
+        return {};
+    return textContentOf(
+        m_node, [&](const GumboNode* node) { return skipped.matches(HtmlElement(m_document, node)); }, true);
 }
 
 QString HtmlElement::text() const

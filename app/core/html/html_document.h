@@ -46,6 +46,8 @@ public:
     QString textContent() const;
     /// textContent() without the text of the descendants that match `skipped` (icons, badges).
     QString textContentExcept(const HtmlSelector& skipped) const;
+    /// textContentExcept() with a line feed for every "br", as the text breaks on screen.
+    QString textLinesExcept(const HtmlSelector& skipped) const;
     /// textContent() with each run of white space replaced by one space, then trimmed.
     QString text() const;
 
