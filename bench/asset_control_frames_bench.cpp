@@ -5,7 +5,8 @@
 // the workspace loads them. Prints p50, p95, p99 and the maximum for "cards 100000" and
 // "table 100000", each for a flick of four entries a frame, then for the scroll bar dragged
 // through the whole list, with the load average before and after; then one keystroke in the
-// asset search over the 100,000 rows ("search keystroke 100000").
+// asset search over the 100,000 rows while a quiet refresh reads them again ("search keystroke
+// 100000").
 
 #include "frame_times.h"
 
@@ -140,8 +141,8 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        // The views hear of the list once it is whole: the tab's own list of labels is made again
-        // for each page it hears of, which would make loading 2,000 pages quadratic.
+        // The views hear of the list once it is whole: each page they hear of is compared with
+        // the rows they show, which over 2,000 pages would time the loading, not the scrolling.
         const QSignalBlocker quiet(&workspace);
         while (workspace.hasMore()) {
             auto more = workspace.loadMore();
@@ -203,6 +204,11 @@ int main(int argc, char** argv)
     {
         // A keystroke in the asset search over the 100,000 rows the table shows: the list goes
         // and the search waits its 300 ms again; timed to the frame that shows the emptied list.
+        // It lands while a quiet refresh is gathering the list again, as the 30-second one
+        // mostly is on a list this long, so the rows that refresh gathered go as well.
+        auto refresh = workspace.refreshQuietly(AssetControlLiveRefreshReason::periodic);
+        Q_UNUSED(refresh)
+        spinUntil([] { return false; }, 500);
         QEventLoop loop;
         QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);

@@ -5,7 +5,7 @@
 #include "asset_control/asset_control_live_updates.h"
 #include "asset_control/native_asset_control_api.h"
 #include "core/clock.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 
 #include <QScopeGuard>
 #include <QTimer>
@@ -145,6 +145,11 @@ AssetControlRefreshRows::AssetControlRefreshRows(qsizetype expected)
 {
     items.reserve(expected);
     ids.reserve(expected);
+}
+
+AssetControlRefreshRows::~AssetControlRefreshRows()
+{
+    releaseOffThread(std::move(items));
 }
 
 void AssetControlRefreshRows::add(QList<AssetControlAsset> page)

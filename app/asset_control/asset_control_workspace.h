@@ -73,6 +73,11 @@ struct AssetControlRefreshRows
 {
     /// `expected`: how many rows the shown list holds.
     explicit AssetControlRefreshRows(qsizetype expected);
+    /// Rows gathered by a refresh that was overtaken (a keystroke, a new scope) are let go on
+    /// the thread pool, as the replaced ones are.
+    ~AssetControlRefreshRows();
+    AssetControlRefreshRows(AssetControlRefreshRows&&) = default;
+    AssetControlRefreshRows& operator=(AssetControlRefreshRows&&) = default;
     void add(QList<AssetControlAsset> page);
 
     QList<AssetControlAsset> items;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/release_off_thread.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaProperty>
@@ -78,7 +80,10 @@ public:
         if (kept == shorter) {
             if (kept < m_rows.size()) {
                 beginRemoveRows({}, int(kept), int(m_rows.size()) - 1);
-                if (kept == 0)
+                // An emptied list of thousands is let go on the thread pool.
+                if (kept == 0 && m_rows.size() >= releasedOffThreadFrom)
+                    releaseOffThread(std::exchange(m_rows, QList<Row>()));
+                else if (kept == 0)
                     m_rows = QList<Row>();
                 else
                     m_rows.resize(kept);
@@ -163,6 +168,7 @@ public:
 
 private:
     static constexpr int firstRole = Qt::UserRole + 1;
+    static constexpr qsizetype releasedOffThreadFrom = 1000;
     using Key = std::decay_t<decltype(std::declval<const Row&>().key())>;
 
     int indexOf(const Key& key, int from) const

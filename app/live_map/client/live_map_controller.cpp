@@ -4,7 +4,7 @@
 #include "core/freed_memory.h"
 #include "core/validation.h"
 #include "live_map/client/asset_values.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 
 #include <QRegularExpression>
 #include <QThreadPool>

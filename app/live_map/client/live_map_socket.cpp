@@ -3,7 +3,7 @@
 #include "core/one_shot.h"
 #include "core/wire_json.h"
 #include "live_map/client/live_map_exception.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 #include "transport/websocket_request.h"
 
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "live_map/fleet/fleet_candidates.h"
 
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 #include "live_map/fleet/map_asset_grouping.h"
 #include "live_map/fleet/map_fleet_table.h"
 #include "live_map/fleet/map_watchlist_facts.h"

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/text_order.h"
 #include "live_map/client/live_map_asset.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 #include "live_map/fleet/map_asset_sort.h"
 #include "live_map/fleet/map_fleet_columns.h"
 #include "live_map/fleet/map_fleet_search_filter.h"

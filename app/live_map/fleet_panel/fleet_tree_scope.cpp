@@ -1,7 +1,7 @@
 #include "live_map/fleet_panel/fleet_tree_scope.h"
 
 #include "core/validation.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 #include "live_map/fleet/fleet_candidates.h"
 #include "live_map/fleet/map_asset_ids.h"
 

@@ -5,7 +5,7 @@
 #include "engine/method_channel.h"
 #include "engine/standard_method_codec.h"
 #include "live_map/client/live_map_exception.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 
 #include <QDir>
 #include <QFileInfo>

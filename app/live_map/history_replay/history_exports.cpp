@@ -6,7 +6,7 @@
 #include "engine/method_channel.h"
 #include "live_map/client/live_map_api.h"
 #include "live_map/client/live_map_exception.h"
-#include "live_map/client/release_off_thread.h"
+#include "core/release_off_thread.h"
 #include "live_map/history_replay/history_csv_export.h"
 #include "live_map/history_replay/history_export_save.h"
 
