@@ -964,6 +964,43 @@ private slots:
         QVERIFY(error.flags().editConflict);
         QCOMPARE(error.statusCode(), std::optional<int>(409));
     }
+
+    // A change the platform applied whose reply never came is not sent again: sent twice, the
+    // second would meet the first's new revision and report a conflict with itself.
+    void aChangeWhoseReplyIsLostIsNotSentAgain_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("save") << "saveEditor";
+        QTest::newRow("create") << "createAsset";
+        QTest::newRow("bulk change") << "bulkMutate";
+    }
+
+    void aChangeWhoseReplyIsLostIsNotSentAgain()
+    {
+        QFETCH(QString, operation);
+        const QString id = rig().assetsOf(1, 1).first();
+        const QString revision = rig().revisionOf(id);
+        const auto api = rig().client();
+        run(api->bootstrap());
+        const QString path = operation == u"saveEditor" ? assetPath(id) + QStringLiteral("edit/")
+            : operation == u"createAsset"               ? createPath
+                                                        : bulkPath;
+        const int before = rig().requests(path);
+        rig().sim().control().dropBeforeReply(path);
+        std::optional<AssetControlException> error;
+        if (operation == u"saveEditor")
+            error = failureOf<AssetControlException>(api->saveEditor(id, revision, Json{{"name", "Lost reply"}}));
+        else if (operation == u"createAsset")
+            error = failureOf<AssetControlException>(
+                api->createAsset(Json{{"reference", freshReference().toStdString()}}, rig().siteOf(1)));
+        else
+            error = failureOf<AssetControlException>(api->bulkMutate({{id, revision}}, QStringLiteral("deactivate")));
+        QVERIFY(error);
+        QVERIFY(!error->flags().editConflict);
+        QCOMPARE(rig().requests(path), before + 1);
+        if (operation != u"createAsset")
+            QVERIFY(rig().revisionOf(id) != revision); // it was applied
+    }
 };
 
 std::unique_ptr<QObject> makeAssetControlClientTest()

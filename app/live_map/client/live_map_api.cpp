@@ -472,6 +472,7 @@ QCoro::Task<Json> LiveMapApi::postJsonWithCsrf(RequestContext context, QString p
     options.body = std::move(body);
     options.csrf = std::move(csrf);
     options.session = std::move(expectedSession);
+    options.sendOnce = true;
     auto sent = request(std::move(context), "POST", std::move(path), std::move(options));
     const Reply reply = co_await sent;
     co_return decodeJson(reply);
@@ -520,6 +521,8 @@ QCoro::Task<QString> LiveMapApi::postHtmlFormWithSession(RequestContext context,
     options.csrf = std::move(csrf);
     options.session = std::move(session);
     options.form = std::move(form);
+    // A posted form is a command (a report e-mailed): sent once, like the JSON commands.
+    options.sendOnce = true;
     if (!query.isEmpty())
         options.query = std::move(query);
     auto sent = request(std::move(context), "POST", std::move(path), std::move(options));

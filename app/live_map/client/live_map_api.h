@@ -165,6 +165,8 @@ public:
     QCoro::Task<OrderedJson> getOrderedJson(RequestContext context, QString path, QueryItems query = {});
     /// With the CSRF token of the current bootstrap (loaded first when not cached).
     QCoro::Task<Json> postJson(RequestContext context, QString path, Json body);
+    /// A command to the platform, sent once (`RequestOptions::sendOnce`): a change applied
+    /// whose reply was lost must not be applied again, nor refused as a conflict with itself.
     QCoro::Task<Json> postJsonWithCsrf(RequestContext context, QString path, Json body, QString csrf,
                                        std::optional<QString> expectedSession = std::nullopt);
     QCoro::Task<Json> getJsonWithSession(RequestContext context, QString path, QString session, QueryItems query = {});
