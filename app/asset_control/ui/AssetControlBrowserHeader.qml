@@ -103,7 +103,7 @@ ColumnLayout {
                 Layout.preferredWidth: header.shell.wide && header.toolbar.showInspector
                                        ? header.shell.searchWidth(toolsRow.width) : implicitWidth
             }
-            ComboBox {
+            AssetControlComboBox {
                 id: scopePicker
                 objectName: "asset-control-scope-picker-" + header.toolbar.scopeKey
                 visible: !header.shell.wide

@@ -244,7 +244,7 @@ Item {
                                         font.pixelSize: 13
                                         font.weight: Font.DemiBold
                                     }
-                                    ComboBox {
+                                    AssetControlComboBox {
                                         id: siteBox
                                         objectName: "asset-control-bulk-site"
                                         Layout.fillWidth: true
@@ -307,7 +307,7 @@ Item {
                                                 enabled: !pane.draft.saving
                                                 onToggled: pane.draft.switchSetting(setting.modelData.key, checked)
                                             }
-                                            ComboBox {
+                                            AssetControlComboBox {
                                                 objectName: "asset-control-bulk-choice-" + setting.modelData.key
                                                 visible: setting.modelData.ticked && !setting.modelData.toggle
                                                 Layout.leftMargin: 32

@@ -7,4 +7,5 @@ list(APPEND ac_ui_qml AssetControlBrowser.qml AssetControlPageHeader.qml AssetCo
   AssetControlEntrance.qml AssetControlSpin.qml AssetControlHoverLift.qml AssetControlBone.qml
   AssetControlListSkeleton.qml AssetControlBrowseButton.qml AssetControlChoiceMenu.qml AssetControlMoreMenu.qml
   AssetControlShortcutsDialog.qml AssetControlLoadedControls.qml AssetControlSearchField.qml
-  AssetControlFavouritesButton.qml AssetControlViewMapButton.qml AssetControlBrowseControls.qml)
+  AssetControlFavouritesButton.qml AssetControlViewMapButton.qml AssetControlBrowseControls.qml
+  AssetControlComboBox.qml)
