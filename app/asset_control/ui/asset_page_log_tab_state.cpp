@@ -1,0 +1,89 @@
+#include "asset_control/ui/asset_page_log_tab_state.h"
+
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+
+namespace vantorel {
+
+namespace {
+
+// Kept on the workspace itself: the Log tab is made again for every asset it shows.
+constexpr const char* kindProperty = "assetPageHistoryKind";
+
+} // namespace
+
+AssetControlLogTabState::AssetControlLogTabState(QObject* parent)
+    : QObject(parent)
+{ }
+
+QObject* AssetControlLogTabState::workspaceObject() const
+{
+    return m_workspace;
+}
+
+void AssetControlLogTabState::setWorkspace(QObject* workspace)
+{
+    auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
+    if (next == m_workspace)
+        return;
+    if (m_workspace)
+        disconnect(m_workspace, nullptr, this, nullptr);
+    m_workspace = next;
+    if (next) {
+        connect(next, &AssetControlWorkspace::statusChanged, this, &AssetControlLogTabState::changed);
+        connect(next, &AssetControlWorkspace::selectionChanged, this, &AssetControlLogTabState::changed);
+        connect(next, &AssetControlWorkspace::lifecycleChanged, this, &AssetControlLogTabState::changed);
+    }
+    emit changed();
+}
+
+void AssetControlLogTabState::setAssetId(const QString& id)
+{
+    if (id == m_assetId)
+        return;
+    m_assetId = id;
+    emit changed();
+}
+
+bool AssetControlLogTabState::offered() const
+{
+    return m_workspace && m_workspace->bootstrap() && m_workspace->bootstrap()->features.history
+        && m_workspace->historyClient();
+}
+
+QString AssetControlLogTabState::clientId() const
+{
+    if (!m_workspace)
+        return {};
+    if (const auto& detail = m_workspace->detail(); detail && detail->item.id == m_assetId)
+        return detail->item.clientId.value_or(QString());
+    if (const auto& page = m_workspace->page())
+        for (const AssetControlAsset& asset : page->items)
+            if (asset.id == m_assetId)
+                return asset.clientId.value_or(QString());
+    return {};
+}
+
+QString AssetControlLogTabState::historyKind() const
+{
+    return m_workspace && m_workspace->property(kindProperty).toString() == u"deviceLog" ? QStringLiteral("deviceLog")
+                                                                                         : QStringLiteral("changes");
+}
+
+void AssetControlLogTabState::setHistoryKind(const QString& kind)
+{
+    if (!m_workspace || kind == historyKind())
+        return;
+    m_workspace->setProperty(kindProperty,
+                             kind == u"deviceLog" ? QStringLiteral("deviceLog") : QStringLiteral("changes"));
+    emit changed();
+}
+
+void AssetControlLogTabState::openWeb(QObject* tab) const
+{
+    auto* item = qobject_cast<AssetControlTabItem*>(tab);
+    if (item && item->openPlatformPage() && !m_assetId.isEmpty())
+        item->openPlatformPage()(QStringLiteral("/asset-control-2/?asset_id=") + m_assetId);
+}
+
+} // namespace vantorel
