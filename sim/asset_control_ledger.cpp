@@ -131,6 +131,9 @@ void AssetControlLedger::resetSwitches()
     deactivatedCustomers.clear();
     deactivatedSites.clear();
     emails.clear();
+    slowStatsTiles.clear();
+    statsTileReads.clear();
+    statsRuleLimit = 80;
     changed();
 }
 

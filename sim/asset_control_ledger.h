@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrlQuery>
 
 #include <optional>
 #include <variant>
@@ -140,6 +141,12 @@ public:
     QSet<int> deactivatedSites;
 
     QList<StatsEmail> emails;
+    /// Tile replies of these keys are written this many milliseconds late.
+    QHash<QString, int> slowStatsTiles;
+    /// The query of every statistics tile read, oldest first.
+    QList<QUrlQuery> statsTileReads;
+    /// The speeding rule's limit in km/h; 0 when the asset has no speeding rule.
+    int statsRuleLimit = 80;
 
 private:
     Fleet& m_fleet;

@@ -27,8 +27,10 @@ const QStringList editableFields{QStringLiteral("reference"), QStringLiteral("na
 const QStringList sortKeys{QStringLiteral("reference"), QStringLiteral("name"), QStringLiteral("client"),
                            QStringLiteral("customer"),  QStringLiteral("site"), QStringLiteral("device"),
                            QStringLiteral("status")};
-const QStringList statsTiles{QStringLiteral("utilisation"), QStringLiteral("engine_hours"), QStringLiteral("distance"),
-                             QStringLiteral("fuel")};
+const QStringList statsTiles{QStringLiteral("fleet_status"), QStringLiteral("utilisation"),
+                             QStringLiteral("engine_hours"), QStringLiteral("distance"),
+                             QStringLiteral("fuel"),         QStringLiteral("driver_behaviour"),
+                             QStringLiteral("speeding")};
 const QString statsEmailPath = QStringLiteral("/asset-control-2/assets/stats/email/");
 const QString statsTileEmailPath = QStringLiteral("/asset-control-2/assets/stats/tile/email/");
 
@@ -1152,11 +1154,15 @@ SimResponse create(RequestContext& ctx)
         return route_values::badRequest(QStringLiteral("A new asset takes its fields."));
     const json& fields = (*body)["fields"];
     const std::optional<FieldChanges> changes = fieldChanges(ctx, fields, 0);
-    if (!changes || !changes->siteId || !*changes->siteId || !changes->reference || changes->reference->isEmpty())
-        return route_values::badRequest(QStringLiteral("A new asset needs a reference and a site."));
+    // A reference or a name is enough, as long as the asset goes to a site.
+    const bool named = (changes && changes->reference && !changes->reference->trimmed().isEmpty())
+        || (changes && changes->name && !changes->name->trimmed().isEmpty());
+    if (!changes || !changes->siteId || !*changes->siteId || !named)
+        return route_values::badRequest(QStringLiteral("A new asset needs a reference or a name, and a site."));
     const FleetSite& site = *fleet.site(*changes->siteId);
     AssetControlLedger& ledger = ctx.sim.assetControl();
-    CreatedAsset& asset = ledger.create(site.clientId, *changes->reference, changes->name.value_or(QString()));
+    CreatedAsset& asset =
+        ledger.create(site.clientId, changes->reference.value_or(QString()), changes->name.value_or(QString()));
     AssetControlRecord& record = ledger.createdRecord(asset.id);
     record.siteId = site.id;
     record.categoryIds = changes->categoryIds.value_or(QList<int>());
@@ -1441,26 +1447,131 @@ std::variant<const FleetAsset*, SimResponse> statsAsset(RequestContext& ctx)
     return asset;
 }
 
-QString emailForm(RequestContext& ctx, const QString& action, const QList<std::pair<QString, QString>>& fields)
+const QString statsTilePath = QStringLiteral("/asset-control-2/assets/stats/tile/");
+const QString driverEmailPath = QStringLiteral("/asset-control-2/assets/stats/driver-behaviour-email/");
+const QString speedingEmailPath = QStringLiteral("/asset-control-2/assets/stats/speeding-email/");
+const QList<std::pair<QString, QString>> statsWindows{{QStringLiteral("7d"), QStringLiteral("Last 7 days")},
+                                                      {QStringLiteral("30d"), QStringLiteral("Last 30 days")},
+                                                      {QStringLiteral("90d"), QStringLiteral("Last 90 days")}};
+
+/// The tiles the statistics page lists, with their titles.
+const QList<std::pair<QString, QString>>& statsPageTiles()
 {
-    QString form = QStringLiteral("<form class=\"stats-email\" method=\"post\" action=\"%1\">"
-                                  "<input type=\"hidden\" name=\"csrfmiddlewaretoken\" value=\"%2\">")
-                       .arg(e(action), e(ctx.formToken()));
-    for (const auto& [name, value] : fields)
-        form += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(e(name), e(value));
-    return form + QStringLiteral("<input type=\"email\" name=\"recipient\"><button>Send</button></form>");
+    static const QList<std::pair<QString, QString>> tiles{
+        {QStringLiteral("fleet_status"), QStringLiteral("Fleet status")},
+        {QStringLiteral("utilisation"), QStringLiteral("Utilisation")},
+        {QStringLiteral("engine_hours"), QStringLiteral("Engine hours")},
+        {QStringLiteral("fuel"), QStringLiteral("Fuel")},
+        {QStringLiteral("driver_behaviour"), QStringLiteral("Driver behaviour")},
+        {QStringLiteral("speeding"), QStringLiteral("Speeding")}};
+    return tiles;
 }
 
-QString tileHtml(RequestContext& ctx, const FleetAsset& asset, const QString& tile, const QString& window)
+QString windowSelect(const QString& window)
 {
-    const double value = tile == u"engine_hours" ? asset.engineHours
-        : tile == u"distance"                    ? asset.odometerKm
-        : tile == u"fuel"                        ? asset.fuelPct
-                                                 : double(asset.id % 97);
-    return QStringLiteral("<section class=\"stats-tile\" data-tile=\"%1\" data-window=\"%2\">"
-                          "<h3>%1</h3><p class=\"stats-value\">%3</p>%4</section>")
-        .arg(e(tile), e(window), QString::number(value, 'f', 1),
-             emailForm(ctx, statsTileEmailPath, {{QStringLiteral("tile"), tile}, {QStringLiteral("window"), window}}));
+    QString options;
+    for (const auto& [value, label] : statsWindows)
+        options += QStringLiteral("<option value=\"%1\"%2>%3</option>")
+                       .arg(value, value == window ? QStringLiteral(" selected") : QString(), e(label));
+    return QStringLiteral("<select name=\"window\" hx-get=\"%1\">%2</select>").arg(statsTilePath, options);
+}
+
+QString emailButton(const QString& path, const nlohmann::json& values)
+{
+    return QStringLiteral("<button class=\"ac2-chip ac2-chip--info\" hx-post=\"%1\" hx-vals='%2'>Email PDF</button>")
+        .arg(path, e(QString::fromStdString(values.dump())));
+}
+
+int windowDays(const QString& window)
+{
+    return window == u"90d" ? 90 : window == u"30d" ? 30 : 7;
+}
+
+QString kpi(const QString& value, const QString& label, const QString& tone = {}, const QString& title = {})
+{
+    return QStringLiteral("<div class=\"ac2-tile-kpi%1\"%2><div class=\"ac2-tile-kpi__num\">%3</div>"
+                          "<div class=\"ac2-tile-kpi__lbl\">%4</div></div>")
+        .arg(tone.isEmpty() ? QString() : QStringLiteral(" ac2-tile-kpi--") + tone,
+             title.isEmpty() ? QString() : QStringLiteral(" title=\"%1\"").arg(e(title)), e(value), e(label));
+}
+
+// One tile fragment in the platform's markup; `limit` is a typed speed limit (0: none).
+QString tileHtml(const FleetAsset& asset, const QString& tile, const QString& window, int limit, bool fromRule,
+                 int ruleLimit)
+{
+    const int days = windowDays(window);
+    const QString id = QString::number(asset.id);
+    QString body;
+    if (tile == u"fleet_status") {
+        // The platform polls this tile for as long as it is shown.
+        body = QStringLiteral("<div class=\"ac2-tile-kpis\">%1%2</div>"
+                              "<div hx-get=\"%3?tile=fleet_status&amp;scope=asset&amp;id=%4&amp;refresh=1\" "
+                              "hx-trigger=\"load delay:6s\" hx-swap=\"outerHTML\"></div>")
+                   .arg(kpi(asset.id % 2 == 0 ? QStringLiteral("Moving") : QStringLiteral("Parked"),
+                            QStringLiteral("Now"), QStringLiteral("ok")),
+                        kpi(QString::number(asset.id % 24), QStringLiteral("Hours since report")), statsTilePath, id);
+    } else if (tile == u"utilisation") {
+        const int used = (asset.id * 7 + days) % 100;
+        body = QStringLiteral(
+                   "<div class=\"ac2-tile-hero ac2-tile-hero--info\"><div class=\"ac2-tile-hero__num\">%1%</div>"
+                   "<div class=\"ac2-tile-hero__lbl\">of working hours in %2 days</div></div>"
+                   "<div class=\"ac2-dbx-row\"><span class=\"ac2-dbx-row__lbl\">Driving</span>"
+                   "<div class=\"ac2-tile-bar\"><span class=\"ac2-tile-bar__seg ac2-tile-bar__seg--ok\" "
+                   "style=\"width:%1%;background:#1E8449\"></span></div>"
+                   "<span class=\"ac2-dbx-row__count\">%3</span></div>"
+                   "<div class=\"ac2-tile-foot\">%4<span class=\"ac2-tile-foot__note\">Details on "
+                   "<a href=\"/asset-control-2/?asset_id=%5\">the asset page</a></span></div>")
+                   .arg(used)
+                   .arg(days)
+                   .arg(used * days / 10)
+                   .arg(windowSelect(window), id);
+    } else if (tile == u"engine_hours") {
+        body = QStringLiteral("<div class=\"ac2-tile-hero\"><div class=\"ac2-tile-hero__num\">%1 h</div>"
+                              "<div class=\"ac2-tile-hero__lbl\">Engine hours</div></div>"
+                              "<div class=\"ac2-tile-bar\"><span class=\"ac2-tile-bar__seg ac2-tile-bar__seg--ok\" "
+                              "style=\"width:60%\"></span><span class=\"ac2-tile-bar__seg ac2-tile-bar__seg--warn\" "
+                              "style=\"width:25%\"></span></div>")
+                   .arg(QString::number(asset.engineHours, 'f', 1));
+    } else if (tile == u"fuel" || tile == u"distance") {
+        body = QStringLiteral("<div class=\"ac2-tile-kpis\">%1%2</div>")
+                   .arg(kpi(QString::number(asset.fuelPct, 'f', 1) + u'%', QStringLiteral("Fuel level"),
+                            asset.fuelPct < 20 ? QStringLiteral("danger") : QString()),
+                        kpi(QString::number(asset.odometerKm, 'f', 1), QStringLiteral("Odometer km")));
+    } else if (tile == u"driver_behaviour") {
+        body = QStringLiteral("<div class=\"ac2-tile-kpis\">%1%2%3</div><div class=\"ac2-tile-foot\">%4%5</div>")
+                   .arg(kpi(QString::number(asset.id % 5 + days / 7), QStringLiteral("Harsh braking"),
+                            QStringLiteral("warn"), QStringLiteral("Braking above 0.4 g")),
+                        kpi(QString::number(asset.id % 3), QStringLiteral("Harsh cornering")),
+                        kpi(QString::number(days), QStringLiteral("Days")), windowSelect(window),
+                        emailButton(driverEmailPath, {{"window", window.toStdString()}, {"asset", id.toStdString()}}));
+    } else if (tile == u"speeding") {
+        const int shown = limit > 0 ? limit : ruleLimit;
+        const bool ruled = limit == 0 ? ruleLimit > 0 : fromRule && limit == ruleLimit;
+        const QString note = ruled ? QStringLiteral("<span class=\"ac2-spd-limit__note\" title=\"Highway rule\">From "
+                                                    "the speeding rule</span>")
+                                   : QStringLiteral("<span class=\"ac2-spd-limit__note\">Your limit</span>");
+        QString rows;
+        for (int day = 0; day < 3; ++day) {
+            const int top = shown + 5 + day * 7 + asset.id % 5;
+            rows += QStringLiteral("<tr class=\"ac2-tile-table__row--%1\"><td>Day %2</td><td>%3</td>"
+                                   "<td class=\"ac2-spd-col--max\">%4</td></tr>")
+                        .arg(top - shown > 15 ? QStringLiteral("s1") : QStringLiteral("s2"))
+                        .arg(day + 1)
+                        .arg(days / 7 + day)
+                        .arg(top);
+        }
+        body = QStringLiteral("<div class=\"ac2-spd-limit\"><input type=\"number\" name=\"limit\" value=\"%1\">%2</div>"
+                              "<table><thead><tr><th>When</th><th>Events</th><th class=\"ac2-spd-col--max\">Max</th>"
+                              "</tr></thead><tbody>%3</tbody></table>"
+                              "<div class=\"ac2-tile-foot\">%4%5<a class=\"ac2-chip ac2-chip--primary\" "
+                              "href=\"/asset-control-2/?asset_id=%6\">Speeding schedule</a></div>")
+                   .arg(shown > 0 ? QString::number(shown) : QString(), note, rows, windowSelect(window),
+                        emailButton(speedingEmailPath,
+                                    {{"window", window.toStdString()}, {"limit", std::to_string(shown)}}),
+                        id);
+    }
+    return QStringLiteral("<div class=\"ac2-tile-body\" data-tile=\"%1\" data-window=\"%2\">%3</div>")
+        .arg(e(tile), e(window), body);
 }
 
 // GET "/asset-control-2/assets/stats/?scope=asset&id=N&embed=1": the tiles of one asset.
@@ -1471,16 +1582,21 @@ SimResponse statsPage(RequestContext& ctx)
         return *refusal;
     const FleetAsset& asset = *std::get<const FleetAsset*>(found);
     QString tiles;
-    for (const QString& tile : statsTiles)
-        tiles += tileHtml(ctx, asset, tile, QStringLiteral("7d"));
-    const QString report = emailForm(ctx, statsEmailPath, {{QStringLiteral("report"), QStringLiteral("summary")}});
+    for (const auto& [key, title] : statsPageTiles())
+        tiles += QStringLiteral("<section class=\"ac2-stat-tile stats-tile\" data-tile=\"%1\" hx-get=\"%2?tile=%1\">"
+                                "<header class=\"ac2-stat-tile__head\"><span>%3</span></header>"
+                                "<div class=\"ac2-tile-loading\">Loading…</div></section>")
+                     .arg(key, statsTilePath, e(title));
     return SimResponse::html(
-        QStringLiteral("<div class=\"asset-stats\" data-asset-id=\"%1\">%2%3</div>").arg(asset.id).arg(tiles, report));
+        QStringLiteral("<div class=\"ac2-stats\" data-asset-id=\"%1\">%2</div>").arg(asset.id).arg(tiles));
 }
 
-// GET "/asset-control-2/assets/stats/tile/?tile=K&scope=asset&id=N": one tile.
+// GET "/asset-control-2/assets/stats/tile/?tile=K&scope=asset&id=N[&window][&limit][&limit_source]": one
+// tile, late when a test asks for it.
 SimResponse statsTile(RequestContext& ctx)
 {
+    AssetControlLedger& ledger = ctx.sim.assetControl();
+    ledger.statsTileReads.append(ctx.request.query);
     auto found = statsAsset(ctx);
     if (auto* refusal = std::get_if<SimResponse>(&found))
         return *refusal;
@@ -1491,7 +1607,40 @@ SimResponse statsTile(RequestContext& ctx)
     const QString window = queryValue(ctx, QStringLiteral("window")).value_or(QStringLiteral("7d"));
     if (!windowForm.match(window).hasMatch())
         return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Unknown window."));
-    return SimResponse::html(tileHtml(ctx, *std::get<const FleetAsset*>(found), tile, window));
+    int limit = 0;
+    if (const auto typed = queryValue(ctx, QStringLiteral("limit"))) {
+        static const QRegularExpression limitForm(
+            QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,2}")));
+        if (!limitForm.match(*typed).hasMatch())
+            return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Unknown limit."));
+        limit = typed->toInt();
+    }
+    const bool fromRule = queryValue(ctx, QStringLiteral("limit_source")) == u"rule";
+    SimResponse reply = SimResponse::html(
+        tileHtml(*std::get<const FleetAsset*>(found), tile, window, limit, fromRule, ledger.statsRuleLimit));
+    reply.delayMs = ledger.slowStatsTiles.value(tile);
+    return reply;
+}
+
+// POST to a tile's report form: the PDF goes to the signed-in user.
+SimResponse statsReportEmail(RequestContext& ctx)
+{
+    auto found = statsAsset(ctx);
+    if (auto* refusal = std::get_if<SimResponse>(&found))
+        return *refusal;
+    const QUrlQuery form = ctx.request.form();
+    const QString window = form.queryItemValue(QStringLiteral("window"), QUrl::FullyDecoded);
+    const bool known = std::any_of(statsWindows.cbegin(), statsWindows.cend(),
+                                   [&](const auto& option) { return option.first == window; });
+    if (!known)
+        return SimResponse::htmlError(400, QStringLiteral("Bad request"), QStringLiteral("Choose a window."));
+    StatsEmail sent;
+    sent.path = ctx.request.path;
+    sent.assetId = std::get<const FleetAsset*>(found)->id;
+    sent.tile = ctx.request.path == driverEmailPath ? QStringLiteral("driver_behaviour") : QStringLiteral("speeding");
+    ctx.sim.assetControl().emails.append(sent);
+    return SimResponse::html(QStringLiteral("<span class=\"ac2-chip ac2-chip--ok\">Report queued.</span>"
+                                            "<span class=\"ac2-chip\">It goes to your e-mail address.</span>"));
 }
 
 // POST to either e-mail form: the report goes to the address typed in.
@@ -1534,6 +1683,8 @@ void addAssetControlRoutes(Router& router)
     router.add(QStringLiteral("/asset-control-2/assets/stats/tile/"), {"GET"}, RouteKind::Page, statsTile);
     router.add(statsEmailPath, {"POST"}, RouteKind::Page, statsEmail);
     router.add(statsTileEmailPath, {"POST"}, RouteKind::Page, statsEmail);
+    router.add(driverEmailPath, {"POST"}, RouteKind::Page, statsReportEmail);
+    router.add(speedingEmailPath, {"POST"}, RouteKind::Page, statsReportEmail);
 }
 
 } // namespace vantorel::sim
