@@ -117,7 +117,8 @@ struct EditorDraftPlatform
         ++p->loads;
         co_return AssetControlEditorData::fromJson(p->data);
     }
-    static QCoro::Task<AssetControlEditorData> store(EditorDraftPlatform* p, Json fields)
+    /// Takes the fields, waits while the save is held, then fails when told to.
+    static QCoro::Task<> receive(EditorDraftPlatform* p, Json fields)
     {
         p->sent.append(fields);
         if (p->saveHeld) {
@@ -126,17 +127,17 @@ struct EditorDraftPlatform
         }
         if (p->saveError)
             std::rethrow_exception(p->saveError);
+    }
+    static QCoro::Task<AssetControlEditorData> store(EditorDraftPlatform* p, Json fields)
+    {
+        QCoro::Task<> taking = receive(p, std::move(fields));
+        co_await taking;
         co_return AssetControlEditorData::fromJson(p->data);
     }
     static QCoro::Task<AssetControlDetail> made(EditorDraftPlatform* p, Json fields)
     {
-        p->sent.append(fields);
-        if (p->saveHeld) {
-            OneShot<> held = *p->saveHeld;
-            co_await held;
-        }
-        if (p->saveError)
-            std::rethrow_exception(p->saveError);
+        QCoro::Task<> taking = receive(p, std::move(fields));
+        co_await taking;
         AssetControlDetail detail;
         detail.item.id = QStringLiteral("501");
         co_return detail;
