@@ -280,7 +280,9 @@ std::optional<AssetStatEmail> readEmail(const HtmlElement& element)
 
 std::optional<StatFootItem> readFootItem(const HtmlElement& child)
 {
-    if (child.hasClass(u"ac2-dbx-status") || child.hasClass(u"ac2-dbx-showall") || child.hasClass(u"ac2-spd-showall"))
+    const QStringList classes = child.classes();
+    if (classes.contains(u"ac2-dbx-status") || classes.contains(u"ac2-dbx-showall")
+        || classes.contains(u"ac2-spd-showall"))
         return std::nullopt;
     if (child.tagName() == u"select") {
         if (auto window = readWindow(child))
@@ -292,11 +294,11 @@ std::optional<StatFootItem> readFootItem(const HtmlElement& child)
             return StatFootItem(std::move(*email));
         return std::nullopt;
     }
-    if (child.hasClass(u"ac2-chip"))
+    if (classes.contains(u"ac2-chip"))
         return StatFootItem(StatChip{textOf(child), toneOf(child, u"ac2-chip"),
                                      colourOf(styleValue(child, QStringLiteral("background"))),
                                      colourOf(styleValue(child, QStringLiteral("color"))), linkOf(child)});
-    if (child.hasClass(u"ac2-tile-foot__note")) {
+    if (classes.contains(u"ac2-tile-foot__note")) {
         StatNote note{textOf(child), linkOf(child.selectFirst(u"a[href]"))};
         if (note.text.isEmpty())
             return std::nullopt;
@@ -317,23 +319,25 @@ void walk(const HtmlElement& element, AssetStatTile& tile)
         }
         return;
     }
-    if (element.hasClass(u"ac2-tile-kpis"))
+    const QStringList classes = element.classes();
+    const auto has = [&classes](QStringView name) { return classes.contains(name); };
+    if (has(u"ac2-tile-kpis"))
         tile.blocks.append(readKpis(element));
-    else if (element.hasClass(u"ac2-tile-hero"))
+    else if (has(u"ac2-tile-hero"))
         tile.blocks.append(readHero(element));
-    else if (element.hasClass(u"ac2-dbx-row"))
+    else if (has(u"ac2-dbx-row"))
         tile.blocks.append(readBarRow(element));
-    else if (element.hasClass(u"ac2-tile-bar"))
+    else if (has(u"ac2-tile-bar"))
         tile.blocks.append(readBar(element));
     else if (element.tagName() == u"table")
         tile.blocks.append(readTable(element));
-    else if (element.hasClass(u"ac2-tile-empty"))
+    else if (has(u"ac2-tile-empty"))
         tile.blocks.append(StatEmpty{textOf(element)});
-    else if (element.hasClass(u"ac2-tile-loading"))
+    else if (has(u"ac2-tile-loading"))
         tile.blocks.append(StatLoading{textOf(element)});
-    else if (element.hasClass(u"ac2-spd-limit"))
+    else if (has(u"ac2-spd-limit"))
         tile.blocks.append(readSpeedLimit(element));
-    else if (element.hasClass(u"ac2-tile-foot")) {
+    else if (has(u"ac2-tile-foot")) {
         StatFoot foot;
         for (const HtmlElement& child : element.children())
             if (auto item = readFootItem(child))

@@ -378,7 +378,7 @@ void AssetStatsPanelState::start()
         return;
     if (!m_refreshTimer) {
         m_refreshTimer.reset(clock().createTimer(nullptr));
-        connect(m_refreshTimer.get(), &Timer::timeout, this, &AssetStatsPanelState::periodicRefresh);
+        connect(m_refreshTimer.get(), &Timer::timeout, this, &AssetStatsPanelState::refreshQuietly);
     }
     m_refreshTimer->start(refreshInterval);
     startTiles();
@@ -574,7 +574,7 @@ void AssetStatsPanelState::runDueReloads()
         load(key, options, true);
 }
 
-void AssetStatsPanelState::periodicRefresh()
+void AssetStatsPanelState::refreshQuietly()
 {
     if (!onScreen())
         return;

@@ -91,6 +91,8 @@ public:
     int tileParses() const { return m_tileParses; }
 
     Q_INVOKABLE void start();
+    /// What the 120 s timer does: a quiet load of every shown tile that does not poll by itself.
+    void refreshQuietly();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void retryTile(const QString& key);
     Q_INVOKABLE void chooseWindow(const QString& key, const QString& window);
@@ -143,7 +145,6 @@ private:
     QCoro::Task<> startTiles();
     QCoro::Task<> load(QString key, QMap<QString, QString> options, bool quiet);
     QCoro::Task<> sendEmail(QString key, AssetStatEmail form);
-    void periodicRefresh();
     void runDueReloads();
     TileState& stateOf(const QString& key);
     TileState* find(const QString& key);

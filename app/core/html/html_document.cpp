@@ -284,8 +284,9 @@ QStringList classNamesOf(const GumboNode* node)
     const GumboAttribute* attribute = attributeOf(node, u"class");
     if (!attribute)
         return {};
-    return QString::fromUtf8(attribute->value)
-        .split(QRegularExpression(QStringLiteral("[ \\t\\n\\f\\r]+")), Qt::SkipEmptyParts);
+    // Compiled once: class tests run for every element a selector or a reader looks at.
+    static const QRegularExpression separators(QStringLiteral("[ \\t\\n\\f\\r]+"));
+    return QString::fromUtf8(attribute->value).split(separators, Qt::SkipEmptyParts);
 }
 
 } // namespace
