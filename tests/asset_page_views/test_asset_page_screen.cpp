@@ -1,0 +1,179 @@
+// One asset in the inspector and on its page, drawn offscreen over the simulator in every theme
+// and width without a QML warning and read by the screen check: the header and its actions, the
+// overview, the page's tabs and Back, and the request its records entry makes.
+#include "../asset_control/asset_control_client_rig.h"
+
+#include "support/qml/qml_harness.h"
+#include "support/qml/screen_check.h"
+#include "support/qml/screen_themes.h"
+#include "support/test_classes.h"
+#include "support/wait_until.h"
+
+#include "asset_control/asset_control_workspace.h"
+#include "asset_control/native_asset_control_api.h"
+#include "asset_control/ui/asset_control_asset_marks.h"
+#include "asset_control/ui/asset_control_motion.h"
+#include "asset_control/ui/asset_control_tab_item.h"
+#include "core/clock.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+void qml_register_types_Vantorel_Navigation();
+void qml_register_types_Vantorel_Theme();
+void qml_register_types_Vantorel_Desktop();
+void qml_register_types_Vantorel_AssetControl();
+
+namespace vantorel {
+
+using testing::QmlHarness;
+using testing::waitMs;
+using testing::waitUntil;
+
+class TestAssetPageScreen : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testing::AssetControlClientRig> m_rig;
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Vantorel_Navigation();
+        qml_register_types_Vantorel_Theme();
+        qml_register_types_Vantorel_Desktop();
+        qml_register_types_Vantorel_AssetControl();
+        m_rig = std::make_unique<testing::AssetControlClientRig>();
+        // Screens are read still: a fade under way would be read half drawn.
+        AssetControlMotion::shared().setReduced(true);
+    }
+    void cleanupTestCase() { AssetControlMotion::shared().setReduced(false); }
+    void init() { m_rig->reset(); }
+
+    void inspectorAndPageDrawInEveryThemeAndWidth()
+    {
+        testing::ScreenThemes themes;
+        QVERIFY(themes.ready());
+        themes.apply(QStringLiteral("light"));
+        QmlHarness harness(QSize(1600, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        const AssetControlAsset first = workspace.page()->items.at(0);
+        auto selected = workspace.select(first.id);
+        Q_UNUSED(selected)
+        const QString inspector = QStringLiteral("asset-control-inspector-") + first.id;
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(inspector); }, waitMs));
+        QQuickItem* title = harness.findVisibleInWindow(QStringLiteral("asset-control-header-title"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), acmarks::title(first));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-open-page")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-overview")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-site-block")));
+
+        // The cards beside the inspector are the list's, read by its own tests. The status pills
+        // are drawn in the fleet's fixed status colours, as on the cards; their words are the
+        // status itself.
+        const testing::ScreenCheckRules inspectorRules{
+            QStringLiteral("Asset inspector"),
+            {QStringLiteral("asset-control-header-subtitle")},
+            {QStringLiteral("asset-control-collection"), QStringLiteral("asset-control-status-pill"),
+             QStringLiteral("asset-control-status-pill"), QStringLiteral("asset-control-header-region"),
+             QStringLiteral("asset-control-page-header*")}};
+        QStringList found = sweep(harness, themes, inspectorRules, QStringLiteral("asset-control-inspector"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        // The full page opens on its overview, with the list column beside it on wide layouts.
+        themes.apply(QStringLiteral("light"));
+        harness.resizeWindow(QSize(1600, 900));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-open-page")));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-page-overview")); }, waitMs));
+        QVERIFY(workspace.assetPageOpen());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-page-list")));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-reading-fuel_percent")));
+        const testing::ScreenCheckRules pageRules{
+            QStringLiteral("Asset page"),
+            {QStringLiteral("asset-control-header-subtitle"), QStringLiteral("asset-control-location-caption"),
+             QStringLiteral("Search reference, name, serial or category")},
+            {QStringLiteral("asset-control-collection"), QStringLiteral("asset-control-status-pill"),
+             QStringLiteral("asset-control-page-header*")}};
+        found = sweep(harness, themes, pageRules, QStringLiteral("asset-page-overview"));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+
+        // Documents are the web page's; Back returns to the browser with the same asset.
+        themes.apply(QStringLiteral("light"));
+        harness.resizeWindow(QSize(1600, 900));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-page-tab-documents")));
+        QCOMPARE(workspace.pageTab(), QStringLiteral("documents"));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-page-open-web")); },
+                          waitMs));
+        QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-page-overview")));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-page-back")));
+        QVERIFY(waitUntil([&] { return !workspace.assetPageOpen(); }, waitMs));
+        QCOMPARE(workspace.selectedAssetIdText(), first.id);
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(inspector); }, waitMs));
+
+        // The records entry of the action menu asks the tab for the records dialog.
+        QSignalSpy records(tab.get(), &AssetControlTabItem::recordsRequested);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-edit")));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-actions")));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-action-records")); },
+                          waitMs));
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-control-action-records")));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0), (QVariantList{first.id, QStringLiteral("changes")}));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+private:
+    /// Screenshots of each theme and width, then the check's findings; `name` alone is the wide
+    /// light picture.
+    static QStringList sweep(QmlHarness& harness, const testing::ScreenThemes& themes,
+                             const testing::ScreenCheckRules& rules, const QString& name)
+    {
+        QStringList found;
+        for (const QString& theme : testing::ScreenThemes::all()) {
+            themes.apply(theme);
+            for (const int width : testing::ScreenCheck::widths) {
+                harness.resizeWindow(QSize(width, 900));
+                if (!harness.waitForFrame())
+                    return {QStringLiteral("no frame at %1").arg(width)};
+                harness.saveScreenshot(QStringLiteral("%1-%2-%3").arg(name, theme).arg(width));
+                found += testing::ScreenCheck(harness.window(), rules).findings(theme);
+            }
+        }
+        themes.apply(QStringLiteral("light"));
+        harness.resizeWindow(QSize(1600, 900));
+        if (harness.waitForFrame())
+            harness.saveScreenshot(name);
+        return found;
+    }
+
+    std::unique_ptr<AssetControlTabItem> listed(QmlHarness& harness)
+    {
+        if (!harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"))
+            return nullptr;
+        AssetControlWorkspaceInputs in;
+        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
+        in.openMapAsset = [](const AssetControlAsset&) {};
+        in.clock = &Clock::system();
+        std::unique_ptr<AssetControlTabItem> tab(AssetControlTabItem::create(std::move(in), harness.engine()));
+        if (!tab)
+            return nullptr;
+        auto* host = qobject_cast<QQuickItem*>(harness.root());
+        tab->setParentItem(host);
+        tab->setSize(QSizeF(host->width(), host->height()));
+        QObject::connect(host, &QQuickItem::widthChanged, tab.get(),
+                         [t = tab.get(), host] { t->setWidth(host->width()); });
+        QObject::connect(host, &QQuickItem::heightChanged, tab.get(),
+                         [t = tab.get(), host] { t->setHeight(host->height()); });
+        if (!waitUntil([&] { return tab->workspace()->itemCount() > 0 && !tab->workspace()->listLoading(); }, waitMs))
+            return nullptr;
+        return tab;
+    }
+};
+
+} // namespace vantorel
+
+VN_REGISTER_TEST_CLASS(vantorel::TestAssetPageScreen);
+#include "test_asset_page_screen.moc"
