@@ -78,7 +78,8 @@ Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: entryLayout.implicitHeight + 16
                     radius: 8
-                    color: card.VN.field
+                    color: "transparent"
+                    border.color: card.VN.border
                     ColumnLayout {
                         id: entryLayout
                         anchors.fill: parent
@@ -91,7 +92,7 @@ Rectangle {
                             Text {
                                 text: "Before: " + entry.modelData.before
                                 textFormat: Text.PlainText
-                                color: card.VN.muted
+                                color: card.VN.mutedOnCard
                                 font.pixelSize: card.VN.small.pixelSize
                             }
                             VNIcon { name: "arrow_forward"; size: 14; color: card.VN.muted }

@@ -17,8 +17,9 @@ Item {
     readonly property alias history: history
     readonly property bool deviceLog: kind === "deviceLog"
     readonly property bool dark: panel.VN.theme !== VNTheme.VNTheme.light
-    readonly property color addedColour: dark ? "#6fd29a" : "#1e8449"
-    readonly property color errorColour: "#c0392b"
+    // Over glass the colours give way to the ink, which alone reads on any wallpaper.
+    readonly property color addedColour: panel.VN.glass ? panel.VN.ink : dark ? "#6fd29a" : "#1e8449"
+    readonly property color errorColour: panel.VN.glass ? panel.VN.ink : dark ? "#f1948a" : "#c0392b"
 
     signal failed(string sentence, bool sessionLost, int status)
     signal openWebRequested()
@@ -98,6 +99,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 420
                 placeholderText: "Filter changes by author"
+                placeholderTextColor: panel.VN.mutedOnCard
                 maximumLength: 120
                 text: history.who
                 Accessible.name: "Person or system"
@@ -234,78 +236,13 @@ Item {
             }
         }
 
-        Item {
-            id: tableFrame
+        AssetControlDeviceLogGrid {
             objectName: "asset-control-history-device-table"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: panel.deviceLog && body.bodyShown && table.rows > 0
-            clip: true
-            readonly property real textHeight: panel.VN.body.pixelSize * 1.3
-            readonly property real rowHeight: Math.max(42, Math.min(textHeight * 4.2 + 24, textHeight * 3 + 16))
-            readonly property real headingHeight: textHeight * 3 + 24
-            function columnWidth(column) { return column === 0 ? 190 : 200 }
-
-            Row {
-                id: headingRow
-                x: -table.contentX
-                height: tableFrame.headingHeight
-                Repeater {
-                    model: history.headings
-                    delegate: Item {
-                        required property var modelData
-                        required property int index
-                        width: tableFrame.columnWidth(index)
-                        height: headingRow.height
-                        Text {
-                            anchors.fill: parent
-                            anchors.rightMargin: 24
-                            verticalAlignment: Text.AlignBottom
-                            bottomPadding: 8
-                            text: parent.modelData.text
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 3
-                            elide: Text.ElideRight
-                            font.weight: Font.DemiBold
-                            font.pixelSize: panel.VN.small.pixelSize
-                            color: panel.VN.ink
-                        }
-                        HoverHandler { id: headingHover }
-                        ToolTip.visible: headingHover.hovered
-                        ToolTip.text: modelData.tip
-                    }
-                }
-            }
-            Rectangle {
-                y: tableFrame.headingHeight
-                width: parent.width
-                height: 1
-                color: panel.VN.border
-            }
-            TableView {
-                id: table
-                anchors.fill: parent
-                anchors.topMargin: tableFrame.headingHeight + 1
-                model: history.deviceTable
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                columnWidthProvider: column => tableFrame.columnWidth(column)
-                rowHeightProvider: () => tableFrame.rowHeight
-                ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOn }
-                ScrollBar.vertical: ScrollBar {}
-                delegate: AssetControlDeviceLogCell {
-                    required row
-                    required column
-                    objectName: cellKey
-                    tableModel: TableView.view.model
-                    textColour: panel.VN.ink
-                    font.pixelSize: panel.VN.body.pixelSize
-                    rightInset: 24
-                    Accessible.role: Accessible.Cell
-                    Accessible.name: text
-                }
-            }
+            visible: panel.deviceLog && body.bodyShown && rows > 0
+            tableModel: history.deviceTable
+            headings: history.headings
         }
 
         RowLayout {

@@ -555,6 +555,7 @@ void AssetControlHistoryPanelState::chooseFilter(const QString& chip, const QStr
     else
         return;
     emit filtersChanged();
+    emit stateChanged();
     load();
 }
 

@@ -63,7 +63,7 @@ class AssetControlHistoryPanelState : public QObject
     Q_PROPERTY(QString fieldFilter READ fieldFilter NOTIFY filtersChanged)
     /// Each chip: name ("Author", "Record", "Field"), text, tip, value and its menu's entries
     /// (value, label), "All …" first.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY filtersChanged)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY stateChanged)
     /// The loaded page's columns: key, label and whether shown.
     Q_PROPERTY(QVariantList columnChoices READ columnChoices NOTIFY stateChanged)
     Q_PROPERTY(QObject* changes READ changesModel CONSTANT)
