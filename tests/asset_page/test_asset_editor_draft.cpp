@@ -662,6 +662,39 @@ private slots:
         QVERIFY(!editor().data());
     }
 
+    void theTabsCloseGuardAsksAsCancelDoes()
+    {
+        NativeCloseGuard guard;
+        NativeReadinessCheck readiness;
+        int registered = 0;
+        m_editor = std::make_unique<AssetControlEditorSession>(platform().calls(), QStringLiteral("7"), std::nullopt);
+        m_editor->setRegistrar([&](const NativeCloseGuard& g, const NativeReadinessCheck& r) {
+            ++registered;
+            guard = g;
+            readiness = r;
+        });
+        m_editor->start(Visibility::active);
+        QVERIFY(shown());
+        QCOMPARE(registered, 1);
+        QVERIFY(guard && readiness);
+        QVERIFY((*readiness)());
+        {
+            Pending<bool> clean((*guard)());
+            QVERIFY(clean.get(editorDraftWaitMs));
+        }
+        editor().setName(QStringLiteral("Loader"));
+        QVERIFY(!(*readiness)());
+        Pending<bool> asked((*guard)());
+        QVERIFY(testing::waitUntil([&] { return editor().discardOpen(); }, editorDraftWaitMs));
+        editor().answerDiscard(false);
+        QVERIFY(!asked.get(editorDraftWaitMs));
+        QCOMPARE(editor().name(), QStringLiteral("Loader"));
+        // Gone, it takes its guard away.
+        m_editor.reset();
+        QCOMPARE(registered, 2);
+        QVERIFY(!guard);
+    }
+
     void aFailedLoadOffersTryAgain()
     {
         platform().data = Json::object();

@@ -281,6 +281,23 @@ private slots:
         QCOMPARE(messages(), QStringList{QStringLiteral("Asset created.")});
     }
 
+    void aWorkspaceStartingAgainDropsTheDraft()
+    {
+        QVERIFY(open());
+        const QString id = firstAsset();
+        Pending<void> running(m_flow->edit(id));
+        QVERIFY(formShown());
+        editor()->setName(QStringLiteral("Never saved"));
+        const int edits = rig().requests(editorEditPath(id));
+        Pending<void> restart(ws().initialize());
+        running.get(waitMs);
+        restart.get(waitMs);
+        QVERIFY(!m_flow->editor());
+        QVERIFY(messages().isEmpty());
+        QVERIFY(!ws().dialogOpen());
+        QCOMPARE(rig().requests(editorEditPath(id)), edits);
+    }
+
     void aCancelledEditSavesNothing()
     {
         QVERIFY(open());
