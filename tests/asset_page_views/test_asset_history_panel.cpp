@@ -423,6 +423,34 @@ private slots:
         QVERIFY(!sentTo(devicePath()).hasQueryItem(QStringLiteral("date_from")));
     }
 
+    void theLogTabHandsFailuresToTheWorkspace_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("restarts");
+        QTest::newRow("a refusal restarts it on the asset") << 403 << true;
+        QTest::newRow("a server failure stays in the panel") << 500 << false;
+    }
+
+    void theLogTabHandsFailuresToTheWorkspace()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, restarts);
+        ws().select(m_assetId);
+        settle();
+        openPanel(QStringLiteral("changes"));
+        const int starts = m_factoryCalls;
+        rig().sim().control().failEndpoint(changesPath(), status);
+        panel().load();
+        waitLoaded();
+        QVERIFY(!panel().errorText().isEmpty());
+        panel().reportToWorkspace();
+        if (restarts)
+            QVERIFY(testing::waitUntil([&] { return m_factoryCalls == starts + 1; }, testing::waitMs));
+        settle();
+        QCOMPARE(m_factoryCalls, restarts ? starts + 1 : starts);
+        QCOMPARE(ws().selectedAssetIdText(), m_assetId);
+    }
+
     void hidingTheTabDropsWhatLoaded()
     {
         openPanel(QStringLiteral("changes"));
