@@ -85,7 +85,7 @@ class AssetRecordsScreenTest : public QObject
         const QString rest =
             QStringLiteral(
                 R"("asset_id": "%1", "client_id": "%2", "timezone": "UTC", "has_more": false,)"
-                R"( "columns": [{"key": "event", "label": "Event", "type": "text", "default_visible": true}],)"
+                R"( "columns": [{"key": "event", "label": "<i>Event</i>", "type": "text", "default_visible": true}],)"
                 R"( "source": {"ordering": "recorded_at_desc", "corrections": "canonical_map_neighbours",)"
                 R"( "live_mode": "manual", "backend": "timeseries"},)"
                 R"( "items": [{"id": "1", "recorded_at": "2024-03-04T23:30:00Z", "values": {"event": "%3"}}],)"
@@ -155,6 +155,28 @@ private slots:
             testing::waitMs));
         const QStringList device = sweep(harness, QStringLiteral("asset-device-log"), rules);
         QVERIFY2(device.isEmpty(), qPrintable(device.join(QLatin1Char('\n'))));
+
+        // The column chooser lists the page's columns, the shown ones ticked.
+        QVERIFY(harness.tap(QStringLiteral("asset-control-history-columns")));
+        QObject* chooser = harness.openedPopup(QStringLiteral("asset-control-history-columns-dialog"));
+        QVERIFY(chooser);
+        const QStringList chooserTexts = QmlHarness::shownTexts(chooser);
+        QVERIFY2(chooserTexts.contains(QStringLiteral("Device log columns")), qPrintable(chooserTexts.join(u'|')));
+        QVERIFY2(chooserTexts.contains(QStringLiteral("Odometer")), qPrintable(chooserTexts.join(u'|')));
+        QVERIFY(harness.closePopup(chooser));
+        // So does the date picker, for up to 31 days.
+        QVERIFY(harness.tap(QStringLiteral("asset-control-history-dates")));
+        QObject* picker = harness.openedPopup(QStringLiteral("asset-date-range-picker"));
+        QVERIFY(picker);
+        QVERIFY(QmlHarness::shownTexts(picker).contains(QStringLiteral("Choose up to 31 calendar days")));
+        QVERIFY(harness.closePopup(picker));
+
+        // Closed by its button, it opens again on the next request.
+        QVERIFY(harness.tap(QStringLiteral("asset-control-records-close")));
+        QVERIFY(testing::waitUntil([&] { return harness.openPopups().isEmpty(); }, testing::waitMs));
+        QVERIFY(!tab->workspace()->dialogOpen());
+        tab->requestRecords(firstAsset(*tab));
+        QVERIFY(harness.openedPopup(QStringLiteral("asset-control-records-dialog")));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
@@ -178,9 +200,14 @@ private slots:
         testing::settlePostedWork();
         QVERIFY(harness.waitForFrame());
         QCOMPARE(rig().requests(picturePath), 0);
-        // No text item anywhere turned it into a picture or bold letters.
+        // No text item anywhere turned the value or the column's label into a picture or styled
+        // letters.
         for (QQuickItem* text : recordsScreenTexts(harness.window()->contentItem(), QStringLiteral("<img")))
             QCOMPARE(text->property("textFormat").toInt(), 0);
+        const QList<QQuickItem*> headings = recordsScreenTexts(harness.window()->contentItem(), QStringLiteral("<i>"));
+        QCOMPARE(headings.size(), 1);
+        QCOMPARE(headings.first()->property("text").toString(), QStringLiteral("<i>Event</i>"));
+        QCOMPARE(headings.first()->property("textFormat").toInt(), 0);
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 

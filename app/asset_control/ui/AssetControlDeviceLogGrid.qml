@@ -26,6 +26,7 @@ Item {
         Repeater {
             model: grid.headings
             delegate: Item {
+                id: heading
                 required property var modelData
                 required property int index
                 width: grid.columnWidth(index)
@@ -35,7 +36,7 @@ Item {
                     anchors.rightMargin: 24
                     verticalAlignment: Text.AlignBottom
                     bottomPadding: 8
-                    text: parent.modelData.text
+                    text: heading.modelData.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
@@ -45,8 +46,17 @@ Item {
                     color: grid.VN.ink
                 }
                 HoverHandler { id: headingHover }
-                ToolTip.visible: headingHover.hovered
-                ToolTip.text: modelData.tip
+                // The tip names the platform's label and key: plain text, not the default markup.
+                ToolTip {
+                    id: headingTip
+                    visible: headingHover.hovered
+                    text: heading.modelData.tip
+                    contentItem: Text {
+                        text: headingTip.text
+                        textFormat: Text.PlainText
+                        color: grid.VN.ink
+                    }
+                }
             }
         }
     }

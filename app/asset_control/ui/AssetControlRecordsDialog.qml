@@ -32,8 +32,8 @@ Item {
         parent: Overlay.overlay
         visible: records.open
         modal: true
-        closePolicy: Popup.CloseOnEscape
-        onClosed: records.close()
+        // Closed only through the state, so that its binding stays.
+        closePolicy: Popup.NoAutoClose
         x: parent ? Math.round((parent.width - width) / 2) : 0
         y: parent ? Math.round((parent.height - height) / 2) : 0
         padding: 0
@@ -47,6 +47,11 @@ Item {
 
         // The card is drawn inside the theme host: the overlay is outside the tab's theme.
         contentItem: VNThemeHost {
+            focus: true
+            Keys.onEscapePressed: event => {
+                event.accepted = true
+                records.close()
+            }
             Rectangle {
                 anchors.fill: parent
                 color: VN.cardColour
