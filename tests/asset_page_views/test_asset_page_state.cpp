@@ -13,6 +13,7 @@
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "asset_control/ui/asset_page_state.h"
 #include "core/clock.h"
+#include "live_map/client/live_map_asset.h"
 #include "sim/asset_control_ledger.h"
 
 #include <QQuickItem>
@@ -117,6 +118,36 @@ private slots:
         state.closePage();
         QVERIFY(!m_ws->assetPageOpen());
         QCOMPARE(m_ws->selectedAssetIdText(), first.id);
+    }
+
+    void eachAssetOpensOnItsOverviewWithItsColumnTexts()
+    {
+        QVERIFY(started());
+        const QList<AssetControlAsset>& items = m_ws->page()->items;
+        const QString first = items.at(0).id;
+        const QString second = items.at(1).id;
+        AssetPageState state;
+        state.setColumnTexts([](const LiveMapAsset& record) {
+            return acpage::ColumnTexts{{QStringLiteral("ignition"), QStringLiteral("On")},
+                                       {QStringLiteral("speed"), QStringLiteral("42 km/h ") + record.assetId()}};
+        });
+        state.setWorkspace(m_ws.get());
+        auto selected = m_ws->select(first);
+        Q_UNUSED(selected)
+        QVERIFY(waitUntil([&] { return state.assetId() == first; }, waitMs));
+        const QVariantList status = state.statusRows();
+        QCOMPARE(status.at(1).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("On"));
+        QCOMPARE(status.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("—"));
+        QCOMPARE(state.telematicsRows().at(1).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("42 km/h ") + first);
+
+        state.setInspectorTab(QStringLiteral("activity"));
+        selected = m_ws->select(first);
+        QVERIFY(waitUntil([&] { return state.content() == u"asset"; }, waitMs));
+        QCOMPARE(state.inspectorTab(), QStringLiteral("activity"));
+        selected = m_ws->select(second);
+        QVERIFY(waitUntil([&] { return state.assetId() == second; }, waitMs));
+        QCOMPARE(state.inspectorTab(), QStringLiteral("overview"));
     }
 
     void failedDetailOffersAnotherTry()

@@ -36,7 +36,18 @@ QVariantMap noticeOf(const acpage::Notice& notice)
             {QStringLiteral("tone"), acmarks::toneName(notice.tone)}};
 }
 
+AssetPageState::ColumnTexts& defaultTexts()
+{
+    static AssetPageState::ColumnTexts texts;
+    return texts;
+}
+
 } // namespace
+
+void AssetPageState::setDefaultColumnTexts(ColumnTexts texts)
+{
+    defaultTexts() = std::move(texts);
+}
 
 AssetPageState::AssetPageState(QObject* parent)
     : AssetControlWorkspaceView({&AssetControlWorkspace::selectionChanged, &AssetControlWorkspace::statusChanged,
@@ -44,6 +55,7 @@ AssetPageState::AssetPageState(QObject* parent)
                                  &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::ticked},
                                 parent)
     , m_clock(&Clock::system())
+    , m_columnTexts(defaultTexts())
 { }
 
 AssetPageState::~AssetPageState() = default;
@@ -113,6 +125,10 @@ void AssetPageState::setRowWidth(double width)
 
 void AssetPageState::refresh()
 {
+    if (const QString shown = assetId(); !shown.isEmpty() && shown != m_inspectedId) {
+        m_inspectedId = shown;
+        m_inspectorTab = QStringLiteral("overview");
+    }
     if (AssetControlFavourites* favourites = workspace() ? workspace()->favourites() : nullptr) {
         disconnect(m_favourites);
         m_favourites = connect(favourites, &AssetControlFavourites::changed, this, &AssetPageState::changed);

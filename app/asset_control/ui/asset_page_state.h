@@ -97,6 +97,9 @@ public:
     void setClock(Clock& clock);
     /// Reads the fleet column texts of a snapshot; without it every such text is "—".
     void setColumnTexts(ColumnTexts texts);
+    /// The reader every new state starts with: the fleet list's own, which lives above this
+    /// folder, is handed in by whoever builds the app.
+    static void setDefaultColumnTexts(ColumnTexts texts);
 
     QObject* tab() const;
     void setTab(QObject* tab);
@@ -199,6 +202,8 @@ private:
     double m_headerWidth = 0;
     double m_rowWidth = 0;
     QString m_inspectorTab = QStringLiteral("overview");
+    /// The asset the inspector's tab was chosen for; another asset starts on its overview.
+    QString m_inspectedId;
     std::optional<double> m_draggedList;
     std::unique_ptr<AssetControlShellState> m_web;
     QMetaObject::Connection m_favourites;
