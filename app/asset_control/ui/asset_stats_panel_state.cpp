@@ -2,7 +2,6 @@
 
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
-#include "asset_control/ui/asset_control_shell_state.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
 #include "core/html/html_document.h"
@@ -201,17 +200,6 @@ void AssetStatsPanelState::setTab(QObject* tab)
     if (m_tab == item)
         return;
     m_tab = item;
-    // The shell's opener checks the address once more and words a failure for the tab.
-    m_web = std::make_unique<AssetControlShellState>();
-    if (item) {
-        m_web->attach(item->workspace(), item->openPlatformPage(), item->openAssetSettings());
-        connect(m_web.get(), &AssetControlShellState::messageChanged, this, [this] {
-            if (m_web->message().isEmpty() || !m_tab)
-                return;
-            m_tab->showMessage(m_web->message());
-            m_web->dismissMessage();
-        });
-    }
     setWorkspace(item ? item->workspaceObject() : nullptr);
     emit sourceChanged();
 }
@@ -229,11 +217,16 @@ void AssetStatsPanelState::setWorkspace(QObject* workspace)
     if (m_workspace)
         disconnect(m_workspace, nullptr, this, nullptr);
     m_workspace = ws;
-    if (ws)
+    if (ws) {
         connect(ws, &AssetControlWorkspace::lifecycleChanged, this, [this] {
             if (onScreen())
                 runDueReloads();
         });
+        for (auto change : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::selectionChanged,
+                            &AssetControlWorkspace::ticked})
+            connect(ws, change, this, &AssetStatsPanelState::summaryChanged);
+    }
+    followPrestart();
     emit sourceChanged();
     restart();
 }
@@ -243,6 +236,7 @@ void AssetStatsPanelState::setAssetId(const QString& assetId)
     if (m_assetId == assetId)
         return;
     m_assetId = assetId;
+    followPrestart();
     emit sourceChanged();
     restart();
 }
@@ -302,6 +296,53 @@ QStringList AssetStatsPanelState::tileKeys() const
     for (const AssetStatTileRef& ref : m_refs)
         keys.append(ref.key);
     return keys;
+}
+
+QVariantList AssetStatsPanelState::summary() const
+{
+    if (!m_workspace || !m_workspace->detail() || m_workspace->detail()->assetId != m_assetId)
+        return {};
+    return assetStatsSummaryView(assetStatsSummary(m_workspace->detail()->item, m_prestart, clock().now()));
+}
+
+// The pre-start is asked for once per asset, and the record kept where the page's other views
+// find it.
+void AssetStatsPanelState::followPrestart()
+{
+    if (!m_workspace || m_assetId.isEmpty() || m_prestartAsset == m_assetId)
+        return;
+    m_prestartAsset = m_assetId;
+    m_prestart = {};
+    if (std::optional<Json> record = m_workspace->prestartRecord(m_assetId)) {
+        m_prestart = {AssetStatsPrestart::Phase::record, std::move(*record)};
+    } else if (m_workspace->inputs().latestPrestart) {
+        readPrestart(m_assetId);
+    } else {
+        m_prestart.phase = AssetStatsPrestart::Phase::none;
+    }
+    emit summaryChanged();
+}
+
+QCoro::Task<> AssetStatsPanelState::readPrestart(QString assetId)
+{
+    QPointer<AssetStatsPanelState> self(this);
+    QPointer<AssetControlWorkspace> workspace(m_workspace);
+    AssetStatsPrestart read;
+    try {
+        QCoro::Task<std::optional<Json>> asking = workspace->inputs().latestPrestart(assetId);
+        std::optional<Json> record = co_await asking;
+        read.phase = record ? AssetStatsPrestart::Phase::record : AssetStatsPrestart::Phase::none;
+        if (record)
+            read.record = std::move(*record);
+    } catch (...) {
+        read.phase = AssetStatsPrestart::Phase::failed;
+    }
+    if (!self || m_prestartAsset != assetId)
+        co_return;
+    if (workspace && read.phase == AssetStatsPrestart::Phase::record)
+        workspace->setPrestartRecord(assetId, read.record);
+    m_prestart = std::move(read);
+    emit summaryChanged();
 }
 
 QVariantMap AssetStatsPanelState::tileView(const QString& key) const
@@ -718,8 +759,20 @@ void AssetStatsPanelState::openLink(const QString& href)
     if (!link)
         return;
     emit webRequested(*link);
-    if (m_web)
-        m_web->openWeb(*link);
+    if (m_tab && m_tab->openPlatformPage())
+        openWeb(m_tab->openPlatformPage(), *link);
+}
+
+QCoro::Task<> AssetStatsPanelState::openWeb(std::function<QCoro::Task<>(QString)> opener, QString path)
+{
+    QPointer<AssetStatsPanelState> self(this);
+    try {
+        QCoro::Task<> opening = opener(path);
+        co_await opening;
+    } catch (...) {
+        if (self && m_tab)
+            m_tab->showMessage(QStringLiteral("Could not open the web page. Try again."));
+    }
 }
 
 bool AssetStatsPanelState::handedOver(const std::exception_ptr& error)

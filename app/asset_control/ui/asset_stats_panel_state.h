@@ -1,6 +1,7 @@
 #pragma once
 
 #include "asset_control/asset_stats_tiles.h"
+#include "asset_control/ui/asset_stats_summary.h"
 
 #include <QHash>
 #include <QMap>
@@ -20,7 +21,6 @@
 
 namespace vantorel {
 
-class AssetControlShellState;
 class AssetControlTabItem;
 class AssetControlWorkspace;
 class Clock;
@@ -53,6 +53,8 @@ class AssetStatsPanelState : public QObject
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
     /// The listed tiles' keys; each tile's view comes from tileView() and changes alone.
     Q_PROPERTY(QStringList tileKeys READ tileKeys NOTIFY statusChanged)
+    /// The six local cards, from what the workspace holds of the asset.
+    Q_PROPERTY(QVariantList summary READ summary NOTIFY summaryChanged)
 
 public:
     static constexpr std::chrono::milliseconds refreshInterval{120000};
@@ -75,6 +77,8 @@ public:
     QString status() const;
     QVariantList tiles() const;
     QStringList tileKeys() const;
+    QVariantList summary() const;
+    Q_INVOKABLE int summaryColumns(double width) const { return assetStatsSummaryColumns(width); }
     Q_INVOKABLE QVariantMap tileView(const QString& key) const;
 
     /// Tiles per row at `width`.
@@ -109,6 +113,7 @@ signals:
     void statusChanged();
     void tilesChanged();
     void tileChanged(const QString& key);
+    void summaryChanged();
     /// A link of a tile was tapped: the site path to open.
     void webRequested(const QString& path);
 
@@ -153,10 +158,12 @@ private:
     void rebuild(TileState& state);
     void publish(const TileState& state);
     Clock& clock() const;
+    QCoro::Task<> openWeb(std::function<QCoro::Task<>(QString)> opener, QString path);
+    void followPrestart();
+    QCoro::Task<> readPrestart(QString assetId);
 
     QPointer<AssetControlTabItem> m_tab;
     QPointer<AssetControlWorkspace> m_workspace;
-    std::unique_ptr<AssetControlShellState> m_web;
     std::optional<AssetStatsPanelCalls> m_calls;
     Clock* m_clock = nullptr;
     QString m_assetId;
@@ -172,6 +179,8 @@ private:
     QHash<QString, QString> m_limits;
     std::unique_ptr<Timer> m_refreshTimer;
     int m_tileParses = 0;
+    AssetStatsPrestart m_prestart;
+    QString m_prestartAsset;
 };
 
 } // namespace vantorel
