@@ -979,12 +979,42 @@ json editorReply(const RequestContext& ctx, const QString& reference, const QStr
     return reply;
 }
 
+QList<std::pair<QString, QString>> bulkChoices(const QString& field, const QList<Listed>& assets);
+std::optional<QHash<QString, std::variant<bool, QString>>> bulkSettings(const json& fields,
+                                                                        const QList<Listed>& assets);
+
+// The settings of one asset's form, in its order; the two switches are true or false.
+const QStringList editorSettingKeys{QStringLiteral("installed"),       QStringLiteral("mobility"),
+                                    QStringLiteral("api_hour_meter"),  QStringLiteral("meter_source"),
+                                    QStringLiteral("hour_source"),     QStringLiteral("driver_id_peripheral"),
+                                    QStringLiteral("use_server_time"), QStringLiteral("pre_start_system_status")};
+
+/// The settings of an existing asset: editable, with the values saved for it and the choices a
+/// change of that asset alone offers.
+void addEditorSettings(json& reply, const Listed& asset, const AssetControlRecord& record)
+{
+    for (const QString& key : editorSettingKeys) {
+        const std::string wire = key.toStdString();
+        if (const auto held = record.settings.constFind(key); held != record.settings.cend())
+            reply["fields"][wire] =
+                std::holds_alternative<bool>(*held) ? json(std::get<bool>(*held)) : json(str(std::get<QString>(*held)));
+        reply["editable_fields"].push_back(wire);
+        if (key == u"installed" || key == u"use_server_time")
+            continue;
+        json choices = json::array();
+        for (const auto& [value, label] : bulkChoices(key, {asset}))
+            choices.push_back({{"value", str(value)}, {"label", str(label)}});
+        reply["choices"][wire] = choices;
+    }
+}
+
 json assetEditor(RequestContext& ctx, const FleetAsset& asset)
 {
     AssetControlLedger& ledger = ctx.sim.assetControl();
     const AssetControlRecord& record = ledger.record(asset);
     json reply = editorReply(ctx, ledger.referenceOf(asset), ledger.nameOf(asset), record.siteId, record.categoryIds,
                              asset.hasTracker, asset.clientId);
+    addEditorSettings(reply, Listed{&asset}, record);
     reply["asset_id"] = idText(asset.id);
     reply["revision"] = str(ledger.revisionText(asset));
     return reply;
@@ -1026,13 +1056,17 @@ struct FieldChanges
     std::optional<QString> name;
     std::optional<int> siteId; // 0: no site
     std::optional<QList<int>> categoryIds;
+    std::optional<QHash<QString, std::variant<bool, QString>>> settings;
 };
 
-std::optional<FieldChanges> fieldChanges(const RequestContext& ctx, const json& fields, int clientId)
+/// `settingsOf`: the asset whose settings the fields may change; none takes no settings.
+std::optional<FieldChanges> fieldChanges(const RequestContext& ctx, const json& fields, int clientId,
+                                         const Listed* settingsOf = nullptr)
 {
     if (!fields.is_object() || fields.empty())
         return std::nullopt;
     FieldChanges changes;
+    json settings = json::object();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const std::string& key = it.key();
         if (key == "reference") {
@@ -1054,15 +1088,20 @@ std::optional<FieldChanges> fieldChanges(const RequestContext& ctx, const json& 
         } else if (key == "category_ids") {
             if (!(changes.categoryIds = knownCategories(ctx, *it)))
                 return std::nullopt;
+        } else if (settingsOf && editorSettingKeys.contains(QString::fromStdString(key))) {
+            settings[key] = *it;
         } else {
             return std::nullopt;
         }
     }
+    if (!settings.empty() && !(changes.settings = bulkSettings(settings, {*settingsOf})))
+        return std::nullopt;
     return changes;
 }
 
 /// The changes of a save at `revision`, or its refusal (409 when another change came first).
-std::variant<FieldChanges, SimResponse> savedChanges(const RequestContext& ctx, const QString& revision, int clientId)
+std::variant<FieldChanges, SimResponse> savedChanges(const RequestContext& ctx, const QString& revision, int clientId,
+                                                     const Listed& asset)
 {
     const auto body = route_values::jsonBody(ctx);
     if (!body || !body->contains("expected_revision") || !(*body)["expected_revision"].is_string()
@@ -1070,7 +1109,7 @@ std::variant<FieldChanges, SimResponse> savedChanges(const RequestContext& ctx, 
         return route_values::badRequest(QStringLiteral("A save takes an expected revision and fields."));
     if (QString::fromStdString((*body)["expected_revision"].get<std::string>()) != revision)
         return SimResponse::jsonError(409, QStringLiteral("Another change was saved for this asset. Reload it."));
-    const std::optional<FieldChanges> changes = fieldChanges(ctx, (*body)["fields"], clientId);
+    const std::optional<FieldChanges> changes = fieldChanges(ctx, (*body)["fields"], clientId, &asset);
     if (!changes)
         return route_values::badRequest(QStringLiteral("Check the asset fields."));
     return *changes;
@@ -1082,7 +1121,7 @@ SimResponse createdEditor(RequestContext& ctx, CreatedAsset& asset)
     AssetControlLedger& ledger = ctx.sim.assetControl();
     AssetControlRecord& record = ledger.createdRecord(asset.id);
     if (ctx.request.method == "POST") {
-        auto saved = savedChanges(ctx, createdRevision(asset, record), asset.clientId);
+        auto saved = savedChanges(ctx, createdRevision(asset, record), asset.clientId, listedCreated(ledger, asset));
         if (auto* refusal = std::get_if<SimResponse>(&saved))
             return *refusal;
         const FieldChanges& changes = std::get<FieldChanges>(saved);
@@ -1090,10 +1129,14 @@ SimResponse createdEditor(RequestContext& ctx, CreatedAsset& asset)
         asset.name = changes.name.value_or(asset.name);
         record.siteId = changes.siteId.value_or(record.siteId);
         record.categoryIds = changes.categoryIds.value_or(record.categoryIds);
+        if (changes.settings)
+            for (auto it = changes.settings->cbegin(); it != changes.settings->cend(); ++it)
+                record.settings.insert(it.key(), it.value());
         ++record.revision;
         ledger.changed();
     }
     json reply = editorReply(ctx, asset.reference, asset.name, record.siteId, record.categoryIds, false, asset.clientId);
+    addEditorSettings(reply, listedCreated(ledger, asset), record);
     reply["asset_id"] = idText(asset.id);
     reply["revision"] = str(createdRevision(asset, record));
     return SimResponse::json(reply);
@@ -1114,7 +1157,7 @@ SimResponse editor(RequestContext& ctx)
     if (ctx.request.method != "POST")
         return SimResponse::json(assetEditor(ctx, asset));
     AssetControlLedger& ledger = ctx.sim.assetControl();
-    auto saved = savedChanges(ctx, ledger.revisionText(asset), asset.clientId);
+    auto saved = savedChanges(ctx, ledger.revisionText(asset), asset.clientId, Listed{&asset});
     if (auto* refusal = std::get_if<SimResponse>(&saved))
         return *refusal;
     const FieldChanges& changes = std::get<FieldChanges>(saved);
@@ -1127,6 +1170,9 @@ SimResponse editor(RequestContext& ctx)
         record.siteId = asset.siteId = *changes.siteId;
     if (changes.categoryIds)
         record.categoryIds = *changes.categoryIds;
+    if (changes.settings)
+        for (auto it = changes.settings->cbegin(); it != changes.settings->cend(); ++it)
+            record.settings.insert(it.key(), it.value());
     ledger.touch(asset);
     return SimResponse::json(assetEditor(ctx, asset));
 }

@@ -298,6 +298,32 @@ private slots:
         QCOMPARE(rig().requests(editorEditPath(id)), edits);
     }
 
+    void aSettingIsSavedAndReadBack()
+    {
+        QVERIFY(open());
+        const QString id = firstAsset();
+        Pending<void> running(m_flow->edit(id));
+        QVERIFY(formShown());
+        QVariantMap mobility;
+        for (const QVariant& row : editor()->configuration())
+            if (row.toMap().value(QStringLiteral("key")) == QStringLiteral("mobility"))
+                mobility = row.toMap();
+        const int fixed =
+            int(mobility.value(QStringLiteral("entries")).toStringList().indexOf(QStringLiteral("Fixed")));
+        QVERIFY(fixed >= 0);
+        editor()->chooseSettingAt(QStringLiteral("mobility"), fixed);
+        editor()->requestSave();
+        running.get(waitMs);
+        QCOMPARE(editorJsonText(lastBody(editorEditPath(id))["fields"]), QStringLiteral(R"({"mobility":"fixed"})"));
+        QCOMPARE(messages(), QStringList{QStringLiteral("Asset updated.")});
+
+        Pending<void> again(m_flow->edit(id));
+        QVERIFY(formShown());
+        QCOMPARE(editorJsonText(editor()->draft().value(QStringLiteral("mobility"))), QStringLiteral(R"("fixed")"));
+        editor()->requestClose();
+        again.get(waitMs);
+    }
+
     void aCancelledEditSavesNothing()
     {
         QVERIFY(open());

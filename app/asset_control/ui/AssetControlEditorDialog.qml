@@ -183,432 +183,439 @@ Item {
                 if (pane.draft !== null && pane.draft.closeEnabled && !pane.draft.discardOpen && !pane.draft.pickerOpen)
                     pane.draft.requestClose()
             }
-            Rectangle {
+            // The card exists only while an editor is open: nothing of it outlives its draft.
+            Loader {
                 anchors.fill: parent
-                color: VN.cardColour
-                radius: 16
-                border.color: VN.border
-                clip: true
-                ColumnLayout {
-                    anchors.fill: parent
-                    spacing: 0
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.margins: 20
-                        Layout.bottomMargin: 8
-                        Text {
-                            objectName: "asset-editor-title"
-                            Layout.fillWidth: true
-                            text: pane.draft ? pane.draft.title : ""
-                            textFormat: Text.PlainText
-                            color: VN.ink
-                            font.pixelSize: 20
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-                        VNTextButton {
-                            objectName: "asset-editor-close"
-                            iconName: "close"
-                            tip: "Cancel"
-                            enabled: pane.draft !== null && pane.draft.closeEnabled
-                            onClicked: pane.draft.requestClose()
-                        }
-                    }
-
-                    // Not ready: the account is checked, or the draft waits for the tab.
-                    ColumnLayout {
-                        visible: pane.draft !== null && pane.draft.bodyKind === "locked"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.margins: 20
-                        spacing: 10
-                        Item {
-                            Layout.fillHeight: true
-                        }
-                        VNIcon {
-                            Layout.alignment: Qt.AlignHCenter
-                            name: "lock"
-                            size: 32
-                            color: VN.muted
-                        }
-                        Text {
-                            objectName: "asset-editor-lock"
-                            Layout.fillWidth: true
-                            text: pane.draft ? pane.draft.lockText : ""
-                            textFormat: Text.PlainText
-                            color: VN.ink
-                            font.pixelSize: 14
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                        }
-                        BusyIndicator {
-                            visible: pane.draft !== null && pane.draft.verifying
-                            Layout.alignment: Qt.AlignHCenter
-                        }
-                        VNTextButton {
-                            objectName: "asset-editor-retry-verify"
-                            visible: pane.draft !== null && pane.draft.revealRetryShown
-                            Layout.alignment: Qt.AlignHCenter
-                            outlined: true
-                            text: "Try again"
-                            onClicked: pane.draft.retryReveal()
-                        }
-                        Item {
-                            Layout.fillHeight: true
-                        }
-                    }
-
-                    BusyIndicator {
-                        visible: pane.draft !== null && pane.draft.bodyKind === "loading"
-                        Layout.alignment: Qt.AlignCenter
-                        Layout.fillHeight: true
-                    }
-
-                    ColumnLayout {
-                        visible: pane.draft !== null && pane.draft.bodyKind === "unavailable"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.margins: 20
-                        spacing: 10
-                        Item {
-                            Layout.fillHeight: true
-                        }
-                        Text {
-                            objectName: "asset-editor-unavailable"
-                            Layout.fillWidth: true
-                            text: pane.draft ? pane.draft.unavailableText : ""
-                            textFormat: Text.PlainText
-                            color: VN.ink
-                            font.pixelSize: 14
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                        }
-                        VNTextButton {
-                            objectName: "asset-editor-retry-load"
-                            Layout.alignment: Qt.AlignHCenter
-                            outlined: true
-                            text: "Try again"
-                            onClicked: pane.draft.retryLoad()
-                        }
-                        Item {
-                            Layout.fillHeight: true
-                        }
-                    }
-
-                    Flickable {
-                        id: body
-                        visible: pane.draft !== null && pane.draft.bodyKind === "form"
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.leftMargin: 20
-                        Layout.rightMargin: 20
-                        contentWidth: width
-                        contentHeight: form.implicitHeight
-                        boundsBehavior: Flickable.StopAtBounds
+                active: pane.draft !== null
+                sourceComponent: Component {
+                    Rectangle {
+                        anchors.fill: parent
+                        color: VN.cardColour
+                        radius: 16
+                        border.color: VN.border
                         clip: true
-                        ScrollBar.vertical: ScrollBar {
-                        }
-
                         ColumnLayout {
-                            id: form
-                            width: body.width
-                            spacing: 8
+                            anchors.fill: parent
+                            spacing: 0
 
-                            Text {
-                                visible: pane.draft !== null && pane.draft.creating
-                                Layout.fillWidth: true
-                                text: "Add an asset to your fleet"
-                                textFormat: Text.PlainText
-                                color: VN.ink
-                                font.pixelSize: 16
-                                font.weight: Font.DemiBold
-                            }
-                            HelpLine {
-                                visible: pane.draft !== null && pane.draft.creating
-                                text: "Create the asset record and choose its allocation. Tracker provisioning remains in web Asset Control."
-                            }
-
-                            Rectangle {
-                                objectName: "asset-editor-error"
-                                visible: pane.draft !== null && pane.draft.errorText !== ""
-                                Layout.fillWidth: true
-                                implicitHeight: errorColumn.implicitHeight + 20
-                                radius: 8
-                                color: "#FDECEA"
-                                border.color: "#F5C6C0"
-                                ColumnLayout {
-                                    id: errorColumn
-                                    anchors.fill: parent
-                                    anchors.margins: 10
-                                    spacing: 6
-                                    Text {
-                                        objectName: "asset-editor-error-text"
-                                        Layout.fillWidth: true
-                                        text: pane.draft ? pane.draft.errorText : ""
-                                        textFormat: Text.PlainText
-                                        color: "#8E2A1F"
-                                        font.pixelSize: 13
-                                        wrapMode: Text.Wrap
-                                    }
-                                    VNTextButton {
-                                        objectName: "asset-editor-reload"
-                                        visible: pane.draft !== null && pane.draft.needsReload
-                                        outlined: true
-                                        iconName: "refresh"
-                                        text: "Reload latest details"
-                                        enabled: pane.draft !== null && !pane.draft.saving
-                                        onClicked: pane.draft.requestReload()
-                                    }
-                                }
-                            }
-
-                            SectionTitle {
-                                iconName: "badge"
-                                text: "Asset identification"
-                            }
-                            FieldLabel {
-                                text: "Asset reference"
-                            }
-                            EditorField {
-                                id: referenceInput
-                                objectName: "asset-editor-reference"
-                                maximumLength: 200
-                                text: pane.draft ? pane.draft.reference : ""
-                                enabled: pane.draft !== null && pane.draft.referenceUsable
-                                Accessible.name: "Asset reference"
-                                onTextEdited: pane.draft.reference = text
-                            }
                             RowLayout {
                                 Layout.fillWidth: true
-                                HelpLine {
-                                    text: "The identifier your team uses, such as EX-014"
+                                Layout.margins: 20
+                                Layout.bottomMargin: 8
+                                Text {
+                                    objectName: "asset-editor-title"
+                                    Layout.fillWidth: true
+                                    text: pane.draft ? pane.draft.title : ""
+                                    textFormat: Text.PlainText
+                                    color: VN.ink
+                                    font.pixelSize: 20
+                                    font.weight: Font.DemiBold
+                                    elide: Text.ElideRight
+                                }
+                                VNTextButton {
+                                    objectName: "asset-editor-close"
+                                    iconName: "close"
+                                    tip: "Cancel"
+                                    enabled: pane.draft !== null && pane.draft.closeEnabled
+                                    onClicked: pane.draft.requestClose()
+                                }
+                            }
+
+                            // Not ready: the account is checked, or the draft waits for the tab.
+                            ColumnLayout {
+                                visible: pane.draft !== null && pane.draft.bodyKind === "locked"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.margins: 20
+                                spacing: 10
+                                Item {
+                                    Layout.fillHeight: true
+                                }
+                                VNIcon {
+                                    Layout.alignment: Qt.AlignHCenter
+                                    name: "lock"
+                                    size: 32
+                                    color: VN.muted
                                 }
                                 Text {
-                                    text: referenceInput.length + "/200"
+                                    objectName: "asset-editor-lock"
+                                    Layout.fillWidth: true
+                                    text: pane.draft ? pane.draft.lockText : ""
                                     textFormat: Text.PlainText
-                                    color: VN.muted
-                                    font.pixelSize: 12
+                                    color: VN.ink
+                                    font.pixelSize: 14
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.Wrap
+                                }
+                                BusyIndicator {
+                                    visible: pane.draft !== null && pane.draft.verifying
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                VNTextButton {
+                                    objectName: "asset-editor-retry-verify"
+                                    visible: pane.draft !== null && pane.draft.revealRetryShown
+                                    Layout.alignment: Qt.AlignHCenter
+                                    outlined: true
+                                    text: "Try again"
+                                    onClicked: pane.draft.retryReveal()
+                                }
+                                Item {
+                                    Layout.fillHeight: true
                                 }
                             }
-                            ProblemLine {
-                                objectName: "asset-editor-reference-problem"
-                                text: pane.draft ? pane.draft.referenceMessage : ""
-                            }
-                            FieldLabel {
-                                text: "Asset name"
-                            }
-                            EditorField {
-                                id: nameInput
-                                objectName: "asset-editor-name"
-                                maximumLength: 100
-                                text: pane.draft ? pane.draft.name : ""
-                                enabled: pane.draft !== null && pane.draft.nameUsable
-                                Accessible.name: "Asset name"
-                                onTextEdited: pane.draft.name = text
-                            }
-                            Text {
-                                Layout.alignment: Qt.AlignRight
-                                text: nameInput.length + "/100"
-                                textFormat: Text.PlainText
-                                color: VN.muted
-                                font.pixelSize: 12
-                            }
-                            ProblemLine {
-                                objectName: "asset-editor-name-problem"
-                                text: pane.draft ? pane.draft.nameMessage : ""
+
+                            BusyIndicator {
+                                visible: pane.draft !== null && pane.draft.bodyKind === "loading"
+                                Layout.alignment: Qt.AlignCenter
+                                Layout.fillHeight: true
                             }
 
-                            SectionTitle {
-                                iconName: "place"
-                                text: "Allocation"
-                            }
-                            FieldLabel {
-                                text: "Allocated site"
-                            }
-                            EditorChoice {
-                                objectName: "asset-editor-site-" + (pane.draft ? pane.draft.revision : "") + "-"
-                                            + (pane.draft && pane.draft.creating ? "new" : "edit")
-                                model: pane.draft ? pane.draft.siteEntries : []
-                                currentIndex: pane.draft ? pane.draft.siteIndex : -1
-                                displayText: currentIndex < 0 ? "Allocated site" : currentText
-                                enabled: pane.draft !== null && pane.draft.siteUsable
-                                Accessible.name: "Allocated site"
-                                onActivated: index => pane.draft.chooseSiteAt(index)
-                            }
-                            HelpLine {
-                                text: "Only sites you may allocate assets to are available."
-                            }
-                            ProblemLine {
-                                objectName: "asset-editor-site-problem"
-                                text: pane.draft ? pane.draft.siteMessage : ""
-                            }
-
-                            FieldLabel {
-                                text: "Categories"
-                            }
-                            Rectangle {
+                            ColumnLayout {
+                                visible: pane.draft !== null && pane.draft.bodyKind === "unavailable"
                                 Layout.fillWidth: true
-                                implicitHeight: chips.implicitHeight + 20
-                                radius: 10
-                                color: "transparent"
-                                border.color: VN.border
-                                Flow {
-                                    id: chips
-                                    anchors.fill: parent
-                                    anchors.margins: 10
-                                    spacing: 6
+                                Layout.fillHeight: true
+                                Layout.margins: 20
+                                spacing: 10
+                                Item {
+                                    Layout.fillHeight: true
+                                }
+                                Text {
+                                    objectName: "asset-editor-unavailable"
+                                    Layout.fillWidth: true
+                                    text: pane.draft ? pane.draft.unavailableText : ""
+                                    textFormat: Text.PlainText
+                                    color: VN.ink
+                                    font.pixelSize: 14
+                                    horizontalAlignment: Text.AlignHCenter
+                                    wrapMode: Text.Wrap
+                                }
+                                VNTextButton {
+                                    objectName: "asset-editor-retry-load"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    outlined: true
+                                    text: "Try again"
+                                    onClicked: pane.draft.retryLoad()
+                                }
+                                Item {
+                                    Layout.fillHeight: true
+                                }
+                            }
+
+                            Flickable {
+                                id: body
+                                visible: pane.draft !== null && pane.draft.bodyKind === "form"
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                Layout.leftMargin: 20
+                                Layout.rightMargin: 20
+                                contentWidth: width
+                                contentHeight: form.implicitHeight
+                                boundsBehavior: Flickable.StopAtBounds
+                                clip: true
+                                ScrollBar.vertical: ScrollBar {
+                                }
+
+                                ColumnLayout {
+                                    id: form
+                                    width: body.width
+                                    spacing: 8
+
                                     Text {
-                                        visible: pane.draft !== null && pane.draft.categoryChips.length === 0
-                                        text: "Uncategorised"
+                                        visible: pane.draft !== null && pane.draft.creating
+                                        Layout.fillWidth: true
+                                        text: "Add an asset to your fleet"
+                                        textFormat: Text.PlainText
+                                        color: VN.ink
+                                        font.pixelSize: 16
+                                        font.weight: Font.DemiBold
+                                    }
+                                    HelpLine {
+                                        visible: pane.draft !== null && pane.draft.creating
+                                        text: "Create the asset record and choose its allocation. Tracker provisioning remains in web Asset Control."
+                                    }
+
+                                    Rectangle {
+                                        objectName: "asset-editor-error"
+                                        visible: pane.draft !== null && pane.draft.errorText !== ""
+                                        Layout.fillWidth: true
+                                        implicitHeight: errorColumn.implicitHeight + 20
+                                        radius: 8
+                                        color: "#FDECEA"
+                                        border.color: "#F5C6C0"
+                                        ColumnLayout {
+                                            id: errorColumn
+                                            anchors.fill: parent
+                                            anchors.margins: 10
+                                            spacing: 6
+                                            Text {
+                                                objectName: "asset-editor-error-text"
+                                                Layout.fillWidth: true
+                                                text: pane.draft ? pane.draft.errorText : ""
+                                                textFormat: Text.PlainText
+                                                color: "#8E2A1F"
+                                                font.pixelSize: 13
+                                                wrapMode: Text.Wrap
+                                            }
+                                            VNTextButton {
+                                                objectName: "asset-editor-reload"
+                                                visible: pane.draft !== null && pane.draft.needsReload
+                                                outlined: true
+                                                iconName: "refresh"
+                                                text: "Reload latest details"
+                                                enabled: pane.draft !== null && !pane.draft.saving
+                                                onClicked: pane.draft.requestReload()
+                                            }
+                                        }
+                                    }
+
+                                    SectionTitle {
+                                        iconName: "badge"
+                                        text: "Asset identification"
+                                    }
+                                    FieldLabel {
+                                        text: "Asset reference"
+                                    }
+                                    EditorField {
+                                        id: referenceInput
+                                        objectName: "asset-editor-reference"
+                                        maximumLength: 200
+                                        text: pane.draft ? pane.draft.reference : ""
+                                        enabled: pane.draft !== null && pane.draft.referenceUsable
+                                        Accessible.name: "Asset reference"
+                                        onTextEdited: pane.draft.reference = text
+                                    }
+                                    RowLayout {
+                                        Layout.fillWidth: true
+                                        HelpLine {
+                                            text: "The identifier your team uses, such as EX-014"
+                                        }
+                                        Text {
+                                            text: referenceInput.length + "/200"
+                                            textFormat: Text.PlainText
+                                            color: VN.muted
+                                            font.pixelSize: 12
+                                        }
+                                    }
+                                    ProblemLine {
+                                        objectName: "asset-editor-reference-problem"
+                                        text: pane.draft ? pane.draft.referenceMessage : ""
+                                    }
+                                    FieldLabel {
+                                        text: "Asset name"
+                                    }
+                                    EditorField {
+                                        id: nameInput
+                                        objectName: "asset-editor-name"
+                                        maximumLength: 100
+                                        text: pane.draft ? pane.draft.name : ""
+                                        enabled: pane.draft !== null && pane.draft.nameUsable
+                                        Accessible.name: "Asset name"
+                                        onTextEdited: pane.draft.name = text
+                                    }
+                                    Text {
+                                        Layout.alignment: Qt.AlignRight
+                                        text: nameInput.length + "/100"
+                                        textFormat: Text.PlainText
+                                        color: VN.muted
+                                        font.pixelSize: 12
+                                    }
+                                    ProblemLine {
+                                        objectName: "asset-editor-name-problem"
+                                        text: pane.draft ? pane.draft.nameMessage : ""
+                                    }
+
+                                    SectionTitle {
+                                        iconName: "place"
+                                        text: "Allocation"
+                                    }
+                                    FieldLabel {
+                                        text: "Allocated site"
+                                    }
+                                    EditorChoice {
+                                        objectName: "asset-editor-site-" + (pane.draft ? pane.draft.revision : "") + "-"
+                                                    + (pane.draft && pane.draft.creating ? "new" : "edit")
+                                        model: pane.draft ? pane.draft.siteEntries : []
+                                        currentIndex: pane.draft ? pane.draft.siteIndex : -1
+                                        displayText: currentIndex < 0 ? "Allocated site" : currentText
+                                        enabled: pane.draft !== null && pane.draft.siteUsable
+                                        Accessible.name: "Allocated site"
+                                        onActivated: index => pane.draft.chooseSiteAt(index)
+                                    }
+                                    HelpLine {
+                                        text: "Only sites you may allocate assets to are available."
+                                    }
+                                    ProblemLine {
+                                        objectName: "asset-editor-site-problem"
+                                        text: pane.draft ? pane.draft.siteMessage : ""
+                                    }
+
+                                    FieldLabel {
+                                        text: "Categories"
+                                    }
+                                    Rectangle {
+                                        Layout.fillWidth: true
+                                        implicitHeight: chips.implicitHeight + 20
+                                        radius: 10
+                                        color: "transparent"
+                                        border.color: VN.border
+                                        Flow {
+                                            id: chips
+                                            anchors.fill: parent
+                                            anchors.margins: 10
+                                            spacing: 6
+                                            Text {
+                                                visible: pane.draft !== null && pane.draft.categoryChips.length === 0
+                                                text: "Uncategorised"
+                                                textFormat: Text.PlainText
+                                                color: VN.muted
+                                                font.pixelSize: 13
+                                            }
+                                            Repeater {
+                                                model: pane.draft ? pane.draft.categoryChips : []
+                                                delegate: Rectangle {
+                                                    id: chip
+                                                    required property var modelData
+                                                    objectName: "asset-editor-category-" + modelData.id
+                                                    implicitWidth: chipRow.implicitWidth + 16
+                                                    implicitHeight: 30
+                                                    radius: 15
+                                                    color: Qt.alpha(VN.accent, 0.12)
+                                                    RowLayout {
+                                                        id: chipRow
+                                                        anchors.centerIn: parent
+                                                        spacing: 2
+                                                        Text {
+                                                            text: chip.modelData.name
+                                                            textFormat: Text.PlainText
+                                                            color: VN.ink
+                                                            font.pixelSize: 13
+                                                            elide: Text.ElideRight
+                                                            Layout.maximumWidth: 240
+                                                        }
+                                                        AssetControlIconButton {
+                                                            visible: pane.draft !== null && pane.draft.categoriesUsable
+                                                            iconName: "close"
+                                                            tip: "Remove " + chip.modelData.name
+                                                            onClicked: pane.draft.removeCategory(chip.modelData.id)
+                                                        }
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
+                                    VNTextButton {
+                                        objectName: "asset-editor-categories"
+                                        visible: pane.draft !== null && pane.draft.categoriesUsable
+                                        outlined: true
+                                        iconName: "add"
+                                        text: "Choose categories"
+                                        onClicked: pane.draft.openPicker()
+                                    }
+
+                                    Frame {
+                                        visible: configurationRows.count > 0
+                                        Layout.fillWidth: true
+                                        Layout.topMargin: 8
+                                        background: Rectangle {
+                                            radius: 12
+                                            color: "transparent"
+                                            border.color: VN.border
+                                        }
+                                        ColumnLayout {
+                                            anchors.left: parent.left
+                                            anchors.right: parent.right
+                                            spacing: 8
+                                            RowLayout {
+                                                Layout.fillWidth: true
+                                                SectionTitle {
+                                                    Layout.topMargin: 0
+                                                    iconName: "tune"
+                                                    text: "Configuration"
+                                                }
+                                                AssetControlIconButton {
+                                                    objectName: "asset-editor-configuration-toggle"
+                                                    iconName: configuration.visible ? "expand_less" : "expand_more"
+                                                    tip: configuration.visible ? "Collapse" : "Expand"
+                                                    onClicked: configuration.visible = !configuration.visible
+                                                }
+                                            }
+                                            ColumnLayout {
+                                                id: configuration
+                                                Layout.fillWidth: true
+                                                spacing: 8
+                                                Repeater {
+                                                    id: configurationRows
+                                                    model: pane.draft ? pane.draft.configuration : []
+                                                    delegate: SettingRow {
+                                                        required property var modelData
+                                                        setting: modelData
+                                                    }
+                                                }
+                                            }
+                                        }
+                                    }
+
+                                    SectionTitle {
+                                        visible: prestartRows.count > 0
+                                        iconName: "fact_check"
+                                        text: "Pre-start system"
+                                    }
+                                    Repeater {
+                                        id: prestartRows
+                                        model: pane.draft ? pane.draft.prestart : []
+                                        delegate: SettingRow {
+                                            required property var modelData
+                                            setting: modelData
+                                        }
+                                    }
+
+                                    Text {
+                                        visible: pane.draft !== null && !pane.draft.anyEditable
+                                        Layout.fillWidth: true
+                                        text: "Your current permissions allow you to view this asset. Editing is unavailable."
                                         textFormat: Text.PlainText
                                         color: VN.muted
                                         font.pixelSize: 13
+                                        wrapMode: Text.Wrap
                                     }
-                                    Repeater {
-                                        model: pane.draft ? pane.draft.categoryChips : []
-                                        delegate: Rectangle {
-                                            id: chip
-                                            required property var modelData
-                                            objectName: "asset-editor-category-" + modelData.id
-                                            implicitWidth: chipRow.implicitWidth + 16
-                                            implicitHeight: 30
-                                            radius: 15
-                                            color: Qt.alpha(VN.accent, 0.12)
-                                            RowLayout {
-                                                id: chipRow
-                                                anchors.centerIn: parent
-                                                spacing: 2
-                                                Text {
-                                                    text: chip.modelData.name
-                                                    textFormat: Text.PlainText
-                                                    color: VN.ink
-                                                    font.pixelSize: 13
-                                                    elide: Text.ElideRight
-                                                    Layout.maximumWidth: 240
-                                                }
-                                                AssetControlIconButton {
-                                                    visible: pane.draft !== null && pane.draft.categoriesUsable
-                                                    iconName: "close"
-                                                    tip: "Remove " + chip.modelData.name
-                                                    onClicked: pane.draft.removeCategory(chip.modelData.id)
-                                                }
-                                            }
-                                        }
+                                    Item {
+                                        implicitHeight: 8
                                     }
                                 }
                             }
-                            VNTextButton {
-                                objectName: "asset-editor-categories"
-                                visible: pane.draft !== null && pane.draft.categoriesUsable
-                                outlined: true
-                                iconName: "add"
-                                text: "Choose categories"
-                                onClicked: pane.draft.openPicker()
-                            }
 
-                            Frame {
-                                visible: configurationRows.count > 0
+                            Rectangle {
                                 Layout.fillWidth: true
-                                Layout.topMargin: 8
-                                background: Rectangle {
-                                    radius: 12
-                                    color: "transparent"
-                                    border.color: VN.border
-                                }
-                                ColumnLayout {
-                                    anchors.left: parent.left
-                                    anchors.right: parent.right
-                                    spacing: 8
-                                    RowLayout {
-                                        Layout.fillWidth: true
-                                        SectionTitle {
-                                            Layout.topMargin: 0
-                                            iconName: "tune"
-                                            text: "Configuration"
-                                        }
-                                        AssetControlIconButton {
-                                            objectName: "asset-editor-configuration-toggle"
-                                            iconName: configuration.visible ? "expand_less" : "expand_more"
-                                            tip: configuration.visible ? "Collapse" : "Expand"
-                                            onClicked: configuration.visible = !configuration.visible
-                                        }
-                                    }
-                                    ColumnLayout {
-                                        id: configuration
-                                        Layout.fillWidth: true
-                                        spacing: 8
-                                        Repeater {
-                                            id: configurationRows
-                                            model: pane.draft ? pane.draft.configuration : []
-                                            delegate: SettingRow {
-                                                required property var modelData
-                                                setting: modelData
-                                            }
-                                        }
-                                    }
-                                }
+                                implicitHeight: 1
+                                color: VN.border
                             }
-
-                            SectionTitle {
-                                visible: prestartRows.count > 0
-                                iconName: "fact_check"
-                                text: "Pre-start system"
-                            }
-                            Repeater {
-                                id: prestartRows
-                                model: pane.draft ? pane.draft.prestart : []
-                                delegate: SettingRow {
-                                    required property var modelData
-                                    setting: modelData
-                                }
-                            }
-
-                            Text {
-                                visible: pane.draft !== null && !pane.draft.anyEditable
+                            RowLayout {
                                 Layout.fillWidth: true
-                                text: "Your current permissions allow you to view this asset. Editing is unavailable."
-                                textFormat: Text.PlainText
-                                color: VN.muted
-                                font.pixelSize: 13
-                                wrapMode: Text.Wrap
+                                Layout.margins: 16
+                                spacing: 8
+                                Item {
+                                    Layout.fillWidth: true
+                                }
+                                VNTextButton {
+                                    objectName: "asset-editor-cancel"
+                                    text: "Cancel"
+                                    enabled: pane.draft !== null && pane.draft.closeEnabled
+                                    onClicked: pane.draft.requestClose()
+                                }
+                                BusyIndicator {
+                                    visible: pane.draft !== null && pane.draft.saveText === "Saving\u2026"
+                                    implicitWidth: 24
+                                    implicitHeight: 24
+                                }
+                                VNTextButton {
+                                    objectName: "asset-editor-save"
+                                    filled: true
+                                    iconName: !pane.draft || pane.draft.saveText === "Saving\u2026" ? "" : (pane.draft.creating ? "add" : "check")
+                                    text: pane.draft ? pane.draft.saveText : ""
+                                    enabled: pane.draft !== null && pane.draft.saveEnabled
+                                    onClicked: pane.draft.requestSave()
+                                }
                             }
-                            Item {
-                                implicitHeight: 8
-                            }
-                        }
-                    }
-
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: VN.border
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.margins: 16
-                        spacing: 8
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                        VNTextButton {
-                            objectName: "asset-editor-cancel"
-                            text: "Cancel"
-                            enabled: pane.draft !== null && pane.draft.closeEnabled
-                            onClicked: pane.draft.requestClose()
-                        }
-                        BusyIndicator {
-                            visible: pane.draft !== null && pane.draft.saveText === "Saving\u2026"
-                            implicitWidth: 24
-                            implicitHeight: 24
-                        }
-                        VNTextButton {
-                            objectName: "asset-editor-save"
-                            filled: true
-                            iconName: !pane.draft || pane.draft.saveText === "Saving\u2026" ? "" : (pane.draft.creating ? "add" : "check")
-                            text: pane.draft ? pane.draft.saveText : ""
-                            enabled: pane.draft !== null && pane.draft.saveEnabled
-                            onClicked: pane.draft.requestSave()
                         }
                     }
                 }
