@@ -183,6 +183,44 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    void categoriesChosenInThePicker()
+    {
+        QmlHarness harness(QSize(1100, 900));
+        QVERIFY(open(harness));
+        const QString id = m_tab->workspace()->page()->items.first().id;
+        m_tab->requestEditor(id);
+        QVERIFY(formShown());
+        QVERIFY(harness.openedPopup(QStringLiteral("asset-editor-dialog")));
+        const qsizetype before = editor()->categoryChips().size();
+        QVERIFY(harness.tap(QStringLiteral("asset-editor-categories")));
+        QObject* picker = harness.openedPopup(QStringLiteral("asset-editor-picker"));
+        QVERIFY(picker);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(QmlHarness::shownTexts(picker).contains(QStringLiteral("Choose up to 100 categories.")));
+
+        // A search that matches nothing says so; cleared, an unticked category is ticked.
+        QVERIFY(type(harness, QStringLiteral("asset-editor-picker-search"), QStringLiteral("zzzz")));
+        QVERIFY(waitUntil([&] { return editor()->pickerRows().isEmpty(); }, waitMs));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(QmlHarness::shownTexts(picker).contains(QStringLiteral("No categories found.")));
+        editor()->setPickerSearch(QString());
+        QString unticked;
+        for (const QVariant& row : editor()->pickerRows())
+            if (unticked.isEmpty() && !row.toMap().value(QStringLiteral("ticked")).toBool())
+                unticked = row.toMap().value(QStringLiteral("id")).toString();
+        QVERIFY(!unticked.isEmpty());
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.tap(QStringLiteral("asset-editor-picker-") + unticked));
+        QVERIFY(waitUntil([&] { return editor()->pickerSelection().contains(unticked); }, waitMs));
+        QVERIFY(harness.tap(QStringLiteral("asset-editor-picker-apply")));
+        QVERIFY(waitUntil([&] { return !editor()->pickerOpen(); }, waitMs));
+        QCOMPARE(editor()->categoryChips().size(), before + 1);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-editor-category-") + unticked));
+        QVERIFY(editor()->saveEnabled());
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     void cancelAsksBeforeItDropsADraft()
     {
         QmlHarness harness(QSize(1100, 900));
