@@ -177,6 +177,21 @@ private slots:
         QVERIFY(!tab->workspace()->dialogOpen());
         tab->requestRecords(firstAsset(*tab));
         QVERIFY(harness.openedPopup(QStringLiteral("asset-control-records-dialog")));
+
+        // Narrower than 500 px, the kinds are a drop-down and the subtitle is the reference.
+        QVERIFY(testing::waitUntil(
+            [&] { return harness.findVisibleInWindow(QStringLiteral("asset-control-history-count")) != nullptr; },
+            testing::waitMs));
+        QQuickItem* kinds = harness.findVisibleInWindow(QStringLiteral("asset-control-record-kind"));
+        QVERIFY(kinds && !kinds->inherits("QQuickComboBox"));
+        harness.resizeWindow(QSize(480, 900));
+        QVERIFY(harness.waitForFrame());
+        kinds = harness.findVisibleInWindow(QStringLiteral("asset-control-record-kind"));
+        QVERIFY(kinds && kinds->inherits("QQuickComboBox"));
+        const AssetControlAsset& asset = tab->workspace()->page()->items.first();
+        QCOMPARE(
+            harness.findVisibleInWindow(QStringLiteral("asset-control-records-subtitle"))->property("text").toString(),
+            asset.reference.isEmpty() ? asset.name : asset.reference);
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 

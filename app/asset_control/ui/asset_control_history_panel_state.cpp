@@ -3,6 +3,7 @@
 #include "asset_control/asset_control_access.h"
 #include "asset_control/asset_control_history_api.h"
 #include "asset_control/asset_control_workspace.h"
+#include "asset_control/ui/asset_control_history_surroundings.h"
 
 #include <QMetaObject>
 
@@ -73,10 +74,7 @@ void AssetControlHistoryPanelState::setWorkspace(QObject* workspace)
     if (m_workspace)
         disconnect(m_workspace, nullptr, this, nullptr);
     m_workspace = next;
-    if (next) {
-        connect(next, &AssetControlWorkspace::lifecycleChanged, this, &AssetControlHistoryPanelState::schedule);
-        connect(next, &AssetControlWorkspace::statusChanged, this, &AssetControlHistoryPanelState::schedule);
-    }
+    achistory::followWorkspace(next, this, [this] { schedule(); });
     emit configurationChanged();
     schedule();
 }

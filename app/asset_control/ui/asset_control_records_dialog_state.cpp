@@ -4,6 +4,7 @@
 #include "asset_control/asset_control_history_api.h"
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/ui/asset_control_history_panel_state.h"
+#include "asset_control/ui/asset_control_history_surroundings.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 
 namespace vantorel {
@@ -94,22 +95,9 @@ QString AssetControlRecordsDialogState::shortSubtitle() const
     return m_asset.reference.isEmpty() ? joinedNames(m_asset) : m_asset.reference;
 }
 
-std::optional<AssetControlAsset> AssetControlRecordsDialogState::assetOf(const QString& id) const
-{
-    if (!m_workspace)
-        return std::nullopt;
-    if (const auto& detail = m_workspace->detail(); detail && detail->item.id == id)
-        return detail->item;
-    if (const auto& page = m_workspace->page())
-        for (const AssetControlAsset& asset : page->items)
-            if (asset.id == id)
-                return asset;
-    return std::nullopt;
-}
-
 void AssetControlRecordsDialogState::openFor(const QString& assetId, const QString& section)
 {
-    const std::optional<AssetControlAsset> asset = assetOf(assetId);
+    const std::optional<AssetControlAsset> asset = achistory::listedAsset(m_workspace, assetId);
     if (!asset || !m_workspace)
         return;
     m_asset = *asset;

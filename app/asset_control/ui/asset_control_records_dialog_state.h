@@ -87,7 +87,6 @@ private:
     QCoro::Task<> revealTask();
     void visibilityChanged(Visibility visibility);
     void forceClose(std::exception_ptr error);
-    std::optional<AssetControlAsset> assetOf(const QString& id) const;
 
     QPointer<QObject> m_tab;
     QPointer<AssetControlWorkspace> m_workspace;

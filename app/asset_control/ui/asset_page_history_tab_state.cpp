@@ -1,6 +1,7 @@
 #include "asset_control/ui/asset_page_history_tab_state.h"
 
 #include "asset_control/asset_control_workspace.h"
+#include "asset_control/ui/asset_control_history_surroundings.h"
 
 namespace vantorel {
 
@@ -68,11 +69,7 @@ void AssetPageHistoryTabState::setWorkspace(QObject* workspace)
     if (m_workspace)
         disconnect(m_workspace, nullptr, this, nullptr);
     m_workspace = next;
-    if (next) {
-        connect(next, &AssetControlWorkspace::selectionChanged, this, &AssetPageHistoryTabState::update);
-        connect(next, &AssetControlWorkspace::statusChanged, this, &AssetPageHistoryTabState::update);
-        connect(next, &AssetControlWorkspace::lifecycleChanged, this, &AssetPageHistoryTabState::update);
-    }
+    achistory::followWorkspace(next, this, [this] { update(); });
     update();
 }
 

@@ -1,6 +1,7 @@
 #include "asset_control/ui/asset_page_log_tab_state.h"
 
 #include "asset_control/asset_control_workspace.h"
+#include "asset_control/ui/asset_control_history_surroundings.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 
 namespace vantorel {
@@ -29,11 +30,7 @@ void AssetControlLogTabState::setWorkspace(QObject* workspace)
     if (m_workspace)
         disconnect(m_workspace, nullptr, this, nullptr);
     m_workspace = next;
-    if (next) {
-        connect(next, &AssetControlWorkspace::statusChanged, this, &AssetControlLogTabState::changed);
-        connect(next, &AssetControlWorkspace::selectionChanged, this, &AssetControlLogTabState::changed);
-        connect(next, &AssetControlWorkspace::lifecycleChanged, this, &AssetControlLogTabState::changed);
-    }
+    achistory::followWorkspace(next, this, [this] { emit changed(); });
     emit changed();
 }
 
@@ -53,15 +50,8 @@ bool AssetControlLogTabState::offered() const
 
 QString AssetControlLogTabState::clientId() const
 {
-    if (!m_workspace)
-        return {};
-    if (const auto& detail = m_workspace->detail(); detail && detail->item.id == m_assetId)
-        return detail->item.clientId.value_or(QString());
-    if (const auto& page = m_workspace->page())
-        for (const AssetControlAsset& asset : page->items)
-            if (asset.id == m_assetId)
-                return asset.clientId.value_or(QString());
-    return {};
+    const std::optional<AssetControlAsset> asset = achistory::listedAsset(m_workspace, m_assetId);
+    return asset ? asset->clientId.value_or(QString()) : QString();
 }
 
 QString AssetControlLogTabState::historyKind() const
