@@ -1,6 +1,6 @@
 // The Stats tab of an asset's page over the simulator, drawn offscreen in every theme and width
 // without a QML warning and read by the screen check.
-#include "../asset_control/asset_control_client_rig.h"
+#include "asset_page_screen_support.h"
 
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(themes.ready());
         themes.apply(QStringLiteral("light"));
         QmlHarness harness(QSize(1600, 900));
-        std::unique_ptr<AssetControlTabItem> tab = statsScreenTab(harness);
+        std::unique_ptr<AssetControlTabItem> tab = testing::listedAssetControlTab(harness, *m_rig);
         QVERIFY(tab);
         QVERIFY(openStats(harness, *tab));
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-stats-panel")); }, waitMs));
@@ -98,7 +98,7 @@ private slots:
     void aPageWithoutStatsShowsTheLocalSummary()
     {
         QmlHarness harness(QSize(1100, 900));
-        std::unique_ptr<AssetControlTabItem> tab = statsScreenTab(harness);
+        std::unique_ptr<AssetControlTabItem> tab = testing::listedAssetControlTab(harness, *m_rig);
         QVERIFY(tab);
         // A stats page that cannot be read leaves the six cards.
         m_rig->sim().control().run([](sim::PlatformSimulator& s) {
@@ -133,29 +133,6 @@ private:
                        waitMs))
             return false;
         return harness.tapWhenStill(QStringLiteral("asset-control-page-tab-stats"));
-    }
-
-    std::unique_ptr<AssetControlTabItem> statsScreenTab(QmlHarness& harness)
-    {
-        if (!harness.loadInline("import QtQuick\nItem { objectName: \"tab-host\" }"))
-            return nullptr;
-        AssetControlWorkspaceInputs in;
-        in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
-        in.openMapAsset = [](const AssetControlAsset&) {};
-        in.clock = &Clock::system();
-        std::unique_ptr<AssetControlTabItem> tab(AssetControlTabItem::create(std::move(in), harness.engine()));
-        if (!tab)
-            return nullptr;
-        auto* host = qobject_cast<QQuickItem*>(harness.root());
-        tab->setParentItem(host);
-        tab->setSize(QSizeF(host->width(), host->height()));
-        QObject::connect(host, &QQuickItem::widthChanged, tab.get(),
-                         [t = tab.get(), host] { t->setWidth(host->width()); });
-        QObject::connect(host, &QQuickItem::heightChanged, tab.get(),
-                         [t = tab.get(), host] { t->setHeight(host->height()); });
-        if (!waitUntil([&] { return tab->workspace()->itemCount() > 0 && !tab->workspace()->listLoading(); }, waitMs))
-            return nullptr;
-        return tab;
     }
 };
 
