@@ -79,6 +79,10 @@ QCoro::Task<> AssetControlEditorFlow::edit(std::optional<QString> assetId)
     if (saved) {
         if (self)
             emit message(assetId ? QStringLiteral("Asset updated.") : QStringLiteral("Asset created."));
+        // A new asset is ready for activation and may lie outside the scope or search shown:
+        // the list it is selected in shows every asset.
+        if (!assetId)
+            workspace->showEveryAsset();
         co_await workspace->initialize(*saved);
     } else if (workspace->visible() && workspace->foreground()) {
         co_await workspace->afterCancelledDialog();

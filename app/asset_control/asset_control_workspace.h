@@ -231,6 +231,9 @@ public:
     /// Back to the whole fleet of active assets in every category, with everything shown; a
     /// workspace that hid some of the hierarchy starts again.
     QCoro::Task<> clearFilters();
+    /// The browse filters a new asset is listed under, set at once without a reload: all assets,
+    /// every category and status, no search; the view settings are saved.
+    void showEveryAsset();
     /// Which hierarchy nodes are shown (only where the platform offers it); starts again.
     QCoro::Task<> changeHierarchyVisibility(Visibility visibility);
 

@@ -186,6 +186,17 @@ QCoro::Task<> AssetControlWorkspace::clearFilters()
         co_await loadList();
 }
 
+void AssetControlWorkspace::showEveryAsset()
+{
+    m_searchTimer->stop();
+    m_searchText.clear();
+    m_scope = AssetControlScope::all();
+    m_category = QStringLiteral("all");
+    m_status = AssetControlStatus::all;
+    emit filtersChanged();
+    saveViewPreferences();
+}
+
 AssetControlWorkspace::ViewFields AssetControlWorkspace::viewSettings() const
 {
     if (m_viewPreferences)

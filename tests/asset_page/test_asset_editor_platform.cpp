@@ -200,10 +200,8 @@ private slots:
     {
         const QString site = rig().siteOf(1);
         QVERIFY(open(testing::scopeOf(QStringLiteral("site"), site)));
-        // A new asset is ready for activation: the list shows every status to select it.
-        Pending<void> statusChange(ws().changeStatus(AssetControlStatus::all));
-        statusChange.get(waitMs);
         QVERIFY(listed());
+        QCOMPARE(ws().status(), AssetControlStatus::active);
         Pending<void> running(m_flow->edit(std::nullopt));
         QVERIFY(formShown());
         QCOMPARE(editor()->title(), QStringLiteral("New asset"));
@@ -225,6 +223,11 @@ private slots:
                                         {"category_ids", Json::array()}}}})));
         QCOMPARE(messages(), QStringList{QStringLiteral("Asset created.")});
         QVERIFY(listed());
+        // Ready for activation and the list showed active assets of a site: the list it is
+        // selected in shows every asset.
+        QCOMPARE(ws().status(), AssetControlStatus::all);
+        QVERIFY(ws().scope() == AssetControlScope::all());
+        QVERIFY(ws().listNotice().isEmpty());
         QVERIFY(!ws().selectedAssetIdText().isEmpty());
         QVERIFY(detailOf(ws().selectedAssetIdText()));
         QCOMPARE(ws().detail()->item.name, QStringLiteral("Spare trailer"));
