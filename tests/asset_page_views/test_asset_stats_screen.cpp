@@ -12,7 +12,9 @@
 #include "asset_control/native_asset_control_api.h"
 #include "asset_control/ui/asset_control_motion.h"
 #include "asset_control/ui/asset_control_tab_item.h"
+#include "asset_control/ui/asset_stats_panel_state.h"
 #include "core/clock.h"
+#include "sim/asset_control_ledger.h"
 #include "sim/platform_simulator.h"
 
 #include <QQuickItem>
@@ -92,6 +94,47 @@ private slots:
         harness.resizeWindow(QSize(1600, 900));
         QVERIFY(harness.waitForFrame());
         harness.saveScreenshot(QStringLiteral("asset-page-stats"));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    void aWindowAndAReportGoThroughTheClient()
+    {
+        QmlHarness harness(QSize(1600, 900));
+        std::unique_ptr<AssetControlTabItem> tab = testing::listedAssetControlTab(harness, *m_rig);
+        QVERIFY(tab);
+        QVERIFY(openStats(harness, *tab));
+        QVERIFY(waitUntil(
+            [&] { return harness.findVisibleInWindow(QStringLiteral("asset-stats-email-driver_behaviour")); }, waitMs));
+        // The panel's state belongs to the tab's pane, an ancestor of the panel.
+        AssetStatsPanelState* stats = nullptr;
+        for (QQuickItem* item = harness.findVisibleInWindow(QStringLiteral("asset-stats-panel")); item && !stats;
+             item = item->parentItem())
+            stats = item->findChild<AssetStatsPanelState*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(stats);
+
+        stats->chooseWindow(QStringLiteral("driver_behaviour"), QStringLiteral("30d"));
+        QVERIFY(waitUntil(
+            [&] {
+                const AssetStatTile* tile = stats->tileOf(QStringLiteral("driver_behaviour"));
+                return tile && tile->window() && tile->window()->selected == u"30d";
+            },
+            waitMs));
+        QCOMPARE(m_rig->lastRequest(QStringLiteral("/asset-control-2/assets/stats/tile/"))
+                     ->query.queryItemValue(QStringLiteral("window")),
+                 QStringLiteral("30d"));
+
+        QVERIFY(harness.tapWhenStill(QStringLiteral("asset-stats-email-driver_behaviour")));
+        QVERIFY(waitUntil(
+            [&] {
+                QQuickItem* status = harness.findVisibleInWindow(QStringLiteral("asset-stats-status-driver_behaviour"));
+                return status
+                    && status->property("text").toString() == u"Report queued. It goes to your e-mail address.";
+            },
+            waitMs));
+        QList<sim::StatsEmail> emails;
+        m_rig->set([&](sim::AssetControlLedger& ledger) { emails = ledger.emails; });
+        QCOMPARE(emails.size(), 1);
+        QCOMPARE(emails.first().tile, QStringLiteral("driver_behaviour"));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
