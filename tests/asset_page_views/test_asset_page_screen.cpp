@@ -15,6 +15,8 @@
 #include "asset_control/ui/asset_control_motion.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
+#include "sim/fleet.h"
+#include "sim/platform_simulator.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -125,7 +127,52 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // A reference and a name holding markup show as written in the header and fetch nothing.
+    void platformTextShowsAsWritten()
+    {
+        QmlHarness harness(QSize(1600, 900));
+        std::unique_ptr<AssetControlTabItem> tab = listed(harness);
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        const QString id = workspace.page()->items.at(0).id;
+        const QString probe = m_rig->sim().origin() + QStringLiteral("/asset-page-probe.png");
+        const QString reference = QStringLiteral("<img src=\"") + probe + QStringLiteral("\">");
+        const QString name = QStringLiteral("<b>Loader</b> &amp; co");
+        rename(id, reference, name);
+        auto selected = workspace.select(id);
+        Q_UNUSED(selected)
+        QQuickItem* title = nullptr;
+        QVERIFY(waitUntil(
+            [&] {
+                title = harness.findVisibleInWindow(QStringLiteral("asset-control-header-title"));
+                return title && title->property("text").toString() == reference;
+            },
+            waitMs));
+        QQuickItem* subtitle = harness.findVisibleInWindow(QStringLiteral("asset-control-header-subtitle"));
+        QVERIFY(subtitle);
+        QVERIFY(subtitle->property("text").toString().startsWith(name));
+        // The markup's own words are drawn: a picture or bold text would take other widths.
+        QVERIFY(title->implicitWidth() > 200);
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(m_rig->requests(QStringLiteral("/asset-page-probe.png")), 0);
+        rename(id, std::nullopt, std::nullopt);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
 private:
+    /// Gives an asset of the simulator's fleet texts of its own, or back its fleet's.
+    void rename(const QString& id, std::optional<QString> reference, std::optional<QString> name)
+    {
+        m_rig->sim().control().run([&](sim::PlatformSimulator& simulator) {
+            sim::AssetControlLedger& ledger = simulator.assetControl();
+            sim::AssetControlRecord& record = ledger.record(*simulator.fleet().asset(id.toInt()));
+            record.reference = reference;
+            record.name = name;
+            ledger.changed();
+        });
+    }
+
     /// Screenshots of each theme and width, then the check's findings; `name` alone is the wide
     /// light picture.
     static QStringList sweep(QmlHarness& harness, const testing::ScreenThemes& themes,

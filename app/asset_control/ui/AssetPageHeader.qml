@@ -118,35 +118,36 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 0
-            Flow {
+            // A row rather than a wrap: a wrap's height follows its width, which a long title
+            // would keep changing while the page is laid out.
+            RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
-                Row {
-                    spacing: 2
-                    HoverHandler { id: titleHover }
-                    Text {
-                        objectName: "asset-control-header-title"
-                        width: Math.min(implicitWidth, header.width - header.asset.photoSize - 120)
-                        text: header.asset.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: header.link
-                        font.pixelSize: header.asset.titleSize
-                        font.weight: Font.Bold
-                    }
-                    AssetPageCopyButton {
-                        anchors.verticalCenter: parent.verticalCenter
-                        asset: header.asset
-                        value: header.asset.title
-                        description: "reference"
-                        shown: titleHover.hovered
-                    }
+                spacing: 2
+                HoverHandler { id: titleHover }
+                Text {
+                    objectName: "asset-control-header-title"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: header.asset.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: header.link
+                    font.pixelSize: header.asset.titleSize
+                    font.weight: Font.Bold
                 }
+                AssetPageCopyButton {
+                    asset: header.asset
+                    value: header.asset.title
+                    description: "reference"
+                    shown: titleHover.hovered
+                }
+                Item { Layout.preferredWidth: 8 }
                 AssetPagePill {
                     asset: header.asset
                     tone: header.asset.statusTone
                     label: header.asset.statusText
                 }
+                Item { Layout.fillWidth: true; Layout.preferredWidth: 0 }
             }
             Text {
                 objectName: "asset-control-header-subtitle"

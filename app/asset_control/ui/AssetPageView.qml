@@ -105,7 +105,10 @@ Item {
                         onClicked: view.closePage()
                     }
                     AssetPageHeader {
+                        // Its width is the row's, never its texts': a long title would otherwise
+                        // widen the row it is measured in.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         visible: view.content === "asset"
                         asset: view
                     }
