@@ -1,4 +1,5 @@
 #include "asset_control/ui/asset_stats_summary.h"
+#include "live_map/fleet/map_fleet_telemetry.h"
 
 #include "support/test_classes.h"
 
@@ -27,6 +28,16 @@ AssetControlAsset statsSummaryAsset(std::optional<double> hoursAgo, Json locatio
         asset.record = LiveMapAsset::fromJson(QStringLiteral("7"), Json{{"status", "parked"}, {"location", location}});
     }
     return asset;
+}
+
+/// The cards with the fleet's own readings of the record, as the app hands them in.
+QList<AssetStatsCard> statsSummaryOf(const AssetControlAsset& asset, const AssetStatsPrestart& prestart = {})
+{
+    AssetStatsReadings readings;
+    if (asset.record)
+        for (const FleetTelemetryReading& reading : mapFleetAssetTelemetry(*asset.record).readings())
+            readings.insert(reading.key, {reading.text, reading.description});
+    return assetStatsSummary(asset, readings, prestart, statsSummaryNow);
 }
 
 AssetStatsCard statsSummaryCard(const QList<AssetStatsCard>& cards, const QString& key)
@@ -71,8 +82,8 @@ private slots:
         QFETCH(double, hoursAgo);
         QFETCH(QString, value);
         QFETCH(QString, tone);
-        const QList<AssetStatsCard> cards = assetStatsSummary(
-            statsSummaryAsset(reported ? std::optional(hoursAgo) : std::nullopt), {}, statsSummaryNow);
+        const QList<AssetStatsCard> cards =
+            statsSummaryOf(statsSummaryAsset(reported ? std::optional(hoursAgo) : std::nullopt));
         QStringList keys;
         for (const AssetStatsCard& card : cards)
             keys.append(card.key);
@@ -85,34 +96,33 @@ private slots:
 
     void aDeactivatedSubscriptionIsMutedWhileTheTrackerReports()
     {
-        const QList<AssetStatsCard> cards = assetStatsSummary(
-            statsSummaryAsset(1, Json::object(), AssetControlStatus::deactivated), {}, statsSummaryNow);
+        const QList<AssetStatsCard> cards =
+            statsSummaryOf(statsSummaryAsset(1, Json::object(), AssetControlStatus::deactivated));
         const AssetStatsCard status = statsSummaryCard(cards, QStringLiteral("status"));
         QCOMPARE(status.value, QStringLiteral("Subscription deactivated"));
         QCOMPARE(status.tone, QStringLiteral("muted"));
         QCOMPARE(statsSummaryCard(cards, QStringLiteral("device")).value, QStringLiteral("Reporting (seen <24h)"));
-        const AssetStatsCard live = statsSummaryCard(
-            assetStatsSummary(statsSummaryAsset(std::nullopt), {}, statsSummaryNow), QStringLiteral("status"));
+        const AssetStatsCard live =
+            statsSummaryCard(statsSummaryOf(statsSummaryAsset(std::nullopt)), QStringLiteral("status"));
         QCOMPARE(live.value, QStringLiteral("No tracker report"));
     }
 
     void missingReadingsSayWhatIsMissing()
     {
-        const QList<AssetStatsCard> bare = assetStatsSummary(statsSummaryAsset(1), {}, statsSummaryNow);
+        const QList<AssetStatsCard> bare = statsSummaryOf(statsSummaryAsset(1));
         QCOMPARE(statsSummaryCard(bare, QStringLiteral("battery")).value, QStringLiteral("No battery data"));
         QCOMPARE(statsSummaryCard(bare, QStringLiteral("battery")).tone, QStringLiteral("muted"));
         QCOMPARE(statsSummaryCard(bare, QStringLiteral("power")).value, QStringLiteral("No supply reading"));
         QCOMPARE(statsSummaryCard(bare, QStringLiteral("signal")).value, QStringLiteral("No signal data"));
 
         // Only a GPS reading: its value alone, without the separator.
-        const QList<AssetStatsCard> gps =
-            assetStatsSummary(statsSummaryAsset(1, Json{{"satellites", 9}}), {}, statsSummaryNow);
+        const QList<AssetStatsCard> gps = statsSummaryOf(statsSummaryAsset(1, Json{{"satellites", 9}}));
         const AssetStatsCard signal = statsSummaryCard(gps, QStringLiteral("signal"));
         QCOMPARE(signal.value, QStringLiteral("9 sats"));
         QCOMPARE(signal.tone, QStringLiteral("green"));
 
-        const QList<AssetStatsCard> both = assetStatsSummary(
-            statsSummaryAsset(1, Json{{"satellites", 9}, {"cellular_quality", 80}}), {}, statsSummaryNow);
+        const QList<AssetStatsCard> both =
+            statsSummaryOf(statsSummaryAsset(1, Json{{"satellites", 9}, {"cellular_quality", 80}}));
         QCOMPARE(statsSummaryCard(both, QStringLiteral("signal")).value, QStringLiteral("80% · 9 sats"));
     }
 
@@ -170,8 +180,8 @@ private slots:
         QFETCH(QString, subtitle);
         QFETCH(QString, tone);
         const AssetStatsPrestart prestart{AssetStatsPrestart::Phase(phase), decodeJson(record.toUtf8())};
-        const AssetStatsCard card = statsSummaryCard(
-            assetStatsSummary(statsSummaryAsset(std::nullopt), prestart, statsSummaryNow), QStringLiteral("prestart"));
+        const AssetStatsCard card =
+            statsSummaryCard(statsSummaryOf(statsSummaryAsset(std::nullopt), prestart), QStringLiteral("prestart"));
         QCOMPARE(card.value, value);
         QCOMPARE(card.subtitle, subtitle);
         QCOMPARE(card.tone, tone);

@@ -302,7 +302,8 @@ QVariantList AssetStatsPanelState::summary() const
 {
     if (!m_workspace || !m_workspace->detail() || m_workspace->detail()->assetId != m_assetId)
         return {};
-    return assetStatsSummaryView(assetStatsSummary(m_workspace->detail()->item, m_prestart, clock().now()));
+    const AssetControlAsset& asset = m_workspace->detail()->item;
+    return assetStatsSummaryView(assetStatsSummary(asset, assetStatsReadings(asset), m_prestart, clock().now()));
 }
 
 // The pre-start is asked for once per asset, and the record kept where the page's other views

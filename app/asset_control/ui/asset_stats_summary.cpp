@@ -1,7 +1,6 @@
 #include "asset_control/ui/asset_stats_summary.h"
 
 #include "asset_control/ui/asset_control_asset_marks.h"
-#include "live_map/fleet/map_fleet_telemetry.h"
 
 #include <QVariantMap>
 
@@ -10,6 +9,12 @@ namespace vantorel {
 namespace {
 
 constexpr qint64 hourMs = 3600 * 1000;
+
+AssetStatsReadingsSource& readingsSource()
+{
+    static AssetStatsReadingsSource source;
+    return source;
+}
 
 AssetStatsCard prestartCard(const AssetStatsPrestart& prestart, const QDateTime& now)
 {
@@ -53,8 +58,20 @@ AssetStatsCard prestartCard(const AssetStatsPrestart& prestart, const QDateTime&
 
 } // namespace
 
-QList<AssetStatsCard> assetStatsSummary(const AssetControlAsset& asset, const AssetStatsPrestart& prestart,
-                                        const QDateTime& now)
+void setAssetStatsReadingsSource(AssetStatsReadingsSource source)
+{
+    readingsSource() = std::move(source);
+}
+
+AssetStatsReadings assetStatsReadings(const AssetControlAsset& asset)
+{
+    if (!asset.record || !readingsSource())
+        return {};
+    return readingsSource()(*asset.record);
+}
+
+QList<AssetStatsCard> assetStatsSummary(const AssetControlAsset& asset, const AssetStatsReadings& readings,
+                                        const AssetStatsPrestart& prestart, const QDateTime& now)
 {
     const std::optional<QDateTime> last = asset.record ? asset.record->lastUpdated() : std::nullopt;
     QString comms = QStringLiteral("No reports yet");
@@ -86,12 +103,15 @@ QList<AssetStatsCard> assetStatsSummary(const AssetControlAsset& asset, const As
         status.tone = acmarks::toneName(acmarks::liveTone(live));
     }
 
-    const FleetTelemetry telemetry = asset.record ? mapFleetAssetTelemetry(*asset.record) : FleetTelemetry();
-    const FleetTelemetryReading* battery = telemetry.find(u"battery");
-    const FleetTelemetryReading* voltage = telemetry.find(u"voltage");
+    const auto find = [&readings](const char* key) -> const AssetStatsReading* {
+        const auto found = readings.constFind(QLatin1String(key));
+        return found == readings.constEnd() ? nullptr : &*found;
+    };
+    const AssetStatsReading* battery = find("battery");
+    const AssetStatsReading* voltage = find("voltage");
     QStringList signal;
-    for (const QStringView key : {QStringView(u"signal"), QStringView(u"gps")})
-        if (const FleetTelemetryReading* reading = telemetry.find(key))
+    for (const char* key : {"signal", "gps"})
+        if (const AssetStatsReading* reading = find(key))
             signal.append(reading->text);
 
     const QString purple = QStringLiteral("purple");
@@ -101,7 +121,7 @@ QList<AssetStatsCard> assetStatsSummary(const AssetControlAsset& asset, const As
              last ? QStringLiteral("Last report ") + acmarks::age(*last, now) : QStringLiteral("Tracker"), commsTone},
             {QStringLiteral("battery"), QStringLiteral("Battery health"), QStringLiteral("battery"),
              battery ? battery->text : QStringLiteral("No battery data"),
-             battery ? battery->description : QStringLiteral("Internal battery"), battery ? purple : muted},
+             battery ? battery->sentence : QStringLiteral("Internal battery"), battery ? purple : muted},
             {QStringLiteral("power"), QStringLiteral("Supply power"), QStringLiteral("bolt"),
              voltage ? voltage->text : QStringLiteral("No supply reading"), QStringLiteral("External voltage"),
              voltage ? purple : muted},
