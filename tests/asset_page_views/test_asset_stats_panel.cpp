@@ -32,6 +32,8 @@ struct StatsPanelPlatform
     /// Tiles with a speed-limit field and its value when no limit is asked for.
     QHash<QString, QString> limits;
     QSet<QString> failing;
+    /// Markup put before the foot of a tile.
+    QHash<QString, QString> extra;
     QHash<QString, int> delayMs;
     QList<std::pair<QString, StatOptions>> reads;
     QList<AssetStatEmail> emails;
@@ -48,6 +50,7 @@ struct StatsPanelPlatform
             html += QStringLiteral("<div class=\"ac2-spd-limit\"><input value=\"%1\">"
                                    "<span class=\"ac2-spd-limit__note\" title=\"rule\">rule</span></div>")
                         .arg(options.value(QStringLiteral("limit"), limits.value(key)));
+        html += extra.value(key);
         if (polling.contains(key))
             html += QStringLiteral("<i hx-get=\"%1?tile=%2&window=%3&refresh=1\"></i>").arg(statsPollPath, key, window);
         html += QStringLiteral("<div class=\"ac2-tile-foot\"><select><option value=\"7d\">7</option>"
@@ -428,6 +431,27 @@ private slots:
         show({QStringLiteral("fuel")});
         m_panel.reset();
         m_clock->advance(2s);
+    }
+
+    void aTableWidensOnlyTheColumnsWithLongCells()
+    {
+        platform().extra = {{"speeding",
+                             "<table><thead><tr><th>Day</th><th>Events</th><th>Road</th></tr></thead>"
+                             "<tbody><tr><td>Monday</td><td>123456</td><td>Main</td></tr>"
+                             "<tr><td>Tue</td><td>1</td><td>Highway</td><td>extra</td></tr></tbody>"
+                             "</table>"}};
+        show({QStringLiteral("speeding")});
+        const QVariantList blocks = panel().tileView(QStringLiteral("speeding")).value("blocks").toList();
+        QCOMPARE(blocks.size(), 3);
+        const QVariantMap table = blocks.at(1).toMap();
+        QCOMPARE(table.value("kind").toString(), QStringLiteral("table"));
+        QCOMPARE(table.value("columns").toInt(), 4);
+        QCOMPARE(table.value("flexible").toList(), (QVariantList{true, false, true, false}));
+        QCOMPARE(table.value("headers").toStringList(), (QStringList{"Day", "Events", "Road", ""}));
+        QCOMPARE(table.value("rows").toList().at(0).toMap().value("cells").toStringList(),
+                 (QStringList{"Monday", "123456", "Main", ""}));
+        // The foot that follows the figures stands at the bottom of the card.
+        QCOMPARE(panel().tileView(QStringLiteral("speeding")).value("trailingFeet").toInt(), 2);
     }
 
     void tilesPerRowFollowTheWidth_data()
