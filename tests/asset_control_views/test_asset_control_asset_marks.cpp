@@ -6,6 +6,7 @@
 #include "asset_control/ui/asset_control_asset_marks.h"
 #include "core/json.h"
 #include "live_map/client/live_map_asset.h"
+#include "prestart/ui/prestart_theme.h"
 
 #include <QTest>
 
@@ -271,7 +272,19 @@ private slots:
         QCOMPARE(red, QColor::fromRgba(0xFFC0392B));
         QCOMPARE(acmarks::colour(AssetControlTone::muted, Qt::gray), QColor(Qt::gray));
         QCOMPARE(acmarks::readable(red, true, true), QColor(Qt::white));
-        QCOMPARE(acmarks::readable(red, false, false), red);
+        // On light grounds a status colour is darkened until it reads on its own pale tint; an
+        // ink that reads already stays as it is.
+        for (const QColor& status : {red, acmarks::colour(AssetControlTone::green, Qt::gray),
+                                     acmarks::colour(AssetControlTone::amber, Qt::gray), QColor(Qt::gray)}) {
+            const QColor ink = acmarks::readable(status, false, false);
+            const QColor ground = mixColours(QColor(Qt::white), status, 0.12);
+            const double contrast = (relativeLuminance(ground) + 0.05) / (relativeLuminance(ink) + 0.05);
+            QVERIFY2(contrast >= 4.5,
+                     qPrintable(QStringLiteral("%1 on its tint: %2:1").arg(status.name()).arg(contrast)));
+            QVERIFY(ink.lightness() <= status.lightness());
+        }
+        const QColor ink(0x1C, 0x27, 0x33);
+        QCOMPARE(acmarks::readable(ink, false, false), ink);
         // 40 % of the way to white: 0xC0 -> 0xD9, 0x39 -> 0x88, 0x2B -> 0x80.
         QCOMPARE(acmarks::readable(red, false, true), QColor(0xD9, 0x88, 0x80));
     }

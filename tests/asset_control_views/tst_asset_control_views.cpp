@@ -144,6 +144,17 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QCOMPARE(shownText(harness, QStringLiteral("asset-control-message-bar-text")),
                  QStringLiteral("Asset updated."));
+
+        // Create opens the editor on a new asset; closing it leaves the list as it was.
+        QVERIFY(harness.tap(QStringLiteral("asset-control-add")));
+        QVERIFY(waitUntil(
+            [&] {
+                return harness.findVisibleInWindow(QStringLiteral("asset-editor-title"))
+                    && shownText(harness, QStringLiteral("asset-editor-title")) == u"New asset";
+            },
+            waitMs));
+        QVERIFY(harness.tap(QStringLiteral("asset-editor-close")));
+        QVERIFY(waitUntil([&] { return !harness.findVisibleInWindow(QStringLiteral("asset-editor-dialog")); }, waitMs));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
@@ -228,12 +239,14 @@ private slots:
         themes.apply(QStringLiteral("light"));
         QVERIFY(harness.waitForFrame());
         // The search field lines up with the list under it, which at the narrowest wide widths
-        // leaves its hint cut short; so may a long client name in the scope heading. The cards
+        // leaves its hint cut short; so may a long client name in the scope heading, and the
+        // inspector's line of name, client and site. The cards
         // are left out until the selected card's title reads well on its tint (4.0:1 now).
-        const testing::ScreenCheckRules rules{
-            QStringLiteral("Asset Control"),
-            {QStringLiteral("Search reference, name, serial or category"), QStringLiteral("asset-control-scope-title")},
-            {QStringLiteral("asset-control-collection")}};
+        const testing::ScreenCheckRules rules{QStringLiteral("Asset Control"),
+                                              {QStringLiteral("Search reference, name, serial or category"),
+                                               QStringLiteral("asset-control-scope-title"),
+                                               QStringLiteral("asset-control-header-subtitle")},
+                                              {QStringLiteral("asset-control-collection")}};
         // Each width is read once the screen stands still: a resize draws the cards anew, and
         // they fade in.
         QStringList found;

@@ -68,6 +68,15 @@ Rectangle {
             visible: header.shell.wide
             Layout.fillWidth: true
         }
+        VNTextButton {
+            objectName: "asset-control-add"
+            visible: header.toolbar.canCreate
+            filled: true
+            iconName: "add"
+            text: "Create"
+            tip: "Create an asset"
+            onClicked: header.tab.requestEditor("")
+        }
         AssetControlHierarchyModes {
             visible: header.shell.wide && header.toolbar.ready
             tab: header.tab

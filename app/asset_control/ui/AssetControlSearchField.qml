@@ -67,6 +67,9 @@ TextField {
     Connections {
         target: field.tab.workspace
         function onFocusSearchRequested() {
+            // The asset page's list column has a search field of its own: the one on screen answers.
+            if (!field.visible)
+                return
             field.forceActiveFocus()
             field.selectAll()
         }

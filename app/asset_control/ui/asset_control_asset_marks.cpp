@@ -2,6 +2,7 @@
 
 #include "core/en_au_format.h"
 #include "live_map/client/live_map_asset.h"
+#include "prestart/ui/prestart_theme.h"
 
 #include <QChar>
 
@@ -56,8 +57,17 @@ QColor readable(const QColor& colour, bool glass, bool dark)
 {
     if (glass)
         return QColor(Qt::white);
-    if (!dark)
-        return colour;
+    if (!dark) {
+        // Darkened until it reads at 4.5:1 on its own pale tint, the darkest ground it is put on.
+        const QColor ground = mixColours(QColor(Qt::white), colour, 0.12);
+        const auto contrast = [&](const QColor& ink) {
+            return (relativeLuminance(ground) + 0.05) / (relativeLuminance(ink) + 0.05);
+        };
+        QColor ink = colour;
+        for (int step = 0; step < 10 && contrast(ink) < 4.6; ++step)
+            ink = mixColours(ink, QColor(Qt::black), 0.1);
+        return ink;
+    }
     const auto toward = [](int channel) { return int(std::lround(channel + (255 - channel) * 0.4)); };
     return QColor(toward(colour.red()), toward(colour.green()), toward(colour.blue()), colour.alpha());
 }

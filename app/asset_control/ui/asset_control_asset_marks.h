@@ -29,8 +29,8 @@ namespace acmarks {
 QColor colour(AssetControlTone tone, const QColor& muted);
 /// "muted", "green", "amber" or "red", as the views hand tones around.
 QString toneName(AssetControlTone tone);
-/// A status colour that reads on the theme: white over glass, itself on the light theme, else
-/// mixed 40 % toward white.
+/// A status colour that reads on the theme: white over glass, on the light theme darkened until
+/// it reads on its own pale tint, else mixed 40 % toward white.
 QColor readable(const QColor& colour, bool glass, bool dark);
 
 /// The reference, else the name, else "Asset " and the id.
