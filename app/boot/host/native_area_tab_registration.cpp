@@ -7,10 +7,14 @@
 #include "asset_control/asset_control_workspace.h"
 #include "asset_control/native_asset_control_api.h"
 #include "asset_control/ui/asset_control_tab_item.h"
+#include "asset_control/ui/asset_page_state.h"
+#include "asset_control/ui/asset_stats_summary.h"
 #include "config.h"
 #include "core/clock.h"
 #include "desktop/native_tab_requests.h"
 #include "desktop/native_tab_scopes.h"
+#include "live_map/fleet/map_fleet_columns.h"
+#include "live_map/fleet/map_fleet_telemetry.h"
 #include "live_map/gauges/live_gauges_panel_state.h"
 #include "live_map/history/history_tab_item.h"
 #include "live_map/history/native_history_workspace.h"
@@ -72,6 +76,32 @@ QObject* embeddedHistory(NativeAreaHost& host, QQmlEngine& engine, const AssetCo
     return item;
 }
 
+// The asset page shows the fleet list's column texts and live readings, which live above asset
+// control: handed in once, before the first tab.
+void installAssetPageReaders()
+{
+    static const bool installed = [] {
+        AssetPageState::setDefaultColumnTexts([](const LiveMapAsset& asset) {
+            acpage::ColumnTexts texts;
+            const qint64 nowMs = Clock::system().now().toMSecsSinceEpoch();
+            for (const char* id : {"ignition", "movement", "speed", "voltage"}) {
+                const QString column = QString::fromLatin1(id);
+                texts.insert(column, mapFleetColumnText(asset, column, MapFleetLookups{}, {}, nowMs));
+            }
+            return texts;
+        });
+        setAssetStatsReadingsSource([](const LiveMapAsset& asset) {
+            AssetStatsReadings readings;
+            for (const FleetTelemetryReading& reading : mapFleetAssetTelemetry(asset).readings())
+                if (reading.key != u"fuel")
+                    readings.insert(reading.key, AssetStatsReading{reading.text, reading.description});
+            return readings;
+        });
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+
 // Asset control's tabs of one boot screen share its view settings store and the holder of the
 // verified account's sync engine.
 class AssetControlTabs final : public NativeAreaTabs
@@ -81,6 +111,7 @@ public:
         : m_host(host)
         , m_viewSettings([&host] { return host.supportDirectory(); })
     {
+        installAssetPageReaders();
         m_sync.set(host.accountSync());
     }
 
