@@ -584,6 +584,16 @@ void WalkDriver::clickAt(QQuickWindow* w, QPointF point)
         say(QStringLiteral("  a click at %1,%2 took %3 ms").arg(at.x()).arg(at.y()).arg(took.elapsed()));
 }
 
+void WalkDriver::doubleClick(QQuickItem* item, const QString& what)
+{
+    // Pressed once first, so that the item has come to rest and is on top where it is pressed.
+    click(item, what);
+    QQuickWindow* w = item->window();
+    const QPoint at = visibleCentre(item).toPoint();
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
 namespace {
 
 // Whether enough of `target` is in sight to press: all of it, or of a larger item at least a

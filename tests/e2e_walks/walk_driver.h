@@ -124,6 +124,9 @@ public:
     void click(const QString& name);
     void clickText(const QString& text);
     void clickAt(QQuickWindow* window, QPointF point);
+    /// A double click at the middle of `item`, once it stands still (two clicks never make one:
+    /// QtTest parts them by more than the double-click interval).
+    void doubleClick(QQuickItem* item, const QString& what);
     void drag(QQuickItem* item, QPointF from, QPointF to, int steps = 12);
     void typeText(const QString& text);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -2,7 +2,8 @@
 // the hierarchy's presentations, a site picked in its tree, a search and a status filter narrow
 // the cards; three assets ticked are moved to another site through the bulk dialog; the table
 // with a column moved; View in map opens a live map tab; the title bar's Asset Control button
-// brings the same tab back, and its back arrow returns to the map.
+// brings the same tab back, and its back arrow returns to the map. A check goes on to press
+// every other control of the browser once.
 #include "e2e_walks/walk_app.h"
 
 #include <QQuickItem>
@@ -314,6 +315,297 @@ const WalkStepRegistration steps{
          if (assetControlTabs(d) != 2)
              d.fail(QStringLiteral("going back closed an Asset Control tab"));
          d.screenshot(QStringLiteral("asset-control-walk-back"));
+     }},
+};
+
+// The card's own frame, whose height the density sets.
+QQuickItem* firstCard(WalkDriver& d)
+{
+    const QStringList ids = cardIds(d);
+    return ids.isEmpty() ? nullptr : d.shown(cardPrefix + ids.first());
+}
+
+// The entries of an open choice menu named `prefix`…; the button that opens it shares the prefix.
+QList<QQuickItem*> menuEntries(WalkDriver& d, const QString& prefix)
+{
+    QList<QQuickItem*> entries;
+    for (QQuickItem* item : d.shownWithPrefix(prefix))
+        if (item->inherits("QQuickMenuItem"))
+            entries.append(item);
+    return entries;
+}
+
+bool wideOnly(WalkDriver& d, const char* what)
+{
+    if (!narrow(d))
+        return false;
+    d.say(QStringLiteral("narrow: %1 is the wide browser's").arg(QLatin1String(what)));
+    return true;
+}
+
+const WalkStepRegistration controls{
+    {"asset-control-controls/sign-in",
+     [](WalkDriver& d) {
+         app::signIn(d, QStringLiteral("admin"), app::demoPassword(QStringLiteral("admin")));
+         d.waitShown(QStringLiteral("launcher-option-asset-control"), 15000);
+     }},
+    {"asset-control-controls/open",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("launcher-option-asset-control"));
+         browserReady(d);
+         narrow(d);
+     }},
+    {"asset-control-controls/more-menu",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-more"));
+         d.waitShown(QStringLiteral("asset-control-open-web"));
+         d.screenshot(QStringLiteral("asset-control-walk-more-menu"));
+         d.click(QStringLiteral("asset-control-refresh"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-open-web")); },
+                   QStringLiteral("the more menu stayed open after Refresh"));
+         cardsReady(d, QStringLiteral("the list shows no card after Refresh"));
+     }},
+    {"asset-control-controls/shortcuts",
+     [](WalkDriver& d) {
+         if (wideOnly(d, "the shortcuts entry"))
+             return;
+         d.click(QStringLiteral("asset-control-more"));
+         d.click(d.waitShown(QStringLiteral("asset-control-shortcuts")), QStringLiteral("Keyboard shortcuts"));
+         // The dialog is a popup: its Done button stands for it.
+         d.waitShown(QStringLiteral("asset-control-shortcuts-done"));
+         if (d.shownWithPrefix(QStringLiteral("asset-control-shortcut-cap-")).isEmpty())
+             d.fail(QStringLiteral("the shortcuts dialog lists no key"));
+         d.screenshot(QStringLiteral("asset-control-walk-shortcuts"));
+         d.click(QStringLiteral("asset-control-shortcuts-done"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-shortcuts-done")); },
+                   QStringLiteral("Done left the shortcuts dialog open"));
+     }},
+    {"asset-control-controls/density",
+     [](WalkDriver& d) {
+         QQuickItem* card = firstCard(d);
+         if (!card)
+             d.fail(QStringLiteral("no card to measure"));
+         const qreal before = card->height();
+         d.click(QStringLiteral("asset-control-density"));
+         d.waitFor(
+             [&] {
+                 QQuickItem* now = firstCard(d);
+                 return now && now->height() < before;
+             },
+             QStringLiteral("the density button left the cards as tall as they were"));
+         d.screenshot(QStringLiteral("asset-control-walk-density"));
+         d.click(QStringLiteral("asset-control-density"));
+         d.waitFor(
+             [&] {
+                 QQuickItem* now = firstCard(d);
+                 return now && qAbs(now->height() - before) < 0.5;
+             },
+             QStringLiteral("pressing the density button again did not bring the cards back"));
+     }},
+    {"asset-control-controls/sort",
+     [](WalkDriver& d) {
+         const QStringList before = cardIds(d);
+         // The button reads the order in force.
+         const QString current = textOf(d, QStringLiteral("asset-control-sort-menu"));
+         d.click(QStringLiteral("asset-control-sort-menu"));
+         QQuickItem* other = nullptr;
+         d.waitFor([&] { return !menuEntries(d, QStringLiteral("asset-control-sort-")).isEmpty(); },
+                   QStringLiteral("the sort menu did not open"));
+         for (QQuickItem* entry : menuEntries(d, QStringLiteral("asset-control-sort-")))
+             if (!other && entry->property("text").toString() != current)
+                 other = entry;
+         if (!other)
+             d.fail(QStringLiteral("the sort menu offers no other order"));
+         const QString chosen = other->property("text").toString();
+         d.click(other, chosen);
+         d.waitFor([&] { return !cardIds(d).isEmpty() && cardIds(d) != before; },
+                   QStringLiteral("sorting by %1 left the cards in their order").arg(chosen), 15000);
+         d.screenshot(QStringLiteral("asset-control-walk-sort"));
+     }},
+    {"asset-control-controls/category",
+     [](WalkDriver& d) {
+         const QString before = textOf(d, QStringLiteral("asset-control-loaded-text"));
+         d.click(QStringLiteral("asset-control-category-menu"));
+         d.waitFor([&] { return menuEntries(d, QStringLiteral("asset-control-category-")).size() > 1; },
+                   QStringLiteral("the category menu offers no category"));
+         QQuickItem* category = nullptr;
+         for (QQuickItem* entry : menuEntries(d, QStringLiteral("asset-control-category-")))
+             if (!category && !entry->property("checked").toBool())
+                 category = entry;
+         const QString chosen = category->property("text").toString();
+         d.click(category, chosen);
+         d.waitFor(
+             [&] {
+                 return !d.shown(QStringLiteral("asset-control-list-skeleton"))
+                     && textOf(d, QStringLiteral("asset-control-loaded-text")) != before;
+             },
+             QStringLiteral("choosing %1 left the list as it was").arg(chosen), 15000);
+         d.screenshot(QStringLiteral("asset-control-walk-category"));
+         d.click(QStringLiteral("asset-control-category-menu"));
+         d.waitFor([&] { return d.shown(QStringLiteral("asset-control-category-all")); },
+                   QStringLiteral("the category menu offers no way back to every category"));
+         d.click(QStringLiteral("asset-control-category-all"));
+         d.waitFor([&] { return textOf(d, QStringLiteral("asset-control-loaded-text")) == before; },
+                   QStringLiteral("every category again did not bring the list back"), 15000);
+     }},
+    {"asset-control-controls/favourites",
+     [](WalkDriver& d) {
+         const QStringList before = cardIds(d);
+         QQuickItem* button = d.shown(QStringLiteral("asset-control-favourites-only"));
+         d.click(button, QStringLiteral("the favourites button"));
+         d.waitFor([&] { return button->property("checked").toBool(); },
+                   QStringLiteral("the favourites button did not switch on"));
+         d.waitFor(
+             [&] {
+                 return !d.shown(QStringLiteral("asset-control-list-skeleton"))
+                     && (d.shown(QStringLiteral("asset-control-empty")) || cardIds(d) != before);
+             },
+             QStringLiteral("favourites only left the whole list"), 15000);
+         d.screenshot(QStringLiteral("asset-control-walk-favourites"));
+         d.click(button, QStringLiteral("the favourites button"));
+         d.waitFor([&] { return !button->property("checked").toBool(); },
+                   QStringLiteral("the favourites button did not switch off"));
+         cardsReady(d, QStringLiteral("switching favourites off did not bring the list back"));
+         if (d.shown(QStringLiteral("asset-control-empty")))
+             d.fail(QStringLiteral("the list still says there are no favourites"));
+     }},
+    {"asset-control-controls/load-more",
+     [](WalkDriver& d) {
+         QQuickItem* more = d.reveal(QStringLiteral("asset-control-load-more"), 10000);
+         const QString before = textOf(d, QStringLiteral("asset-control-loaded-text"));
+         d.click(more, QStringLiteral("Load more assets"));
+         d.waitFor([&] { return textOf(d, QStringLiteral("asset-control-loaded-text")) != before; },
+                   QStringLiteral("Load more assets appended nothing (still %1)").arg(before), 15000);
+         d.screenshot(QStringLiteral("asset-control-walk-load-more"));
+     }},
+    {"asset-control-controls/inspector",
+     [](WalkDriver& d) {
+         const QString id = cardIds(d).value(0);
+         d.click(d.shown(QStringLiteral("asset-control-asset-") + id), QStringLiteral("the first card"));
+         if (narrow(d)) {
+             d.waitShown(QStringLiteral("asset-control-inspector"), 10000);
+             d.screenshot(QStringLiteral("asset-control-walk-inspector"));
+             d.click(QStringLiteral("asset-control-back"));
+             cardsReady(d, QStringLiteral("going back from the asset showed no card"));
+             return;
+         }
+         d.waitShown(QStringLiteral("asset-control-inspector"), 10000);
+         d.screenshot(QStringLiteral("asset-control-walk-inspector"));
+         d.click(QStringLiteral("asset-control-toggle-inspector"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-inspector")); },
+                   QStringLiteral("the inspector button did not hide the inspector"));
+         d.click(QStringLiteral("asset-control-toggle-inspector"));
+         d.waitShown(QStringLiteral("asset-control-inspector"));
+     }},
+    {"asset-control-controls/resizers",
+     [](WalkDriver& d) {
+         if (wideOnly(d, "the hierarchy's edge"))
+             return;
+         QQuickItem* card = d.shown(QStringLiteral("asset-control-hierarchy-card"));
+         QQuickItem* edge = d.shown(QStringLiteral("asset-control-hierarchy-resizer"));
+         const qreal before = card->width();
+         const QPointF middle(edge->width() / 2, edge->height() / 2);
+         d.drag(edge, middle, middle + QPointF(80, 0));
+         d.waitFor([&] { return card->width() > before + 40; },
+                   QStringLiteral("dragging the hierarchy's edge did not widen it"));
+         d.screenshot(QStringLiteral("asset-control-walk-resized"));
+         d.doubleClick(edge, QStringLiteral("the hierarchy's edge"));
+         d.waitFor([&] { return qAbs(card->width() - before) < 1; },
+                   QStringLiteral("double-clicking the hierarchy's edge did not bring back its width"));
+     }},
+    {"asset-control-controls/hierarchy",
+     [](WalkDriver& d) {
+         if (wideOnly(d, "the hierarchy panel"))
+             return;
+         d.click(QStringLiteral("asset-control-hide-hierarchy"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-hierarchy-card")); },
+                   QStringLiteral("hiding the hierarchy left it on screen"));
+         d.screenshot(QStringLiteral("asset-control-walk-no-hierarchy"));
+         d.click(QStringLiteral("asset-control-show-hierarchy"));
+         d.waitShown(QStringLiteral("asset-control-hierarchy-card"));
+     }},
+};
+
+const WalkStepRegistration assetPage{
+    {"asset-page/sign-in",
+     [](WalkDriver& d) {
+         app::signIn(d, QStringLiteral("admin"), app::demoPassword(QStringLiteral("admin")));
+         d.waitShown(QStringLiteral("launcher-option-asset-control"), 15000);
+     }},
+    {"asset-page/open",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("launcher-option-asset-control"));
+         browserReady(d);
+         narrow(d);
+         const QString id = cardIds(d).value(0);
+         d.click(d.shown(QStringLiteral("asset-control-asset-") + id), QStringLiteral("the first card"));
+         d.waitShown(QStringLiteral("asset-control-inspector-") + id, 15000);
+         d.waitShown(QStringLiteral("asset-control-detail-header"), 15000);
+         d.screenshot(QStringLiteral("asset-page-walk-inspector"));
+     }},
+    {"asset-page/records",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-actions"));
+         d.click(d.waitShown(QStringLiteral("asset-control-action-records")), QStringLiteral("Changes & device log"));
+         // The dialog is a popup: its Close button stands for it.
+         d.waitShown(QStringLiteral("asset-control-records-close"), 15000);
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-control-change-")).isEmpty(); },
+                   QStringLiteral("the records dialog shows no change"), 15000);
+         d.screenshot(QStringLiteral("asset-page-walk-records"));
+         d.click(QStringLiteral("asset-control-records-close"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-records-close")); },
+                   QStringLiteral("the records dialog stayed open after Close"));
+         d.waitShown(QStringLiteral("asset-control-detail-header"), 15000);
+     }},
+    {"asset-page/edit",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-edit"));
+         // The editor is a popup: its title and Close button stand for it.
+         d.waitShown(QStringLiteral("asset-editor-title"), 10000);
+         d.waitFor([&] { return !textOf(d, QStringLiteral("asset-editor-title")).isEmpty(); },
+                   QStringLiteral("the editor shows no title"), 15000);
+         d.screenshot(QStringLiteral("asset-page-walk-editor"));
+         d.click(QStringLiteral("asset-editor-close"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-editor-close")); },
+                   QStringLiteral("the editor stayed open after Close"), 10000);
+         d.waitShown(QStringLiteral("asset-control-detail-header"), 15000);
+     }},
+    {"asset-page/full-page",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-open-page"));
+         d.waitShown(QStringLiteral("asset-control-page"), 15000);
+         d.waitShown(QStringLiteral("asset-control-page-tab-overview"), 15000);
+         if (!narrow(d))
+             d.waitShown(QStringLiteral("asset-control-page-list"), 10000);
+         d.screenshot(QStringLiteral("asset-page-walk-page"));
+     }},
+    {"asset-page/stats",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-page-tab-stats"));
+         d.waitShown(QStringLiteral("asset-page-stats"), 10000);
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-stats-tile-")).isEmpty(); },
+                   QStringLiteral("the Stats tab shows no tile"), 20000);
+         d.screenshot(QStringLiteral("asset-page-walk-stats"));
+     }},
+    {"asset-page/log",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-page-tab-log"));
+         d.waitShown(QStringLiteral("asset-page-log"), 10000);
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-control-change-")).isEmpty(); },
+                   QStringLiteral("the Log tab shows no change"), 20000);
+         d.screenshot(QStringLiteral("asset-page-walk-log"));
+     }},
+    {"asset-page/back",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-page-back"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-control-page")); },
+                   QStringLiteral("the page's back button left the asset page on screen"), 10000);
+         d.waitShown(QStringLiteral("asset-control-detail-header"), 10000);
+         // A narrow browser shows the asset in the list's place: its own back returns to the list.
+         if (narrow(d))
+             d.click(QStringLiteral("asset-control-back"));
+         cardsReady(d, QStringLiteral("the browser shows no card after the page"));
+         d.screenshot(QStringLiteral("asset-page-walk-back"));
      }},
 };
 

@@ -39,7 +39,7 @@ VNThemeHost {
         // field without focus.
         Item {
             id: shortcuts
-            objectName: "asset-control-shortcuts"
+            objectName: "asset-control-keys"
             anchors.fill: parent
             focus: true
             Keys.onPressed: (event) => { event.accepted = shell.handleKey(event.key, event.modifiers) }
