@@ -397,11 +397,11 @@ private slots:
         detail.item = pageAsset();
         if (stored)
             detail.item.odometerKm = 10;
-        for (const QString& key : {"engine_hours", "odometer_km", "fuel_percent", "supply_voltage"}) {
+        for (const char* key : {"engine_hours", "odometer_km", "fuel_percent", "supply_voltage"}) {
             AssetControlReading reading;
             if (values)
                 reading.value = 5;
-            detail.readings.insert(key, reading);
+            detail.readings.insert(QString::fromLatin1(key), reading);
         }
         QCOMPARE(acpage::readingKeys(detail, page), keys);
     }
