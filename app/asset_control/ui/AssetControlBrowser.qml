@@ -204,7 +204,7 @@ VNThemeHost {
                                         onDragEnded: shell.splitDragEnded()
                                         onReset: shell.resetSplit()
                                     }
-                                    AssetControlInspector {
+                                    AssetControlSelectedAsset {
                                         objectName: "asset-control-inspector"
                                         visible: shell.splitShown || shell.narrowDetail
                                         x: shell.splitShown ? shell.listWidth + 9 : 0
