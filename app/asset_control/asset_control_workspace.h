@@ -395,6 +395,10 @@ public:
     int countsLoads() const { return m_countsLoads; }
     /// Quiet refreshes that ran (not those turned away) over the workspace's life.
     int quietRefreshes() const { return m_quietRefreshes; }
+    /// The history the asset page's Log tab shows; kept here, since the tab is made again for
+    /// every asset it shows.
+    AssetControlHistoryKind logTabKind() const { return m_logTabKind; }
+    void setLogTabKind(AssetControlHistoryKind kind) { m_logTabKind = kind; }
     /// Called by the editor and bulk views after their dialog closed without a result.
     QCoro::Task<> afterCancelledDialog();
 
@@ -535,6 +539,7 @@ private:
     int m_metadataLoads = 0;
     int m_countsLoads = 0;
     int m_quietRefreshes = 0;
+    AssetControlHistoryKind m_logTabKind = AssetControlHistoryKind::changes;
 
     std::optional<AssetControlPreferencesScope> m_preferencesScope;
     std::optional<QString> m_restoredNamespace;

@@ -6,13 +6,6 @@
 
 namespace vantorel {
 
-namespace {
-
-// Kept on the workspace itself: the Log tab is made again for every asset it shows.
-constexpr const char* kindProperty = "assetPageHistoryKind";
-
-} // namespace
-
 AssetControlLogTabState::AssetControlLogTabState(QObject* parent)
     : QObject(parent)
 { }
@@ -56,16 +49,16 @@ QString AssetControlLogTabState::clientId() const
 
 QString AssetControlLogTabState::historyKind() const
 {
-    return m_workspace && m_workspace->property(kindProperty).toString() == u"deviceLog" ? QStringLiteral("deviceLog")
-                                                                                         : QStringLiteral("changes");
+    return m_workspace && m_workspace->logTabKind() == AssetControlHistoryKind::deviceLog ? QStringLiteral("deviceLog")
+                                                                                          : QStringLiteral("changes");
 }
 
 void AssetControlLogTabState::setHistoryKind(const QString& kind)
 {
     if (!m_workspace || kind == historyKind())
         return;
-    m_workspace->setProperty(kindProperty,
-                             kind == u"deviceLog" ? QStringLiteral("deviceLog") : QStringLiteral("changes"));
+    m_workspace->setLogTabKind(kind == u"deviceLog" ? AssetControlHistoryKind::deviceLog
+                                                    : AssetControlHistoryKind::changes);
     emit changed();
 }
 
