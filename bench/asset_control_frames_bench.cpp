@@ -42,32 +42,9 @@ namespace {
 
 constexpr int assetCount = 100'000;
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + ' ' + five + ' ' + fifteen;
-}
-
 QCoro::Task<std::unique_ptr<NativeAssetControlApi>> ready(std::unique_ptr<NativeAssetControlApi> client)
 {
     co_return client;
-}
-
-/// Runs the event loop until `done` holds, at most `timeoutMs`.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 const QByteArray host = R"(
@@ -95,7 +72,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_Desktop();
     qml_register_types_Vantorel_AssetControl();
-    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     sim::SimOptions options;
     options.assets = assetCount;
@@ -124,14 +101,14 @@ int main(int argc, char** argv)
     // The whole fleet, a page at a time, before anything is drawn over it.
     QElapsedTimer loading;
     loading.start();
-    if (!spinUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, 120'000)) {
+    if (!bench::spinUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, 120'000)) {
         std::fprintf(stderr, "the first page did not arrive\n");
         return 1;
     }
     // Every status, so that the whole fleet is listed.
     auto everyStatus = workspace.changeStatus(AssetControlStatus::all);
     Q_UNUSED(everyStatus)
-    if (!spinUntil(
+    if (!bench::spinUntil(
             [&] {
                 return !workspace.listLoading() && workspace.page()
                     && workspace.page()->status == AssetControlStatus::all && workspace.itemCount() > 0;
@@ -147,7 +124,7 @@ int main(int argc, char** argv)
         while (workspace.hasMore()) {
             auto more = workspace.loadMore();
             Q_UNUSED(more)
-            if (!spinUntil([&] { return !workspace.loadingMore(); }, 60'000)) {
+            if (!bench::spinUntil([&] { return !workspace.loadingMore(); }, 60'000)) {
                 std::fprintf(stderr, "a further page did not arrive\n");
                 return 1;
             }
@@ -168,7 +145,7 @@ int main(int argc, char** argv)
     root->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
     const auto run = [&](const char* label, const char* listName, double step) {
         QQuickItem* list = nullptr;
-        if (!spinUntil(
+        if (!bench::spinUntil(
                 [&] {
                     return (list = qobject_cast<QQuickItem*>(harness.find(QString::fromLatin1(listName))))
                         && list->property("contentHeight").toDouble() > list->height();
@@ -208,7 +185,7 @@ int main(int argc, char** argv)
         // mostly is on a list this long, so the rows that refresh gathered go as well.
         auto refresh = workspace.refreshQuietly(AssetControlLiveRefreshReason::periodic);
         Q_UNUSED(refresh)
-        spinUntil([] { return false; }, 500);
+        bench::spinUntil([] { return false; }, 500);
         QEventLoop loop;
         QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
@@ -221,7 +198,7 @@ int main(int argc, char** argv)
         std::printf("search keystroke 100000: %.2f ms to its frame (%.2f ms in the call), UI thread %.2f ms\n",
                     double(timer.nsecsElapsed()) / 1e6, call, bench::threadProcessorMilliseconds() - threadBefore);
     }
-    std::printf("load average after: %s\n", loadAverage().c_str());
+    std::printf("load average after: %s\n", bench::loadAverage().c_str());
     const QStringList problems = harness.problems();
     for (const QString& problem : problems)
         std::fprintf(stderr, "QML: %s\n", qPrintable(problem));

@@ -35,28 +35,6 @@ namespace {
 constexpr int recordCount = 2000;
 constexpr int columnCount = 100;
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + ' ' + five + ' ' + fifteen;
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 /// Columns of every kind the platform sends: numbers, flags, texts (some long enough to wrap
 /// to the third line and be cut), and times.
 QList<AssetControlDeviceLogColumn> benchColumns()
@@ -132,7 +110,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_Desktop();
     qml_register_types_Vantorel_AssetControl();
-    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     testing::QmlHarness harness(QSize(1400, 900));
     if (!harness.loadInline(host)) {
@@ -150,7 +128,7 @@ int main(int argc, char** argv)
     root->setProperty("table", QVariant::fromValue<QObject*>(&table));
 
     QQuickItem* rows = nullptr;
-    if (!spinUntil(
+    if (!bench::spinUntil(
             [&] {
                 return (rows = qobject_cast<QQuickItem*>(harness.find(QStringLiteral("asset-control-device-rows"))))
                     && rows->property("contentHeight").toDouble() > rows->height();
@@ -180,7 +158,7 @@ int main(int argc, char** argv)
     frames = bench::timedFrames(*harness.window(),
                                 [&](int frame) { rows->setProperty("contentX", across * (frame + 1) / 620.0); });
     report("device log 2000x100 sideways", frames);
-    std::printf("load average after: %s\n", loadAverage().c_str());
+    std::printf("load average after: %s\n", bench::loadAverage().c_str());
     const QStringList problems = harness.problems();
     for (const QString& problem : problems)
         std::fprintf(stderr, "QML: %s\n", qPrintable(problem));
