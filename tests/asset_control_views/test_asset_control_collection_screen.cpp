@@ -32,6 +32,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -74,6 +75,7 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
+        qml_register_types_Vantorel_LiveMapCanvas();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: an entrance under way would be read half faded.
         AssetControlMotion::shared().setReduced(true);

@@ -30,6 +30,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -159,6 +160,7 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
+        qml_register_types_Vantorel_LiveMapCanvas();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init() { m_rig->reset(); }

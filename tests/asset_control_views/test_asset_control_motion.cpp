@@ -15,6 +15,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -50,6 +51,7 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
+        qml_register_types_Vantorel_LiveMapCanvas();
         AssetControlMotion::shared().setReduced(false);
     }
     void cleanup() { AssetControlMotion::shared().setReduced(false); }

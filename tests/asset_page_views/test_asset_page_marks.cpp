@@ -289,6 +289,26 @@ private slots:
         QCOMPARE(acpage::draggedPageListWidth(current, dx, 444), width);
     }
 
+    void positionTexts_data()
+    {
+        QTest::addColumn<std::optional<double>>("latitude");
+        QTest::addColumn<std::optional<double>>("longitude");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("five decimals each, rounded")
+            << std::optional(-27.469771) << std::optional(153.0251) << "-27.46977, 153.02510";
+        QTest::newRow("whole degrees keep their zeros")
+            << std::optional(0.0) << std::optional(-180.0) << "0.00000, -180.00000";
+        QTest::newRow("no latitude") << std::optional<double>() << std::optional(153.0) << "No reported position";
+        QTest::newRow("no longitude") << std::optional(-27.0) << std::optional<double>() << "No reported position";
+    }
+    void positionTexts()
+    {
+        QFETCH(std::optional<double>, latitude);
+        QFETCH(std::optional<double>, longitude);
+        QFETCH(QString, text);
+        QCOMPARE(acpage::positionText(latitude, longitude), text);
+    }
+
     void tabs()
     {
         QCOMPARE(acpage::pageTabs(false),

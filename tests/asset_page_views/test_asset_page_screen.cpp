@@ -6,6 +6,7 @@
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
 #include "support/qml/screen_themes.h"
+#include "support/saved_setting.h"
 #include "support/test_classes.h"
 #include "support/wait_until.h"
 
@@ -15,17 +16,20 @@
 #include "asset_control/ui/asset_control_motion.h"
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "core/clock.h"
+#include "live_map/canvas/map_view.h"
 #include "sim/fleet.h"
 #include "sim/platform_simulator.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -37,6 +41,9 @@ class TestAssetPageScreen : public QObject
 {
     Q_OBJECT
     std::unique_ptr<testing::AssetControlClientRig> m_rig;
+    testing::SavedSetting m_tileOrigin{"VANTOREL_MAP_TILE_ORIGIN"};
+    testing::SavedSetting m_cacheHome{"XDG_CACHE_HOME"};
+    QTemporaryDir m_cache;
 
 private slots:
     void initTestCase()
@@ -45,11 +52,21 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
+        qml_register_types_Vantorel_LiveMapCanvas();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: a fade under way would be read half drawn.
         AssetControlMotion::shared().setReduced(true);
+        // The location card's tiles come from the simulator, kept in a cache of the test's own.
+        QVERIFY(m_cache.isValid());
+        qputenv("VANTOREL_MAP_TILE_ORIGIN", m_rig->sim().origin().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
     }
-    void cleanupTestCase() { AssetControlMotion::shared().setReduced(false); }
+    void cleanupTestCase()
+    {
+        AssetControlMotion::shared().setReduced(false);
+        m_tileOrigin.restore();
+        m_cacheHome.restore();
+    }
     void init() { m_rig->reset(); }
 
     void inspectorAndPageDrawInEveryThemeAndWidth()
@@ -101,6 +118,13 @@ private slots:
              QStringLiteral("asset-control-page-header*")}};
         found = sweep(harness, themes, pageRules, QStringLiteral("asset-page-overview"));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        // The live location card: the asset's position on its own map, with the pin on it.
+        auto* map = qobject_cast<MapView*>(harness.findVisibleInWindow(QStringLiteral("asset-control-location-view")));
+        QVERIFY(map);
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-location-pin")));
+        QCOMPARE(qRound(map->zoom()), 14);
+        QVERIFY(tilesIn(harness));
+        harness.saveScreenshot(QStringLiteral("asset-location-map"));
 
         // Documents are the web page's; Back returns to the browser with the same asset.
         themes.apply(QStringLiteral("light"));
@@ -183,7 +207,7 @@ private:
             themes.apply(theme);
             for (const int width : testing::ScreenCheck::widths) {
                 harness.resizeWindow(QSize(width, 900));
-                if (!harness.waitForFrame())
+                if (!harness.waitForFrame() || !tilesIn(harness))
                     return {QStringLiteral("no frame at %1").arg(width)};
                 harness.saveScreenshot(QStringLiteral("%1-%2-%3").arg(name, theme).arg(width));
                 found += testing::ScreenCheck(harness.window(), rules).findings(theme);
@@ -191,9 +215,21 @@ private:
         }
         themes.apply(QStringLiteral("light"));
         harness.resizeWindow(QSize(1600, 900));
-        if (harness.waitForFrame())
+        if (harness.waitForFrame() && tilesIn(harness))
             harness.saveScreenshot(name);
         return found;
+    }
+
+    /// The location card's map, where it shows, has drawn its tiles.
+    static bool tilesIn(QmlHarness& harness)
+    {
+        auto* map = qobject_cast<MapView*>(harness.findVisibleInWindow(QStringLiteral("asset-control-location-view")));
+        if (!map)
+            return true;
+        return waitUntil(
+                   [&] { return map->loadedTileCount() > 0 && map->pendingTileCount() == 0 && map->tilesFadedIn(); },
+                   waitMs)
+            && harness.waitForFrame();
     }
 
     std::unique_ptr<AssetControlTabItem> listed(QmlHarness& harness)

@@ -20,10 +20,13 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -43,6 +46,7 @@ private slots:
         qml_register_types_Vantorel_Theme();
         qml_register_types_Vantorel_Desktop();
         qml_register_types_Vantorel_AssetControl();
+        qml_register_types_Vantorel_LiveMapCanvas();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: a fade under way would be read half drawn.
         AssetControlMotion::shared().setReduced(true);
@@ -67,9 +71,14 @@ private slots:
                 return limit && limit->property("text").toString() == u"80";
             },
             waitMs));
-        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-stats-tile-fleet_status")));
-        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-stats-window-utilisation")));
-        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-stats-email-driver_behaviour")));
+        // Each tile is read on its own, so the others may still be on their way.
+        QVERIFY(waitUntil(
+            [&] {
+                return harness.findVisibleInWindow(QStringLiteral("asset-stats-tile-fleet_status"))
+                    && harness.findVisibleInWindow(QStringLiteral("asset-stats-window-utilisation"))
+                    && harness.findVisibleInWindow(QStringLiteral("asset-stats-email-driver_behaviour"));
+            },
+            waitMs));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-stats-summary")));
 
         // The page around the tab is the page share's, read by its own tests.
@@ -111,6 +120,14 @@ private slots:
              item = item->parentItem())
             stats = item->findChild<AssetStatsPanelState*>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(stats);
+        // Every tile read first, so that the last tile request is the window's.
+        QVERIFY(waitUntil(
+            [&] {
+                const QStringList keys = stats->tileKeys();
+                return !keys.isEmpty()
+                    && std::all_of(keys.begin(), keys.end(), [&](const QString& key) { return stats->tileOf(key); });
+            },
+            waitMs));
 
         stats->chooseWindow(QStringLiteral("driver_behaviour"), QStringLiteral("30d"));
         QVERIFY(waitUntil(

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QWheelEvent>
 
 #include <array>
 #include <cmath>
@@ -1324,6 +1325,33 @@ Rectangle {
         }
         // Only the first tap of the two is a tap.
         QCOMPARE(taps.size(), 1);
+    }
+
+    void theWheelZoomsOnlyWhereAllowed_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("wheel zoom: half a level a notch") << int(MapView::allButRotation) << 13.5 << true;
+        // A map inside a scrolled page leaves the wheel to the page.
+        QTest::newRow("without: left to what holds the map")
+            << (MapView::allButRotation & ~MapView::scrollWheelZoom) << 13.0 << false;
+    }
+
+    void theWheelZoomsOnlyWhereAllowed()
+    {
+        QFETCH(int, flags);
+        QFETCH(double, zoom);
+        QFETCH(bool, taken);
+        Canvas canvas = loadWith(flags, 13);
+        QVERIFY(canvas.map);
+        QQuickWindow* window = canvas.harness->window();
+        const QPointF at(450, 320);
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &wheel);
+        QCOMPARE(canvas.map->zoom(), zoom);
+        QCOMPARE(wheel.isAccepted(), taken);
     }
 
     void twoFingersPinchAndMoveTheMap_data()

@@ -15,10 +15,15 @@ ColumnLayout {
     readonly property color link: header.asset.linkColour(VN.accentText, VN.glass, dark)
     readonly property color quiet: header.asset.quietColour(VN.muted, VN.ink, VN.glass, dark)
 
+    /// The header tells the state its width, which decides its sizes; a header placed by a layout
+    /// has its owner tell it instead, from its own geometry, so that the sizes are settled before
+    /// the layout runs rather than changed again inside it.
+    property bool measured: true
+
     objectName: "asset-control-detail-header"
     spacing: 0
-    onWidthChanged: header.asset.headerWidth = header.width
-    Component.onCompleted: header.asset.headerWidth = header.width
+    onWidthChanged: if (header.measured) header.asset.headerWidth = header.width
+    Component.onCompleted: if (header.measured) header.asset.headerWidth = header.width
 
     component MetricChips: Flow {
         objectName: "asset-control-headline-metrics"

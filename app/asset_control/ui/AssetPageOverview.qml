@@ -100,31 +100,12 @@ ColumnLayout {
             Layout.columnSpan: overview.pairs ? 2 : 1
             Layout.preferredWidth: 2
             Layout.alignment: Qt.AlignTop
-            Rectangle {
-                objectName: "asset-control-location-fallback"
+            AssetControlLocationMap {
+                objectName: "asset-location-" + overview.asset.assetId
                 Layout.fillWidth: true
                 Layout.preferredHeight: 290
-                radius: 10
-                // Glass's own field is too light under white text.
-                color: overview.VN.glass ? Qt.rgba(0, 0, 0, 0.25) : overview.VN.field
-                Column {
-                    anchors.centerIn: parent
-                    spacing: 6
-                    VNIcon {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        name: "map"
-                        size: 26
-                        color: overview.quiet
-                    }
-                    Text {
-                        objectName: "asset-control-location-text"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: overview.asset.positionText
-                        textFormat: Text.PlainText
-                        color: overview.quiet
-                        font.pixelSize: overview.VN.small.pixelSize
-                    }
-                }
+                asset: overview.asset
+                colour: overview.link
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -22,6 +22,10 @@ Item {
         tab: pane.tab
         page: true
         rowWidth: pane.width - 32
+        // The header's width as the page lays it out: beside the list column and the Back button
+        // on wide layouts, the page's width less its insets otherwise.
+        headerWidth: pane.wide ? pane.width - 48 - view.listWidth - 2 * pane.inset - back.implicitWidth - 16
+                               : pane.width - 2 * pane.inset
     }
     AssetControlToolbarState {
         id: toolbar
@@ -96,6 +100,7 @@ Item {
                     columnSpacing: 16
                     rowSpacing: 12
                     VNTextButton {
+                        id: back
                         objectName: "asset-control-page-back"
                         Layout.alignment: Qt.AlignTop | Qt.AlignLeft
                         text: "Back"
@@ -110,6 +115,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         visible: view.content === "asset"
+                        measured: false
                         asset: view
                     }
                     Item { visible: pane.wide && view.content !== "asset"; Layout.fillWidth: true }

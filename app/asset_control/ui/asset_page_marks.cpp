@@ -465,4 +465,11 @@ QString locationCaption(const AssetControlAsset& asset)
     return parts.join(QStringLiteral(" · "));
 }
 
+QString positionText(std::optional<double> latitude, std::optional<double> longitude)
+{
+    if (!latitude || !longitude)
+        return QStringLiteral("No reported position");
+    return QString::number(*latitude, 'f', 5) + QStringLiteral(", ") + QString::number(*longitude, 'f', 5);
+}
+
 } // namespace vantorel::acpage

@@ -191,6 +191,9 @@ QList<Row> telematicsRows(const AssetControlAsset& asset, const ColumnTexts& col
 QList<Row> specificationRows(const AssetControlAsset& asset);
 /// "Last fix " and the time, and the address, joined by " · ".
 QString locationCaption(const AssetControlAsset& asset);
+/// The location card without its map: the latitude and longitude with five decimals each, or
+/// "No reported position".
+QString positionText(std::optional<double> latitude, std::optional<double> longitude);
 bool hasAction(const AssetControlDetail& detail, const QString& key);
 
 } // namespace acpage

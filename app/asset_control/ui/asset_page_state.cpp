@@ -112,7 +112,7 @@ void AssetPageState::setHeaderWidth(double width)
     if (m_headerWidth == width)
         return;
     m_headerWidth = width;
-    emit layoutChanged();
+    emit headerChanged();
 }
 
 void AssetPageState::setRowWidth(double width)
@@ -461,16 +461,6 @@ QString AssetPageState::locationCaption() const
 {
     const AssetControlDetail* detail = shownDetail();
     return detail ? acpage::locationCaption(detail->item) : QString();
-}
-
-QString AssetPageState::positionText() const
-{
-    const AssetControlDetail* detail = shownDetail();
-    const LiveMapAsset* record = detail && detail->item.record ? &*detail->item.record : nullptr;
-    if (!record || !record->hasPosition() || !record->latitude() || !record->longitude())
-        return QStringLiteral("No reported position");
-    return QString::number(*record->latitude(), 'f', 5) + QStringLiteral(", ")
-        + QString::number(*record->longitude(), 'f', 5);
 }
 
 bool AssetPageState::mapShown() const

@@ -33,7 +33,7 @@ class AssetPageState : public AssetControlWorkspaceView
     Q_PROPERTY(QObject* tab READ tab WRITE setTab NOTIFY changed)
     /// The full page rather than the inspector.
     Q_PROPERTY(bool page READ page WRITE setPage NOTIFY changed)
-    Q_PROPERTY(double headerWidth READ headerWidth WRITE setHeaderWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double headerWidth READ headerWidth WRITE setHeaderWidth NOTIFY headerChanged)
     /// The width of the page's row beside its list column.
     Q_PROPERTY(double rowWidth READ rowWidth WRITE setRowWidth NOTIFY layoutChanged)
 
@@ -52,10 +52,10 @@ class AssetPageState : public AssetControlWorkspaceView
     Q_PROPERTY(QString ringTone READ ringTone NOTIFY changed)
     Q_PROPERTY(QString reportAge READ reportAge NOTIFY changed)
 
-    Q_PROPERTY(bool roomy READ roomy NOTIFY layoutChanged)
-    Q_PROPERTY(bool chipsBeside READ chipsBeside NOTIFY layoutChanged)
-    Q_PROPERTY(int photoSize READ photoSize NOTIFY layoutChanged)
-    Q_PROPERTY(int titleSize READ titleSize NOTIFY layoutChanged)
+    Q_PROPERTY(bool roomy READ roomy NOTIFY headerChanged)
+    Q_PROPERTY(bool chipsBeside READ chipsBeside NOTIFY headerChanged)
+    Q_PROPERTY(int photoSize READ photoSize NOTIFY headerChanged)
+    Q_PROPERTY(int titleSize READ titleSize NOTIFY headerChanged)
 
     Q_PROPERTY(QVariantList metrics READ metrics NOTIFY changed)
     Q_PROPERTY(QVariantList facts READ facts NOTIFY changed)
@@ -82,7 +82,6 @@ class AssetPageState : public AssetControlWorkspaceView
     Q_PROPERTY(QVariantList telematicsRows READ telematicsRows NOTIFY changed)
     Q_PROPERTY(QVariantList specificationRows READ specificationRows NOTIFY changed)
     Q_PROPERTY(QString locationCaption READ locationCaption NOTIFY changed)
-    Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(bool mapShown READ mapShown NOTIFY changed)
     Q_PROPERTY(bool moveShown READ moveShown NOTIFY changed)
 
@@ -150,7 +149,6 @@ public:
     QVariantList telematicsRows() const;
     QVariantList specificationRows() const;
     QString locationCaption() const;
-    QString positionText() const;
     bool mapShown() const;
     bool moveShown() const;
 
@@ -184,6 +182,9 @@ public:
 signals:
     void changed();
     void layoutChanged();
+    /// The header's width and the sizes it decides; apart from the list column's, which the
+    /// page's header width is worked out from.
+    void headerChanged();
 
 protected:
     void refresh() override;

@@ -97,15 +97,30 @@ void MapBasemap::setPlatformOrigin(const QUrl& origin)
         return;
     m_platformOrigin = origin;
     // The provider's Referer names the platform's map page.
-    if (m_tiles) {
-        if (m_map && !m_installedTemplate.isEmpty())
-            m_map->setTileLayer(nullptr, {});
-        m_installedTemplate.clear();
-        m_tiles->dispose();
-        m_tiles.reset();
-    }
+    dropProvider();
     emit configurationChanged();
     applyTiles();
+}
+
+void MapBasemap::setApplicationId(const QString& id)
+{
+    if (id == m_applicationId)
+        return;
+    m_applicationId = id;
+    dropProvider();
+    emit configurationChanged();
+    applyTiles();
+}
+
+void MapBasemap::dropProvider()
+{
+    if (!m_tiles)
+        return;
+    if (m_map && !m_installedTemplate.isEmpty())
+        m_map->setTileLayer(nullptr, {});
+    m_installedTemplate.clear();
+    m_tiles->dispose();
+    m_tiles.reset();
 }
 
 void MapBasemap::setGoogleApiKey(const QString& key)
@@ -221,9 +236,11 @@ void MapBasemap::applyTiles()
             m_client = std::make_shared<MapTileClient>(m_network);
         if (!m_clock)
             m_clock = &Clock::system();
-        const QString referer = m_platformOrigin.resolved(QUrl(QStringLiteral("/map/"))).toString();
-        m_tiles = std::make_unique<DiskCachedTileProvider>(
-            QHash<QString, QString>{{QStringLiteral("Referer"), referer}}, m_client, *m_clock, m_cacheRoot);
+        QHash<QString, QString> headers{
+            {QStringLiteral("Referer"), m_platformOrigin.resolved(QUrl(QStringLiteral("/map/"))).toString()}};
+        if (!m_applicationId.isEmpty())
+            headers.insert(QStringLiteral("User-Agent"), m_applicationId);
+        m_tiles = std::make_unique<DiskCachedTileProvider>(std::move(headers), m_client, *m_clock, m_cacheRoot);
     }
     RasterTileSettings settings;
     settings.options.urlTemplate = tileTemplate;

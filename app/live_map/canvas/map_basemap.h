@@ -43,6 +43,9 @@ class MapBasemap : public QObject
     Q_PROPERTY(QString mapboxStyle READ mapboxStyle WRITE setMapboxStyle NOTIFY configurationChanged)
     Q_PROPERTY(QString tileToken READ tileToken WRITE setTileToken NOTIFY configurationChanged)
     Q_PROPERTY(QUrl platformOrigin READ platformOrigin WRITE setPlatformOrigin NOTIFY configurationChanged)
+    /// The package identifier the tile requests name the application by; none leaves the
+    /// network's own.
+    Q_PROPERTY(QString applicationId READ applicationId WRITE setApplicationId NOTIFY configurationChanged)
     Q_PROPERTY(QString googleApiKey READ googleApiKey WRITE setGoogleApiKey NOTIFY configurationChanged)
     Q_PROPERTY(QString style READ style NOTIFY configurationChanged)
     Q_PROPERTY(bool googleShown READ googleShown NOTIFY providerChanged)
@@ -71,6 +74,8 @@ public:
     void setTileToken(const QString& token);
     QUrl platformOrigin() const { return m_platformOrigin; }
     void setPlatformOrigin(const QUrl& origin);
+    QString applicationId() const { return m_applicationId; }
+    void setApplicationId(const QString& id);
     QString googleApiKey() const { return m_googleApiKey; }
     void setGoogleApiKey(const QString& key);
     QString style() const { return mapboxStyleFor(m_satellite, m_mapboxStyle, m_darkTheme); }
@@ -105,6 +110,8 @@ private:
     void applyTiles();
     void showMessage(const QString& text);
     void onTileFailed();
+    /// Drops the tile provider, whose request headers are fixed when it is made.
+    void dropProvider();
 
     QPointer<MapView> m_map;
     MapProvider m_provider = MapProvider::mapbox;
@@ -114,6 +121,7 @@ private:
     QString m_mapboxStyle;
     QString m_tileToken;
     QUrl m_platformOrigin;
+    QString m_applicationId;
     QString m_googleApiKey;
     bool m_googleLoading = false;
     bool m_tileFailureShown = false;

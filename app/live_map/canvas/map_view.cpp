@@ -1514,8 +1514,11 @@ void MapView::touchEvent(QTouchEvent* event)
 
 void MapView::wheelEvent(QWheelEvent* event)
 {
-    if (!(m_flags & scrollWheelZoom))
+    // Without wheel zoom the wheel scrolls whatever holds the map.
+    if (!(m_flags & scrollWheelZoom)) {
+        event->ignore();
         return;
+    }
     const double steps = event->angleDelta().y() / 120.0;
     moveCamera(m_camera.zoomedAround(event->position(), m_camera.zoom() + steps * 0.5), true);
     event->accept();

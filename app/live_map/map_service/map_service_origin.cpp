@@ -29,4 +29,14 @@ bool isPublicMapToken(const QString& token)
     return form.match(token).hasMatch();
 }
 
+QString mapApplicationId()
+{
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9_-]*(\\.[A-Za-z0-9_-]+)+")));
+    const QString configured = qEnvironmentVariable("VANTOREL_MAP_APPLICATION_ID").trimmed();
+    if (form.match(configured).hasMatch())
+        return configured;
+    return QStringLiteral("app.vantorel.desktop");
+}
+
 } // namespace vantorel

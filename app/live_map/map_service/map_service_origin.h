@@ -14,5 +14,8 @@ QUrl mapServiceOrigin();
 /// A map token of the service's public (browser) form, the whole text: "pk." and letters, digits,
 /// ".", "_" or "-". A token of any other form is never sent to a tile or search server.
 bool isPublicMapToken(const QString& token);
+/// The application's package identifier that a tile layer names itself by to the tile service:
+/// VANTOREL_MAP_APPLICATION_ID when it is a dotted identifier, else the app's own.
+QString mapApplicationId();
 
 } // namespace vantorel
