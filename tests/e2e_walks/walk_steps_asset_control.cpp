@@ -577,6 +577,9 @@ const WalkStepRegistration assetPage{
          d.waitShown(QStringLiteral("asset-control-page-tab-overview"), 15000);
          if (!narrow(d))
              d.waitShown(QStringLiteral("asset-control-page-list"), 10000);
+         // The live location card draws the asset on its own map once the map token is in.
+         d.waitShown(QStringLiteral("asset-control-location-view"), 15000);
+         d.waitShown(QStringLiteral("asset-control-location-pin"), 5000);
          d.screenshot(QStringLiteral("asset-page-walk-page"));
      }},
     {"asset-page/stats",
@@ -586,6 +589,49 @@ const WalkStepRegistration assetPage{
          d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-stats-tile-")).isEmpty(); },
                    QStringLiteral("the Stats tab shows no tile"), 20000);
          d.screenshot(QStringLiteral("asset-page-walk-stats"));
+
+         // A tile's window: its menu opened and the next window taken from the keyboard. The
+         // tile is read again, so its items are found again by name.
+         const QString windowPrefix = QStringLiteral("asset-stats-window-");
+         d.waitFor([&] { return !d.shownWithPrefix(windowPrefix).isEmpty(); },
+                   QStringLiteral("no tile offers a window"), 20000);
+         const QString window = d.shownWithPrefix(windowPrefix).first()->objectName();
+         // The named frame holds the menu.
+         const auto chosen = [&] {
+             QQuickItem* frame = d.shown(window);
+             const QList<QQuickItem*> inside = frame ? frame->childItems() : QList<QQuickItem*>();
+             for (QQuickItem* item : inside)
+                 if (const QVariant text = item->property("currentText"); text.isValid())
+                     return text.toString();
+             return QString();
+         };
+         const QString before = chosen();
+         d.click(d.shown(window), QStringLiteral("a tile's window"));
+         d.pause(300);
+         d.key(Qt::Key_Down);
+         d.key(Qt::Key_Return);
+         d.waitFor([&] { return !chosen().isEmpty() && chosen() != before; },
+                   QStringLiteral("choosing another window left the tile on %1").arg(before), 20000);
+
+         // A report by e-mail: the tile says it is on its way.
+         const QString emailPrefix = QStringLiteral("asset-stats-email-");
+         // Its tile may stand below the fold, scrolled to.
+         d.waitFor([&] { return !d.visibleWithPrefix(emailPrefix).isEmpty(); },
+                   QStringLiteral("no tile offers \"Email PDF\""), 20000);
+         const QString tile = d.visibleWithPrefix(emailPrefix).first()->objectName().mid(emailPrefix.size());
+         d.click(d.reveal(emailPrefix + tile), QStringLiteral("Email PDF"));
+         // The tile's word stands under its foot, perhaps below the fold.
+         const QString status = QStringLiteral("asset-stats-status-") + tile;
+         d.waitFor(
+             [&] {
+                 for (QQuickItem* item : d.visibleWithPrefix(status))
+                     if (item->objectName() == status && !item->property("text").toString().isEmpty())
+                         return true;
+                 return false;
+             },
+             QStringLiteral("the tile did not say where its report went"), 20000);
+         d.reveal(status);
+         d.screenshot(QStringLiteral("asset-page-walk-stats-email"));
      }},
     {"asset-page/log",
      [](WalkDriver& d) {
@@ -594,6 +640,23 @@ const WalkStepRegistration assetPage{
          d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-control-change-")).isEmpty(); },
                    QStringLiteral("the Log tab shows no change"), 20000);
          d.screenshot(QStringLiteral("asset-page-walk-log"));
+         // The device log in the same tab.
+         d.click(QStringLiteral("asset-control-page-log-kind-deviceLog"));
+         d.waitShown(QStringLiteral("asset-control-history-device-table"), 20000);
+         d.screenshot(QStringLiteral("asset-page-walk-device-log"));
+         d.click(QStringLiteral("asset-control-page-log-kind-changes"));
+         d.waitShown(QStringLiteral("asset-control-history-change-list"), 20000);
+     }},
+    {"asset-page/history",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-page-tab-history"));
+         d.waitShown(QStringLiteral("asset-page-history"), 10000);
+         // The asset's history workspace is placed in the tab once it is made.
+         d.waitFor([&] { return !d.shownWithPrefix(QStringLiteral("asset-page-history-")).isEmpty(); },
+                   QStringLiteral("the History tab shows no history"), 20000);
+         d.screenshot(QStringLiteral("asset-page-walk-history"));
+         d.click(QStringLiteral("asset-control-page-tab-overview"));
+         d.waitShown(QStringLiteral("asset-page-overview"), 10000);
      }},
     {"asset-page/back",
      [](WalkDriver& d) {
@@ -606,6 +669,28 @@ const WalkStepRegistration assetPage{
              d.click(QStringLiteral("asset-control-back"));
          cardsReady(d, QStringLiteral("the browser shows no card after the page"));
          d.screenshot(QStringLiteral("asset-page-walk-back"));
+     }},
+    {"asset-page/create",
+     [](WalkDriver& d) {
+         d.click(QStringLiteral("asset-control-add"));
+         d.waitShown(QStringLiteral("asset-editor-title"), 10000);
+         d.waitFor([&] { return !textOf(d, QStringLiteral("asset-editor-title")).isEmpty(); },
+                   QStringLiteral("the new asset's editor shows no title"), 15000);
+         d.screenshot(QStringLiteral("asset-page-walk-create"));
+         d.click(QStringLiteral("asset-editor-close"));
+         d.waitFor([&] { return !d.shown(QStringLiteral("asset-editor-close")); },
+                   QStringLiteral("the new asset's editor stayed open after Close"), 10000);
+         cardsReady(d, QStringLiteral("the browser shows no card after the editor"));
+     }},
+    {"asset-page/servicing",
+     [](WalkDriver& d) {
+         const QString id = cardIds(d).value(0);
+         d.click(d.shown(QStringLiteral("asset-control-asset-") + id), QStringLiteral("the first card"));
+         d.click(d.waitShown(QStringLiteral("asset-control-open-page"), 15000), QStringLiteral("Full page"));
+         d.waitShown(QStringLiteral("asset-control-page"), 15000);
+         d.click(d.waitShown(QStringLiteral("asset-control-servicing"), 15000), QStringLiteral("Servicing"));
+         d.waitShownText(QStringLiteral("Maintenance · Service notifications"), 15000);
+         d.screenshot(QStringLiteral("asset-page-walk-servicing"));
      }},
 };
 
