@@ -35,6 +35,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 using namespace vantorel;
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_Desktop();
     qml_register_types_Vantorel_AssetControl();
+    qml_register_types_Vantorel_LiveMapCanvas();
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     sim::SimOptions options;

@@ -27,6 +27,7 @@ void qml_register_types_Vantorel_Navigation();
 void qml_register_types_Vantorel_Theme();
 void qml_register_types_Vantorel_Desktop();
 void qml_register_types_Vantorel_AssetControl();
+void qml_register_types_Vantorel_LiveMapCanvas();
 
 using namespace vantorel;
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     qml_register_types_Vantorel_Theme();
     qml_register_types_Vantorel_Desktop();
     qml_register_types_Vantorel_AssetControl();
+    qml_register_types_Vantorel_LiveMapCanvas();
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     testing::QmlHarness harness(QSize(1400, 900));
