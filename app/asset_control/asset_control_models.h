@@ -294,6 +294,20 @@ struct AssetControlDetail
     static AssetControlDetail fromJson(const Json& json);
 };
 
+/// Where the latest pre-start of an asset stands: asked for once per asset while the asset
+/// page stays open, and shared by every view that shows it.
+struct AssetControlLatestPrestart
+{
+    enum class Phase {
+        waiting,
+        record,
+        none,
+        failed
+    };
+    Phase phase = Phase::waiting;
+    Json record;
+};
+
 } // namespace vantorel
 
 // The editor and bulk models build on these; whoever reads a reply of asset control gets both.

@@ -993,7 +993,7 @@ void AssetControlWorkspace::suspend()
     m_countsLoading = false;
     cancelMapPreparation();
     m_immobilisation.clear();
-    m_prestartRecords.clear();
+    forgetPrestarts();
     m_panels.clear();
     m_pageRefreshTimer->stop();
     m_preferencesScope.reset();

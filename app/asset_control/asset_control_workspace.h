@@ -289,8 +289,9 @@ public:
     const QString& pageTab() const { return m_pageTab; }
     void setPageTab(const QString& tab);
     /// The asset page's caches by asset id, emptied by every opening and every new run.
-    std::optional<Json> prestartRecord(const QString& assetId) const { return m_prestartRecords.value(assetId); }
-    void setPrestartRecord(const QString& assetId, std::optional<Json> record);
+    /// The asset's latest pre-start: the first call asks the host (once), the answer comes with
+    /// prestartsChanged(); without the host's callback there is none.
+    AssetControlLatestPrestart latestPrestart(const QString& assetId);
     QObject* panelOf(const QString& assetId) const { return m_panels.value(assetId).data(); }
     /// Keeps a built panel, owned by its builder's caller.
     void setPanel(const QString& assetId, QObject* panel);
@@ -414,6 +415,8 @@ signals:
     void filtersChanged();
     void selectionChanged();
     void dataChanged();
+    /// A latest pre-start came in, or the kept ones were dropped.
+    void prestartsChanged();
     /// Every 60 s while active, so relative ages are drawn again.
     void ticked();
     void editorVisibilityChanged(AssetControlEditorVisibility visibility);
@@ -446,6 +449,8 @@ private:
                               const Visibility& visibility) const;
     QCoro::Task<> startFavourites(NativeAssetControlApi* client, quint64 generation);
     void favouritesChanged();
+    QCoro::Task<> readLatestPrestart(QString assetId);
+    void forgetPrestarts();
     /// Drops the favourite query results, the pending queries and the favourite counts.
     void forgetFavouriteQueries();
     void disposeFavourites();
@@ -569,7 +574,8 @@ private:
 
     bool m_assetPageOpen = false;
     QString m_pageTab = QStringLiteral("overview");
-    QHash<QString, std::optional<Json>> m_prestartRecords;
+    QHash<QString, AssetControlLatestPrestart> m_prestarts;
+    quint64 m_prestartGeneration = 0;
     QHash<QString, QPointer<QObject>> m_panels;
     bool m_searchFocused = false;
     bool m_initialStatusPending = false;

@@ -147,9 +147,48 @@ void AssetControlWorkspace::setPageTab(const QString& tab)
     emit selectionChanged();
 }
 
-void AssetControlWorkspace::setPrestartRecord(const QString& assetId, std::optional<Json> record)
+AssetControlLatestPrestart AssetControlWorkspace::latestPrestart(const QString& assetId)
 {
-    m_prestartRecords.insert(assetId, std::move(record));
+    if (const auto kept = m_prestarts.constFind(assetId); kept != m_prestarts.constEnd())
+        return *kept;
+    AssetControlLatestPrestart answer;
+    if (!m_inputs.latestPrestart || assetId.isEmpty()) {
+        answer.phase = AssetControlLatestPrestart::Phase::none;
+        return answer;
+    }
+    m_prestarts.insert(assetId, answer);
+    readLatestPrestart(assetId);
+    return m_prestarts.value(assetId);
+}
+
+QCoro::Task<> AssetControlWorkspace::readLatestPrestart(QString assetId)
+{
+    const quint64 generation = m_prestartGeneration;
+    QPointer<AssetControlWorkspace> self(this);
+    AssetControlLatestPrestart answer;
+    try {
+        QCoro::Task<std::optional<Json>> asking = m_inputs.latestPrestart(assetId);
+        std::optional<Json> record = co_await asking;
+        answer.phase = record ? AssetControlLatestPrestart::Phase::record : AssetControlLatestPrestart::Phase::none;
+        if (record)
+            answer.record = std::move(*record);
+    } catch (...) {
+        // A failure stays until the next opening asks again.
+        answer.phase = AssetControlLatestPrestart::Phase::failed;
+    }
+    if (!self || m_disposed || m_prestartGeneration != generation || !m_prestarts.contains(assetId))
+        co_return;
+    m_prestarts.insert(assetId, std::move(answer));
+    emit prestartsChanged();
+}
+
+void AssetControlWorkspace::forgetPrestarts()
+{
+    ++m_prestartGeneration;
+    if (m_prestarts.isEmpty())
+        return;
+    m_prestarts.clear();
+    emit prestartsChanged();
 }
 
 void AssetControlWorkspace::setPanel(const QString& assetId, QObject* panel)
@@ -159,7 +198,7 @@ void AssetControlWorkspace::setPanel(const QString& assetId, QObject* panel)
 
 void AssetControlWorkspace::openAssetPage()
 {
-    m_prestartRecords.clear();
+    forgetPrestarts();
     m_panels.clear();
     if (m_detail && m_selectedId && m_detail->item.id == *m_selectedId)
         checkImmobilisation(m_detail->item);

@@ -255,11 +255,8 @@ private slots:
         QVERIFY(!ws().pageRefreshRunning());
         // What the page kept from an earlier opening goes, and it starts on its first tab.
         ws().setPageTab(QStringLiteral("history"));
-        ws().setPrestartRecord(asset, Json{{"form", "daily"}});
-        QVERIFY(ws().prestartRecord(asset));
         ws().openAssetPage();
         QCOMPARE(ws().pageTab(), QStringLiteral("overview"));
-        QVERIFY(!ws().prestartRecord(asset));
         QVERIFY(ws().pageRefreshRunning());
         const int reads = rig().requests(assetPath(asset));
         m_clock->advance(9999ms);

@@ -289,6 +289,99 @@ private slots:
         QCOMPARE(acpage::draggedPageListWidth(current, dx, 444), width);
     }
 
+    void prestartRecords_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("failed outranks reported issues")
+            << QByteArray(R"({"outcome":"failed","has_reported_issues":true})") << "Failed"
+            << "red"
+            << "" << QStringList();
+        QTest::newRow("a defect that still operates")
+            << QByteArray(R"({"outcome":"success-no"})") << "Defect recorded · still operable"
+            << "amber"
+            << "" << QStringList();
+        QTest::newRow("another outcome with issues reported")
+            << QByteArray(R"({"outcome":"success","has_reported_issues":true})") << "Passed with issues reported"
+            << "amber"
+            << "" << QStringList();
+        QTest::newRow("a flag counts only when exactly true")
+            << QByteArray(R"({"outcome":"success","has_reported_issues":"true","in_use":1})") << "Passed"
+            << "green"
+            << "" << QStringList();
+        QTest::newRow("operator trimmed, start with its age, both chips")
+            << QByteArray(R"({"operator_name":"  Sam Lee ","start_datetime":"2025-03-05T07:07:00Z",)"
+                          R"("in_use":true,"is_on_hire_checklist":true})")
+            << "Passed"
+            << "green"
+            << "Sam Lee · 05/03/2025 07:07 (2 h 0 min ago)" << QStringList{"in_use", "on_hire"};
+        QTest::newRow("an unreadable start leaves the operator alone")
+            << QByteArray(R"({"operator_name":"Sam","start_datetime":"yesterday"})") << "Passed"
+            << "green"
+            << "Sam" << QStringList();
+        QTest::newRow("the start alone") << QByteArray(
+            R"({"start_datetime":"2025-03-05T09:00:00Z","is_on_hire_checklist":true})")
+                                         << "Passed"
+                                         << "green"
+                                         << "05/03/2025 09:00 (7 min ago)" << QStringList{"on_hire"};
+    }
+    void prestartRecords()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, title);
+        QFETCH(QString, tone);
+        QFETCH(QString, line);
+        QFETCH(QStringList, chips);
+        const testing::ScopedTimeZone scoped("UTC0");
+        const acpage::PrestartCard card = acpage::prestartRecordCard(decodeJson(record), pageNow);
+        QCOMPARE(card.title, title);
+        QCOMPARE(card.tone, tone);
+        QCOMPARE(card.line, line);
+        QCOMPARE(card.chips, chips);
+        QVERIFY(card.note.isEmpty());
+    }
+
+    void prestartStates_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("failed") << "pre_start_failed"
+                                << "Pre-start failed"
+                                << "red";
+        QTest::newRow("breach") << "pre_start_breach"
+                                << "Pre-start breach"
+                                << "red";
+        QTest::newRow("pre-started: its own label") << "pre_started_in_use"
+                                                    << "Pre-started (in use)"
+                                                    << "green";
+        QTest::newRow("ready while immobilised") << "pre_start_imb_active"
+                                                 << "Ready (immobilised)"
+                                                 << "green";
+        QTest::newRow("any other status") << "normal"
+                                          << "No pre-start recorded today"
+                                          << "muted";
+        QTest::newRow("no status at all") << ""
+                                          << "No pre-start recorded today"
+                                          << "muted";
+    }
+    void prestartStates()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, title);
+        QFETCH(QString, tone);
+        const acpage::PrestartCard card =
+            acpage::prestartStateCard(code, QString::fromLatin1(acpage::prestartUnavailable));
+        QCOMPARE(card.title, title);
+        QCOMPARE(card.tone, tone);
+        QCOMPARE(card.note,
+                 QStringLiteral("Pre-start history is unavailable right now; showing what the tracker reports."));
+        QVERIFY(card.line.isEmpty());
+    }
+
     void positionTexts_data()
     {
         QTest::addColumn<std::optional<double>>("latitude");

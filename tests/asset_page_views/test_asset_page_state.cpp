@@ -13,9 +13,11 @@
 #include "asset_control/ui/asset_control_tab_item.h"
 #include "asset_control/ui/asset_page_state.h"
 #include "core/clock.h"
+#include "core/json.h"
 #include "live_map/client/live_map_asset.h"
 #include "sim/asset_control_ledger.h"
 
+#include <QCoro/QCoroTimer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,10 +52,11 @@ class TestAssetPageState : public QObject
     std::unique_ptr<AssetControlWorkspace> m_ws;
 
     /// A started workspace over the simulator once its first page is listed; false otherwise.
-    bool started()
+    bool started(std::function<QCoro::Task<std::optional<Json>>(QString)> latestPrestart = {})
     {
         AssetControlWorkspaceInputs in;
         in.repositoryFactory = [this] { return testing::readyClient(m_rig->client()); };
+        in.latestPrestart = std::move(latestPrestart);
         in.clock = &Clock::system();
         m_ws = std::make_unique<AssetControlWorkspace>(std::move(in));
         m_ws->setTabVisible(true);
@@ -120,6 +123,62 @@ private slots:
         state.closePage();
         QVERIFY(!m_ws->assetPageOpen());
         QCOMPARE(m_ws->selectedAssetIdText(), first.id);
+    }
+
+    void theLatestPrestartIsAskedOnceAndShared_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a record") << 0 << "Failed"
+                                  << "";
+        // The tracker's own status stands in, with a note only when the history failed.
+        QTest::newRow("no record") << 1 << ""
+                                   << "";
+        QTest::newRow("the history unreadable") << 2 << ""
+                                                << "Pre-start history is unavailable right now; showing what the "
+                                                   "tracker reports.";
+    }
+    void theLatestPrestartIsAskedOnceAndShared()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, note);
+        int asked = 0;
+        QVERIFY(started([&asked, answer](QString) -> QCoro::Task<std::optional<Json>> {
+            ++asked;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            if (answer == 2)
+                throw std::runtime_error("the pre-start history is down");
+            co_return answer == 0 ? std::optional<Json>(Json{{"outcome", "failed"}}) : std::nullopt;
+        }));
+        const QString id = m_ws->page()->items.at(0).id;
+        auto selected = m_ws->select(id);
+        Q_UNUSED(selected)
+        AssetPageState inspector;
+        inspector.setWorkspace(m_ws.get());
+        AssetPageState page;
+        page.setPage(true);
+        page.setWorkspace(m_ws.get());
+        QVERIFY(waitUntil([&] { return page.content() == u"asset"; }, waitMs));
+        // Only the page shows the card; it breathes while the one request runs.
+        QVERIFY(inspector.latestPrestart().isEmpty());
+        QCOMPARE(page.latestPrestart().value(QStringLiteral("loading")).toBool(), true);
+        QCOMPARE(m_ws->latestPrestart(id).phase, AssetControlLatestPrestart::Phase::waiting);
+        QCOMPARE(asked, 1);
+
+        QVERIFY(waitUntil([&] { return page.latestPrestart().value(QStringLiteral("loading")) == false; }, waitMs));
+        const QVariantMap card = page.latestPrestart();
+        const QString expected =
+            title.isEmpty() ? acpage::prestartStateCard(m_ws->detail()->item.record->statusCode(), note).title : title;
+        QCOMPARE(card.value(QStringLiteral("title")).toString(), expected);
+        QCOMPARE(card.value(QStringLiteral("note")).toString(), note);
+        QCOMPARE(asked, 1);
+        // A failure stays until the page opens afresh, which asks again.
+        emit m_ws->dataChanged();
+        QCOMPARE(asked, 1);
+        m_ws->openAssetPage();
+        QVERIFY(waitUntil([&] { return asked == 2; }, waitMs));
     }
 
     void eachAssetOpensOnItsOverviewWithItsColumnTexts()

@@ -5,8 +5,8 @@ import Vantorel.Theme
 import Vantorel.AssetControl
 
 // The Overview of one asset, in the inspector or on the page: notices, the page's cards or the
-// inspector's glance, readings, site and tracker, specifications. A section with nothing to show
-// takes no room.
+// inspector's glance, readings, site and tracker, specifications, and on the page the latest
+// pre-start. A section with nothing to show takes no room.
 ColumnLayout {
     id: overview
 
@@ -365,6 +365,12 @@ ColumnLayout {
         visible: overview.asset.specificationRows.length > 0
         Layout.fillWidth: true
         Rows { model: overview.asset.specificationRows }
+    }
+
+    AssetPageLatestPrestart {
+        visible: overview.page
+        Layout.fillWidth: true
+        asset: overview.asset
     }
 
     VNTextButton {

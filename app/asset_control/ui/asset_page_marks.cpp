@@ -2,6 +2,7 @@
 
 #include "core/en_au_format.h"
 #include "live_map/client/live_map_asset.h"
+#include "live_map/client/live_map_status.h"
 
 #include <QLatin1Char>
 
@@ -463,6 +464,77 @@ QString locationCaption(const AssetControlAsset& asset)
     if (address && !address->isEmpty())
         parts.append(*address);
     return parts.join(QStringLiteral(" · "));
+}
+
+namespace {
+
+bool exactlyTrue(const Json& record, const char* key)
+{
+    const Json* value = jsonMember(record, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+QString textOf(const Json& record, const char* key)
+{
+    const Json* value = jsonMember(record, key);
+    if (!value || value->is_null())
+        return {};
+    if (const std::optional<QString> text = jsonString(*value))
+        return *text;
+    return value->is_number() || value->is_boolean() ? QString::fromStdString(value->dump()) : QString();
+}
+
+} // namespace
+
+PrestartCard prestartRecordCard(const Json& record, const QDateTime& now)
+{
+    PrestartCard card;
+    const QString outcome = textOf(record, "outcome");
+    if (outcome == u"failed")
+        card = {QStringLiteral("Failed"), QStringLiteral("red"), QStringLiteral("gpp_bad")};
+    else if (outcome == u"success-no")
+        card = {QStringLiteral("Defect recorded · still operable"), QStringLiteral("amber"), QStringLiteral("warning")};
+    else if (exactlyTrue(record, "has_reported_issues"))
+        card = {QStringLiteral("Passed with issues reported"), QStringLiteral("amber"), QStringLiteral("warning")};
+    else
+        card = {QStringLiteral("Passed"), QStringLiteral("green"), QStringLiteral("verified")};
+    QStringList line;
+    if (const QString who = textOf(record, "operator_name").trimmed(); !who.isEmpty())
+        line.append(who);
+    const QDateTime start = QDateTime::fromString(textOf(record, "start_datetime"), Qt::ISODateWithMs);
+    if (start.isValid())
+        line.append(timestamp(start) + QStringLiteral(" (") + acmarks::age(start, now) + QStringLiteral(")"));
+    card.line = line.join(QStringLiteral(" · "));
+    if (exactlyTrue(record, "in_use"))
+        card.chips.append(QStringLiteral("in_use"));
+    if (exactlyTrue(record, "is_on_hire_checklist"))
+        card.chips.append(QStringLiteral("on_hire"));
+    return card;
+}
+
+PrestartCard prestartStateCard(const QString& statusCode, const QString& note)
+{
+    PrestartCard card;
+    const LiveMapStatus status = LiveMapStatus::fromCode(QStringView(statusCode));
+    switch (status.value()) {
+    case LiveMapStatus::preStartFailed:
+        card = {QStringLiteral("Pre-start failed"), QStringLiteral("red"), QStringLiteral("gpp_bad")};
+        break;
+    case LiveMapStatus::preStartBreach:
+        card = {QStringLiteral("Pre-start breach"), QStringLiteral("red"), QStringLiteral("error")};
+        break;
+    case LiveMapStatus::preStarted:
+    case LiveMapStatus::preStartedStd:
+    case LiveMapStatus::preStartedInUse:
+    case LiveMapStatus::preStartImbActive:
+        card = {status.label(), QStringLiteral("green"), QStringLiteral("verified")};
+        break;
+    default:
+        card = {QStringLiteral("No pre-start recorded today"), QStringLiteral("muted"), QStringLiteral("checklist")};
+        break;
+    }
+    card.note = note;
+    return card;
 }
 
 QString positionText(std::optional<double> latitude, std::optional<double> longitude)

@@ -191,6 +191,24 @@ QList<Row> telematicsRows(const AssetControlAsset& asset, const ColumnTexts& col
 QList<Row> specificationRows(const AssetControlAsset& asset);
 /// "Last fix " and the time, and the address, joined by " · ".
 QString locationCaption(const AssetControlAsset& asset);
+/// The "Latest pre-start" card: its title, tone ("red", "amber", "green" or "muted"), icon, the
+/// line under the title, its chips ("in_use", "on_hire") and the note under a tracker's state.
+struct PrestartCard
+{
+    QString title;
+    QString tone;
+    QString icon;
+    QString line;
+    QStringList chips;
+    QString note;
+};
+inline constexpr auto prestartUnavailable =
+    "Pre-start history is unavailable right now; showing what the tracker reports.";
+/// A recorded pre-start: the outcome, who did it and when.
+PrestartCard prestartRecordCard(const Json& record, const QDateTime& now);
+/// Without a record: what the tracker's status (its wire code) says about pre-starts.
+PrestartCard prestartStateCard(const QString& statusCode, const QString& note);
+
 /// The location card without its map: the latitude and longitude with five decimals each, or
 /// "No reported position".
 QString positionText(std::optional<double> latitude, std::optional<double> longitude);

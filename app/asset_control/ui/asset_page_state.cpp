@@ -52,7 +52,8 @@ void AssetPageState::setDefaultColumnTexts(ColumnTexts texts)
 AssetPageState::AssetPageState(QObject* parent)
     : AssetControlWorkspaceView({&AssetControlWorkspace::selectionChanged, &AssetControlWorkspace::statusChanged,
                                  &AssetControlWorkspace::dataChanged, &AssetControlWorkspace::lifecycleChanged,
-                                 &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::ticked},
+                                 &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::ticked,
+                                 &AssetControlWorkspace::prestartsChanged},
                                 parent)
     , m_clock(&Clock::system())
     , m_columnTexts(defaultTexts())
@@ -104,7 +105,7 @@ void AssetPageState::setPage(bool page)
     if (m_page == page)
         return;
     m_page = page;
-    emit changed();
+    refresh();
 }
 
 void AssetPageState::setHeaderWidth(double width)
@@ -129,6 +130,11 @@ void AssetPageState::refresh()
         m_inspectedId = shown;
         m_inspectorTab = QStringLiteral("overview");
     }
+    // Only the page shows the latest pre-start; asking starts the one request for the asset.
+    if (const QString shown = assetId(); m_page && !shown.isEmpty() && workspace())
+        m_prestart = workspace()->latestPrestart(shown);
+    else
+        m_prestart = {};
     if (AssetControlFavourites* favourites = workspace() ? workspace()->favourites() : nullptr) {
         disconnect(m_favourites);
         m_favourites = connect(favourites, &AssetControlFavourites::changed, this, &AssetPageState::changed);
@@ -461,6 +467,40 @@ QString AssetPageState::locationCaption() const
 {
     const AssetControlDetail* detail = shownDetail();
     return detail ? acpage::locationCaption(detail->item) : QString();
+}
+
+QVariantMap AssetPageState::latestPrestart() const
+{
+    const AssetControlDetail* detail = shownDetail();
+    if (!detail || !m_page)
+        return {};
+    if (m_prestart.phase == AssetControlLatestPrestart::Phase::waiting)
+        return {{QStringLiteral("loading"), true}};
+    const QString code = detail->item.record ? detail->item.record->statusCode() : QString();
+    const acpage::PrestartCard card = m_prestart.phase == AssetControlLatestPrestart::Phase::record
+        ? acpage::prestartRecordCard(m_prestart.record, m_clock->now())
+        : acpage::prestartStateCard(code,
+                                    m_prestart.phase == AssetControlLatestPrestart::Phase::failed
+                                        ? QString::fromLatin1(acpage::prestartUnavailable)
+                                        : QString());
+    QVariantList chips;
+    for (const QString& chip : card.chips)
+        chips.append(chip == u"in_use" ? QVariantMap{{QStringLiteral("key"), chip},
+                                                     {QStringLiteral("label"), QStringLiteral("In use")},
+                                                     {QStringLiteral("icon"), QStringLiteral("play_arrow")},
+                                                     {QStringLiteral("tone"), QStringLiteral("green")}}
+                                       : QVariantMap{{QStringLiteral("key"), chip},
+                                                     {QStringLiteral("label"), QStringLiteral("On-hire checklist")},
+                                                     {QStringLiteral("icon"), QStringLiteral("assignment")},
+                                                     {QStringLiteral("tone"), QStringLiteral("link")}});
+    return {{QStringLiteral("loading"), false},
+            {QStringLiteral("title"), card.title},
+            {QStringLiteral("tone"), card.tone},
+            {QStringLiteral("icon"), card.icon},
+            {QStringLiteral("line"), card.line},
+            {QStringLiteral("note"), card.note},
+            {QStringLiteral("chips"), chips},
+            {QStringLiteral("open"), acpage::hasAction(*detail, QStringLiteral("prestart"))}};
 }
 
 bool AssetPageState::mapShown() const

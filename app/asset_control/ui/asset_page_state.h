@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -83,6 +84,9 @@ class AssetPageState : public AssetControlWorkspaceView
     Q_PROPERTY(QVariantList specificationRows READ specificationRows NOTIFY changed)
     Q_PROPERTY(QString locationCaption READ locationCaption NOTIFY changed)
     Q_PROPERTY(bool mapShown READ mapShown NOTIFY changed)
+    /// The page's "Latest pre-start" card: loading, or its title, tone, icon, line, note, chips
+    /// and whether "Open pre-starts" is offered; empty off the page.
+    Q_PROPERTY(QVariantMap latestPrestart READ latestPrestart NOTIFY changed)
     Q_PROPERTY(bool moveShown READ moveShown NOTIFY changed)
 
 public:
@@ -150,6 +154,7 @@ public:
     QVariantList specificationRows() const;
     QString locationCaption() const;
     bool mapShown() const;
+    QVariantMap latestPrestart() const;
     bool moveShown() const;
 
     /// The shown detail: present only while it is the selected asset's and not loading.
@@ -197,6 +202,7 @@ private:
     void message(const QString& text) const;
 
     QPointer<AssetControlTabItem> m_tab;
+    AssetControlLatestPrestart m_prestart;
     Clock* m_clock;
     ColumnTexts m_columnTexts;
     bool m_page = false;

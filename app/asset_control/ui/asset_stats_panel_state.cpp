@@ -225,6 +225,7 @@ void AssetStatsPanelState::setWorkspace(QObject* workspace)
         for (auto change : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::selectionChanged,
                             &AssetControlWorkspace::ticked})
             connect(ws, change, this, &AssetStatsPanelState::summaryChanged);
+        connect(ws, &AssetControlWorkspace::prestartsChanged, this, &AssetStatsPanelState::followPrestart);
     }
     followPrestart();
     emit sourceChanged();
@@ -306,43 +307,16 @@ QVariantList AssetStatsPanelState::summary() const
     return assetStatsSummaryView(assetStatsSummary(asset, assetStatsReadings(asset), m_prestart, clock().now()));
 }
 
-// The pre-start is asked for once per asset, and the record kept where the page's other views
-// find it.
+// The pre-start is the workspace's, asked for once per asset and shared with the page's views.
 void AssetStatsPanelState::followPrestart()
 {
-    if (!m_workspace || m_assetId.isEmpty() || m_prestartAsset == m_assetId)
+    if (!m_workspace || m_assetId.isEmpty())
+        return;
+    const AssetStatsPrestart now = m_workspace->latestPrestart(m_assetId);
+    if (m_prestartAsset == m_assetId && now.phase == m_prestart.phase && now.record == m_prestart.record)
         return;
     m_prestartAsset = m_assetId;
-    m_prestart = {};
-    if (std::optional<Json> record = m_workspace->prestartRecord(m_assetId)) {
-        m_prestart = {AssetStatsPrestart::Phase::record, std::move(*record)};
-    } else if (m_workspace->inputs().latestPrestart) {
-        readPrestart(m_assetId);
-    } else {
-        m_prestart.phase = AssetStatsPrestart::Phase::none;
-    }
-    emit summaryChanged();
-}
-
-QCoro::Task<> AssetStatsPanelState::readPrestart(QString assetId)
-{
-    QPointer<AssetStatsPanelState> self(this);
-    QPointer<AssetControlWorkspace> workspace(m_workspace);
-    AssetStatsPrestart read;
-    try {
-        QCoro::Task<std::optional<Json>> asking = workspace->inputs().latestPrestart(assetId);
-        std::optional<Json> record = co_await asking;
-        read.phase = record ? AssetStatsPrestart::Phase::record : AssetStatsPrestart::Phase::none;
-        if (record)
-            read.record = std::move(*record);
-    } catch (...) {
-        read.phase = AssetStatsPrestart::Phase::failed;
-    }
-    if (!self || m_prestartAsset != assetId)
-        co_return;
-    if (workspace && read.phase == AssetStatsPrestart::Phase::record)
-        workspace->setPrestartRecord(assetId, read.record);
-    m_prestart = std::move(read);
+    m_prestart = now;
     emit summaryChanged();
 }
 

@@ -160,7 +160,6 @@ private:
     Clock& clock() const;
     QCoro::Task<> openWeb(std::function<QCoro::Task<>(QString)> opener, QString path);
     void followPrestart();
-    QCoro::Task<> readPrestart(QString assetId);
 
     QPointer<AssetControlTabItem> m_tab;
     QPointer<AssetControlWorkspace> m_workspace;

@@ -28,17 +28,7 @@ void setAssetStatsReadingsSource(AssetStatsReadingsSource source);
 AssetStatsReadings assetStatsReadings(const AssetControlAsset& asset);
 
 /// Where the latest pre-start of an asset stands.
-struct AssetStatsPrestart
-{
-    enum class Phase {
-        waiting,
-        record,
-        none,
-        failed
-    };
-    Phase phase = Phase::waiting;
-    Json record;
-};
+using AssetStatsPrestart = AssetControlLatestPrestart;
 
 /// One card of the local statistics summary; `tone` is "muted", "green", "amber", "red" or "purple".
 struct AssetStatsCard
