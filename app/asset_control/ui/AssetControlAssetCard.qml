@@ -189,15 +189,25 @@ Item {
                                 font.pixelSize: 12
                             }
                         }
-                        RowLayout {
+                        // Placed by hand rather than by a layout, which keeps a text it does
+                        // not fill at its whole width and would push the row past the card's
+                        // edge: the status whole, the age whole where it fits (else shortened),
+                        // and the tracker in what is left.
+                        Item {
+                            id: statusLine
                             Layout.fillWidth: true
                             Layout.topMargin: card.compact ? 4 : 7
-                            spacing: 12
-                            RowLayout {
+                            implicitHeight: Math.max(operationRow.implicitHeight, ageText.implicitHeight)
+                            Row {
+                                id: operationRow
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, statusLine.width)
+                                clip: true
                                 spacing: 6
                                 Rectangle {
-                                    implicitWidth: 7
-                                    implicitHeight: 7
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 7
+                                    height: 7
                                     radius: 3.5
                                     color: card.operationColour
                                 }
@@ -209,15 +219,35 @@ Item {
                                     font.pixelSize: 12
                                 }
                             }
-                            RowLayout {
-                                visible: (card.asset.tracker ?? "") !== ""
-                                Layout.fillWidth: true
-                                Layout.minimumWidth: 0
+                            Text {
+                                id: ageText
+                                objectName: "asset-control-card-age"
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.max(0, Math.min(implicitWidth, statusLine.width - operationRow.width - 12))
+                                visible: text !== "" && width > 0
+                                text: card.asset.age ?? ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: card.secondaryColour
+                                font.pixelSize: 11
+                            }
+                            Row {
+                                readonly property real room: statusLine.width - operationRow.width - 12
+                                    - (ageText.visible ? ageText.width + 12 : 0)
+                                // A tracker with no room for its first letters is left out.
+                                visible: (card.asset.tracker ?? "") !== "" && room >= 40
+                                x: operationRow.width + 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.max(0, room)
+                                clip: true
                                 spacing: 4
-                                VNIcon { name: "sensors"; size: 13; color: card.look.VN.muted }
+                                VNIcon { anchors.verticalCenter: parent.verticalCenter; name: "sensors"; size: 13; color: card.look.VN.muted }
                                 Text {
                                     objectName: "asset-control-card-tracker"
-                                    Layout.fillWidth: true
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.max(0, parent.width - 17)
                                     text: card.asset.tracker ?? ""
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
@@ -226,15 +256,6 @@ Item {
                                     font.pixelSize: 12
                                 }
                             }
-                            Text {
-                                objectName: "asset-control-card-age"
-                                visible: text !== ""
-                                text: card.asset.age ?? ""
-                                textFormat: Text.PlainText
-                                color: card.secondaryColour
-                                font.pixelSize: 11
-                            }
-                            Item { Layout.fillWidth: (card.asset.tracker ?? "") === "" }
                         }
                     }
                 }

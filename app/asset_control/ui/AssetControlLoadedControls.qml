@@ -17,13 +17,18 @@ Item {
         id: toolbar
         workspace: loaded.tab.workspace
     }
-    RowLayout {
+    // The count goes under the tick where the two do not fit side by side (the page's list
+    // column); its width is the text's own, so the choice never moves with the layout.
+    GridLayout {
         id: row
         x: 15
         y: 5
         width: loaded.width - 27
-        spacing: 8
+        columns: tick.implicitWidth + count.implicitWidth + 8 <= row.width ? 2 : 1
+        columnSpacing: 8
+        rowSpacing: 0
         CheckBox {
+            id: tick
             objectName: "asset-control-loaded-tick"
             text: "Select loaded assets only"
             checked: toolbar.loadedTicked
@@ -32,6 +37,7 @@ Item {
             onToggled: toolbar.tickLoaded(checked)
         }
         Text {
+            id: count
             objectName: "asset-control-loaded-text"
             Layout.fillWidth: true
             text: toolbar.loadedText
