@@ -481,7 +481,7 @@ QString textOf(const Json& record, const char* key)
         return {};
     if (const std::optional<QString> text = jsonString(*value))
         return *text;
-    return value->is_number() || value->is_boolean() ? QString::fromStdString(value->dump()) : QString();
+    return value->is_number() || value->is_boolean() ? jsonQString(value->dump()) : QString();
 }
 
 } // namespace
