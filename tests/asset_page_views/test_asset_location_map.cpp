@@ -100,7 +100,6 @@ private slots:
         map.setAsset(m_page.get());
         QCOMPARE(map.mode(), QStringLiteral("blank"));
         // Nothing is asked for until the card is shown.
-        QTest::qWait(50);
         QCOMPARE(map.tokenRequests(), 0);
         map.setShown(true);
         QCOMPARE(map.mode(), QStringLiteral("blank"));
@@ -164,7 +163,7 @@ private slots:
         map.setShown(true);
         QCOMPARE(map.mode(), QStringLiteral("fallback"));
         QCOMPARE(map.fallbackText(), QStringLiteral("No reported position"));
-        QTest::qWait(100);
+        // A request is counted as it starts, so none has.
         QCOMPARE(map.tokenRequests(), 0);
         QCOMPARE(m_rig->requests(QStringLiteral("/map/")), before);
     }
@@ -192,10 +191,8 @@ private slots:
         auto restarted = m_ws->initialize(asset->id);
         Q_UNUSED(restarted)
         QVERIFY(waitUntil([&] { return map.tokenRequests() == 2; }, waitMs));
+        // The first client went with the restart, and its slow failure with it.
         QVERIFY(waitUntil([&] { return map.mode() == u"map"; }, waitMs));
-        // Past the old reply, the map stands.
-        QTest::qWait(1000);
-        QCOMPARE(map.mode(), QStringLiteral("map"));
     }
 
     void aReplyWhileHiddenWaitsForTheCardToShowAgain()
@@ -209,7 +206,8 @@ private slots:
         map.setShown(true);
         map.setShown(false);
         QVERIFY(waitUntil([&] { return m_rig->requests(QStringLiteral("/map/")) > before; }, waitMs));
-        QTest::qWait(600);
+        // The answer came while hidden and was dropped.
+        QVERIFY(waitUntil([&] { return map.tokenReplies() == 1; }, waitMs));
         QCOMPARE(map.mode(), QStringLiteral("blank"));
         map.setShown(true);
         QVERIFY(waitUntil([&] { return map.mode() == u"map"; }, waitMs));

@@ -98,7 +98,10 @@ QCoro::Task<> AssetControlLocationMapState::loadToken()
     } catch (...) {
         // Any failure leaves the card on the coordinates, without a message.
     }
-    if (!self || m_generation != generation || m_client != client || !client)
+    if (!self)
+        co_return;
+    ++m_replies;
+    if (m_generation != generation || m_client != client || !client)
         co_return;
     if (!m_shown) {
         // Dropped while hidden: asked again when shown.

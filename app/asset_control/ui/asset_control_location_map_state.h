@@ -64,8 +64,9 @@ public:
     QString applicationId() const;
     double latitude() const { return m_latitude; }
     double longitude() const { return m_longitude; }
-    /// Bootstraps asked for, for tests.
+    /// Bootstraps asked for, and their answers come back (kept or dropped), for tests.
     int tokenRequests() const { return m_requests; }
+    int tokenReplies() const { return m_replies; }
 
     /// Puts the camera on the asset at the first zoom, within the zoom range, with the card's
     /// gestures and background; the map is a MapView.
@@ -91,6 +92,7 @@ private:
     bool m_asked = false;
     quint64 m_generation = 0;
     int m_requests = 0;
+    int m_replies = 0;
 };
 
 } // namespace vantorel
