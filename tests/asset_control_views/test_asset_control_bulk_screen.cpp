@@ -2,6 +2,7 @@
 // move of three assets chosen and confirmed through the dialog's controls, a choice setting
 // without choices shown but not tickable, the discard question answered from its buttons, and
 // the screen check in every theme.
+#include "asset_control_qml_types.h"
 #include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
@@ -26,12 +27,6 @@
 #include <QTest>
 
 #include <memory>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -115,11 +110,7 @@ class TestAssetControlBulkScreen : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init() { m_rig->reset(); }

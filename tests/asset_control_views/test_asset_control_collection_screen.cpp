@@ -2,6 +2,7 @@
 // selection bar, the fleet table of a wide layout with a heading sorted, the empty state of a
 // search matching nothing, each without a QML warning and read by the screen check; and a
 // reference holding markup, which shows as written and loads nothing.
+#include "asset_control_qml_types.h"
 #include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
@@ -27,12 +28,6 @@
 #include <QTest>
 
 #include <utility>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -71,11 +66,7 @@ class TestAssetControlCollectionScreen : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: an entrance under way would be read half faded.
         AssetControlMotion::shared().setReduced(true);

@@ -2,6 +2,7 @@
 // the summary and the chips drawn offscreen over a tab's workspace against the simulator: taps go
 // through to the workspace, the menu opens with its entries, a name holding image markup shows
 // as typed and fetches nothing, and the screen check reads them at every width in every theme.
+#include "asset_control_qml_types.h"
 #include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
@@ -25,12 +26,6 @@
 #include <QTest>
 
 #include <memory>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -156,11 +151,7 @@ class TestAssetControlHierarchyPanes : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init() { m_rig->reset(); }

@@ -1,6 +1,7 @@
 // The browser's animated building blocks in QML: how long an entrance waits and whether it moves
 // at all, the breathing placeholder, the turning refresh icon, and each at rest with reduced
 // motion.
+#include "asset_control_qml_types.h"
 #include "asset_control_views_tests.h"
 
 #include "support/qml/qml_harness.h"
@@ -10,12 +11,6 @@
 
 #include <QQuickItem>
 #include <QTest>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -47,11 +42,7 @@ class TestAssetControlMotion : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         AssetControlMotion::shared().setReduced(false);
     }
     void cleanup() { AssetControlMotion::shared().setReduced(false); }

@@ -1,6 +1,7 @@
 // The asset-control tab as the boot screen places it, offscreen, over real TLS against the
 // simulator: the fleet listed under its scope, a further page, a failure with its Try again, the
 // tab being hidden, and the screen check at every width in every theme.
+#include "asset_control_qml_types.h"
 #include "asset_control_views_support.h"
 #include "asset_control_views_tests.h"
 
@@ -25,12 +26,6 @@
 #include <memory>
 #include <tuple>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
-
 namespace vantorel {
 
 using testing::QmlHarness;
@@ -46,11 +41,7 @@ class TestAssetControlBrowser : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init()

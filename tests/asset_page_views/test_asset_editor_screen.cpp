@@ -3,6 +3,7 @@
 // asset whose save shows the form's own messages; the discard question from Cancel; and the
 // screen check in every theme.
 #include "../asset_control/asset_control_client_rig.h"
+#include "../asset_control_views/asset_control_qml_types.h"
 
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
@@ -21,12 +22,6 @@
 #include <QTest>
 
 #include <memory>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -93,11 +88,7 @@ class TestAssetEditorScreen : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init() { m_rig->reset(); }

@@ -2,6 +2,7 @@
 // and width without a QML warning and read by the screen check: the header and its actions, the
 // overview, the page's tabs and Back, and the request its records entry makes.
 #include "../asset_control/asset_control_client_rig.h"
+#include "../asset_control_views/asset_control_qml_types.h"
 
 #include "support/qml/qml_harness.h"
 #include "support/qml/screen_check.h"
@@ -25,12 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
-
 namespace vantorel {
 
 using testing::QmlHarness;
@@ -48,11 +43,7 @@ class TestAssetPageScreen : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: a fade under way would be read half drawn.
         AssetControlMotion::shared().setReduced(true);

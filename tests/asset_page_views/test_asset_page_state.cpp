@@ -2,6 +2,7 @@
 // nothing is chosen, loading, failed or loaded; the header's actions and menu; the page's tabs;
 // and the list column's width as it is dragged, saved and reset.
 #include "../asset_control/asset_control_client_rig.h"
+#include "../asset_control_views/asset_control_qml_types.h"
 #include "../asset_control_views/asset_control_views_support.h"
 
 #include "support/qml/qml_harness.h"
@@ -21,12 +22,6 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
-
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
 
 namespace vantorel {
 
@@ -66,11 +61,7 @@ class TestAssetPageState : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
     }
     void init() { m_rig->reset(); }

@@ -1,5 +1,6 @@
 // The Stats tab of an asset's page over the simulator, drawn offscreen in every theme and width
 // without a QML warning and read by the screen check.
+#include "../asset_control_views/asset_control_qml_types.h"
 #include "asset_page_screen_support.h"
 
 #include "support/qml/qml_harness.h"
@@ -22,12 +23,6 @@
 
 #include <algorithm>
 
-void qml_register_types_Vantorel_Navigation();
-void qml_register_types_Vantorel_Theme();
-void qml_register_types_Vantorel_Desktop();
-void qml_register_types_Vantorel_AssetControl();
-void qml_register_types_Vantorel_LiveMapCanvas();
-
 namespace vantorel {
 
 using testing::QmlHarness;
@@ -42,11 +37,7 @@ class AssetStatsScreenTest : public QObject
 private slots:
     void initTestCase()
     {
-        qml_register_types_Vantorel_Navigation();
-        qml_register_types_Vantorel_Theme();
-        qml_register_types_Vantorel_Desktop();
-        qml_register_types_Vantorel_AssetControl();
-        qml_register_types_Vantorel_LiveMapCanvas();
+        testing::registerAssetControlQmlTypes();
         m_rig = std::make_unique<testing::AssetControlClientRig>();
         // Screens are read still: a fade under way would be read half drawn.
         AssetControlMotion::shared().setReduced(true);
