@@ -1,8 +1,8 @@
 // The fleet list's models on fleets of 1,000, 10,000 and 100,000 assets shaped as the platform
 // simulator serves them: sorting by a column, the Status tab's count table, a search filter
-// over the fleet (on records read before and on records no match has read), the
-// client/customer/site tree, the fleet panel's candidates after a live update and on a
-// keystroke, grouping by category and by distance, and the account search's local matches and
+// over the fleet (on records read before, and on records no match has read after a full fetch
+// and after a live update), the client/customer/site tree, the fleet panel's candidates after a
+// live update and on a keystroke, grouping by category and by distance, and the account search's local matches and
 // asset counts. Last, the account search's answer: from its debounce firing to the rows the
 // results panel shows, with the platform answering at once. One line per operation and size,
 // with the load average before and after.
@@ -49,6 +49,7 @@ namespace {
 struct FleetFixture
 {
     QList<LiveMapAsset> assets;
+    QByteArray reply; // the same fleet as the platform's reply to a full fetch
     QList<LiveMapClient> clients;
     Json metadata;
     qint64 nowMs = 0;
@@ -68,8 +69,15 @@ const FleetFixture& fixture(int count)
     const sim::Fleet fleet = sim::Fleet::generate(file.readAll(), count, 7, made.nowMs);
     const sim::AssetJson json(fleet);
     made.assets.reserve(qsizetype(fleet.assets().size()));
-    for (const sim::FleetAsset& asset : fleet.assets())
-        made.assets.append(LiveMapAsset::fromJson(QString::number(asset.id), json.full(asset)));
+    std::string reply = "{";
+    for (const sim::FleetAsset& asset : fleet.assets()) {
+        Json full = json.full(asset);
+        if (reply.size() > 1)
+            reply += ',';
+        reply += '"' + std::to_string(asset.id) + "\":" + full.dump();
+        made.assets.append(LiveMapAsset::fromJson(QString::number(asset.id), std::move(full)));
+    }
+    made.reply = QByteArray::fromStdString(reply + '}');
     made.metadata = {{"clients", Json::object()}, {"sites", Json::object()}, {"customers", Json::object()}};
     for (const sim::FleetClient& client : fleet.clients()) {
         made.clients.append({QString::number(client.id), client.name});
@@ -170,13 +178,38 @@ void searchFilterMatches(benchmark::State& state)
     }
 }
 
-// The same filter over records no match has read yet, as after a full fetch: each round first
-// makes every record anew (untimed), so each match derives the record's placement.
+void matchSearchFilter(benchmark::State& state, const FleetFixture& fleet, const QList<LiveMapAsset>& assets)
+{
+    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
+                                      fleet.clients.value(0).value);
+    qsizetype matched = 0;
+    for (const LiveMapAsset& asset : assets)
+        matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
+    if (matched == 0)
+        state.SkipWithError("the filter matched no asset");
+    benchmark::DoNotOptimize(matched);
+}
+
+// The same filter over records no match has read yet, after a full fetch: each round first
+// reads the platform's reply anew (untimed), as the client does.
 void searchFilterFirstPass(benchmark::State& state)
 {
     const FleetFixture& fleet = fixture(int(state.range(0)));
-    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
-                                      fleet.clients.value(0).value);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<LiveMapAsset> assets = LiveMapApi::decodeFleet(fleet.reply);
+        state.ResumeTiming();
+        matchSearchFilter(state, fleet, assets);
+        state.PauseTiming();
+        assets.clear();
+        state.ResumeTiming();
+    }
+}
+
+// And after a live update: each round first merges into every record (untimed).
+void searchFilterAfterUpdate(benchmark::State& state)
+{
+    const FleetFixture& fleet = fixture(int(state.range(0)));
     qsizetype round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,10 +217,7 @@ void searchFilterFirstPass(benchmark::State& state)
         for (LiveMapAsset& asset : assets)
             asset = asset.merge(Json{{"round", ++round}});
         state.ResumeTiming();
-        qsizetype matched = 0;
-        for (const LiveMapAsset& asset : assets)
-            matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
-        benchmark::DoNotOptimize(matched);
+        matchSearchFilter(state, fleet, assets);
         state.PauseTiming();
         assets.clear();
         state.ResumeTiming();
@@ -513,6 +543,12 @@ BENCHMARK(vantorel::fleetSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(vantorel::fleetSummaryAfresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchFilterMatches)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(vantorel::searchFilterFirstPass)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(vantorel::searchFilterAfterUpdate)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -783,6 +783,9 @@ private:
             QCOMPARE(asset.lastUpdatedMs(), plain.lastUpdatedMs());
             QCOMPARE(asset.recordTimeMs(), plain.recordTimeMs());
             QCOMPARE(asset.address(), plain.address());
+            // Read after every step, so a kept value must follow a merge that sets an id.
+            QCOMPARE(asset.placeIds().client, plain.placeIds().client);
+            QCOMPARE(asset.placeIds().site, plain.placeIds().site);
             QCOMPARE(asset.location() != nullptr, plain.location() != nullptr);
             if (asset.location())
                 QCOMPARE_JSON(*asset.location(), *plain.location());
@@ -790,6 +793,60 @@ private:
     }
 
 private slots:
+    // The ids the place filters compare: a whole number from 1 to 2147483647, or its plain
+    // text; anything else is none. A fleet reply's record reads them with its list members.
+    void placeIds_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("number") << QByteArray("7") << 7;
+        QTest::newRow("text") << QByteArray(R"("7")") << 7;
+        QTest::newRow("largest") << QByteArray("2147483647") << 2147483647;
+        QTest::newRow("largest as text") << QByteArray(R"("2147483647")") << 2147483647;
+        QTest::newRow("past the largest") << QByteArray("2147483648") << 0;
+        QTest::newRow("past the largest as text") << QByteArray(R"("2147483648")") << 0;
+        QTest::newRow("eleven digits") << QByteArray(R"("12345678901")") << 0;
+        QTest::newRow("zero") << QByteArray("0") << 0;
+        QTest::newRow("negative") << QByteArray("-3") << 0;
+        QTest::newRow("leading zero") << QByteArray(R"("007")") << 0;
+        QTest::newRow("leading space") << QByteArray(R"(" 7")") << 0;
+        QTest::newRow("final line feed") << QByteArray(R"("7\n")") << 0;
+        QTest::newRow("fraction") << QByteArray("7.0") << 0;
+        QTest::newRow("empty text") << QByteArray(R"("")") << 0;
+        QTest::newRow("true") << QByteArray("true") << 0;
+        QTest::newRow("null") << QByteArray("null") << 0;
+        QTest::newRow("list") << QByteArray("[7]") << 0;
+        QTest::newRow("object") << QByteArray(R"({"id": 7})") << 0;
+    }
+
+    void placeIds()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, number);
+        const Json id = Json::parse(value.toStdString());
+        const std::optional<QString> text = asset_values::smallId(&id);
+        QCOMPARE(text.has_value(), number != 0);
+        if (text)
+            QCOMPARE(*text, QString::number(number));
+        const auto idOf = [](const LiveMapAsset::PlaceIds& ids, const std::string& key) {
+            return key == "site_id" ? ids.site : key == "customer_id" ? ids.customer : ids.client;
+        };
+        for (const std::string key : {"site_id", "customer_id", "client_id"}) {
+            const Json object = {{"name", "Ute"}, {key, id}, {"location", locationAt("2024-03-05T10:00:00Z")}};
+            for (const LiveMapAsset& asset : {assetWith(object), fleetRecord(object)}) {
+                const LiveMapAsset::PlaceIds ids = asset.placeIds();
+                QCOMPARE(idOf(ids, key), number);
+                QCOMPARE(ids.site + ids.customer + ids.client, number);
+                const LiveMapAsset renamed = asset.merge({{"name", "Loader"}});
+                QCOMPARE(idOf(renamed.placeIds(), key), number);
+                const LiveMapAsset moved = renamed.mergeLiveUpdate(Json{{"location", {{"latitude", 1}}}});
+                QCOMPARE(idOf(moved.placeIds(), key), number);
+                QCOMPARE(idOf(moved.merge({{key, 9}}).placeIds(), key), 9);
+                QCOMPARE(idOf(asset.merge({{key, "x"}}).placeIds(), key), 0);
+            }
+        }
+    }
+
     void mergingNullLocationDropsPositionAndActivity()
     {
         Json location = locationAt("2024-03-05T10:00:00Z");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace vantorel::asset_values {
@@ -383,6 +384,33 @@ std::optional<QString> smallId(const Json* value)
     if (!validation::isEntityId(text, 2147483647))
         return std::nullopt;
     return text;
+}
+
+qint32 smallIdNumber(const Json* value)
+{
+    constexpr std::int64_t most = 2147483647;
+    if (!value)
+        return 0;
+    if (value->is_number_unsigned()) {
+        const std::uint64_t number = value->get<std::uint64_t>();
+        return number >= 1 && number <= std::uint64_t(most) ? qint32(number) : 0;
+    }
+    if (value->is_number_integer()) {
+        const std::int64_t number = value->get<std::int64_t>();
+        return number >= 1 && number <= most ? qint32(number) : 0;
+    }
+    if (!value->is_string())
+        return 0;
+    const std::string& text = value->get_ref<const std::string&>();
+    if (text.empty() || text.size() > 10 || text.front() == '0')
+        return 0;
+    std::int64_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number <= most ? qint32(number) : 0;
 }
 
 } // namespace vantorel::asset_values

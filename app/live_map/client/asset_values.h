@@ -47,5 +47,7 @@ bool truth(const Json* value);
 
 /// An id in text or number form matching "^[1-9][0-9]{0,9}$" and at most 2147483647, as text.
 std::optional<QString> smallId(const Json* value);
+/// smallId() as its number, 0 for none; makes no text.
+qint32 smallIdNumber(const Json* value);
 
 } // namespace vantorel::asset_values

@@ -347,6 +347,12 @@ struct RecordBase
     // What its tags tell, derived as the text is read (its tags' value is not kept), else on
     // first use; shared by every record merged from it that does not set tags of its own.
     mutable std::shared_ptr<const BeaconValues> tagValues;
+    /// Its site, customer and client ids as numbers.
+    LiveMapAsset::PlaceIds places() const
+    {
+        return {asset_values::smallIdNumber(member("site_id")), asset_values::smallIdNumber(member("customer_id")),
+                asset_values::smallIdNumber(member("client_id"))};
+    }
 
     const BeaconValues& tags() const
     {
@@ -448,13 +454,15 @@ struct RecordBase
         return true;
     }
 
-    /// Reads every list key of the text in one walk, those it lacks marked absent.
-    void readListKeys() const
+    /// Reads every list key of the text in one walk, those it lacks marked absent, and gives
+    /// its place ids (places()) read in the same walk; none when it has no text to walk.
+    std::optional<LiveMapAsset::PlaceIds> readListKeys() const
     {
         if (!unread || !readableInPlace())
-            return;
+            return std::nullopt;
         std::uint16_t found = 0;
         std::optional<std::string_view> tagsText;
+        std::optional<std::string_view> customerText;
         forEachMemberText(readable(), [&](std::string_view key, std::string_view value) {
             if (const std::optional<std::size_t> place = listPlaceOf(key)) {
                 found |= std::uint16_t(1u << *place);
@@ -462,14 +470,23 @@ struct RecordBase
                     keepListValue(*place, value);
             } else if (key == tagsKey) {
                 tagsText = value;
+            } else if (key == "customer_id") {
+                customerText = value;
             }
             return true;
         });
         absentListKeys |= std::uint16_t(~found & ((1u << listKeys.size()) - 1));
+        const auto listed = [this](std::string_view key) {
+            const std::size_t place = *listPlaceOf(key);
+            return listValues ? asset_values::smallIdNumber(listValues->at[place]) : 0;
+        };
         if (!tagValues) {
             const std::optional<Json> tags = tagsText ? std::optional(jsonOfText(*tagsText)) : std::nullopt;
             tagValues = beaconValuesOf(tags ? &*tags : nullptr, assetId);
         }
+        const std::optional<Json> customer = customerText ? std::optional(jsonOfText(*customerText)) : std::nullopt;
+        return LiveMapAsset::PlaceIds{listed("site_id"), asset_values::smallIdNumber(customer ? &*customer : nullptr),
+                                      listed("client_id")};
     }
 
     /// The member `key`, or null.
@@ -528,6 +545,9 @@ struct AssetRecord
     LiveFixPtr fix;                 // "location" and "status"; overrides both
     live_map_detail::FixShape fixShape;
     ActivityTimes activity;
+    // Its site, customer and client ids once read: a merge keeps them unless it sets one.
+    mutable LiveMapAsset::PlaceIds placeIdsKept;
+    mutable bool placeIdsKnown = false;
 
     // Derived values, each group computed on first use. The map reads the position of every
     // record a merge makes; the others are read for few records, so they are kept apart to
@@ -579,6 +599,8 @@ struct AssetRecord
         if (withFix)
             record->setFix(fix);
         record->activity = activity;
+        record->placeIdsKept = placeIdsKept;
+        record->placeIdsKnown = placeIdsKnown;
         return record;
     }
 
@@ -608,6 +630,29 @@ struct AssetRecord
             return &*fixed;
         }
         return nullptr;
+    }
+
+    /// The site, customer and client ids: the base's, unless a merge set one of them since.
+    LiveMapAsset::PlaceIds placeIds() const
+    {
+        if (placeIdsKnown)
+            return placeIdsKept;
+        placeIdsKept = base->places();
+        for (const MemberPtr& member : changed) {
+            if (isPlaceIdKey(member->key)) {
+                placeIdsKept = {asset_values::smallIdNumber(lowerField("site_id")),
+                                asset_values::smallIdNumber(lowerField("customer_id")),
+                                asset_values::smallIdNumber(lowerField("client_id"))};
+                break;
+            }
+        }
+        placeIdsKnown = true;
+        return placeIdsKept;
+    }
+
+    static bool isPlaceIdKey(std::string_view key)
+    {
+        return key == "site_id" || key == "customer_id" || key == "client_id";
     }
 
     /// The member `key` set since the base, below the live layer; null when the base's holds.
@@ -1010,9 +1055,13 @@ void LiveMapAsset::TextRecords::finish(const QList<LiveMapAsset>& records)
         }
         const auto leaveStore = qScopeGuard([] { live_map_detail::listValueStore = nullptr; });
         for (std::size_t i = first; i < end; ++i) {
-            const live_map_detail::RecordBase& base = *records[qsizetype(i)].m_record->base;
+            const AssetRecord& record = *records[qsizetype(i)].m_record;
+            const live_map_detail::RecordBase& base = *record.base;
             try {
-                base.readListKeys();
+                if (const std::optional<PlaceIds> ids = base.readListKeys()) {
+                    record.placeIdsKept = *ids;
+                    record.placeIdsKnown = true;
+                }
             } catch (const std::exception&) {
                 // Read again, and told, where the record is used.
             }
@@ -1314,6 +1363,11 @@ QString LiveMapAsset::serialNumber() const
     return asset_values::text(field("serial_number"));
 }
 
+LiveMapAsset::PlaceIds LiveMapAsset::placeIds() const
+{
+    return m_record->placeIds();
+}
+
 std::optional<QString> LiveMapAsset::address() const
 {
     const Json* value = nullptr;
@@ -1400,6 +1454,8 @@ LiveMapAsset LiveMapAsset::merge(Json partial) const
             record->activity = {};
     }
     for (auto& [key, value] : partial.get_ref<Json::object_t&>()) {
+        if (AssetRecord::isPlaceIdKey(key))
+            record->placeIdsKnown = false;
         const Json* before = m_record->field(key);
         setMember(changed, key,
                   before && before->is_object() && value.is_object() ? mergeObjects(*before, std::move(value))

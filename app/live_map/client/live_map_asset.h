@@ -133,6 +133,16 @@ public:
     QString name() const;
     QString reference() const;
     QString serialNumber() const;
+    /// "site_id", "customer_id" and "client_id" as numbers, each 0 where the record has none or
+    /// one that is not a whole number from 1 to 2147483647 (asset_values::smallIdNumber); read
+    /// with the members every list reads, so comparing them makes nothing.
+    struct PlaceIds
+    {
+        qint32 site = 0;
+        qint32 customer = 0;
+        qint32 client = 0;
+    };
+    PlaceIds placeIds() const;
     std::optional<QString> address() const;
     std::optional<QString> imageUrl() const;
     bool bluetoothReaderCapable() const;

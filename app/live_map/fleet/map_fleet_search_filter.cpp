@@ -101,15 +101,16 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metada
                                    const std::optional<QString>& fallbackClientId) const
 {
     namespace meta = map_fleet_metadata;
-    const MapAssetPlacement& placement = mapAssetPlacement(asset);
+    // The record's own ids, as numbers read with it: nothing is derived or kept per record.
+    const LiveMapAsset::PlaceIds placement = asset.placeIds();
     // The customer and the client are resolved through the metadata only when asked for; 0 is
     // none, -1 not resolved yet.
     qint32 customerNumber = -1;
     const auto customer = [&] {
         if (customerNumber < 0) {
-            customerNumber = placement.customerNumber;
+            customerNumber = placement.customer;
             if (!customerNumber && metadata) {
-                if (const Json* site = entryOf(jsonMember(*metadata, "sites"), placement.siteNumber))
+                if (const Json* site = entryOf(jsonMember(*metadata, "sites"), placement.site))
                     customerNumber = idNumber(meta::id(jsonMember(*site, "customer_id")));
             }
         }
@@ -118,7 +119,7 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metada
     qint32 clientNumber = -1;
     const auto client = [&] {
         if (clientNumber < 0) {
-            clientNumber = placement.clientNumber;
+            clientNumber = placement.client;
             if (!clientNumber && metadata && customer()) {
                 if (const Json* entry = entryOf(jsonMember(*metadata, "customers"), customer()))
                     clientNumber = idNumber(meta::id(jsonMember(*entry, "client_id")));
@@ -138,7 +139,7 @@ bool MapFleetSearchFilter::matches(const LiveMapAsset& asset, const Json* metada
     case Kind::customer:
         return isMine(customer(), m_number);
     case Kind::site:
-        return isMine(placement.siteNumber, m_number);
+        return isMine(placement.site, m_number);
     case Kind::asset:
         return asset.assetId() == m_id;
     case Kind::category:

@@ -56,9 +56,10 @@ const MapAssetPlacement& mapAssetPlacement(const LiveMapAsset& asset)
             metadata::id(record.field("site_id")),         metadata::id(record.field("customer_id")),
             metadata::id(record.field("client_id")),       metadata::text(record.field("client_name")),
             metadata::text(record.field("customer_name")), metadata::text(record.field("site_name"))};
-        placement.siteNumber = placement.siteId ? placement.siteId->toInt() : 0;
-        placement.customerNumber = placement.customerId ? placement.customerId->toInt() : 0;
-        placement.clientNumber = placement.clientId ? placement.clientId->toInt() : 0;
+        const LiveMapAsset::PlaceIds numbers = record.placeIds();
+        placement.siteNumber = numbers.site;
+        placement.customerNumber = numbers.customer;
+        placement.clientNumber = numbers.client;
         placement.idHash = qHash(record.assetId());
         return placement;
     });
