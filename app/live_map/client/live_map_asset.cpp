@@ -1484,6 +1484,21 @@ void LiveMapAsset::prefetch() const
     __builtin_prefetch(&record->position);
 }
 
+void LiveMapAsset::prefetchLayers() const
+{
+    const AssetRecord* record = m_record.get();
+    __builtin_prefetch(record->base.get());
+    if (!record->changed.empty())
+        __builtin_prefetch(record->changed.data());
+}
+
+void LiveMapAsset::prefetchChangedMembers() const
+{
+    const std::vector<MemberPtr>& changed = m_record->changed;
+    for (std::size_t n = 0; n < std::min<std::size_t>(changed.size(), 4); ++n)
+        __builtin_prefetch(changed[n].get());
+}
+
 void LiveMapAsset::prefetchDerived() const
 {
     __builtin_prefetch(&m_record->derivedValues);

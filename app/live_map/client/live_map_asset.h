@@ -198,6 +198,10 @@ public:
     /// Asks the processor to start loading what a merge reads of the record; a loop over
     /// scattered records calls it a few records ahead.
     void prefetch() const;
+    /// The same for what isSameAsset() and sharesFields() read next, once prefetch() has come.
+    void prefetchLayers() const;
+    /// And then for the members a merge set, once prefetchLayers() has come.
+    void prefetchChangedMembers() const;
     /// The same for what mapPlace() reads.
     void prefetchMapPlace() const;
     /// The same for what derivedValue() reads, in two steps a loop takes some records apart:

@@ -1,5 +1,7 @@
 #include "live_map/fleet/map_fleet_table.h"
 
+#include "core/release_off_thread.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -351,26 +353,56 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
         ++m_lastRead;
     };
     const std::span<const std::string_view> members = reuse ? keyMembers(column) : std::span<const std::string_view>();
-    // The positions whose record is another than the one held there.
+    // The positions whose record is another than the one held there, found by their handles
+    // alone; then those records, read a few ahead, as they lie scattered.
     std::vector<quint32> replaced;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (reuse && i < m_keys->assets.size()) {
-            const LiveMapAsset& before = std::as_const(m_keys->assets)[i];
-            if (assets[i].isSameRecord(before))
-                continue;
+    const qsizetype heldCount = reuse ? std::min(assets.size(), m_keys->assets.size()) : 0;
+    const QList<LiveMapAsset>& before = std::as_const(m_keys->assets);
+    for (qsizetype i = 0; i < heldCount; ++i) {
+        if (!assets[i].isSameRecord(before[i]))
             replaced.push_back(quint32(i));
-            if (assets[i].isSameAsset(before)) {
-                if (!members.empty() && assets[i].sharesFields(before, members))
-                    continue;
-                // A new record of the asset: its value is read, its id stands, and the record
-                // is left without a cache it would rarely be asked for again.
-                SortKey key = keyOf(mapFleetColumnSortValue(assets[i], column, lookups, nowMs));
-                key.id = std::move(full[std::size_t(i)].id);
-                full[std::size_t(i)] = std::move(key);
-                readAt(i);
+    }
+    constexpr std::size_t far = 18;
+    constexpr std::size_t middle = 12;
+    constexpr std::size_t near = 6;
+    for (std::size_t n = 0; n < replaced.size(); ++n) {
+        if (n + far < replaced.size()) {
+            before[replaced[n + far]].prefetch();
+            assets[replaced[n + far]].prefetch();
+        }
+        if (n + middle < replaced.size()) {
+            before[replaced[n + middle]].prefetchLayers();
+            assets[replaced[n + middle]].prefetchLayers();
+        }
+        if (n + near < replaced.size()) {
+            before[replaced[n + near]].prefetchChangedMembers();
+            assets[replaced[n + near]].prefetchChangedMembers();
+        }
+        const qsizetype i = replaced[n];
+        if (assets[i].isSameAsset(before[i])) {
+            if (!members.empty() && assets[i].sharesFields(before[i], members))
+                continue;
+            // A new record of the asset: its value is read, its id stands, and the record
+            // is left without a cache it would rarely be asked for again.
+            SortKey key = keyOf(mapFleetColumnSortValue(assets[i], column, lookups, nowMs));
+            SortKey& kept = full[std::size_t(i)];
+            key.id = std::move(kept.id);
+            // A value read the same as before keeps its place, as the order breaks ties by id.
+            const bool same = resort && key.kind == kept.kind && key.litres == kept.litres && key.value == kept.value
+                && key.lower.compare(kept.lower) == 0;
+            kept = std::move(key);
+            if (same) {
+                kept.index = i;
+                ++m_lastRead;
                 continue;
             }
+            readAt(i);
+            continue;
         }
+        full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
+        readAt(i);
+    }
+    for (qsizetype i = heldCount; i < assets.size(); ++i) {
         full[std::size_t(i)] = sortKey(assets[i], column, slot, lookups, nowMs);
         readAt(i);
     }
@@ -379,12 +411,22 @@ QList<qsizetype> MapFleetSortIndex::order(const QList<LiveMapAsset>& assets, con
     if (reuse && held.size() == assets.size() && held.isDetached()) {
         // The held list is ours alone once the caller's has moved on: bringing its replaced
         // records up to date lets go of those alone, where dropping it would release every one.
-        constexpr std::size_t ahead = 8;
-        for (std::size_t n = 0; n < replaced.size(); ++n) {
-            // Letting go reads each record's count and what it holds, scattered as the records are.
-            if (n + ahead < replaced.size())
-                std::as_const(held)[replaced[n + ahead]].prefetch();
-            held[replaced[n]] = assets[replaced[n]];
+        // Letting go reads each record's count and what it holds, scattered as the records are:
+        // many are let go on the pool.
+        constexpr std::size_t many = 512;
+        if (replaced.size() >= many) {
+            std::vector<LiveMapAsset> dropped;
+            dropped.reserve(replaced.size());
+            for (const quint32 at : replaced)
+                dropped.push_back(std::exchange(held[at], assets[at]));
+            releaseOffThread(std::move(dropped));
+        } else {
+            constexpr std::size_t ahead = 8;
+            for (std::size_t n = 0; n < replaced.size(); ++n) {
+                if (n + ahead < replaced.size())
+                    std::as_const(held)[replaced[n + ahead]].prefetch();
+                held[replaced[n]] = assets[replaced[n]];
+            }
         }
     } else {
         held = assets;
