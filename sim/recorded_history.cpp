@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace vantorel::sim {
 
@@ -400,17 +402,11 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
 {
     const auto [first, last] = span(startMs, endMs);
     const QByteArray place = QByteArray::fromStdString(json(address.toStdString()).dump());
-    QByteArray out;
-    out.reserve(qsizetype(last - first) * 300 + 4096);
-    out.append(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)");
-    char time[32];
-    for (int i = first; i < last; ++i) {
+    // Each feature written as it comes; a long history's are written in pieces on threads of
+    // their own and joined in order, which reads as one writer's text.
+    const auto writeFeature = [&](QByteArray& out, int i) {
+        char time[32];
         const RecordedPoint& p = m_parts.points[std::size_t(i)];
-        if (i != first)
-            out.append(',');
-        // Sized once from the first records, so that a long reply is not copied as it grows.
-        if (i == first + 1000)
-            out.reserve(out.size() / 1000 * (last - first) * 11 / 10 + 4096);
         out.append(R"({"type":"Feature","id":)");
         appendInteger(out, qint64(assetId) * 10'000'000 + i);
         if (p.positioned) {
@@ -456,7 +452,42 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
             out.append(place);
         }
         out.append("}}");
+    };
+    const auto writeFeatures = [&](QByteArray& out, int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (i != first)
+                out.append(',');
+            // Sized once from the first records, so that a long piece is not copied as it grows.
+            if (i == from + 1000)
+                out.reserve(out.size() / 1000 * (to - from) * 11 / 10 + 4096);
+            writeFeature(out, i);
+        }
+    };
+    constexpr int perPiece = 50'000;
+    const int pieceCount = std::clamp((last - first) / perPiece, 1, 8);
+    std::vector<QByteArray> pieces(static_cast<std::size_t>(pieceCount));
+    {
+        const auto bound = [&](int piece) { return first + int(qint64(last - first) * piece / pieceCount); };
+        std::vector<std::thread> writers;
+        for (int piece = 1; piece < pieceCount; ++piece)
+            writers.emplace_back(
+                [&, piece] { writeFeatures(pieces[std::size_t(piece)], bound(piece), bound(piece + 1)); });
+        writeFeatures(pieces[0], bound(0), bound(1));
+        for (std::thread& writer : writers)
+            writer.join();
     }
+    static constexpr char opening[] = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)";
+    qsizetype size = qsizetype(sizeof opening) + 4096;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    out.append(opening);
+    for (QByteArray& piece : pieces) {
+        out.append(piece);
+        piece = QByteArray();
+    }
+    char time[32];
     out.append("]}");
 
     // The CAN records by id, written as the JSON library would write the object (its members in

@@ -2,6 +2,7 @@
 
 #include "sim/csrf.h"
 #include "sim/platform_simulator.h"
+#include "sim/recorded_history.h"
 #include "sim/routes.h"
 #include "support/sim/sim_http.h"
 #include "support/sim/sim_sign_in.h"
@@ -165,6 +166,7 @@ private slots:
     void watchlistFacts_data();
     void watchlistFacts();
     void everyStatusIsInTheFleet();
+    void aLongHistoryListsEveryRecordOnceInOrder();
     void nativeAsset_data();
     void nativeAsset();
     void favouritesAnswerEveryReferenceOnce();
@@ -698,6 +700,41 @@ void TestSim::watchlistFacts()
     for (const char* key :
          {"observed_at", "idle_since", "ignition", "movement", "idling", "fuel_percent", "voltage", "speed"})
         QVERIFY2(facts.contains(key), key);
+}
+
+// A long window is written in pieces side by side: joined, they must read as one list of every
+// record in the window, in time order, each once.
+void TestSim::aLongHistoryListsEveryRecordOnceInOrder()
+{
+    QByteArray reply;
+    int assetId = 0;
+    qint64 expected = 0;
+    m_sim->control().run([&](sim::PlatformSimulator& s) {
+        const sim::FleetAsset* asset = s.fleet().asset(sim::longHistoryAssetId(s.fleet()));
+        const sim::RecordedHistory& recorded = s.recordedHistory(*asset);
+        const qint64 end = s.clock().nowMs();
+        const qint64 start = end - 30 * 86'400'000LL;
+        for (const sim::RecordedPoint& point : recorded.parts().points)
+            expected += point.ms >= start && point.ms <= end ? 1 : 0;
+        assetId = asset->id;
+        reply = recorded.reply(asset->id, start, end, s.fleet().address(*asset));
+    });
+    QVERIFY2(expected > 150'000,
+             qPrintable(QStringLiteral("%1 records: too few to be written in pieces").arg(expected)));
+    QVERIFY(json::accept(reply.constBegin(), reply.constEnd()));
+    const QByteArray opening = R"({"type":"Feature","id":)";
+    qint64 count = 0;
+    qint64 previous = -1;
+    for (qsizetype at = reply.indexOf(opening); at >= 0; at = reply.indexOf(opening, at + 1)) {
+        const qsizetype from = at + opening.size();
+        const qint64 id = reply.mid(from, reply.indexOf(',', from) - from).toLongLong();
+        if (previous >= 0)
+            QCOMPARE(id, previous + 1);
+        previous = id;
+        ++count;
+    }
+    QCOMPARE(count, expected);
+    QVERIFY(previous / 10'000'000 == assetId);
 }
 
 void TestSim::everyStatusIsInTheFleet()
