@@ -182,9 +182,13 @@ void matchSearchFilter(benchmark::State& state, const FleetFixture& fleet, const
 {
     const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
                                       fleet.clients.value(0).value);
+    // As the fleet panel's candidates ask: each record a few ahead, as they lie scattered.
     qsizetype matched = 0;
-    for (const LiveMapAsset& asset : assets)
-        matched += filter.matches(asset, &fleet.metadata, std::nullopt) ? 1 : 0;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (i + 8 < assets.size())
+            assets[i + 8].prefetch();
+        matched += filter.matches(assets[i], &fleet.metadata, std::nullopt) ? 1 : 0;
+    }
     if (matched == 0)
         state.SkipWithError("the filter matched no asset");
     benchmark::DoNotOptimize(matched);

@@ -540,14 +540,15 @@ struct RecordBases
 
 struct AssetRecord
 {
+    // Its site, customer and client ids once read: a merge keeps them unless it sets one. First,
+    // beside the base, as a place filter reads them of every record.
+    mutable LiveMapAsset::PlaceIds placeIdsKept;
+    mutable bool placeIdsKnown = false;
     std::shared_ptr<const RecordBase> base;
     std::vector<MemberPtr> changed; // sorted by key; overrides `base`
     LiveFixPtr fix;                 // "location" and "status"; overrides both
     live_map_detail::FixShape fixShape;
     ActivityTimes activity;
-    // Its site, customer and client ids once read: a merge keeps them unless it sets one.
-    mutable LiveMapAsset::PlaceIds placeIdsKept;
-    mutable bool placeIdsKnown = false;
 
     // Derived values, each group computed on first use. The map reads the position of every
     // record a merge makes; the others are read for few records, so they are kept apart to

@@ -464,9 +464,12 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     FleetLoweredNames lowered;
     if (rules.tableOrder) {
         QList<LiveMapAsset> out;
-        for (const LiveMapAsset& asset : source) {
-            if (passes(asset, rules, day, lowered))
-                out.append(asset);
+        for (qsizetype i = 0; i < source.size(); ++i) {
+            // The records lie scattered: each is asked for a few ahead.
+            if (i + qsizetype(prefetchAhead) < source.size())
+                source[i + qsizetype(prefetchAhead)].prefetch();
+            if (passes(source[i], rules, day, lowered))
+                out.append(source[i]);
         }
         const MapFleetLookups lookups{rules.names.categoryNames, rules.names.clientName, rules.names.siteName};
         return sortFleetAssets(out, rules.tableColumn, rules.tableAscending, lookups, rules.nowMs);
@@ -536,8 +539,11 @@ QList<LiveMapAsset> filterFleetCandidates(const QList<LiveMapAsset>& source, con
     }
     if (!keepsEveryAsset(rules)) {
         passing.resize(std::size_t(source.size()));
-        for (qsizetype i = 0; i < source.size(); ++i)
+        for (qsizetype i = 0; i < source.size(); ++i) {
+            if (i + qsizetype(prefetchAhead) < source.size())
+                source[i + qsizetype(prefetchAhead)].prefetch();
             passing[std::size_t(i)] = passes(source[i], rules, day, lowered);
+        }
     }
     FleetCandidateOrder once;
     const QList<qsizetype>& sorted = once.order(source, rules.sort, rules.names.siteName, rules.nowMs);
