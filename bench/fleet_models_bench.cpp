@@ -178,54 +178,50 @@ void searchFilterMatches(benchmark::State& state)
     }
 }
 
-void matchSearchFilter(benchmark::State& state, const FleetFixture& fleet, const QList<LiveMapAsset>& assets)
-{
-    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
-                                      fleet.clients.value(0).value);
-    // As the fleet panel's candidates ask: each record a few ahead, as they lie scattered.
-    qsizetype matched = 0;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        if (i + 8 < assets.size())
-            assets[i + 8].prefetch();
-        matched += filter.matches(assets[i], &fleet.metadata, std::nullopt) ? 1 : 0;
-    }
-    if (matched == 0)
-        state.SkipWithError("the filter matched no asset");
-    benchmark::DoNotOptimize(matched);
-}
-
-// The same filter over records no match has read yet, after a full fetch: each round first
-// reads the platform's reply anew (untimed), as the client does.
-void searchFilterFirstPass(benchmark::State& state)
+// The search filter over records no match has read yet, each round's made first (untimed) by
+// `made`.
+template <typename Made>
+void searchFilterOverNewRecords(benchmark::State& state, Made made)
 {
     const FleetFixture& fleet = fixture(int(state.range(0)));
+    const MapFleetSearchFilter filter(QStringLiteral("site"), QStringLiteral("12"), QStringLiteral("Depot"),
+                                      fleet.clients.value(0).value);
     for (auto _ : state) {
         state.PauseTiming();
-        QList<LiveMapAsset> assets = LiveMapApi::decodeFleet(fleet.reply);
+        QList<LiveMapAsset> assets = made(fleet);
         state.ResumeTiming();
-        matchSearchFilter(state, fleet, assets);
+        // As the fleet panel's candidates ask: each record a few ahead, as they lie scattered.
+        qsizetype matched = 0;
+        for (qsizetype i = 0; i < assets.size(); ++i) {
+            if (i + 8 < assets.size())
+                assets[i + 8].prefetch();
+            matched += filter.matches(assets[i], &fleet.metadata, std::nullopt) ? 1 : 0;
+        }
+        if (matched == 0)
+            state.SkipWithError("the filter matched no asset");
+        benchmark::DoNotOptimize(matched);
         state.PauseTiming();
         assets.clear();
         state.ResumeTiming();
     }
 }
 
-// And after a live update: each round first merges into every record (untimed).
+// After a full fetch: the platform's reply read anew, as the client does.
+void searchFilterFirstPass(benchmark::State& state)
+{
+    searchFilterOverNewRecords(state, [](const FleetFixture& fleet) { return LiveMapApi::decodeFleet(fleet.reply); });
+}
+
+// After a live update: every record merged into.
 void searchFilterAfterUpdate(benchmark::State& state)
 {
-    const FleetFixture& fleet = fixture(int(state.range(0)));
     qsizetype round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    searchFilterOverNewRecords(state, [&round](const FleetFixture& fleet) {
         QList<LiveMapAsset> assets = fleet.assets;
         for (LiveMapAsset& asset : assets)
             asset = asset.merge(Json{{"round", ++round}});
-        state.ResumeTiming();
-        matchSearchFilter(state, fleet, assets);
-        state.PauseTiming();
-        assets.clear();
-        state.ResumeTiming();
-    }
+        return assets;
+    });
 }
 
 void treeBuild(benchmark::State& state)

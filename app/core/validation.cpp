@@ -7,11 +7,6 @@ namespace vantorel::validation {
 
 namespace {
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isAsciiAlphanumeric(QChar c)
 {
     const char16_t u = c.unicode();
@@ -27,9 +22,7 @@ bool isControl(char16_t u)
 
 bool isEntityId(QStringView text)
 {
-    if (text.isEmpty() || text.size() > 10 || text.front() == u'0')
-        return false;
-    return std::all_of(text.begin(), text.end(), isAsciiDigit);
+    return parseEntityId(text).has_value();
 }
 
 bool isEntityId(QStringView text, qint64 maximum)
@@ -37,16 +30,45 @@ bool isEntityId(QStringView text, qint64 maximum)
     return parseEntityId(text, maximum).has_value();
 }
 
-std::optional<qint64> parseEntityId(QStringView text, qint64 maximum)
+namespace {
+
+char32_t codeOf(QChar c)
 {
-    if (!isEntityId(text))
+    return c.unicode();
+}
+
+char32_t codeOf(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename Text>
+std::optional<qint64> entityIdValue(const Text& text, qint64 maximum)
+{
+    if (text.empty() || text.size() > 10 || codeOf(text.front()) == '0')
         return std::nullopt;
     qint64 value = 0;
-    for (QChar c : text)
-        value = value * 10 + (c.unicode() - u'0');
+    for (const auto c : text) {
+        const char32_t code = codeOf(c);
+        if (code < '0' || code > '9')
+            return std::nullopt;
+        value = value * 10 + (code - '0');
+    }
     if (value > maximum)
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<qint64> parseEntityId(QStringView text, qint64 maximum)
+{
+    return entityIdValue(text, maximum);
+}
+
+std::optional<qint64> parseEntityId(std::string_view text, qint64 maximum)
+{
+    return entityIdValue(text, maximum);
 }
 
 QRegularExpression wholeStringPattern(const QString& pattern, QRegularExpression::PatternOptions options)

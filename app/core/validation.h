@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace vantorel {
 
@@ -13,10 +14,12 @@ namespace validation {
 
 /// An entity id in text form: "^[1-9][0-9]{0,9}$" (no sign, no leading zero, 1 to 10 digits).
 bool isEntityId(QStringView text);
-/// isEntityId() and at most `maximum` (2147483647 where a Part asks for a 32-bit id).
+/// isEntityId() and at most `maximum` (2147483647 for a 32-bit id).
 bool isEntityId(QStringView text, qint64 maximum);
 /// The id's value when isEntityId(text, maximum) holds.
 std::optional<qint64> parseEntityId(QStringView text, qint64 maximum = 9999999999);
+/// The same for UTF-8 text, as a JSON reader holds it.
+std::optional<qint64> parseEntityId(std::string_view text, qint64 maximum = 9999999999);
 
 /// `pattern` as a check of a whole string: anchored at the very start and the very end of the
 /// subject. Every id, token, host, path and cookie check is made with it: in Qt's "^…$" the "$"

@@ -401,16 +401,7 @@ qint32 smallIdNumber(const Json* value)
     }
     if (!value->is_string())
         return 0;
-    const std::string& text = value->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 10 || text.front() == '0')
-        return 0;
-    std::int64_t number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number <= most ? qint32(number) : 0;
+    return qint32(validation::parseEntityId(std::string_view(value->get_ref<const std::string&>()), most).value_or(0));
 }
 
 } // namespace vantorel::asset_values
