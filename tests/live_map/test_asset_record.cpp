@@ -847,6 +847,64 @@ private slots:
         }
     }
 
+    // A value made from one member is made once for the records merges make without setting
+    // that member, and made again wherever the record's member is not the one it was made from.
+    void memberDerivedValuesFollowTheirMember_data()
+    {
+        QTest::addColumn<bool>("fromReply");
+        QTest::newRow("a record of its own") << false;
+        QTest::newRow("a record of a fleet reply") << true;
+    }
+
+    void memberDerivedValuesFollowTheirMember()
+    {
+        QFETCH(bool, fromReply);
+        static const int slot = LiveMapAsset::newDerivedSlot();
+        static const int locationSlot = LiveMapAsset::newDerivedSlot();
+        int made = 0;
+        const auto valueOf = [&made](const LiveMapAsset& asset, int at, std::string_view key) {
+            return asset.memberDerivedValue<std::string>(at, key, [&made](const Json* member) {
+                ++made;
+                return member ? member->dump() : std::string("absent");
+            });
+        };
+        const Json object = {{"name", "Ute"},
+                             {"canbus_counters", {{"Fuel_Level", 40}}},
+                             {"location", locationAt("2024-03-05T10:00:00Z")}};
+        const LiveMapAsset asset = fromReply ? fleetRecord(object) : assetWith(object);
+        QCOMPARE(valueOf(asset, slot, "canbus_counters"), R"({"Fuel_Level":40})");
+        QCOMPARE(made, 1);
+
+        LiveMapAsset merged = asset.merge({{"name", "Loader"}});
+        merged = merged.mergeLiveUpdate(Json{{"location", {{"latitude", 1}}}});
+        QCOMPARE(valueOf(merged, slot, "canbus_counters"), R"({"Fuel_Level":40})");
+        QCOMPARE(valueOf(asset, slot, "canbus_counters"), R"({"Fuel_Level":40})");
+        QCOMPARE(made, 1);
+
+        // The live layer's location is the record's own.
+        QVERIFY(valueOf(asset, locationSlot, "location").find("\"latitude\":-27.47") != std::string::npos);
+        QVERIFY(valueOf(merged, locationSlot, "location").find("\"latitude\":1") != std::string::npos);
+        QCOMPARE(made, 3);
+
+        const LiveMapAsset refuelled = merged.merge({{"canbus_counters", {{"Fuel_Level", 60}}}});
+        QCOMPARE(valueOf(refuelled, slot, "canbus_counters"), R"({"Fuel_Level":60})");
+        QCOMPARE(valueOf(merged, slot, "canbus_counters"), R"({"Fuel_Level":40})");
+        QCOMPARE(made, 4);
+        const LiveMapAsset cleared = merged.merge({{"canbus_counters", nullptr}});
+        QCOMPARE(valueOf(cleared, slot, "canbus_counters"), "null");
+        QCOMPARE(made, 5);
+
+        // Merges of more members than a record keeps over its base fold them into a new one.
+        LiveMapAsset folded = refuelled;
+        for (int i = 0; i < 12; ++i)
+            folded = folded.merge({{"extra_" + std::to_string(i), i}});
+        QCOMPARE(valueOf(folded, slot, "canbus_counters"), R"({"Fuel_Level":60})");
+        QCOMPARE(valueOf(asset.merge({{"name", "Tip"}}), slot, "canbus_counters"), R"({"Fuel_Level":40})");
+
+        const LiveMapAsset without = fromReply ? fleetRecord({{"name", "Ute"}}) : assetWith({{"name", "Ute"}});
+        QCOMPARE(valueOf(without, slot, "canbus_counters"), "absent");
+    }
+
     void mergingNullLocationDropsPositionAndActivity()
     {
         Json location = locationAt("2024-03-05T10:00:00Z");

@@ -347,6 +347,18 @@ struct RecordBase
     // What its tags tell, derived as the text is read (its tags' value is not kept), else on
     // first use; shared by every record merged from it that does not set tags of its own.
     mutable std::shared_ptr<const BeaconValues> tagValues;
+    // Values derived from one member each, by slot (LiveMapAsset::memberDerivedValue()).
+    mutable std::unique_ptr<std::vector<std::unique_ptr<const DerivedBox>>> memberValues;
+
+    std::unique_ptr<const DerivedBox>& memberValueSlot(int slot) const
+    {
+        if (!memberValues)
+            memberValues = std::make_unique<std::vector<std::unique_ptr<const DerivedBox>>>();
+        if (std::size_t(slot) >= memberValues->size())
+            memberValues->resize(std::size_t(slot) + 1);
+        return (*memberValues)[std::size_t(slot)];
+    }
+
     /// Its site, customer and client ids as numbers.
     LiveMapAsset::PlaceIds places() const
     {
@@ -654,6 +666,14 @@ struct AssetRecord
     static bool isPlaceIdKey(std::string_view key)
     {
         return key == "site_id" || key == "customer_id" || key == "client_id";
+    }
+
+    /// True when the base's member `key` is the record's.
+    bool baseHolds(std::string_view key) const
+    {
+        if (fix && ((fix->hasLocation && key == "location") || (fix->hasStatus && key == "status")))
+            return false;
+        return !changedField(key);
     }
 
     /// The member `key` set since the base, below the live layer; null when the base's holds.
@@ -999,6 +1019,12 @@ bool LiveMapAsset::sharesMembersBesideLive(const LiveMapAsset& other) const
 {
     return m_record == other.m_record
         || (m_record->base == other.m_record->base && m_record->changed == other.m_record->changed);
+}
+
+std::unique_ptr<const live_map_detail::DerivedBox>& LiveMapAsset::memberDerivedSlot(int slot,
+                                                                                    std::string_view key) const
+{
+    return m_record->baseHolds(key) ? m_record->base->memberValueSlot(slot) : derivedSlot(slot);
 }
 
 std::unique_ptr<const live_map_detail::DerivedBox>& LiveMapAsset::derivedSlot(int slot) const

@@ -245,8 +245,21 @@ public:
         return static_cast<const live_map_detail::DerivedBoxOf<T>&>(*stored).value;
     }
 
+    /// The value in `slot` made by `make(field(key))`, from the member `key` alone, on first use
+    /// (a slot keeps one key). While the record's `key` is its base's, the value is kept with
+    /// the base, so the records merges make without setting `key` read it without making it.
+    template <typename T, typename Make>
+    const T& memberDerivedValue(int slot, std::string_view key, Make&& make) const
+    {
+        std::unique_ptr<const live_map_detail::DerivedBox>& stored = memberDerivedSlot(slot, key);
+        if (!stored)
+            stored = std::make_unique<const live_map_detail::DerivedBoxOf<T>>(make(field(key)));
+        return static_cast<const live_map_detail::DerivedBoxOf<T>&>(*stored).value;
+    }
+
 private:
     std::unique_ptr<const live_map_detail::DerivedBox>& derivedSlot(int slot) const;
+    std::unique_ptr<const live_map_detail::DerivedBox>& memberDerivedSlot(int slot, std::string_view key) const;
 
     explicit LiveMapAsset(std::shared_ptr<const live_map_detail::AssetRecord> record);
 

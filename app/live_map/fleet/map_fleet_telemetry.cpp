@@ -127,9 +127,10 @@ const FleetTelemetryReading* FleetTelemetry::find(QStringView key) const
     return nullptr;
 }
 
-FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset)
+namespace {
+
+FleetFuelLevel fuelLevelOf(const Json* counters)
 {
-    const Json* counters = asset.field("canbus_counters");
     if (!counters || !counters->is_object() || counters->empty())
         return {};
     // The counters are walked once for every name; a later key that reads as a name wins.
@@ -150,6 +151,15 @@ FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset)
             kept = value;
     }
     return level;
+}
+
+} // namespace
+
+FleetFuelLevel readFleetFuelLevel(const LiveMapAsset& asset)
+{
+    // A re-sort by fuel reads it for every record a live update made: most keep their counters.
+    static const int slot = LiveMapAsset::newDerivedSlot();
+    return asset.memberDerivedValue<FleetFuelLevel>(slot, "canbus_counters", fuelLevelOf);
 }
 
 FleetTelemetry readFleetTelemetry(const LiveMapAsset& asset)
