@@ -51,6 +51,20 @@ void signIn(WalkDriver& d, const QString& username, const QString& password)
         QStringLiteral("the sign-in as %1 did not reach the home").arg(username), 15000);
 }
 
+void pressHomeCard(WalkDriver& d, const QString& key)
+{
+    for (int attempt = 0;; ++attempt) {
+        d.click(d.waitShown(key, 15000));
+        try {
+            d.waitFor([&] { return !d.shown(key); }, QStringLiteral("the home stays after pressing %1").arg(key), 5000);
+            return;
+        } catch (const WalkFailure&) {
+            if (attempt >= 2)
+                throw;
+        }
+    }
+}
+
 void openLiveMap(WalkDriver& d)
 {
     // After a restart the saved Live Map tab may come back by itself, over the home, a moment
@@ -61,7 +75,7 @@ void openLiveMap(WalkDriver& d)
         if (liveMapShown(d))
             break;
         try {
-            d.click(QStringLiteral("launcher-option-live-map"));
+            pressHomeCard(d, QStringLiteral("launcher-option-live-map"));
             break;
         } catch (const WalkFailure&) {
             if (attempt >= 2 || !liveMapShown(d))

@@ -16,6 +16,10 @@ namespace app {
 void signIn(WalkDriver& d, const QString& username, const QString& password);
 /// The demo password of a demo account.
 QString demoPassword(const QString& username);
+/// On the home: presses the card `key` until the home gives way. The home's cards and buttons
+/// still arrive for a moment after sign-in, moving the cards, and a press that lands as they
+/// move opens nothing: a person presses again.
+void pressHomeCard(WalkDriver& d, const QString& key);
 /// On the home: opens Live Map and waits until the fleet is listed.
 void openLiveMap(WalkDriver& d);
 /// Brings the fleet list on screen where the layout of this width hides it: the sidebar button

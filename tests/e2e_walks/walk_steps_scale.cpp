@@ -211,7 +211,7 @@ const WalkStepRegistration steps{
      [](WalkDriver& d) {
          app::signIn(d, QStringLiteral("admin"), app::demoPassword(QStringLiteral("admin")));
          // The admin's map opens on their favourites of every client, which may list none.
-         d.click(d.waitShown(QStringLiteral("launcher-option-live-map"), 15000));
+         app::pressHomeCard(d, QStringLiteral("launcher-option-live-map"));
          d.waitFor([&] { return d.shown(QStringLiteral("map-fleet-all-assets")) || d.shown(QStringLiteral("map-scope-all-assets")); },
                    QStringLiteral("the live map offers no All assets"), 15000);
          figure("rss_before_fleet", residentMb(), "MB");
