@@ -212,12 +212,15 @@ void searchFilterFirstPass(benchmark::State& state)
     searchFilterOverNewRecords(state, [](const FleetFixture& fleet) { return LiveMapApi::decodeFleet(fleet.reply); });
 }
 
-// After a live update: every record merged into.
+// After a live update: every record of the platform's reply merged into. The reply's records,
+// as the client holds them, know their place ids; records made from JSON read them on first use,
+// which made this figure depend on whether another benchmark had read them first.
 void searchFilterAfterUpdate(benchmark::State& state)
 {
+    const QList<LiveMapAsset> read = LiveMapApi::decodeFleet(fixture(int(state.range(0))).reply);
     qsizetype round = 0;
-    searchFilterOverNewRecords(state, [&round](const FleetFixture& fleet) {
-        QList<LiveMapAsset> assets = fleet.assets;
+    searchFilterOverNewRecords(state, [&round, &read](const FleetFixture&) {
+        QList<LiveMapAsset> assets = read;
         for (LiveMapAsset& asset : assets)
             asset = asset.merge(Json{{"round", ++round}});
         return assets;
