@@ -267,6 +267,7 @@ struct NativeDeviceAlerts::PushTestRun
     OneShot<TestStop> stop;
     QSet<QString> received;
     std::optional<QString> testId;
+    std::optional<QString> status; // the hub's last word on it
     std::unique_ptr<Timer> deadline;
     std::unique_ptr<Timer> poll;
 };
@@ -1091,6 +1092,11 @@ bool NativeDeviceAlerts::isValidWindowsChannel(const QString& token, const QStri
 
 // ---- the push test ----
 
+std::optional<QString> NativeDeviceAlerts::testStatus() const
+{
+    return m_test ? m_test->run->status : std::nullopt;
+}
+
 QCoro::Task<QString> NativeDeviceAlerts::testPush()
 {
     if (m_disposed || !m_account || !m_api)
@@ -1211,6 +1217,7 @@ QCoro::Task<QString> NativeDeviceAlerts::runPushTest(std::shared_ptr<PushTestRun
         if (run->testId && *run->testId != test.id)
             co_return failureSentence(std::make_exception_ptr(LiveMapFormatError(text::testIdentityChanged)));
         run->testId = test.id;
+        run->status = test.status;
         last = test;
         if (run->received.contains(test.id))
             co_return text::testReceived;

@@ -116,6 +116,9 @@ public:
     /// Sends a test notification to this device and follows it for up to 30 s; the sentence
     /// to show. A call while one runs gets that one's sentence.
     QCoro::Task<QString> testPush();
+    /// The status the hub last gave the running test ("sent", "queued"…); none before its first
+    /// answer, or without a test.
+    std::optional<QString> testStatus() const;
     /// Ends the object: nothing is handled, sent or published afterwards.
     void dispose();
 

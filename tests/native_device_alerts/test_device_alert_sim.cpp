@@ -146,9 +146,11 @@ private slots:
         QVERIFY(s.bind());
         QVERIFY(s.enable());
         const Finished<QString> test = started(s.alerts->testPush());
-        QTRY_COMPARE(s.rig.requests(pushTestPath).size(), 1);
+        // The deadline runs from the start: the hub's answer must be read before it passes.
+        QTRY_COMPARE(s.alerts->testStatus(), std::optional<QString>(QStringLiteral("sent")));
+        QCOMPARE(s.rig.requests(pushTestPath).size(), 1);
         // Only the deadline runs once the hub said "sent".
-        QTRY_COMPARE(s.clock.activeTimerCount(), 1);
+        QCOMPARE(s.clock.activeTimerCount(), 1);
         s.clock.advance(std::chrono::seconds(30));
         QTRY_VERIFY(test.done());
         QCOMPARE(test.value(), QStringLiteral("Test submitted. Look for a notification on this device. Provider "
