@@ -347,16 +347,19 @@ struct RecordBase
     // What its tags tell, derived as the text is read (its tags' value is not kept), else on
     // first use; shared by every record merged from it that does not set tags of its own.
     mutable std::shared_ptr<const BeaconValues> tagValues;
-    // Values derived from one member each, by slot (LiveMapAsset::memberDerivedValue()).
-    mutable std::unique_ptr<std::vector<std::unique_ptr<const DerivedBox>>> memberValues;
+    // Values derived from one member each (LiveMapAsset::memberDerivedValue()), with their
+    // slots: a base holds one or two, whatever number its slots were given.
+    using MemberValues = std::vector<std::pair<int, std::unique_ptr<const DerivedBox>>>;
+    mutable std::unique_ptr<MemberValues> memberValues;
 
     std::unique_ptr<const DerivedBox>& memberValueSlot(int slot) const
     {
         if (!memberValues)
-            memberValues = std::make_unique<std::vector<std::unique_ptr<const DerivedBox>>>();
-        if (std::size_t(slot) >= memberValues->size())
-            memberValues->resize(std::size_t(slot) + 1);
-        return (*memberValues)[std::size_t(slot)];
+            memberValues = std::make_unique<MemberValues>();
+        for (auto& [kept, box] : *memberValues)
+            if (kept == slot)
+                return box;
+        return memberValues->emplace_back(slot, nullptr).second;
     }
 
     /// Its site, customer and client ids as numbers.
