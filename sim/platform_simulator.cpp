@@ -21,6 +21,16 @@ namespace vantorel::sim {
 
 namespace {
 
+/// The reply's bytes on the wire, a streamed body's as well: a fault that cuts a reply short
+/// cuts its body, not its head.
+QByteArray wholeReply(const SimResponse& response)
+{
+    QByteArray out = response.serialize();
+    if (response.streamed && response.streamed->bytes)
+        out += response.streamed->bytes(0, response.streamed->sent);
+    return out;
+}
+
 QByteArray methodName(QHttpServerRequest::Method m)
 {
     using M = QHttpServerRequest::Method;
@@ -280,7 +290,7 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 return true;
             }
             case FaultRule::Kind::Drop: {
-                const QByteArray bytes = respond(route, captures, request).serialize();
+                const QByteArray bytes = wholeReply(respond(route, captures, request));
                 const qsizetype sent =
                     fault->dropAfterBytes >= 0 ? fault->dropAfterBytes : std::max<qsizetype>(1, bytes.size() / 2);
                 if (sent > 0)
@@ -290,7 +300,7 @@ bool PlatformSimulator::handleHttp(SimRequest request, QTcpSocket* socket)
                 return true;
             }
             case FaultRule::Kind::Stall: {
-                const QByteArray bytes = respond(route, captures, request).serialize();
+                const QByteArray bytes = wholeReply(respond(route, captures, request));
                 socket->write(bytes.left(std::max<qsizetype>(1, bytes.size() / 2)));
                 socket->flush();
                 return true;

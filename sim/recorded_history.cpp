@@ -397,8 +397,9 @@ void appendTrackerFields(QByteArray& out, const RecordedPoint& p, int i)
 
 } // namespace
 
-QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
-                                  const std::vector<AnalogueWire>& wires, const RecordedReadings& readings) const
+std::vector<QByteArray> RecordedHistory::replyPieces(int assetId, qint64 startMs, qint64 endMs, const QString& address,
+                                                     const std::vector<AnalogueWire>& wires,
+                                                     const RecordedReadings& readings) const
 {
     const auto [first, last] = span(startMs, endMs);
     const QByteArray place = QByteArray::fromStdString(json(address.toStdString()).dump());
@@ -463,12 +464,88 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
             writeFeature(out, i);
         }
     };
+    // The CAN records by id, written as the JSON library would write the object (its members in
+    // name order: the ids have as many digits each, so that is their order here) without making
+    // one: a long history holds a hundred thousand, written on a thread of their own beside the
+    // features' pieces.
+    QByteArray can;
+    const auto writeCan = [&] {
+        char time[32];
+        QByteArray decoded;
+        can.append('{');
+        const auto canFirst = std::lower_bound(m_parts.can.begin(), m_parts.can.end(), startMs,
+                                               [](const RecordedCan& c, qint64 t) { return c.ms < t; });
+        const auto canEnd = std::upper_bound(canFirst, m_parts.can.end(), endMs,
+                                             [](qint64 t, const RecordedCan& c) { return t < c.ms; });
+        for (auto it = canFirst; it != canEnd; ++it) {
+            const qint64 n = it - m_parts.can.begin();
+            // Sized once from the first records, as a piece of the features is.
+            if (it - canFirst == 1000)
+                can.reserve(can.size() / 1000 * (canEnd - canFirst) * 11 / 10 + 4096);
+            const qint64 id = qint64(assetId) * 10'000'000 + n;
+            decoded.clear();
+            decoded.append(R"({"description":"Engine and fuel","fields":{)");
+            if (readings.canFields) {
+                const double coolant = 70 + double(it->rpm % 300) / 10;
+                decoded.append(R"("Coolant Temperature":{"measure":"°C","value":")");
+                if (n % 13 == 5)
+                    decoded.append("n/a");
+                else if (n % 17 == 9)
+                    decoded.append("-273");
+                else
+                    appendNumber(decoded, coolant, 1);
+                decoded.append(R"("},)");
+            }
+            decoded.append(R"("Engine Speed":{"measure":"rpm","value":)");
+            appendInteger(decoded, it->rpm);
+            decoded.append("},");
+            if (readings.canFields) {
+                decoded.append(R"("Fault Code":{"measure":"","value":")");
+                decoded.append(n % 29 == 0 ? "P0217" : "0");
+                decoded.append(R"("},)");
+            }
+            decoded.append(R"("Fuel Level":{"measure":"%","value":)");
+            appendJsonDouble(decoded, std::round(it->fuelPct * 10) / 10);
+            decoded.append('}');
+            if (readings.fuelLitres) {
+                decoded.append(R"json(,"Fuel Level (L)":{"measure":"L","value":)json");
+                appendJsonDouble(decoded, std::round(it->fuelPct * 40) / 10);
+                decoded.append('}');
+            }
+            decoded.append("}}");
+            if (it != canFirst)
+                can.append(',');
+            can.append('"');
+            appendInteger(can, id);
+            can.append(R"(":{"can_data_decoded":)");
+            if (readings.canFields && n % 4 == 1) {
+                // The decoded fields as JSON text: only its quotes need escaping.
+                can.append('"');
+                for (const char c : std::as_const(decoded)) {
+                    if (c == '"')
+                        can.append('\\');
+                    can.append(c);
+                }
+                can.append('"');
+            } else {
+                can.append(decoded);
+            }
+            can.append(R"(,"id":")");
+            appendInteger(can, id);
+            can.append(R"(","record_time":")");
+            writeIso(it->ms, time);
+            can.append(time);
+            can.append(R"("})");
+        }
+        can.append('}');
+    };
     constexpr int perPiece = 50'000;
     const int pieceCount = std::clamp((last - first) / perPiece, 1, 8);
     std::vector<QByteArray> pieces(static_cast<std::size_t>(pieceCount));
     {
         const auto bound = [&](int piece) { return first + int(qint64(last - first) * piece / pieceCount); };
         std::vector<std::thread> writers;
+        writers.emplace_back(writeCan);
         for (int piece = 1; piece < pieceCount; ++piece)
             writers.emplace_back(
                 [&, piece] { writeFeatures(pieces[std::size_t(piece)], bound(piece), bound(piece + 1)); });
@@ -476,86 +553,6 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
         for (std::thread& writer : writers)
             writer.join();
     }
-    static constexpr char opening[] = R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)";
-    qsizetype size = qsizetype(sizeof opening) + 4096;
-    for (const QByteArray& piece : pieces)
-        size += piece.size();
-    QByteArray out;
-    out.reserve(size);
-    out.append(opening);
-    for (QByteArray& piece : pieces) {
-        out.append(piece);
-        piece = QByteArray();
-    }
-    char time[32];
-    out.append("]}");
-
-    // The CAN records by id, written as the JSON library would write the object (its members in
-    // name order: the ids have as many digits each, so that is their order here) without making
-    // one: a long history holds a hundred thousand.
-    QByteArray can;
-    QByteArray decoded;
-    can.append('{');
-    const auto canFirst = std::lower_bound(m_parts.can.begin(), m_parts.can.end(), startMs,
-                                           [](const RecordedCan& c, qint64 t) { return c.ms < t; });
-    for (auto it = canFirst; it != m_parts.can.end() && it->ms <= endMs; ++it) {
-        const qint64 n = it - m_parts.can.begin();
-        const qint64 id = qint64(assetId) * 10'000'000 + n;
-        decoded.clear();
-        decoded.append(R"({"description":"Engine and fuel","fields":{)");
-        if (readings.canFields) {
-            const double coolant = 70 + double(it->rpm % 300) / 10;
-            decoded.append(R"("Coolant Temperature":{"measure":"°C","value":")");
-            if (n % 13 == 5)
-                decoded.append("n/a");
-            else if (n % 17 == 9)
-                decoded.append("-273");
-            else
-                appendNumber(decoded, coolant, 1);
-            decoded.append(R"("},)");
-        }
-        decoded.append(R"("Engine Speed":{"measure":"rpm","value":)");
-        appendInteger(decoded, it->rpm);
-        decoded.append("},");
-        if (readings.canFields) {
-            decoded.append(R"("Fault Code":{"measure":"","value":")");
-            decoded.append(n % 29 == 0 ? "P0217" : "0");
-            decoded.append(R"("},)");
-        }
-        decoded.append(R"("Fuel Level":{"measure":"%","value":)");
-        appendJsonDouble(decoded, std::round(it->fuelPct * 10) / 10);
-        decoded.append('}');
-        if (readings.fuelLitres) {
-            decoded.append(R"json(,"Fuel Level (L)":{"measure":"L","value":)json");
-            appendJsonDouble(decoded, std::round(it->fuelPct * 40) / 10);
-            decoded.append('}');
-        }
-        decoded.append("}}");
-        if (it != canFirst)
-            can.append(',');
-        can.append('"');
-        appendInteger(can, id);
-        can.append(R"(":{"can_data_decoded":)");
-        if (readings.canFields && n % 4 == 1) {
-            // The decoded fields as JSON text: only its quotes need escaping.
-            can.append('"');
-            for (const char c : std::as_const(decoded)) {
-                if (c == '"')
-                    can.append('\\');
-                can.append(c);
-            }
-            can.append('"');
-        } else {
-            can.append(decoded);
-        }
-        can.append(R"(,"id":")");
-        appendInteger(can, id);
-        can.append(R"(","record_time":")");
-        writeIso(it->ms, time);
-        can.append(time);
-        can.append(R"("})");
-    }
-    can.append('}');
     json operators = json::array();
     json logbook = json::array();
     for (const RecordedSignIn& signIn : m_parts.signIns)
@@ -572,13 +569,34 @@ QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, con
                                {"classification", trip.first % 5 == 0 ? "private" : "business"},
                                {"needs_attention", trip.first % 7 == 0}});
     }
-    out.append(R"(,"canbus_records":)");
-    out.append(can);
-    out.append(R"(,"operator_events":)");
-    out.append(QByteArray::fromStdString(operators.dump()));
-    out.append(R"(,"idle_settings":{"radius_m":50,"min_minutes":5},"logbook":)");
-    out.append(QByteArray::fromStdString(json{{"enrolled", true}, {"trips", logbook}}.dump()));
-    out.append("}}");
+    QByteArray tail = "]}";
+    tail.reserve(can.size() + 4096);
+    tail.append(R"(,"canbus_records":)");
+    tail.append(can);
+    tail.append(R"(,"operator_events":)");
+    tail.append(QByteArray::fromStdString(operators.dump()));
+    tail.append(R"(,"idle_settings":{"radius_m":50,"min_minutes":5},"logbook":)");
+    tail.append(QByteArray::fromStdString(json{{"enrolled", true}, {"trips", logbook}}.dump()));
+    tail.append("}}");
+    pieces.insert(pieces.begin(),
+                  QByteArrayLiteral(R"({"data":{"device_records_geojson":{"type":"FeatureCollection","features":[)"));
+    pieces.push_back(std::move(tail));
+    return pieces;
+}
+
+QByteArray RecordedHistory::reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
+                                  const std::vector<AnalogueWire>& wires, const RecordedReadings& readings) const
+{
+    std::vector<QByteArray> pieces = replyPieces(assetId, startMs, endMs, address, wires, readings);
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray out;
+    out.reserve(size);
+    for (QByteArray& piece : pieces) {
+        out.append(piece);
+        piece = QByteArray();
+    }
     return out;
 }
 

@@ -101,6 +101,11 @@ public:
     /// window is too large to build as a tree first. Each record reads the tracker's `wires`.
     QByteArray reply(int assetId, qint64 startMs, qint64 endMs, const QString& address,
                      const std::vector<AnalogueWire>& wires = {}, const RecordedReadings& readings = {}) const;
+    /// The same text in the pieces it is written in, in order: a long window's reply goes out
+    /// piece by piece, never joined.
+    std::vector<QByteArray> replyPieces(int assetId, qint64 startMs, qint64 endMs, const QString& address,
+                                        const std::vector<AnalogueWire>& wires = {},
+                                        const RecordedReadings& readings = {}) const;
     /// The analysis section `name` ("trips", "speeding", "driver_behaviour") of start..end.
     nlohmann::json section(const QString& name, qint64 startMs, qint64 endMs, double limitKmh) const;
 

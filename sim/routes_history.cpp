@@ -112,6 +112,45 @@ std::variant<HistoryAsk, SimResponse> historyAsk(const RequestContext& ctx)
     return HistoryAsk{std::get<const FleetAsset*>(asset), start, end};
 }
 
+/// A reply of `pieces` in order: a long one goes out a piece at a time, never joined, which
+/// would take a third of a second of copying for a 92-day window.
+SimResponse piecewiseText(std::shared_ptr<std::vector<QByteArray>> pieces, const QByteArray& contentType)
+{
+    qint64 length = 0;
+    for (const QByteArray& piece : *pieces)
+        length += piece.size();
+    if (length <= 4 * 1024 * 1024) {
+        QByteArray joined;
+        joined.reserve(length);
+        for (const QByteArray& piece : *pieces)
+            joined.append(piece);
+        return SimResponse::text(joined, contentType);
+    }
+    SimResponse reply = SimResponse::text(QByteArray(), contentType);
+    auto body = std::make_shared<StreamedBody>();
+    body->length = body->sent = length;
+    body->pieceBytes = 1024 * 1024;
+    body->bytes = [pieces](qint64 offset, qint64 size) {
+        QByteArray out;
+        out.reserve(size);
+        for (const QByteArray& piece : *pieces) {
+            if (size <= 0)
+                break;
+            if (offset >= piece.size()) {
+                offset -= piece.size();
+                continue;
+            }
+            const qsizetype taken = qsizetype(std::min<qint64>(size, piece.size() - offset));
+            out.append(piece.constData() + offset, taken);
+            size -= taken;
+            offset = 0;
+        }
+        return out;
+    };
+    reply.streamed = std::move(body);
+    return reply;
+}
+
 SimResponse trips(RequestContext& ctx)
 {
     const auto ask = historyAsk(ctx);
@@ -124,10 +163,10 @@ SimResponse trips(RequestContext& ctx)
         return SimResponse::json(historyOf(ctx.sim, *h.asset, h.start, h.end));
     const RecordedHistory& recorded = ctx.sim.recordedHistory(*h.asset);
     const qint64 last = std::min(h.end, ctx.sim.clock().nowMs());
-    return SimResponse::text(recorded.reply(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset),
-                                            AssetJson(ctx.sim.fleet()).analogueWires(*h.asset),
-                                            ctx.sim.historyReadings()),
-                             "application/json");
+    auto pieces = std::make_shared<std::vector<QByteArray>>(
+        recorded.replyPieces(h.asset->id, h.start, last, ctx.sim.fleet().address(*h.asset),
+                             AssetJson(ctx.sim.fleet()).analogueWires(*h.asset), ctx.sim.historyReadings()));
+    return piecewiseText(std::move(pieces), "application/json");
 }
 
 SimResponse nativeAnalysis(RequestContext& ctx)

@@ -4,6 +4,7 @@
 #include "core/wire_value_access.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <simdjson.h>
 
@@ -12,11 +13,13 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -772,12 +775,19 @@ protected:
             ++m_at;
             return;
         }
+        entry();
+        readRest(close, entry);
+    }
+
+    /// The rest of the object or list that `close` ends, from just past one of its entries.
+    void readRest(char close, FunctionRef<void()> entry)
+    {
         for (;;) {
-            entry();
             skipBlanks();
             if (m_at < m_end && *m_at == ',') {
                 ++m_at;
                 skipBlanks();
+                entry();
                 continue;
             }
             if (m_at < m_end && *m_at == close) {
@@ -912,6 +922,8 @@ protected:
     }
 
     bool atByte(char c) const { return m_at < m_end && *m_at == c; }
+    const char* at() const { return m_at; }
+    void setAt(const char* at) { m_at = at; }
 
 private:
     void readMember()
@@ -945,12 +957,15 @@ class ListReader : public RecordReader
 {
 public:
     ListReader(QByteArrayView bytes, std::span<const std::string_view> path, ListMember member, ListCount count,
-               ListItem item)
+               ListItem item, WireListAhead* ahead = nullptr, const FunctionRef<void(qsizetype)>* takeAhead = nullptr)
         : RecordReader(bytes, [](const WireRecord&) {})
+        , m_text(bytes)
         , m_path(path)
         , m_member(member)
         , m_count(count)
         , m_item(item)
+        , m_ahead(ahead)
+        , m_takeAhead(takeAhead)
     { }
 
     bool read()
@@ -984,11 +999,25 @@ private:
     void readList(int depth)
     {
         std::vector<std::string_view> items;
-        readContainer(']', [&] { items.push_back(skipValueText()); });
+        const auto push = [&] { items.push_back(skipValueText()); };
+        std::size_t readAhead = 0;
+        const std::optional<WireListAhead::Found> found = m_ahead ? m_ahead->foundAt(m_text, at()) : std::nullopt;
+        if (found) {
+            // The items it found are those this reading would find, up to the byte past them.
+            items.reserve(found->items.size() + found->items.size() / 8);
+            items.assign(found->items.begin(), found->items.end());
+            readAhead = std::size_t(found->readWell);
+            setAt(found->past);
+            readRest(']', push);
+        } else {
+            readContainer(']', push);
+        }
         m_count(qsizetype(items.size()));
+        if (readAhead > 0)
+            (*m_takeAhead)(qsizetype(readAhead));
         constexpr std::size_t chunk = 1024;
-        if (items.size() < chunk * 2) {
-            for (std::size_t i = 0; i < items.size(); ++i)
+        if (items.size() - readAhead < chunk * 2) {
+            for (std::size_t i = readAhead; i < items.size(); ++i)
                 readValue(items[i], depth, [&](const WireValue& value) { m_item(qsizetype(i), value); });
             return;
         }
@@ -996,10 +1025,10 @@ private:
         // the rest of the app.
         const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 5);
         try {
-            forEachChunk(items.size(), chunk, helpers, [&](std::size_t first, std::size_t end) {
+            forEachChunk(items.size() - readAhead, chunk, helpers, [&](std::size_t first, std::size_t end) {
                 dom::parser parser;
                 StrictCheck check;
-                for (std::size_t i = first; i < end; ++i)
+                for (std::size_t i = readAhead + first; i < readAhead + end; ++i)
                     if (!readChecked(parser, check, items[i], depth, paddedUpTo(items[i]),
                                      [&](const WireValue& value) { m_item(qsizetype(i), value); }))
                         throw ItemFault();
@@ -1009,10 +1038,13 @@ private:
         }
     }
 
+    QByteArrayView m_text;
     std::span<const std::string_view> m_path;
     ListMember m_member;
     ListCount m_count;
     ListItem m_item;
+    WireListAhead* m_ahead;
+    const FunctionRef<void(qsizetype)>* m_takeAhead;
 };
 
 /// readWireList() over a decoded object at `level` of the path.
@@ -1048,6 +1080,294 @@ bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path, 
         return true;
     }
     return ListReader(bytes, path, member, count, item).read();
+}
+
+bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path, ListMember member, ListCount count,
+                  ListItem item, WireListAhead& ahead, FunctionRef<void(qsizetype)> takeAhead)
+{
+    if (needsStrictDecoder(bytes))
+        return readWireList(bytes, path, member, count, item);
+    return ListReader(bytes, path, member, count, item, &ahead, &takeAhead).read();
+}
+
+/// What WireListAhead keeps: the path followed so far in the text, the items found, and the
+/// chunks handed to its threads.
+struct WireListAhead::State
+{
+    enum class Expect : std::uint8_t {
+        root,
+        nameOrClose,
+        name,
+        colon,
+        value,
+        commaOrClose,
+        itemOrClose,
+        item,
+        itemComma,
+        done
+    };
+
+    std::vector<std::string> path;
+    Chunk chunk;
+    const char* base = nullptr;
+    qsizetype size = 0;
+    qsizetype at = 0;
+    std::size_t level = 0;
+    Expect expect = Expect::root;
+    std::string_view name;
+    const char* listOpen = nullptr;
+    std::vector<std::string_view> items;
+    std::size_t handed = 0; // items handed to the threads, whole chunks from the first
+    bool stopped = false;
+    QByteArray kept;
+
+    QThreadPool pool;
+    std::atomic<bool> stopping = false;
+    std::mutex mutex;
+    std::vector<char> chunkWell; // by chunk, under the mutex
+
+    static constexpr std::size_t chunkItems = 1024;
+    // A value off the path that has not come whole after this many bytes is not followed: it
+    // would be scanned again with every piece of the text.
+    static constexpr qsizetype longestSkipped = 1 << 20;
+
+    void giveUp() { expect = Expect::done; }
+
+    /// Past the value off the path at `from`, or none before it has come whole.
+    std::optional<qsizetype> pastValue(qsizetype from)
+    {
+        const char* start = base + from;
+        const char* end = base + size;
+        const char c = *start;
+        if (c == '{' || c == '[') {
+            const char* past = endOfNested(start, end);
+            return past ? std::optional(qsizetype(past - base)) : std::nullopt;
+        }
+        if (c == '"') {
+            for (const char* at = start + 1;;) {
+                at = firstOf<'"', '\\', '\0'>(at, end);
+                if (at >= end)
+                    return std::nullopt;
+                if (*at == '"')
+                    return qsizetype(at + 1 - base);
+                if (*at == '\0' || end - at < 2) {
+                    if (*at == '\0')
+                        giveUp();
+                    return std::nullopt;
+                }
+                at += 2;
+            }
+        }
+        for (const char* at = start; at < end; ++at)
+            if (*at == ',' || *at == '}' || *at == ']' || *at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')
+                return qsizetype(at - base);
+        return std::nullopt;
+    }
+
+    /// Follows the text from `at` as far as it has come.
+    void scan()
+    {
+        while (expect != Expect::done) {
+            while (at < size && (base[at] == ' ' || base[at] == '\n' || base[at] == '\r' || base[at] == '\t'))
+                ++at;
+            if (at >= size)
+                return;
+            const char c = base[at];
+            switch (expect) {
+            case Expect::root:
+                if (c != '{')
+                    return giveUp();
+                ++at;
+                expect = Expect::nameOrClose;
+                break;
+            case Expect::nameOrClose:
+            case Expect::name: {
+                // A closed object on the path holds no list to read.
+                if (c != '"')
+                    return giveUp();
+                const char* end = base + size;
+                const char* close = firstOf<'"', '\\'>(base + at + 1, end);
+                if (close >= end)
+                    return;
+                if (*close != '"')
+                    return giveUp();
+                name = std::string_view(base + at + 1, std::size_t(close - (base + at + 1)));
+                at = qsizetype(close + 1 - base);
+                expect = Expect::colon;
+                break;
+            }
+            case Expect::colon:
+                if (c != ':')
+                    return giveUp();
+                ++at;
+                expect = Expect::value;
+                break;
+            case Expect::value: {
+                const bool last = level + 1 == path.size();
+                if (name == path[level] && c == (last ? '[' : '{')) {
+                    if (last) {
+                        listOpen = base + at;
+                        expect = Expect::itemOrClose;
+                    } else {
+                        ++level;
+                        expect = Expect::nameOrClose;
+                    }
+                    ++at;
+                    break;
+                }
+                const std::optional<qsizetype> past = pastValue(at);
+                if (!past) {
+                    if (size - at > longestSkipped)
+                        giveUp();
+                    return;
+                }
+                at = *past;
+                expect = Expect::commaOrClose;
+                break;
+            }
+            case Expect::commaOrClose:
+                if (c != ',')
+                    return giveUp();
+                ++at;
+                expect = Expect::name;
+                break;
+            case Expect::itemOrClose:
+            case Expect::item: {
+                if (c != '{' && c != '[')
+                    return giveUp();
+                const char* past = endOfNested(base + at, base + size);
+                if (!past)
+                    return;
+                items.emplace_back(base + at, std::size_t(past - (base + at)));
+                at = qsizetype(past - base);
+                expect = Expect::itemComma;
+                break;
+            }
+            case Expect::itemComma:
+                if (c != ',')
+                    return giveUp();
+                ++at;
+                expect = Expect::item;
+                break;
+            case Expect::done:
+                return;
+            }
+        }
+    }
+
+    /// Hands every whole chunk found to the threads.
+    void hand()
+    {
+        const int depth = int(path.size()) + 1;
+        while (items.size() - handed >= chunkItems) {
+            const std::size_t first = handed;
+            handed += chunkItems;
+            Item read = chunk(qsizetype(first), qsizetype(chunkItems));
+            std::vector<std::string_view> spans(items.begin() + qsizetype(first), items.begin() + qsizetype(handed));
+            const std::size_t number = first / chunkItems;
+            {
+                const std::lock_guard lock(mutex);
+                chunkWell.push_back(0);
+            }
+            const char* end = base + size;
+            pool.start([this, read = std::move(read), spans = std::move(spans), first, number, depth, end] {
+                dom::parser parser;
+                StrictCheck check;
+                bool well = true;
+                try {
+                    for (std::size_t i = 0; i < spans.size() && well; ++i) {
+                        if (stopping.load(std::memory_order_relaxed)) {
+                            well = false;
+                            break;
+                        }
+                        const std::string_view text = spans[i];
+                        const bool padded =
+                            std::size_t(end - (text.data() + text.size())) >= simdjson::SIMDJSON_PADDING;
+                        bool itemWell = false;
+                        const bool checked =
+                            readChecked(parser, check, text, depth, padded,
+                                        [&](const WireValue& value) { itemWell = read(qsizetype(first + i), value); });
+                        well = checked && itemWell;
+                    }
+                } catch (...) {
+                    well = false;
+                }
+                const std::lock_guard lock(mutex);
+                chunkWell[number] = well ? 1 : 0;
+            });
+        }
+    }
+};
+
+WireListAhead::WireListAhead(std::vector<std::string> path, Chunk chunk)
+    : m_state(std::make_unique<State>())
+{
+    m_state->path = std::move(path);
+    m_state->chunk = std::move(chunk);
+    // Beside the thread that feeds it and the one that receives the text.
+    m_state->pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 2, 1, 5));
+    if (m_state->path.empty())
+        m_state->giveUp();
+}
+
+WireListAhead::~WireListAhead()
+{
+    stop();
+}
+
+void WireListAhead::grow(QByteArrayView text)
+{
+    State& s = *m_state;
+    if (s.stopped)
+        return;
+    if (!s.base)
+        s.base = text.data();
+    if (text.data() != s.base || text.size() < s.size) {
+        stop();
+        return;
+    }
+    s.size = text.size();
+    s.scan();
+    s.hand();
+}
+
+void WireListAhead::complete(const QByteArray& text)
+{
+    State& s = *m_state;
+    if (s.stopped || (s.base && text.constData() != s.base)) {
+        stop();
+        return;
+    }
+    s.kept = text;
+    grow(text);
+}
+
+void WireListAhead::stop()
+{
+    State& s = *m_state;
+    s.stopped = true;
+    s.stopping = true;
+    s.pool.clear();
+    s.pool.waitForDone();
+}
+
+std::optional<WireListAhead::Found> WireListAhead::foundAt(QByteArrayView text, const char* open)
+{
+    State& s = *m_state;
+    s.pool.waitForDone();
+    if (s.kept.isNull() || text.data() != s.kept.constData() || text.size() != s.kept.size() || s.listOpen != open
+        || s.items.empty())
+        return std::nullopt;
+    qsizetype readWell = 0;
+    {
+        const std::lock_guard lock(s.mutex);
+        for (const char well : s.chunkWell) {
+            if (!well)
+                break;
+            readWell += qsizetype(State::chunkItems);
+        }
+    }
+    return Found{s.items, s.items.back().data() + s.items.back().size(), readWell};
 }
 
 void readJsonList(const Json& root, std::span<const std::string_view> path, ListMember member, ListCount count,

@@ -3,13 +3,17 @@
 #include "core/function_ref.h"
 #include "core/json.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantorel {
 
@@ -115,6 +119,64 @@ bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path,
                   FunctionRef<void(int level, std::string_view name, const WireValue& value)> member,
                   FunctionRef<void(qsizetype count)> count,
                   FunctionRef<void(qsizetype index, const WireValue& item)> item);
+/// Reads the items of readWireList()'s list while its text still comes in. Fed the text so far,
+/// which stays in one place while it grows, it follows `path` as readWireList() does, finds the
+/// items that came whole and reads them a chunk at a time on threads of its own, each as
+/// readWireList() reads an item. readWireList() given it then takes the items it read well and
+/// reads only the rest, so that most of a long list is read while the text arrives. What it
+/// cannot follow (a name with escapes, a long value before the list, an item that is no object
+/// or list) ends its reading there, and readWireList() reads the rest itself.
+class WireListAhead
+{
+public:
+    /// Reads one item of a chunk, on one of the reader's threads; false when the item is at
+    /// fault, which ends the chunk (readWireList() then reads it again and tells the fault).
+    using Item = std::function<bool(qsizetype index, const WireValue& item)>;
+    /// Called on the feeding thread before the chunk of `count` items from `first` is read:
+    /// the reader of its items.
+    using Chunk = std::function<Item(qsizetype first, qsizetype count)>;
+
+    WireListAhead(std::vector<std::string> path, Chunk chunk);
+    /// Stops.
+    ~WireListAhead();
+    WireListAhead(const WireListAhead&) = delete;
+    WireListAhead& operator=(const WireListAhead&) = delete;
+
+    /// The text so far: where the last call had it, no shorter.
+    void grow(QByteArrayView text);
+    /// The whole text, in the place grow() had it: kept here, so the reading goes on after its
+    /// owner lets it go. Another text stops the reading.
+    void complete(const QByteArray& text);
+    /// The text is about to move or go: waits for the chunks being read and reads no more.
+    void stop();
+
+    /// What readWireList() takes once every chunk is read: the items found from the list's
+    /// opening bracket, the byte past the last of them, and how many of them, from the first,
+    /// were read well.
+    struct Found
+    {
+        std::span<const std::string_view> items;
+        const char* past = nullptr;
+        qsizetype readWell = 0;
+    };
+    /// For the list opening at `open` in `text` (the text complete() kept): what was found and
+    /// read, after waiting for the chunks being read; none for another text or list.
+    std::optional<Found> foundAt(QByteArrayView text, const char* open);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+/// readWireList(), taking the items `ahead` found and read well at the list's opening bracket:
+/// `count` still hears the whole list's size first, then `takeAhead` how many items from the
+/// first were read ahead (none when it read none), and `item` gets only the rest.
+bool readWireList(QByteArrayView bytes, std::span<const std::string_view> path,
+                  FunctionRef<void(int level, std::string_view name, const WireValue& value)> member,
+                  FunctionRef<void(qsizetype count)> count,
+                  FunctionRef<void(qsizetype index, const WireValue& item)> item, WireListAhead& ahead,
+                  FunctionRef<void(qsizetype readAhead)> takeAhead);
+
 /// readWireList() over a decoded tree (members in name order, items in order on the calling
 /// thread); nothing for a root that is no object.
 void readJsonList(const Json& root, std::span<const std::string_view> path,

@@ -1,5 +1,7 @@
 #include "transport/http_exchange.h"
 
+#include "transport/body_watch.h"
+
 #include "core/clock.h"
 #include "transport/reply_abort.h"
 
@@ -68,6 +70,7 @@ HttpExchange::HttpExchange(QNetworkReply* reply, Clock& clock, std::optional<Abo
 
 HttpExchange::~HttpExchange()
 {
+    releaseWatch();
     if (m_reply) {
         m_reply->disconnect(this);
         endReply(m_reply);
@@ -108,6 +111,7 @@ void HttpExchange::refuseOversize()
     if (m_finished || m_failure != Failure::none)
         return;
     m_failure = Failure::tooLarge;
+    releaseWatch();
     m_pending.clear();
     m_timer->stop();
     QMetaObject::invokeMethod(this, [this] { abort(Failure::tooLarge); }, Qt::QueuedConnection);
@@ -119,6 +123,7 @@ void HttpExchange::onReadyRead()
         return;
     if (!m_headReady)
         onHead();
+    const qsizetype before = m_pending.size();
     takeAvailable();
     if (!m_pending.isEmpty()) {
         // A gap time-out ends with each piece; a whole-body time-out runs on.
@@ -126,6 +131,16 @@ void HttpExchange::onReadyRead()
             m_timer->stop();
         m_change.set();
     }
+    if (m_watching && m_pending.size() > before)
+        m_watch->grown(m_pending);
+}
+
+void HttpExchange::releaseWatch()
+{
+    if (!m_watching)
+        return;
+    m_watching = false;
+    m_watch->moving();
 }
 
 bool HttpExchange::takeAvailable()
@@ -143,6 +158,9 @@ bool HttpExchange::takeAvailable()
         return false;
     }
     const qsizetype kept = m_pending.size();
+    // More than the room set aside moves the bytes the watch reads.
+    if (m_watching && kept + available > m_pending.capacity())
+        releaseWatch();
     m_pending.resize(kept + available);
     const qint64 read = m_reply->read(m_pending.data() + kept, available);
     m_pending.resize(kept + std::max<qint64>(read, 0));
@@ -209,16 +227,29 @@ QCoro::Task<bool> HttpExchange::readBody(std::chrono::milliseconds timeout)
     const qint64 length = header("content-length").toLongLong(&declared);
     if (declared && length > m_pending.size() && m_failure == Failure::none)
         m_pending.reserve(qsizetype(std::min({length, mostSetAside, m_maxBodyBytes.value_or(mostSetAside)})));
+    // Watched only in room for the whole body: then it never moves while it grows.
+    if (m_watch && declared && length <= m_pending.capacity() && m_failure == Failure::none && !m_finished) {
+        m_watching = true;
+        if (!m_pending.isEmpty())
+            m_watch->grown(m_pending);
+    }
     startTimer(timeout);
     while (!m_finished) {
         OneShot<> change = nextChange();
         co_await change;
     }
     // A length that promised more than came holds no room past the body.
-    if (m_pending.capacity() - m_pending.size() > std::max<qsizetype>(4096, m_pending.size() / 8))
+    if (m_pending.capacity() - m_pending.size() > std::max<qsizetype>(4096, m_pending.size() / 8)) {
+        releaseWatch();
         m_pending.squeeze();
+    }
     m_body = std::move(m_pending);
     m_pending.clear();
+    if (m_watching && m_failure == Failure::none) {
+        m_watching = false;
+        m_watch->kept(m_body);
+    }
+    releaseWatch();
     co_return m_failure == Failure::none;
 }
 

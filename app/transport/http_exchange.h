@@ -17,6 +17,7 @@ class QNetworkReply;
 
 namespace vantorel {
 
+class BodyWatch;
 class Clock;
 class Timer;
 
@@ -46,6 +47,10 @@ public:
     /// that grows past it ends once it does, with no more than `bytes` of it read. Set it before
     /// the event loop runs again; none by default.
     void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
+    /// Tells `watch` (not owned; it must outlive the exchange) of the body readBody() reads while
+    /// it comes in, from when room for its whole declared length is set aside. Set it before
+    /// readBody().
+    void setBodyWatch(BodyWatch* watch) { m_watch = watch; }
     /// The body's bytes taken from the reply so far.
     qint64 bodyBytesRead() const { return m_bodyBytesRead; }
 
@@ -80,6 +85,8 @@ private:
     /// run inside one of its signals.
     void refuseOversize();
     void startTimer(std::chrono::milliseconds timeout);
+    /// Tells the watch that the bytes it was told move or go, and tells it no more.
+    void releaseWatch();
 
     QPointer<QNetworkReply> m_reply;
     Timer* m_timer;
@@ -94,6 +101,8 @@ private:
     QHash<QByteArray, QByteArray> m_headers;
     QByteArray m_body;
     QByteArray m_pending;
+    BodyWatch* m_watch = nullptr;
+    bool m_watching = false; // m_pending stays in place and the watch reads it
     /// What the running wait waits for: a change while nobody waits is dropped, and several in
     /// one pass resume the waiter once, from the event loop, so it may destroy this object and
     /// its sources freely.

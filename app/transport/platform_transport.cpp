@@ -198,6 +198,8 @@ QCoro::Task<TransportReply> PlatformTransport::transfer(const RequestContext& co
             reply = m_network->sendCustomRequest(request, options.method, options.body);
         HttpExchange exchange(reply, *m_clock, context.abortTrigger(), options.headTimeout);
         exchange.setMaxBodyBytes(maxBodyBytes);
+        if (!options.piecewise)
+            exchange.setBodyWatch(options.bodyWatch.get());
         QObject::connect(this, &PlatformTransport::closing, &exchange,
                          [&exchange] { exchange.abort(HttpExchange::Failure::other); });
         const qint64 startedMs = m_clock->monotonicMs();

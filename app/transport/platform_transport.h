@@ -24,6 +24,7 @@ class QNetworkRequest;
 
 namespace vantorel {
 
+class BodyWatch;
 class Clock;
 class HttpExchange;
 
@@ -85,6 +86,8 @@ public:
         /// reply of any status but 2xx or one `accepts` takes after its head, so a slow body
         /// keeps nothing busy.
         bool piecewise = false;
+        /// Told of a whole body (not piecewise) while it comes in, on the transport's thread.
+        std::shared_ptr<BodyWatch> bodyWatch;
     };
 
     /// The bound of a request that gives none: more than any small reply carries.

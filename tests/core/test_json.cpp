@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -460,6 +461,87 @@ private slots:
         QCOMPARE(calls.load(), count);
         for (int i = 0; i < count; ++i)
             QCOMPARE(seen[std::size_t(i)], i);
+    }
+
+    void aListIsReadAheadWhileItArrives_data()
+    {
+        QTest::addColumn<int>("faultAt");
+        QTest::addColumn<int>("refusedAt");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("readAhead");
+        QTest::addColumn<QString>("told");
+        // 10,000 items in chunks of 1,024: the last 784 are not a whole chunk.
+        QTest::newRow("every whole chunk ahead") << -1 << -1 << false << 9216 << QString();
+        QTest::newRow("an item ahead refuses") << -1 << 3000 << false << 2048 << QString();
+        QTest::newRow("a fault is still told") << 2500 << -1 << false << 2048 << QStringLiteral("fault");
+        QTest::newRow("a text that moved") << -1 << -1 << true << 0 << QString();
+    }
+
+    void aListIsReadAheadWhileItArrives()
+    {
+        QFETCH(int, faultAt);
+        QFETCH(int, refusedAt);
+        QFETCH(bool, moved);
+        QFETCH(int, readAhead);
+        QFETCH(QString, told);
+        constexpr int count = 10'000;
+        // Members off the path before the list, one long enough to come in several pieces.
+        QByteArray whole =
+            "{\"z\":{\"x\":[1,2,\"]\"]},\"data\":{\"t\":\"" + QByteArray(5000, 'a') + "\",\"geo\":{\"features\":[";
+        for (int i = 0; i < count; ++i)
+            whole += (i > 0 ? ",\n " : "")
+                + (i == faultAt ? QByteArray(R"({"n":1,"n":2})") : R"({"n":)" + QByteArray::number(i) + "}");
+        whole += R"(]}},"after":[1]})";
+        // The text arrives piece by piece into room set aside for all of it, as a reply's body.
+        QByteArray text;
+        text.reserve(whole.size());
+        std::vector<int> ahead(count, -1);
+        WireListAhead reader({"data", "geo", "features"}, [&](qsizetype, qsizetype) -> WireListAhead::Item {
+            return [&](qsizetype index, const WireValue& item) {
+                if (index == refusedAt)
+                    return false;
+                ahead[std::size_t(index)] = int(item.member("n")->unsignedInteger());
+                return true;
+            };
+        });
+        std::mt19937 random(5);
+        for (qsizetype at = 0; at < whole.size();) {
+            const qsizetype piece = std::min<qsizetype>(whole.size() - at, 1 + qsizetype(random() % 3000));
+            text.append(whole.constData() + at, piece);
+            at += piece;
+            reader.grow(text);
+        }
+        QByteArray elsewhere;
+        if (moved) {
+            elsewhere = QByteArray(text.constData(), text.size());
+            reader.complete(elsewhere);
+        } else {
+            reader.complete(text);
+        }
+        static constexpr std::string_view path[] = {"data", "geo", "features"};
+        std::vector<int> seen;
+        qsizetype taken = 0;
+        QString caught;
+        try {
+            QVERIFY(readWireList(
+                moved ? elsewhere : text, path, [](int, std::string_view, const WireValue&) {},
+                [&seen](qsizetype n) { seen.assign(std::size_t(n), -1); },
+                [&](qsizetype index, const WireValue& item) {
+                    seen[std::size_t(index)] = int(item.member("n")->unsignedInteger());
+                },
+                reader, [&](qsizetype n) { taken = n; }));
+        } catch (const JsonDecodeError&) {
+            caught = QStringLiteral("fault");
+        }
+        QCOMPARE(caught, told);
+        QCOMPARE(int(taken), readAhead);
+        if (!told.isEmpty())
+            return;
+        QCOMPARE(int(seen.size()), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(i < taken ? ahead[std::size_t(i)] : seen[std::size_t(i)], i);
+        // What was read ahead is not read again.
+        QCOMPARE(seen[std::size_t(std::max<qsizetype>(taken, 1) - 1)], taken > 0 ? -1 : 0);
     }
 
     void wireListMembersComeInTextOrder()

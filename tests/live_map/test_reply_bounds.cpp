@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "live_map/client/live_map_asset.h"
 #include "live_map/client/live_map_immobilisation.h"
+#include "transport/body_watch.h"
 #include "transport/http_exchange.h"
 #include "transport/platform_transport.h"
 #include "transport/single_shot_request.h"
@@ -64,11 +65,39 @@ struct ReadOutcome
     qint64 bytesRead = 0;
 };
 
-QCoro::Task<ReadOutcome> readThroughExchange(QUrl url, qint64 bound)
+/// What a body watch was told, in order.
+struct RecordingWatch : BodyWatch
+{
+    QStringList told;
+    const char* place = nullptr;
+    bool samePlace = true;
+    qsizetype lastSize = 0;
+    QByteArray keptBody;
+
+    void grown(QByteArrayView soFar) override
+    {
+        if (told.isEmpty() || told.last() != u"grown")
+            told.append(QStringLiteral("grown"));
+        if (!place)
+            place = soFar.data();
+        samePlace = samePlace && soFar.data() == place && soFar.size() > lastSize;
+        lastSize = soFar.size();
+    }
+    void kept(const QByteArray& body) override
+    {
+        told.append(QStringLiteral("kept"));
+        samePlace = samePlace && (!place || body.constData() == place);
+        keptBody = body;
+    }
+    void moving() override { told.append(QStringLiteral("moving")); }
+};
+
+QCoro::Task<ReadOutcome> readThroughExchange(QUrl url, qint64 bound, BodyWatch* watch = nullptr)
 {
     QNetworkAccessManager network;
     HttpExchange exchange(network.get(PlatformTransport::platformRequest(url)), Clock::system(), std::nullopt, 20s);
     exchange.setMaxBodyBytes(bound);
+    exchange.setBodyWatch(watch);
     auto head = exchange.waitForHead();
     if (co_await head) {
         auto body = exchange.readBody(20s);
@@ -150,6 +179,45 @@ private slots:
             QCOMPARE(outcome.failure, HttpExchange::Failure::tooLarge);
             QVERIFY(outcome.body.isEmpty());
             QVERIFY2(outcome.bytesRead <= testBound, qPrintable(QString::number(outcome.bytesRead)));
+        }
+    }
+
+    // A watch hears of a body while it comes in only where it stays in one place: room for its
+    // declared length set aside, and no more than that arriving.
+    void aWatchedBodyIsToldInItsPlace_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<QString>("told");
+        const QByteArray body = '"' + QByteArray(4 << 20, 'x') + '"';
+        QTest::newRow("a declared length")
+            << framedReply(200, body, Framing::declared) << qint64(8 << 20) << QStringLiteral("grown kept");
+        QTest::newRow("chunked") << framedReply(200, body, Framing::chunked) << qint64(8 << 20) << QString();
+        QTest::newRow("a length past the bound")
+            << framedReply(200, body, Framing::declared) << qint64(1 << 20) << QString();
+        // Whether the end comes before the watch starts is the connection's to say.
+        QTest::newRow("a body cut short")
+            << declaredHead(1 << 20) << qint64(8 << 20) << QStringLiteral("grown moving, or nothing");
+    }
+
+    void aWatchedBodyIsToldInItsPlace()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(qint64, bound);
+        QFETCH(QString, told);
+        sim().control().answerRaw(boundedPath, reply);
+        RecordingWatch watch;
+        const ReadOutcome outcome = run(readThroughExchange(sim().url(boundedPath), bound, &watch));
+        const QString heard = watch.told.join(u' ');
+        if (told.endsWith(u", or nothing"))
+            QVERIFY2(heard.isEmpty() || told.startsWith(heard + u','), qPrintable(heard));
+        else
+            QCOMPARE(heard, told);
+        QVERIFY(watch.samePlace);
+        if (watch.told.contains(u"kept")) {
+            QCOMPARE(outcome.failure, HttpExchange::Failure::none);
+            QCOMPARE(watch.keptBody.size(), outcome.body.size());
+            QVERIFY(watch.keptBody == outcome.body);
         }
     }
 

@@ -1,5 +1,6 @@
 // The platform simulator, tested from the outside over real TLS: what a client sends and sees.
 
+#include "sim/asset_json.h"
 #include "sim/csrf.h"
 #include "sim/platform_simulator.h"
 #include "sim/recorded_history.h"
@@ -9,6 +10,7 @@
 #include "support/sim/simulator_fixture.h"
 #include "support/sim/simulator_process.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QNetworkAccessManager>
@@ -167,6 +169,7 @@ private slots:
     void watchlistFacts();
     void everyStatusIsInTheFleet();
     void aLongHistoryListsEveryRecordOnceInOrder();
+    void aLongHistoryGoesOutAsItsWholeText();
     void nativeAsset_data();
     void nativeAsset();
     void favouritesAnswerEveryReferenceOnce();
@@ -735,6 +738,40 @@ void TestSim::aLongHistoryListsEveryRecordOnceInOrder()
     }
     QCOMPARE(count, expected);
     QVERIFY(previous / 10'000'000 == assetId);
+}
+
+// A long window's reply goes out piece by piece, never joined: the client must still read the
+// very text of the whole reply, with its length, over the connection.
+void TestSim::aLongHistoryGoesOutAsItsWholeText()
+{
+    QByteArray expected;
+    QString assetId;
+    QByteArray clientId;
+    qint64 start = 0;
+    qint64 end = 0;
+    m_sim->control().run([&](sim::PlatformSimulator& s) {
+        const sim::FleetAsset* asset = s.fleet().asset(sim::longHistoryAssetId(s.fleet()));
+        clientId = QByteArray::number(asset->clientId);
+        const sim::RecordedHistory& recorded = s.recordedHistory(*asset);
+        // Whole seconds: the window travels as ISO times.
+        end = s.clock().nowMs() / 1000 * 1000;
+        start = end - 30 * 86'400'000LL;
+        assetId = QString::number(asset->id);
+        expected = recorded.reply(asset->id, start, end, s.fleet().address(*asset),
+                                  sim::AssetJson(s.fleet()).analogueWires(*asset), s.historyReadings());
+    });
+    QVERIFY2(expected.size() > 16 * 1024 * 1024, qPrintable(QString::number(expected.size())));
+    const SimSession session = signInOverHttp(*m_sim, QStringLiteral("admin"));
+    const auto iso = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate); };
+    SimHeaders headers = writeHeaders(*m_sim, session);
+    headers.append({"X-Vantorel-Map-Client", clientId});
+    const SimHttpReply r = simHttp(*m_sim, "GET",
+                                   QStringLiteral("/map-view/trips/?asset_id=%1&start_date_time=%2&end_date_time=%3")
+                                       .arg(assetId, iso(start), iso(end)),
+                                   headers, {}, 60000);
+    QVERIFY2(r.status == 200, r.body.left(300).constData());
+    QCOMPARE(r.body.size(), expected.size());
+    QVERIFY(r.body == expected);
 }
 
 void TestSim::everyStatusIsInTheFleet()

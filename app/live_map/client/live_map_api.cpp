@@ -400,6 +400,7 @@ QCoro::Task<LiveMapApi::Reply> LiveMapApi::request(RequestContext context, QByte
     }
     request.sendOnce = options.sendOnce;
     request.maxBodyBytes = options.maxBodyBytes;
+    request.bodyWatch = options.bodyWatch;
     request.headTimeout = headTimeout;
     request.bodyTimeout = bodyTimeout;
     const bool dashcamConflict =

@@ -89,6 +89,8 @@ struct LiveMapRequestOptions
     std::optional<qint64> maxBodyBytes;
     /// What a reply beyond maxBodyBytes says; "The platform returned unexpected map data." when empty.
     QStringView tooLargeText;
+    /// Told of the body while it comes in (see BodyWatch).
+    std::shared_ptr<BodyWatch> bodyWatch;
 };
 
 /// The bounds of the map client's replies, from what each carries.
@@ -228,12 +230,14 @@ public:
     QCoro::Task<History> fetchHistoryRange(RequestContext context, QString assetId, AssetHistoryWindow window);
     template <typename History>
     QCoro::Task<History> fetchHistory(RequestContext context, QString assetId, QDate date);
-    /// The reply's bytes of "/map-view/trips/" for a window.
-    QCoro::Task<QByteArray> fetchHistoryBytes(RequestContext context, QString assetId, AssetHistoryWindow window);
+    /// The reply's bytes of "/map-view/trips/" for a window; `watch` is told of them as they come.
+    QCoro::Task<QByteArray> fetchHistoryBytes(RequestContext context, QString assetId, AssetHistoryWindow window,
+                                              std::shared_ptr<BodyWatch> watch = nullptr);
     /// fetchHistoryRange() for histories of many days: the bytes are read by History::fromBytes
     /// on the thread pool (LiveMapFormatError, and JsonDecodeError for text that is not one JSON
     /// object, become the same sentences). `bodyRead` is told the reply's size on this thread
-    /// once the bytes are in, before the pool reads them.
+    /// once the bytes are in, before the pool reads them. A History with an Ahead reads its
+    /// records while the reply still comes in.
     template <typename History>
     QCoro::Task<History> fetchHistoryRangeOnPool(RequestContext context, QString assetId, AssetHistoryWindow window,
                                                  std::function<void(qsizetype)> bodyRead = {});
@@ -358,18 +362,30 @@ QCoro::Task<History> LiveMapApi::fetchHistoryRangeOnPool(RequestContext context,
                                                          AssetHistoryWindow window,
                                                          std::function<void(qsizetype)> bodyRead)
 {
-    auto fetch = fetchHistoryBytes(std::move(context), std::move(assetId), std::move(window));
+    constexpr bool readsAhead = requires
+    {
+        typename History::Ahead;
+    };
+    std::shared_ptr<BodyWatch> watch;
+    if constexpr (readsAhead)
+        watch = std::make_shared<typename History::Ahead>();
+    auto fetch = fetchHistoryBytes(std::move(context), std::move(assetId), std::move(window), watch);
     const QByteArray body = co_await fetch;
     if (bodyRead)
         bodyRead(body.size());
     // Nothing on the pool touches this client; the caller re-checks its own state afterwards.
-    QFuture<std::optional<History>> decoded = onPool<std::optional<History>>([body]() -> std::optional<History> {
+    QFuture<std::optional<History>> decoded = onPool<std::optional<History>>([body, watch]() -> std::optional<History> {
         try {
-            return History::fromBytes(body);
+            if constexpr (readsAhead)
+                return History::fromBytes(body, static_cast<typename History::Ahead&>(*watch));
+            else
+                return History::fromBytes(body);
         } catch (const JsonDecodeError&) {
             return std::nullopt;
         }
     });
+    // The reader ahead ends with the read on the pool: it waits for its threads.
+    watch.reset();
     std::optional<History> history;
     try {
         history = co_await decoded;

@@ -79,10 +79,11 @@ QCoro::Task<Json> LiveMapApi::fetchHistoryJson(RequestContext context, QString a
 }
 
 QCoro::Task<QByteArray> LiveMapApi::fetchHistoryBytes(RequestContext context, QString assetId,
-                                                      AssetHistoryWindow window)
+                                                      AssetHistoryWindow window, std::shared_ptr<BodyWatch> watch)
 {
     checkAssetId(assetId);
     RequestOptions options;
+    options.bodyWatch = std::move(watch);
     options.query = windowQuery(assetId, window);
     options.maxBodyBytes = live_map_reply_bounds::history;
     options.tooLargeText = live_map_text::unexpectedHistoryData;

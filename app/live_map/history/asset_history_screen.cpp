@@ -21,11 +21,13 @@ namespace {
 /// The screen's read of a reply: the history and its route, both made on the thread pool.
 struct HistoryWithRoute
 {
+    using Ahead = AssetHistory::Ahead;
+
     AssetHistory history;
 
-    static HistoryWithRoute fromBytes(QByteArrayView bytes)
+    static HistoryWithRoute fromBytes(QByteArrayView bytes, Ahead& ahead)
     {
-        HistoryWithRoute read{AssetHistory::fromBytes(bytes)};
+        HistoryWithRoute read{AssetHistory::fromBytes(bytes, ahead)};
         read.history.route();
         return read;
     }

@@ -92,6 +92,16 @@ void stableSortByTime(QList<T>& items, TimeOf timeOf)
 /// The members of the reply on the way to its records, and the records' list.
 constexpr std::string_view recordsPath[] = {"data", "device_records_geojson", "features"};
 
+/// One item of the records' list.
+AssetHistoryRecord recordOf(const WireValue& feature)
+{
+    const std::optional<WireValue> type =
+        feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
+    if (!type || type->kind() != WireValue::Kind::text || type->text() != "Feature")
+        throw LiveMapFormatError(QStringLiteral("Unexpected asset history record."));
+    return AssetHistoryRecord::fromFeature(feature);
+}
+
 QList<AssetHistoryCanRecord> readCanRecords(const WireValue& value)
 {
     // Gathered first and made on a few threads: a long history has hundreds of thousands.
@@ -365,17 +375,29 @@ public:
         m_slots = m_records.data();
     }
 
+    /// The records `ahead` read, the first `count` of the list, moved into their places.
+    void takeAhead(AssetHistoryAhead& ahead, qsizetype count)
+    {
+        auto& blocks = ahead.m_blocks;
+        forEachChunk(blocks.size(), 16, 3, [&](std::size_t first, std::size_t end) {
+            for (std::size_t b = first; b < end; ++b) {
+                AssetHistoryAhead::Block& block = blocks[b];
+                const qsizetype taken = std::min(block.count, count - block.first);
+                for (qsizetype i = 0; i < taken; ++i)
+                    m_slots[block.first + i] = std::move((*block.records)[i]);
+                if (taken > 0)
+                    block.records->reset();
+            }
+        });
+    }
+
     /// Called from several threads at once, each for a place of its own.
     void item(qsizetype index, const WireValue& feature)
     {
         if (index > m_firstFault.load())
             return;
         try {
-            const std::optional<WireValue> type =
-                feature.kind() == WireValue::Kind::object ? feature.member("type") : std::nullopt;
-            if (!type || type->kind() != WireValue::Kind::text || type->text() != "Feature")
-                throw LiveMapFormatError(QStringLiteral("Unexpected asset history record."));
-            m_slots[index] = AssetHistoryRecord::fromFeature(feature);
+            m_slots[index] = recordOf(feature);
         } catch (const LiveMapFormatError&) {
             const std::lock_guard lock(m_faultMutex);
             if (index < m_firstFault.load()) {
@@ -457,6 +479,46 @@ AssetHistory AssetHistory::fromJson(const Json& reply)
         [&reader](qsizetype count) { reader.count(count); },
         [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); });
     return reader.finish();
+}
+
+AssetHistory AssetHistory::fromBytes(QByteArrayView bytes, AssetHistoryAhead& ahead)
+{
+    Reader reader;
+    const bool object = readWireList(
+        bytes, recordsPath,
+        [&reader](int level, std::string_view name, const WireValue& value) { reader.member(level, name, value); },
+        [&reader](qsizetype count) { reader.count(count); },
+        [&reader](qsizetype index, const WireValue& item) { reader.item(index, item); }, ahead.m_reader,
+        [&reader, &ahead](qsizetype count) { reader.takeAhead(ahead, count); });
+    if (!object)
+        throw JsonDecodeError("The history reply is not a JSON object.");
+    return reader.finish();
+}
+
+AssetHistoryAhead::AssetHistoryAhead()
+    : m_reader(std::vector<std::string>(std::begin(recordsPath), std::end(recordsPath)),
+               [this](qsizetype first, qsizetype count) -> WireListAhead::Item {
+                   Block& block = m_blocks.emplace_back();
+                   block.first = first;
+                   block.count = count;
+                   block.records = std::make_shared<std::unique_ptr<AssetHistoryRecord[]>>();
+                   return [records = block.records, first, count](qsizetype index, const WireValue& feature) {
+                       if (!*records)
+                           *records = std::make_unique<AssetHistoryRecord[]>(std::size_t(count));
+                       try {
+                           (*records)[index - first] = recordOf(feature);
+                           return true;
+                       } catch (const LiveMapFormatError&) {
+                           return false;
+                       }
+                   };
+               })
+{ }
+
+AssetHistoryAhead::~AssetHistoryAhead()
+{
+    // The reading threads write into the blocks: they end first.
+    m_reader.stop();
 }
 
 AssetHistory AssetHistory::fromBytes(QByteArrayView bytes)

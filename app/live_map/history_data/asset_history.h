@@ -7,6 +7,7 @@
 #include "live_map/history_data/asset_history_can.h"
 #include "live_map/history_data/asset_history_record.h"
 #include "live_map/history_data/asset_history_trip.h"
+#include "transport/body_watch.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -81,6 +83,8 @@ public:
     static AssetHistoryLogbook fromJson(const Json* value);
 };
 
+class AssetHistoryAhead;
+
 /// The loaded history of one asset over one window: records sorted by time with the trips and
 /// stops cut from them once, CAN records, operator sign-ins, the logbook and the stop rule.
 /// Immutable; copies share one instance, so every view reads the same lists.
@@ -97,6 +101,10 @@ public:
     /// client's reader for long histories, run on the thread pool). Also throws
     /// JsonDecodeError for text that is not one strict JSON object.
     static AssetHistory fromBytes(QByteArrayView bytes);
+    /// fromBytes(), taking the records `ahead` read while the bytes came in.
+    static AssetHistory fromBytes(QByteArrayView bytes, AssetHistoryAhead& ahead);
+    /// What reads a reply's records while it comes in (LiveMapApi's reader of long histories).
+    using Ahead = AssetHistoryAhead;
 
     const QList<AssetHistoryRecord>& records() const;
     /// The records with a position, read in place from records().
@@ -142,6 +150,32 @@ private:
     explicit AssetHistory(std::shared_ptr<const Data> data);
 
     std::shared_ptr<const Data> m_data;
+};
+
+/// A history reply's records read while the reply comes in, as the request's body watch:
+/// AssetHistory::fromBytes() then reads only what it did not.
+class AssetHistoryAhead : public BodyWatch
+{
+public:
+    AssetHistoryAhead();
+    ~AssetHistoryAhead() override;
+
+    void grown(QByteArrayView soFar) override { m_reader.grow(soFar); }
+    void kept(const QByteArray& body) override { m_reader.complete(body); }
+    void moving() override { m_reader.stop(); }
+
+private:
+    friend class AssetHistory;
+    struct Block
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        /// Made and filled by the one reading thread of the chunk, not the feeding thread.
+        std::shared_ptr<std::unique_ptr<AssetHistoryRecord[]>> records;
+    };
+
+    std::vector<Block> m_blocks; // listed on the feeding thread
+    WireListAhead m_reader;
 };
 
 } // namespace vantorel
