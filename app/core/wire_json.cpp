@@ -727,6 +727,17 @@ const char* endOfNested(const char* start, const char* end)
     return nullptr;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+/// What ends a number or a literal.
+bool isDelimiter(char c)
+{
+    return c == ',' || c == '}' || c == ']' || isBlank(c) || c == '\0';
+}
+
 /// Reads the root object of a text member by member: the root's own syntax here, each member's
 /// value by the SIMD parser on its own span (small enough to stay in the cache), so a large
 /// text never needs a tree or a parser's buffers its size. Any fault is left to the strict
@@ -806,7 +817,7 @@ protected:
 
     void skipBlanks()
     {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+        while (m_at < m_end && isBlank(*m_at))
             ++m_at;
     }
 
@@ -846,11 +857,6 @@ protected:
         if (!past)
             fault();
         m_at = past;
-    }
-
-    static bool isDelimiter(char c)
-    {
-        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0';
     }
 
     /// The unescaped name of the string token `token`.
@@ -922,6 +928,7 @@ protected:
     }
 
     bool atByte(char c) const { return m_at < m_end && *m_at == c; }
+    QByteArrayView bytes() const { return m_bytes; }
     const char* at() const { return m_at; }
     void setAt(const char* at) { m_at = at; }
 
@@ -959,7 +966,6 @@ public:
     ListReader(QByteArrayView bytes, std::span<const std::string_view> path, ListMember member, ListCount count,
                ListItem item, WireListAhead* ahead = nullptr, const FunctionRef<void(qsizetype)>* takeAhead = nullptr)
         : RecordReader(bytes, [](const WireRecord&) {})
-        , m_text(bytes)
         , m_path(path)
         , m_member(member)
         , m_count(count)
@@ -1001,7 +1007,7 @@ private:
         std::vector<std::string_view> items;
         const auto push = [&] { items.push_back(skipValueText()); };
         std::size_t readAhead = 0;
-        const std::optional<WireListAhead::Found> found = m_ahead ? m_ahead->foundAt(m_text, at()) : std::nullopt;
+        const std::optional<WireListAhead::Found> found = m_ahead ? m_ahead->foundAt(bytes(), at()) : std::nullopt;
         if (found) {
             // The items it found are those this reading would find, up to the byte past them.
             items.reserve(found->items.size() + found->items.size() / 8);
@@ -1038,7 +1044,6 @@ private:
         }
     }
 
-    QByteArrayView m_text;
     std::span<const std::string_view> m_path;
     ListMember m_member;
     ListCount m_count;
@@ -1096,13 +1101,11 @@ struct WireListAhead::State
 {
     enum class Expect : std::uint8_t {
         root,
-        nameOrClose,
-        name,
+        name, // or the bracket of an empty object, which ends the reading ahead
         colon,
         value,
-        commaOrClose,
-        itemOrClose,
-        item,
+        memberComma,
+        item, // or the bracket of an empty list, likewise
         itemComma,
         done
     };
@@ -1159,7 +1162,7 @@ struct WireListAhead::State
             }
         }
         for (const char* at = start; at < end; ++at)
-            if (*at == ',' || *at == '}' || *at == ']' || *at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')
+            if (isDelimiter(*at))
                 return qsizetype(at - base);
         return std::nullopt;
     }
@@ -1168,7 +1171,7 @@ struct WireListAhead::State
     void scan()
     {
         while (expect != Expect::done) {
-            while (at < size && (base[at] == ' ' || base[at] == '\n' || base[at] == '\r' || base[at] == '\t'))
+            while (at < size && isBlank(base[at]))
                 ++at;
             if (at >= size)
                 return;
@@ -1178,11 +1181,9 @@ struct WireListAhead::State
                 if (c != '{')
                     return giveUp();
                 ++at;
-                expect = Expect::nameOrClose;
+                expect = Expect::name;
                 break;
-            case Expect::nameOrClose:
             case Expect::name: {
-                // A closed object on the path holds no list to read.
                 if (c != '"')
                     return giveUp();
                 const char* end = base + size;
@@ -1207,10 +1208,10 @@ struct WireListAhead::State
                 if (name == path[level] && c == (last ? '[' : '{')) {
                     if (last) {
                         listOpen = base + at;
-                        expect = Expect::itemOrClose;
+                        expect = Expect::item;
                     } else {
                         ++level;
-                        expect = Expect::nameOrClose;
+                        expect = Expect::name;
                     }
                     ++at;
                     break;
@@ -1222,16 +1223,18 @@ struct WireListAhead::State
                     return;
                 }
                 at = *past;
-                expect = Expect::commaOrClose;
+                expect = Expect::memberComma;
                 break;
             }
-            case Expect::commaOrClose:
+            case Expect::memberComma:
+            case Expect::itemComma:
+                // A closing bracket ends the reading ahead: after the list there is nothing to
+                // read, and an object on the path that closes before it holds none.
                 if (c != ',')
                     return giveUp();
                 ++at;
-                expect = Expect::name;
+                expect = expect == Expect::memberComma ? Expect::name : Expect::item;
                 break;
-            case Expect::itemOrClose:
             case Expect::item: {
                 if (c != '{' && c != '[')
                     return giveUp();
@@ -1243,12 +1246,6 @@ struct WireListAhead::State
                 expect = Expect::itemComma;
                 break;
             }
-            case Expect::itemComma:
-                if (c != ',')
-                    return giveUp();
-                ++at;
-                expect = Expect::item;
-                break;
             case Expect::done:
                 return;
             }

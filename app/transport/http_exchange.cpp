@@ -1,8 +1,7 @@
 #include "transport/http_exchange.h"
 
-#include "transport/body_watch.h"
-
 #include "core/clock.h"
+#include "transport/body_watch.h"
 #include "transport/reply_abort.h"
 
 #include <QNetworkAccessManager>

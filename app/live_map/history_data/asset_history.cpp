@@ -384,9 +384,9 @@ public:
                 AssetHistoryAhead::Block& block = blocks[b];
                 const qsizetype taken = std::min(block.count, count - block.first);
                 for (qsizetype i = 0; i < taken; ++i)
-                    m_slots[block.first + i] = std::move((*block.records)[i]);
+                    m_slots[block.first + i] = std::move((*block.records)[std::size_t(i)]);
                 if (taken > 0)
-                    block.records->reset();
+                    std::vector<AssetHistoryRecord>().swap(*block.records);
             }
         });
     }
@@ -501,10 +501,10 @@ AssetHistoryAhead::AssetHistoryAhead()
                    Block& block = m_blocks.emplace_back();
                    block.first = first;
                    block.count = count;
-                   block.records = std::make_shared<std::unique_ptr<AssetHistoryRecord[]>>();
+                   block.records = std::make_shared<std::vector<AssetHistoryRecord>>();
                    return [records = block.records, first, count](qsizetype index, const WireValue& feature) {
-                       if (!*records)
-                           *records = std::make_unique<AssetHistoryRecord[]>(std::size_t(count));
+                       if (records->empty())
+                           records->resize(std::size_t(count));
                        try {
                            (*records)[index - first] = recordOf(feature);
                            return true;

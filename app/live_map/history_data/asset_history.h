@@ -170,8 +170,8 @@ private:
     {
         qsizetype first = 0;
         qsizetype count = 0;
-        /// Made and filled by the one reading thread of the chunk, not the feeding thread.
-        std::shared_ptr<std::unique_ptr<AssetHistoryRecord[]>> records;
+        /// Sized and filled by the one reading thread of the chunk, not the feeding thread.
+        std::shared_ptr<std::vector<AssetHistoryRecord>> records;
     };
 
     std::vector<Block> m_blocks; // listed on the feeding thread
