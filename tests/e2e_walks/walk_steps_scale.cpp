@@ -74,6 +74,13 @@ double heapInUseMb()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// What the allocator keeps of freed memory in its arenas.
+double heapFreeMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.fordblks) / (1024.0 * 1024.0);
+}
+
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty())
@@ -243,6 +250,7 @@ const WalkStepRegistration steps{
          figure("loaded", since(), "s");
          figure("rss_after_load", residentMb(), "MB");
          figure("heap_after_load", heapInUseMb(), "MB");
+         figure("heap_free_after_load", heapFreeMb(), "MB");
          figure("rss_anon_after_load", residentMbOf("RssAnon"), "MB");
          figure("rss_file_after_load", residentMbOf("RssFile"), "MB");
          figure("rss_shmem_after_load", residentMbOf("RssShmem"), "MB");
@@ -268,6 +276,9 @@ const WalkStepRegistration steps{
          rss = residentMb();
          figure("rss_after_streaming", rss, "MB");
          figure("heap_after_streaming", heapInUseMb(), "MB");
+         figure("heap_free_after_streaming", heapFreeMb(), "MB");
+         figure("rss_anon_after_streaming", residentMbOf("RssAnon"), "MB");
+         figure("rss_file_after_streaming", residentMbOf("RssFile"), "MB");
          figure("rss_growth", loaded > 0 ? 100.0 * (rss - loaded) / loaded : -1, "%");
          figure("ui_thread_share", wall > 0 ? 100.0 * (uiThreadSeconds() - cpuStart) / wall : -1, "%");
          const std::vector<double> frameTimes = frames.take();
