@@ -24,6 +24,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -197,6 +198,42 @@ private slots:
         harness.saveScreenshot(QStringLiteral("asset-control-empty"));
         QVERIFY(harness.tap(QStringLiteral("asset-control-empty-clear-search")));
         QVERIFY(waitUntil([&] { return workspace.itemCount() > 0 && !workspace.listLoading(); }, waitMs));
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
+    // A search over the table reads the list again under the placeholder: the table is hidden
+    // meanwhile, not made anew, and shows the new list in the same rows view.
+    void theTableStaysMadeWhileASearchReadsTheList()
+    {
+        QmlHarness harness(QSize(1100, 800));
+        const ListedTab tab = listed(harness);
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        workspace.setWide(true);
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        QQuickItem* rows = nullptr;
+        QVERIFY(waitUntil([&] { return (rows = harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows"))); },
+                          waitMs));
+        const QPointer<QQuickItem> made(rows);
+
+        workspace.searchChanged(QStringLiteral("HC"));
+        QVERIFY(workspace.listLoading());
+        QVERIFY(waitUntil([&] { return !rows->isVisible() && rows->property("count").toInt() == 0; }, waitMs));
+        QVERIFY(harness.waitForFrame());
+        QVERIFY(made);
+        QCOMPARE(harness.findInWindow(QStringLiteral("asset-fleet-rows")), rows);
+
+        QVERIFY(waitUntil([&] { return !workspace.listLoading() && rows->isVisible(); }, waitMs));
+        QVERIFY(made);
+        QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows")), rows);
+        QVERIFY(rows->property("count").toInt() > 0);
+        QCOMPARE(rows->property("count").toInt(), workspace.itemCount());
+
+        // Cards chosen: the table goes.
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = false; });
+        QVERIFY(waitUntil([&] { return !made; }, waitMs));
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-list")));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 

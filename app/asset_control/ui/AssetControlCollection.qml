@@ -92,7 +92,8 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: collectionState.mode === "table"
+        active: collectionState.tableChosen
+        visible: collectionState.mode === "table"
         sourceComponent: AssetControlFleetTable {
             tab: pane.tab
             collection: collectionState

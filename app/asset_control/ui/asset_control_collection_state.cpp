@@ -156,9 +156,12 @@ QString AssetControlCollectionState::mode() const
     const std::optional<AssetControlPage>& page = m_workspace->page();
     if (!page || page->items.isEmpty())
         return m_workspace->listNotice().isEmpty() ? QStringLiteral("empty") : QStringLiteral("error");
-    if (m_workspace->viewSettings().tableView && m_workspace->wide() && !m_cardsOnly)
-        return QStringLiteral("table");
-    return QStringLiteral("cards");
+    return tableChosen() ? QStringLiteral("table") : QStringLiteral("cards");
+}
+
+bool AssetControlCollectionState::tableChosen() const
+{
+    return m_workspace && m_workspace->viewSettings().tableView && m_workspace->wide() && !m_cardsOnly;
 }
 
 QObject* AssetControlCollectionState::cards() const

@@ -53,6 +53,9 @@ class AssetControlCollectionState : public QObject
     Q_PROPERTY(bool cardsOnly READ cardsOnly WRITE setCardsOnly NOTIFY changed)
     /// "loading", "error", "empty", "table" or "cards".
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    /// The table is the chosen view, whatever the list is doing: it stays made while a search
+    /// or filter reads the list again, rather than being made anew for every list.
+    Q_PROPERTY(bool tableChosen READ tableChosen NOTIFY changed)
     Q_PROPERTY(QObject* cards READ cards CONSTANT)
     /// The failed list load's sentence.
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
@@ -86,6 +89,7 @@ public:
     void setCardsOnly(bool cards);
 
     QString mode() const;
+    bool tableChosen() const;
     QObject* cards() const;
     AssetControlCardKeys& cardKeys() const { return *m_cards; }
     QString errorText() const;
