@@ -296,6 +296,70 @@ private slots:
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 
+    // A column dragged by its handle in the order dialog moves by the rows it crossed, rounded,
+    // and no further than either end; Apply keeps that order.
+    void aDraggedColumnMovesByTheRowsItCrossed_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<int>("by");
+        QTest::addColumn<QStringList>("order");
+        const QStringList start{QStringLiteral("allocation"), QStringLiteral("state"), QStringLiteral("subscription")};
+        QTest::newRow("down one row") << "allocation" << 50 << QStringList{"state", "allocation", "subscription"};
+        QTest::newRow("down past the end") << "allocation" << 300 << QStringList{"state", "subscription", "allocation"};
+        QTest::newRow("up two rows") << "subscription" << -96 << QStringList{"subscription", "allocation", "state"};
+        QTest::newRow("under half a row") << "allocation" << 20 << start;
+    }
+    void aDraggedColumnMovesByTheRowsItCrossed()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(int, by);
+        QFETCH(QStringList, order);
+        QmlHarness harness(QSize(1100, 800));
+        const ListedTab tab = listed(harness);
+        QVERIFY(tab);
+        AssetControlWorkspace& workspace = *tab->workspace();
+        workspace.setWide(true);
+        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
+                          waitMs));
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
+        QObject* dialog = harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog"));
+        QVERIFY(dialog);
+        auto* table = dialog->property("table").value<QObject*>();
+        QVERIFY(table);
+        QQuickItem* handle = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (handle = harness.findVisibleInWindow(QStringLiteral("asset-fleet-order-drag-") + dragged)); },
+            waitMs));
+        QVERIFY(harness.waitForFrame());
+
+        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(harness.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness.window(), from + QPoint(0, by * step / 10));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, {}, from + QPoint(0, by));
+
+        const auto names = [](const QVariantList& columns) {
+            QStringList out;
+            for (const QVariant& column : columns)
+                out.append(column.toMap().value(QStringLiteral("name")).toString());
+            return out;
+        };
+        QVERIFY(waitUntil([&] { return names(table->property("draftColumns").toList()) == order; }, waitMs));
+        QVERIFY(harness.tap(QStringLiteral("asset-fleet-column-order-apply")));
+        const QHash<QString, AssetControlFleetColumn> columnNamed{
+            {QStringLiteral("allocation"), AssetControlFleetColumn::allocation},
+            {QStringLiteral("state"), AssetControlFleetColumn::state},
+            {QStringLiteral("subscription"), AssetControlFleetColumn::subscription}};
+        QList<AssetControlFleetColumn> saved;
+        for (const QString& name : order)
+            saved.append(columnNamed.value(name));
+        QVERIFY(waitUntil([&] { return workspace.viewSettings().tableColumns == saved; }, waitMs));
+        QCOMPARE(names(table->property("columns").toList()), order);
+        QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
+    }
+
     // The list ends with Load more, which reads Loading assets… and takes no press until the page
     // is in.
     void loadMoreShowsItsProgress()

@@ -37,7 +37,10 @@ Popup {
             Layout.rightMargin: 24
             clip: true
             model: dialog.table.draftColumns
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            ScrollBar.vertical: ScrollBar {
+                id: orderBar
+                policy: ScrollBar.AlwaysOn
+            }
             header: ColumnLayout {
                 width: list.width
                 spacing: 0
@@ -82,6 +85,9 @@ Popup {
                     anchors.fill: parent
                     anchors.topMargin: 4
                     anchors.bottomMargin: 4
+                    // Clear of the scroll bar, which lies over the list's edge and would take
+                    // the press meant for the drag handle.
+                    anchors.rightMargin: orderBar.width + 4
                     spacing: 4
                     Text {
                         Layout.fillWidth: true
@@ -114,22 +120,26 @@ Popup {
                         onClicked: dialog.table.moveDraft(orderRow.index, orderRow.index + 1)
                     }
                     VNIcon {
+                        objectName: "asset-fleet-order-drag-" + orderRow.modelData.name
                         name: "drag_indicator"
                         size: 20
                         color: dialog.VN.muted
                         Accessible.name: "Drag " + orderRow.modelData.label
-                        DragHandler {
-                            id: drag
-                            target: null
-                            yAxis.enabled: true
-                            xAxis.enabled: false
-                            cursorShape: Qt.ClosedHandCursor
-                            onActiveChanged: {
-                                if (!active) {
-                                    const to = Math.max(0, Math.min(list.count - 1,
-                                        orderRow.index + Math.round(drag.activeTranslation.y / orderRow.height)))
+                        MouseArea {
+                            // A mouse area rather than a drag handler: it keeps the press from
+                            // the list, which would take the drag for a scroll.
+                            property real pressedY: 0
+                            anchors.fill: parent
+                            anchors.topMargin: -8
+                            anchors.bottomMargin: -8
+                            preventStealing: true
+                            cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                            onPressed: mouse => pressedY = mouse.y
+                            onReleased: mouse => {
+                                const to = Math.max(0, Math.min(list.count - 1,
+                                    orderRow.index + Math.round((mouse.y - pressedY) / orderRow.height)))
+                                if (to !== orderRow.index)
                                     dialog.table.moveDraft(orderRow.index, to)
-                                }
                             }
                         }
                     }
