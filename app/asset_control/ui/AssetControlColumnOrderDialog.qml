@@ -18,9 +18,14 @@ Popup {
     width: Math.min(520, (parent ? parent.width : 520) - 32)
     height: Math.min(560, (parent ? parent.height : 560) - 32)
     padding: 0
+    // The table stays in view behind: dimmed, and under glass the card is nearly opaque, as
+    // the glass card's own tint would let the table's text show through the dialog's.
+    Overlay.modal: Rectangle {
+        color: dialog.VN.glass ? Qt.rgba(0.03, 0.06, 0.14, 0.6) : Qt.rgba(0, 0, 0, 0.3)
+    }
     background: Rectangle {
         radius: 16
-        color: dialog.VN.cardColour
+        color: dialog.VN.glass ? Qt.rgba(0.1, 0.16, 0.28, 0.97) : dialog.VN.cardColour
         border.width: 1
         border.color: dialog.VN.border
     }
