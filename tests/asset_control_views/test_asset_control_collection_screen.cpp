@@ -209,12 +209,9 @@ private slots:
         const ListedTab tab = listed(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        workspace.setWide(true);
-        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
-        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
-        QQuickItem* rows = nullptr;
-        QVERIFY(waitUntil([&] { return (rows = harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows"))); },
-                          waitMs));
+        QVERIFY(showTable(harness, tab));
+        QQuickItem* rows = harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows"));
+        QVERIFY(rows);
         const QPointer<QQuickItem> made(rows);
 
         workspace.searchChanged(QStringLiteral("HC"));
@@ -245,14 +242,9 @@ private slots:
         const ListedTab tab = listed(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        workspace.setWide(true);
-        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
-        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
-        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
-                          waitMs));
+        QVERIFY(showTable(harness, tab));
 
-        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
-        QObject* dialog = harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog"));
+        QObject* dialog = openColumnOrder(harness);
         QVERIFY(dialog);
         QQuickItem* firstUp = nullptr;
         QVERIFY(waitUntil(
@@ -287,8 +279,7 @@ private slots:
         QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
                           waitMs));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-fleet-sort-site")));
-        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
-        QVERIFY(harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog")));
+        QVERIFY(openColumnOrder(harness));
         QVERIFY(waitUntil(
             [&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-column-order-empty")) != nullptr; },
             waitMs));
@@ -318,13 +309,8 @@ private slots:
         const ListedTab tab = listed(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        workspace.setWide(true);
-        workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
-        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
-        QVERIFY(waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
-                          waitMs));
-        QVERIFY(harness.tap(QStringLiteral("asset-fleet-arrange-columns")));
-        QObject* dialog = harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog"));
+        QVERIFY(showTable(harness, tab));
+        QObject* dialog = openColumnOrder(harness);
         QVERIFY(dialog);
         auto* table = dialog->property("table").value<QObject*>();
         QVERIFY(table);
@@ -452,6 +438,24 @@ private:
         AssetControlTabItem* operator->() const { return item.get(); }
         explicit operator bool() const { return bool(item); }
     };
+
+    /// The tab's list as the table of a wide layout, once its toolbar shows.
+    static bool showTable(QmlHarness& harness, const ListedTab& tab)
+    {
+        tab->workspace()->setWide(true);
+        tab->workspace()->changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
+        harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
+        return waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
+                         waitMs);
+    }
+
+    /// The table's column order dialog, opened from its toolbar; nullptr when it does not open.
+    static QObject* openColumnOrder(QmlHarness& harness)
+    {
+        if (!harness.tap(QStringLiteral("asset-fleet-arrange-columns")))
+            return nullptr;
+        return harness.openedPopup(QStringLiteral("asset-fleet-column-order-dialog"));
+    }
 
     /// The collection's host in the harness over a tab that lists its first page; none otherwise.
     ListedTab listed(QmlHarness& harness)
