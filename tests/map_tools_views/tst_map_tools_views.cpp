@@ -170,8 +170,12 @@ private slots:
         for (const char key : QByteArrayLiteral("queensland"))
             QTest::keyClick(harness.window(), key);
         QCOMPARE(sheet.query(), QStringLiteral("queensland"));
+        // A key click runs the event loop, so a quick answer can end the search before it returns.
+        bool wasBusy = false;
+        const QObject watching;
+        connect(&sheet, &MapPlaceSearchSheet::changed, &watching, [&] { wasBusy = wasBusy || sheet.busy(); });
         QTest::keyClick(harness.window(), Qt::Key_Return);
-        QVERIFY(sheet.busy());
+        QVERIFY(wasBusy);
         QVERIFY(waitUntil([&] { return !sheet.busy(); }));
         QCOMPARE(sheet.results().size(), 5);
         QVERIFY(harness.waitForFrame());
