@@ -5,8 +5,8 @@
 // the workspace loads them. Prints p50, p95, p99 and the maximum for "cards 100000" and
 // "table 100000", each for a flick of four entries a frame, then for the scroll bar dragged
 // through the whole list, with the load average before and after; then one keystroke in the
-// asset search over the 100,000 rows while a quiet refresh reads them again ("search keystroke
-// 100000").
+// asset search of the tab's whole browser over the 100,000 rows while a quiet refresh reads
+// them again ("search keystroke 100000"). With --keystroke-only, the keystroke alone.
 
 #include "frame_times.h"
 
@@ -68,6 +68,8 @@ VNThemeHost {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Only the keystroke, without the scrolling before it: for profiling the one.
+    const bool keystrokeOnly = argc > 1 && std::string(argv[1]) == "--keystroke-only";
     QGuiApplication app(argc, argv);
     qml_register_types_Vantorel_Navigation();
     qml_register_types_Vantorel_Theme();
@@ -156,6 +158,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: no scrolling list\n", label);
             return false;
         }
+        if (keystrokeOnly)
+            return true;
         const double range = list->property("contentHeight").toDouble() - list->height();
         std::vector<double> processor;
         std::vector<double> frames = bench::timedFrames(
@@ -184,7 +188,14 @@ int main(int argc, char** argv)
         // A keystroke in the asset search over the 100,000 rows the table shows: the list goes
         // and the search waits its 300 ms again; timed to the frame that shows the emptied list.
         // It lands while a quiet refresh is gathering the list again, as the 30-second one
-        // mostly is on a list this long, so the rows that refresh gathered go as well.
+        // mostly is on a list this long, so the rows that refresh gathered go as well. Typed in
+        // the tab's own browser, as the app shows it: its header, hierarchy, table and inspector.
+        root->setProperty("tab", QVariant::fromValue<QObject*>(nullptr));
+        tab->view()->setVisible(true);
+        if (!bench::spinUntil([&] { return harness.find(QStringLiteral("asset-fleet-rows")) != nullptr; }, 60'000)) {
+            std::fprintf(stderr, "the browser shows no table\n");
+            return 1;
+        }
         auto refresh = workspace.refreshQuietly(AssetControlLiveRefreshReason::periodic);
         Q_UNUSED(refresh)
         bench::spinUntil([] { return false; }, 500);

@@ -756,12 +756,15 @@ QCoro::Task<> AssetControlWorkspace::changeStatus(AssetControlStatus status)
 {
     if (status == m_status)
         co_return;
-    m_searchTimer->stop();
-    m_status = status;
-    m_detailOpen = false;
-    emit filtersChanged();
-    emit selectionChanged();
-    saveViewPreferences();
+    {
+        const ChangeBatch batch(*this);
+        m_searchTimer->stop();
+        m_status = status;
+        m_detailOpen = false;
+        emit filtersChanged();
+        emit selectionChanged();
+        saveViewPreferences();
+    }
     co_await loadList();
 }
 
@@ -769,12 +772,15 @@ QCoro::Task<> AssetControlWorkspace::changeCategory(QString category)
 {
     if (category == m_category)
         co_return;
-    m_searchTimer->stop();
-    m_category = assetControlCategoryFilter(category);
-    m_detailOpen = false;
-    emit filtersChanged();
-    emit selectionChanged();
-    saveViewPreferences();
+    {
+        const ChangeBatch batch(*this);
+        m_searchTimer->stop();
+        m_category = assetControlCategoryFilter(category);
+        m_detailOpen = false;
+        emit filtersChanged();
+        emit selectionChanged();
+        saveViewPreferences();
+    }
     co_await loadList();
 }
 
@@ -788,8 +794,42 @@ QCoro::Task<> AssetControlWorkspace::changeSort(QString sort)
     co_await loadList(m_selectedId);
 }
 
+AssetControlWorkspace::ChangeBatch::ChangeBatch(AssetControlWorkspace& workspace)
+    : m_workspace(&workspace)
+{
+    ++workspace.m_changeDepth;
+}
+
+AssetControlWorkspace::ChangeBatch::~ChangeBatch()
+{
+    if (m_workspace && --m_workspace->m_changeDepth == 0)
+        emit m_workspace->changesEnded();
+}
+
+void AssetControlWorkspace::onChanges(QObject* context, const QList<Change>& changes, std::function<void(quint32)> read)
+{
+    Q_ASSERT(changes.size() <= 32);
+    auto fired = std::make_shared<quint32>(0);
+    quint32 bit = 1;
+    for (const Change change : changes) {
+        connect(this, change, context, [this, fired, bit, read] {
+            if (m_changeDepth > 0) {
+                *fired |= bit;
+                return;
+            }
+            read(bit);
+        });
+        bit <<= 1;
+    }
+    connect(this, &AssetControlWorkspace::changesEnded, context, [fired, read] {
+        if (const quint32 bits = std::exchange(*fired, 0))
+            read(bits);
+    });
+}
+
 void AssetControlWorkspace::searchChanged(const QString& text)
 {
+    const ChangeBatch batch(*this);
     m_searchTimer->stop();
     ++m_listGeneration;
     ++m_detailGeneration;

@@ -396,6 +396,10 @@ public:
     int countsLoads() const { return m_countsLoads; }
     /// Quiet refreshes that ran (not those turned away) over the workspace's life.
     int quietRefreshes() const { return m_quietRefreshes; }
+    using Change = void (AssetControlWorkspace::*)();
+    /// Calls `read` after any of `changes`, once for a change that emits several of them, with
+    /// the bits of those emitted (bit i for the i-th of `changes`). Ends with `context`.
+    void onChanges(QObject* context, const QList<Change>& changes, std::function<void(quint32)> read);
     /// The history the asset page's Log tab shows; kept here, since the tab is made again for
     /// every asset it shows.
     AssetControlHistoryKind logTabKind() const { return m_logTabKind; }
@@ -420,10 +424,25 @@ signals:
     /// Every 60 s while active, so relative ages are drawn again.
     void ticked();
     void editorVisibilityChanged(AssetControlEditorVisibility visibility);
+    /// A change that emitted several of the signals above has emitted its last.
+    void changesEnded();
     /// A passing message for a snack bar.
     void notice(const QString& text);
 
 private:
+    /// Held while one change emits several signals; the last to go emits changesEnded().
+    class ChangeBatch
+    {
+    public:
+        explicit ChangeBatch(AssetControlWorkspace& workspace);
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        QPointer<AssetControlWorkspace> m_workspace;
+    };
+
     struct Generations
     {
         quint64 workspace = 0;
@@ -570,6 +589,7 @@ private:
     std::unique_ptr<AssetControlLiveUpdates> m_live;
     std::unique_ptr<Timer> m_clockTimer;
     std::unique_ptr<Timer> m_searchTimer;
+    int m_changeDepth = 0;
     std::unique_ptr<Timer> m_pageRefreshTimer;
 
     bool m_assetPageOpen = false;

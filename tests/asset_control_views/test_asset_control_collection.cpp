@@ -9,6 +9,8 @@
 #include "asset_control/ui/asset_control_asset_marks.h"
 #include "asset_control/ui/asset_control_collection_state.h"
 #include "asset_control/ui/asset_control_fleet_table_state.h"
+#include "asset_control/ui/asset_control_summary_state.h"
+#include "asset_control/ui/asset_page_state.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,6 +78,50 @@ private slots:
         state.setCardsOnly(true);
         QCOMPARE(state.mode(), QStringLiteral("cards"));
         QCOMPARE(state.cardKeys().rowCount(), ws().itemCount());
+    }
+
+    // A keystroke in the search moves the workspace's filters, list, selection and status at
+    // once: each view reads it once, and the table, hidden while the list is read again, leaves
+    // its rows unread until the new list is in.
+    void aKeystrokeReadsEachViewOnce()
+    {
+        open();
+        AssetControlCollectionState collection;
+        collection.setWorkspace(&ws());
+        AssetControlSummaryState summary;
+        summary.setWorkspace(&ws());
+        AssetPageState page;
+        page.setWorkspace(&ws());
+        AssetControlFleetTableState table;
+        table.setWorkspace(&ws());
+        auto& rows = *static_cast<AssetControlCardKeys*>(table.rows());
+        const int listed = rows.rowCount();
+        QVERIFY(listed > 0);
+        QSignalSpy collectionRead(&collection, &AssetControlCollectionState::changed);
+        QSignalSpy summaryRead(&summary, &AssetControlSummaryState::changed);
+        QSignalSpy pageRead(&page, &AssetPageState::changed);
+        QSignalSpy tableRead(&table, &AssetControlFleetTableState::changed);
+        QSignalSpy replaced(&table, &AssetControlFleetTableState::rowsReplaced);
+
+        ws().searchChanged(QStringLiteral("HC"));
+        QCOMPARE(collectionRead.size(), 1);
+        QCOMPARE(summaryRead.size(), 1);
+        QCOMPARE(pageRead.size(), 1);
+        QCOMPARE(collection.mode(), QStringLiteral("loading"));
+        QCOMPARE(tableRead.size(), 0);
+        QCOMPARE(rows.rowCount(), listed);
+
+        m_clock->advance(300ms);
+        settle();
+        QVERIFY(!ws().listLoading());
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(rows.rowCount(), ws().itemCount());
+        QCOMPARE(rows.rows().first().assetId, ws().page()->items.first().id);
+        // The minute's tick reads the same rows again, in place.
+        const int reads = tableRead.size();
+        emit ws().ticked();
+        QCOMPARE(tableRead.size(), reads + 1);
+        QCOMPARE(replaced.size(), 1);
     }
 
     void aSearchMatchingNothingOffersItsWayBack()

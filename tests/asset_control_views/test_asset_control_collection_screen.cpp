@@ -202,7 +202,8 @@ private slots:
     }
 
     // A search over the table reads the list again under the placeholder: the table is hidden
-    // meanwhile, not made anew, and shows the new list in the same rows view.
+    // meanwhile, not made anew, its rows left as they were, and shows the new list from its top
+    // in the same rows view.
     void theTableStaysMadeWhileASearchReadsTheList()
     {
         QmlHarness harness(QSize(1100, 800));
@@ -213,19 +214,28 @@ private slots:
         QQuickItem* rows = harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows"));
         QVERIFY(rows);
         const QPointer<QQuickItem> made(rows);
+        const int listed = rows->property("count").toInt();
+        QVERIFY(listed > 0);
+        QVERIFY(rows->property("contentHeight").toDouble() > rows->height() + 200);
+        rows->setProperty("contentY", rows->property("originY").toDouble() + 200);
+        QVERIFY(harness.waitForFrame());
 
         workspace.searchChanged(QStringLiteral("HC"));
         QVERIFY(workspace.listLoading());
-        QVERIFY(waitUntil([&] { return !rows->isVisible() && rows->property("count").toInt() == 0; }, waitMs));
+        QVERIFY(waitUntil([&] { return !rows->isVisible(); }, waitMs));
         QVERIFY(harness.waitForFrame());
         QVERIFY(made);
         QCOMPARE(harness.findInWindow(QStringLiteral("asset-fleet-rows")), rows);
+        QCOMPARE(rows->property("count").toInt(), listed);
 
         QVERIFY(waitUntil([&] { return !workspace.listLoading() && rows->isVisible(); }, waitMs));
         QVERIFY(made);
         QCOMPARE(harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows")), rows);
-        QVERIFY(rows->property("count").toInt() > 0);
+        QVERIFY(workspace.itemCount() > 0);
         QCOMPARE(rows->property("count").toInt(), workspace.itemCount());
+        QVERIFY(harness.waitForFrame());
+        QCOMPARE(rows->property("contentY").toDouble(), rows->property("originY").toDouble());
+        QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-fleet-row-") + workspace.page()->items.first().id));
 
         // Cards chosen: the table goes.
         workspace.changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = false; });

@@ -89,11 +89,21 @@ VNThemeHost {
                         onWebClicked: shell.openWorkspaceWeb()
                     }
 
-                    AssetPageView {
-                        objectName: "asset-control-asset-page"
+                    // Made while it shows: hidden, it would follow every change of the list. Set
+                    // from the signal, not bound: the page, once made, moves the body's signal.
+                    Loader {
+                        id: pageLoader
                         anchors.fill: parent
-                        visible: shell.body === "page"
-                        tab: browser.tab
+                        active: false
+                        Component.onCompleted: active = shell.body === "page"
+                        Connections {
+                            target: shell
+                            function onBodyChanged() { pageLoader.active = shell.body === "page" }
+                        }
+                        sourceComponent: AssetPageView {
+                            objectName: "asset-control-asset-page"
+                            tab: browser.tab
+                        }
                     }
 
                     RowLayout {

@@ -23,6 +23,7 @@ Rectangle {
         workspace: root.tab ? root.tab.workspace : null
         textScale: AssetControlMotion.textScale
         onReveal: index => rows.positionViewAtIndex(index, ListView.Contain)
+        onRowsReplaced: rows.positionViewAtBeginning()
         onMessage: text => {
             if (root.tab)
                 root.tab.showMessage(text)

@@ -60,27 +60,32 @@ void AssetControlCollectionState::setWorkspace(QObject* workspace)
     if (ws) {
         QObject* links = m_links.get();
         m_wasLoading = ws->listLoading() || ws->loadingMore();
-        connect(ws, &AssetControlWorkspace::dataChanged, links, [this] { pageChanged(); });
-        connect(ws, &AssetControlWorkspace::statusChanged, links, [this] { statusMoved(); });
         connect(ws, &AssetControlWorkspace::revealRow, links, [this](const QString& assetId) {
             if (const int index = m_cards->indexOf(assetId); index >= 0)
                 emit reveal(index);
         });
-        for (auto signal : {&AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::viewChanged,
-                            &AssetControlWorkspace::ticked})
-            connect(ws, signal, links, [this] {
-                rebuildCards();
-                ++m_revision;
-                emit changed();
-            });
-        connect(ws, &AssetControlWorkspace::selectionChanged, links, [this] {
-            ++m_tickRevision;
-            // The list's failure sentence and the selection arrive on this signal too.
-            ++m_revision;
-            rebuildCards();
-            emit selectionChanged();
-            emit changed();
-        });
+        // One reading for a change, however many of these it emits.
+        enum : quint32 {
+            data = 1,
+            status = 2,
+            selection = 4
+        };
+        ws->onChanges(links,
+                      {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
+                       &AssetControlWorkspace::selectionChanged, &AssetControlWorkspace::filtersChanged,
+                       &AssetControlWorkspace::viewChanged, &AssetControlWorkspace::ticked},
+                      [this](quint32 fired) {
+                          if (fired & status)
+                              followLoading();
+                          rebuildCards();
+                          ++m_revision;
+                          // The list's failure sentence and the selection arrive on the selection's signal.
+                          if (fired & (data | selection)) {
+                              ++m_tickRevision;
+                              emit selectionChanged();
+                          }
+                          emit changed();
+                      });
     }
     pageChanged();
     emit workspaceChanged();
@@ -104,7 +109,7 @@ void AssetControlCollectionState::pageChanged()
     emit selectionChanged();
 }
 
-void AssetControlCollectionState::statusMoved()
+void AssetControlCollectionState::followLoading()
 {
     const bool loading = m_workspace && (m_workspace->listLoading() || m_workspace->loadingMore());
     if (m_wasLoading && !loading) {
@@ -113,9 +118,6 @@ void AssetControlCollectionState::statusMoved()
         m_entered.clear();
     }
     m_wasLoading = loading;
-    rebuildCards();
-    ++m_revision;
-    emit changed();
 }
 
 void AssetControlCardKeys::show(const QList<AssetControlAsset>* items)

@@ -141,7 +141,8 @@ signals:
 
 private:
     void pageChanged();
-    void statusMoved();
+    /// Notes a finished load, after which the first cards enter again.
+    void followLoading();
     void rebuildCards();
 
     QPointer<AssetControlWorkspace> m_workspace;

@@ -116,19 +116,27 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
             if (!m_columns.contains(column))
                 m_columns.append(column);
         m_compact = fields.compactTable;
-        for (auto signal : {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
-                            &AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::ticked})
-            connect(ws, signal, m_links.get(), [this] { pageChanged(); });
         connect(ws, &AssetControlWorkspace::revealRow, m_links.get(), [this](const QString& assetId) {
             if (const int index = m_rows->indexOf(assetId); index >= 0)
                 emit reveal(index);
         });
-        connect(ws, &AssetControlWorkspace::selectionChanged, m_links.get(), [this] {
-            ++m_tickRevision;
-            ++m_revision;
-            emit selectionChanged();
-            emit changed();
-        });
+        // One reading for a change, however many of these it emits; the selection alone leaves
+        // the rows as they are.
+        constexpr quint32 selection = 16;
+        ws->onChanges(m_links.get(),
+                      {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
+                       &AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::ticked,
+                       &AssetControlWorkspace::selectionChanged},
+                      [this](quint32 fired) {
+                          if (fired & ~selection) {
+                              pageChanged();
+                              return;
+                          }
+                          ++m_tickRevision;
+                          ++m_revision;
+                          emit selectionChanged();
+                          emit changed();
+                      });
     }
     pageChanged();
     emit workspaceChanged();
@@ -138,11 +146,23 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
 
 void AssetControlFleetTableState::pageChanged()
 {
+    // While the whole list is read again the collection hides the table: its rows stay as they
+    // were, unread, and go once the new list is in. Letting them go now would read every row on
+    // screen again, on each keystroke in the search.
+    if (m_workspace && !m_workspace->page() && m_workspace->listLoading() && m_rows->rowCount() > 0) {
+        m_rowsStale = true;
+        return;
+    }
+    const bool replaced = std::exchange(m_rowsStale, false);
+    if (replaced)
+        m_rows->show(nullptr);
     m_rows->show(items());
     ++m_revision;
     ++m_tickRevision;
     emit changed();
     emit selectionChanged();
+    if (replaced)
+        emit rowsReplaced();
 }
 
 const QList<AssetControlAsset>* AssetControlFleetTableState::items() const

@@ -122,6 +122,8 @@ signals:
     void message(const QString& text);
     /// The row at `index` should be scrolled into view (the arrow keys moved the selection).
     void reveal(int index);
+    /// The rows are those of a new list, to be shown from its top.
+    void rowsReplaced();
 
 private:
     void pageChanged();
@@ -136,6 +138,8 @@ private:
     bool m_compact = false;
     double m_textScale = 1;
     int m_revision = 0;
+    /// The rows are those of a list that is being read again.
+    bool m_rowsStale = false;
     int m_tickRevision = 0;
 };
 

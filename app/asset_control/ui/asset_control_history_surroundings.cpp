@@ -21,9 +21,10 @@ void followWorkspace(AssetControlWorkspace* workspace, QObject* receiver, const 
 {
     if (!workspace)
         return;
-    QObject::connect(workspace, &AssetControlWorkspace::selectionChanged, receiver, moved);
-    QObject::connect(workspace, &AssetControlWorkspace::statusChanged, receiver, moved);
-    QObject::connect(workspace, &AssetControlWorkspace::lifecycleChanged, receiver, moved);
+    workspace->onChanges(receiver,
+                         {&AssetControlWorkspace::selectionChanged, &AssetControlWorkspace::statusChanged,
+                          &AssetControlWorkspace::lifecycleChanged},
+                         [moved](quint32) { moved(); });
 }
 
 } // namespace vantorel::achistory

@@ -7,7 +7,10 @@ namespace vantorel {
 AssetControlWorkspaceView::AssetControlWorkspaceView(std::initializer_list<Change> changes, QObject* parent)
     : QObject(parent)
     , m_changes(changes)
+    , m_links(std::make_unique<QObject>())
 { }
+
+AssetControlWorkspaceView::~AssetControlWorkspaceView() = default;
 
 QObject* AssetControlWorkspaceView::workspaceObject() const
 {
@@ -24,14 +27,11 @@ void AssetControlWorkspaceView::setWorkspace(QObject* workspace)
     auto* next = qobject_cast<AssetControlWorkspace*>(workspace);
     if (next == m_workspace)
         return;
-    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
+    m_links = std::make_unique<QObject>();
     forgetWorkspace();
     m_workspace = next;
     if (next)
-        for (const Change change : std::as_const(m_changes))
-            m_connections.append(connect(next, change, this, [this] { refresh(); }));
+        next->onChanges(m_links.get(), m_changes, [this](quint32) { refresh(); });
     refresh();
     emit workspaceChanged();
 }

@@ -6,13 +6,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <initializer_list>
+#include <memory>
 
 namespace vantorel {
 
 class AssetControlWorkspace;
 
-/// A view state over the workspace its pane hands it: it reads the workspace again after each
-/// of the workspace's signals it names, and lets go of one that is replaced or gone.
+/// A view state over the workspace its pane hands it: it reads the workspace again after the
+/// workspace's signals it names (once for a change that emits several), and lets go of one that
+/// is replaced or gone.
 class AssetControlWorkspaceView : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     using Change = void (AssetControlWorkspace::*)();
 
     AssetControlWorkspaceView(std::initializer_list<Change> changes, QObject* parent);
+    ~AssetControlWorkspaceView() override;
 
     QObject* workspaceObject() const;
     /// Takes an AssetControlWorkspace; any other object is taken as none.
@@ -41,7 +44,8 @@ protected:
 private:
     QList<Change> m_changes;
     QPointer<AssetControlWorkspace> m_workspace;
-    QList<QMetaObject::Connection> m_connections;
+    // Parent of the connections to the workspace, made again when it is replaced.
+    std::unique_ptr<QObject> m_links;
 };
 
 } // namespace vantorel
