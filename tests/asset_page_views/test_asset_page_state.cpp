@@ -202,6 +202,43 @@ private slots:
         QCOMPARE(state.inspectorTab(), QStringLiteral("overview"));
     }
 
+    // A selection that goes (a keystroke in the search) empties the inspector; its lists, which
+    // the view hides then, stay those of the last asset until another one shows.
+    void theListsOfAGoneSelectionStayHidden()
+    {
+        QVERIFY(started());
+        const QString first = m_ws->page()->items.at(0).id;
+        AssetPageState state;
+        state.setColumnTexts([](const LiveMapAsset& record) {
+            return acpage::ColumnTexts{{QStringLiteral("speed"), QStringLiteral("42 km/h ") + record.assetId()}};
+        });
+        state.setWorkspace(m_ws.get());
+        auto selected = m_ws->select(first);
+        QVERIFY(waitUntil([&] { return state.assetId() == first; }, waitMs));
+        const QVariantList facts = state.facts();
+        const QVariantList actions = state.actions();
+        QVERIFY(!actions.isEmpty());
+        const QString speed = QStringLiteral("42 km/h ") + first;
+        QCOMPARE(state.telematicsRows().at(1).toMap().value(QStringLiteral("value")).toString(), speed);
+
+        m_ws->searchChanged(QStringLiteral("H"));
+        QCOMPARE(state.content(), QStringLiteral("empty"));
+        QVERIFY(state.assetId().isEmpty());
+        QVERIFY(state.title().isEmpty());
+        QCOMPARE(state.facts(), facts);
+        QCOMPARE(state.actions(), actions);
+        QCOMPARE(state.telematicsRows().at(1).toMap().value(QStringLiteral("value")).toString(), speed);
+
+        QVERIFY(waitUntil([&] { return !m_ws->listLoading() && m_ws->itemCount() > 1; }, waitMs));
+        const QString next =
+            m_ws->page()->items.at(0).id == first ? m_ws->page()->items.at(1).id : m_ws->page()->items.at(0).id;
+        selected = m_ws->select(next);
+        Q_UNUSED(selected)
+        QVERIFY(waitUntil([&] { return state.assetId() == next; }, waitMs));
+        QCOMPARE(state.telematicsRows().at(1).toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("42 km/h ") + next);
+    }
+
     void failedDetailOffersAnotherTry()
     {
         QVERIFY(started());

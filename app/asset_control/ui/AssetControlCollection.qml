@@ -57,7 +57,8 @@ Item {
         text: collectionState.emptyMessage
 
         Repeater {
-            model: collectionState.emptyActions
+            // Made only while the message shows: the filters behind it move on every keystroke.
+            model: collectionState.mode === "empty" ? collectionState.emptyActions : []
             delegate: Button {
                 id: action
                 required property var modelData

@@ -126,6 +126,8 @@ void AssetPageState::setRowWidth(double width)
 
 void AssetPageState::refresh()
 {
+    if (const AssetControlDetail* shown = shownDetail())
+        m_listed = *shown;
     if (const QString shown = assetId(); !shown.isEmpty() && shown != m_inspectedId) {
         m_inspectedId = shown;
         m_inspectorTab = QStringLiteral("overview");
@@ -145,8 +147,16 @@ void AssetPageState::refresh()
 
 void AssetPageState::forgetWorkspace()
 {
+    m_listed.reset();
     disconnect(m_favourites);
     m_draggedList.reset();
+}
+
+const AssetControlDetail* AssetPageState::listedDetail() const
+{
+    if (const AssetControlDetail* shown = shownDetail())
+        return shown;
+    return m_listed ? &*m_listed : nullptr;
 }
 
 const AssetControlDetail* AssetPageState::shownDetail() const
@@ -241,7 +251,7 @@ QString AssetPageState::reportAge() const
 QVariantList AssetPageState::metrics() const
 {
     QVariantList list;
-    if (const AssetControlDetail* detail = shownDetail())
+    if (const AssetControlDetail* detail = listedDetail())
         for (const acpage::Metric& metric : acpage::headerMetrics(detail->item))
             list.append(QVariantMap{{QStringLiteral("key"), metric.key},
                                     {QStringLiteral("label"), metric.label},
@@ -253,7 +263,7 @@ QVariantList AssetPageState::metrics() const
 QVariantList AssetPageState::facts() const
 {
     QVariantList list;
-    if (const AssetControlDetail* detail = shownDetail())
+    if (const AssetControlDetail* detail = listedDetail())
         for (const acpage::Fact& fact : acpage::headerFacts(detail->item))
             list.append(QVariantMap{{QStringLiteral("icon"), fact.icon},
                                     {QStringLiteral("text"), fact.text},
@@ -282,7 +292,7 @@ acpage::HeaderContext AssetPageState::context() const
 QVariantList AssetPageState::actions() const
 {
     QVariantList list;
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     if (!detail)
         return list;
     for (const acpage::HeaderAction& action : acpage::headerActions(*detail, context())) {
@@ -300,7 +310,7 @@ QVariantList AssetPageState::actions() const
 QVariantList AssetPageState::menu() const
 {
     QVariantList list;
-    if (const AssetControlDetail* detail = shownDetail())
+    if (const AssetControlDetail* detail = listedDetail())
         for (const acpage::MenuEntry& entry : acpage::assetMenu(*detail, context()))
             list.append(QVariantMap{{QStringLiteral("value"), entry.value},
                                     {QStringLiteral("label"), entry.label},
@@ -379,7 +389,7 @@ double AssetPageState::listWidth() const
 
 acpage::ColumnTexts AssetPageState::columnTexts() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     if (!detail || !detail->item.record || !m_columnTexts)
         return {};
     return m_columnTexts(*detail->item.record);
@@ -388,7 +398,7 @@ acpage::ColumnTexts AssetPageState::columnTexts() const
 QVariantList AssetPageState::notices() const
 {
     QVariantList list;
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     if (!detail)
         return list;
     if (const std::optional<acpage::Notice> notice = acpage::statusNotice(detail->item))
@@ -401,7 +411,7 @@ QVariantList AssetPageState::notices() const
 QVariantList AssetPageState::readings() const
 {
     QVariantList list;
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     if (!detail)
         return list;
     for (const QString& key : acpage::readingKeys(*detail, m_page)) {
@@ -422,7 +432,7 @@ QVariantList AssetPageState::readings() const
 QVariantList AssetPageState::glance() const
 {
     QVariantList list;
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     if (!detail)
         return list;
     for (const acpage::GlanceChip& chip : acpage::glance(detail->item, columnTexts(), m_clock->now()))
@@ -435,31 +445,31 @@ QVariantList AssetPageState::glance() const
 
 QVariantList AssetPageState::siteRows() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     return detail ? rowsOf(acpage::siteRows(detail->item)) : QVariantList();
 }
 
 QVariantList AssetPageState::trackerRows() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     return detail ? rowsOf(acpage::trackerRows(detail->item)) : QVariantList();
 }
 
 QVariantList AssetPageState::statusRows() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     return detail ? rowsOf(acpage::statusRows(detail->item, columnTexts())) : QVariantList();
 }
 
 QVariantList AssetPageState::telematicsRows() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     return detail ? rowsOf(acpage::telematicsRows(detail->item, columnTexts())) : QVariantList();
 }
 
 QVariantList AssetPageState::specificationRows() const
 {
-    const AssetControlDetail* detail = shownDetail();
+    const AssetControlDetail* detail = listedDetail();
     return detail ? rowsOf(acpage::specificationRows(detail->item)) : QVariantList();
 }
 

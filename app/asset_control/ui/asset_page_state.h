@@ -159,6 +159,10 @@ public:
 
     /// The shown detail: present only while it is the selected asset's and not loading.
     const AssetControlDetail* shownDetail() const;
+    /// The detail the lists (header chips, facts, actions, menu, overview rows) are read from:
+    /// the shown one, else the last shown, whose lists the view hides meanwhile. Left as they
+    /// were, the hidden lists are not made and taken down again as a selection goes and comes.
+    const AssetControlDetail* listedDetail() const;
 
     Q_INVOKABLE void retry();
     /// A header action or menu entry by its key.
@@ -211,6 +215,7 @@ private:
     QString m_inspectorTab = QStringLiteral("overview");
     /// The asset the inspector's tab was chosen for; another asset starts on its overview.
     QString m_inspectedId;
+    std::optional<AssetControlDetail> m_listed;
     std::optional<double> m_draggedList;
     std::unique_ptr<AssetControlShellState> m_web;
     QMetaObject::Connection m_favourites;
