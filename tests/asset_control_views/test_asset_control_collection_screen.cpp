@@ -207,10 +207,9 @@ private slots:
     void theTableStaysMadeWhileASearchReadsTheList()
     {
         QmlHarness harness(QSize(1100, 800));
-        const ListedTab tab = listed(harness);
+        const ListedTab tab = listedTable(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(showTable(harness, tab));
         QQuickItem* rows = harness.findVisibleInWindow(QStringLiteral("asset-fleet-rows"));
         QVERIFY(rows);
         const QPointer<QQuickItem> made(rows);
@@ -249,10 +248,9 @@ private slots:
     void theColumnOrderDialogAppliesOnlyOnApply()
     {
         QmlHarness harness(QSize(1100, 800));
-        const ListedTab tab = listed(harness);
+        const ListedTab tab = listedTable(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(showTable(harness, tab));
 
         QObject* dialog = openColumnOrder(harness);
         QVERIFY(dialog);
@@ -316,10 +314,9 @@ private slots:
         QFETCH(int, by);
         QFETCH(QStringList, order);
         QmlHarness harness(QSize(1100, 800));
-        const ListedTab tab = listed(harness);
+        const ListedTab tab = listedTable(harness);
         QVERIFY(tab);
         AssetControlWorkspace& workspace = *tab->workspace();
-        QVERIFY(showTable(harness, tab));
         QObject* dialog = openColumnOrder(harness);
         QVERIFY(dialog);
         auto* table = dialog->property("table").value<QObject*>();
@@ -449,14 +446,21 @@ private:
         explicit operator bool() const { return bool(item); }
     };
 
-    /// The tab's list as the table of a wide layout, once its toolbar shows.
-    static bool showTable(QmlHarness& harness, const ListedTab& tab)
+    /// A listed tab shown as the table of a wide layout, once its toolbar shows; none otherwise.
+    ListedTab listedTable(QmlHarness& harness)
     {
+        ListedTab tab = listed(harness);
+        if (!tab)
+            return tab;
         tab->workspace()->setWide(true);
         tab->workspace()->changeView([](AssetControlWorkspace::ViewFields& fields) { fields.tableView = true; });
         harness.root()->setProperty("tab", QVariant::fromValue<QObject*>(tab.get()));
-        return waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
-                         waitMs);
+        if (!waitUntil([&] { return harness.findVisibleInWindow(QStringLiteral("asset-fleet-arrange-columns")); },
+                       waitMs)) {
+            harness.root()->setProperty("tab", QVariant());
+            tab.item.reset();
+        }
+        return tab;
     }
 
     /// The table's column order dialog, opened from its toolbar; nullptr when it does not open.

@@ -122,11 +122,11 @@ void AssetControlFleetTableState::setWorkspace(QObject* workspace)
         });
         // One reading for a change, however many of these it emits; the selection alone leaves
         // the rows as they are.
-        constexpr quint32 selection = 16;
+        constexpr quint32 selection = 1; // the first of them
         ws->onChanges(m_links.get(),
-                      {&AssetControlWorkspace::dataChanged, &AssetControlWorkspace::statusChanged,
-                       &AssetControlWorkspace::filtersChanged, &AssetControlWorkspace::ticked,
-                       &AssetControlWorkspace::selectionChanged},
+                      {&AssetControlWorkspace::selectionChanged, &AssetControlWorkspace::dataChanged,
+                       &AssetControlWorkspace::statusChanged, &AssetControlWorkspace::filtersChanged,
+                       &AssetControlWorkspace::ticked},
                       [this](quint32 fired) {
                           if (fired & ~selection) {
                               pageChanged();
