@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <openssl/crypto.h>
 #include <stdexcept>
 
 namespace vantorel::testing {
@@ -25,6 +26,11 @@ SimulatorFixture::SimulatorFixture(const sim::SimOptions& options, const sim::Si
     m_thread->setObjectName(QStringLiteral("platform-sim"));
     m_context = new QObject;
     m_context->moveToThread(m_thread);
+    // The thread's TLS state goes with its last code, on the thread itself: wait() returns
+    // before the thread's own cleanup runs, which could otherwise still be freeing that state
+    // while the test program's exit takes the crypto library down.
+    QObject::connect(
+        m_thread, &QThread::finished, m_thread, [] { OPENSSL_thread_stop(); }, Qt::DirectConnection);
     m_thread->start();
     // The server must be made on its own thread: its sockets belong to the thread that made them.
     std::exception_ptr failure;
