@@ -6,7 +6,10 @@
 // "table 100000", each for a flick of four entries a frame, then for the scroll bar dragged
 // through the whole list, with the load average before and after; then one keystroke in the
 // asset search of the tab's whole browser over the 100,000 rows while a quiet refresh reads
-// them again ("search keystroke 100000"). With --keystroke-only, the keystroke alone.
+// them again ("search keystroke 100000"), and the same keystroke 25 times over the fleet's first
+// page, the whole browser back on its first asset each time ("search keystroke <rows>", the UI
+// thread's processor time under it). With --keystroke-only, the keystrokes alone; BENCH_ASSETS
+// sets a smaller fleet for profiling them.
 
 #include "frame_times.h"
 
@@ -25,6 +28,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -79,7 +84,8 @@ int main(int argc, char** argv)
     std::printf("load average before: %s\n", bench::loadAverage().c_str());
 
     sim::SimOptions options;
-    options.assets = assetCount;
+    options.assets =
+        qEnvironmentVariableIsSet("BENCH_ASSETS") ? qEnvironmentVariableIntValue("BENCH_ASSETS") : assetCount;
     options.streamPaused = true;
     testing::AssetControlClientRig rig(QStringLiteral("admin"), options);
     testing::QmlHarness harness(QSize(1400, 900));
@@ -141,7 +147,7 @@ int main(int argc, char** argv)
     emit workspace.statusChanged();
     emit workspace.dataChanged();
     std::printf("%d assets loaded in %.1f s\n", workspace.itemCount(), double(loading.elapsed()) / 1000);
-    if (workspace.itemCount() < assetCount) {
+    if (workspace.itemCount() < options.assets) {
         std::fprintf(stderr, "only %d assets loaded\n", workspace.itemCount());
         return 1;
     }
@@ -196,20 +202,57 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the browser shows no table\n");
             return 1;
         }
+        // One keystroke timed to the frame that shows its emptied list.
+        const auto typed = [&](const QString& text) {
+            QEventLoop loop;
+            QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+            QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+            QElapsedTimer timer;
+            timer.start();
+            const double threadBefore = bench::threadProcessorMilliseconds();
+            workspace.searchChanged(text);
+            const double call = double(timer.nsecsElapsed()) / 1e6;
+            loop.exec();
+            return std::array<double, 3>{double(timer.nsecsElapsed()) / 1e6, call,
+                                         bench::threadProcessorMilliseconds() - threadBefore};
+        };
         auto refresh = workspace.refreshQuietly(AssetControlLiveRefreshReason::periodic);
         Q_UNUSED(refresh)
         bench::spinUntil([] { return false; }, 500);
-        QEventLoop loop;
-        QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
-        const double threadBefore = bench::threadProcessorMilliseconds();
-        workspace.searchChanged(QStringLiteral("H"));
-        const double call = double(timer.nsecsElapsed()) / 1e6;
-        loop.exec();
-        std::printf("search keystroke 100000: %.2f ms to its frame (%.2f ms in the call), UI thread %.2f ms\n",
-                    double(timer.nsecsElapsed()) / 1e6, call, bench::threadProcessorMilliseconds() - threadBefore);
+        const std::array<double, 3> first = typed(QStringLiteral("H"));
+        std::printf("search keystroke %d: %.2f ms to its frame (%.2f ms in the call), UI thread %.2f ms\n",
+                    options.assets, first[0], first[1], first[2]);
+
+        // The same keystroke again and again over the first page of the whole fleet, each time
+        // with the table and the inspector on its first asset as the keystroke found them above:
+        // one keystroke is a single, noisy reading.
+        std::vector<double> frames;
+        std::vector<double> thread;
+        int listed = 0;
+        for (int round = 0; round < 25; ++round) {
+            workspace.searchChanged(QString());
+            if (!bench::spinUntil(
+                    [&] {
+                        return !workspace.listLoading() && workspace.itemCount() > 0 && workspace.detail()
+                            && harness.find(QStringLiteral("asset-fleet-row-") + workspace.page()->items.first().id);
+                    },
+                    60'000)) {
+                std::fprintf(stderr, "the whole fleet did not come back\n");
+                return 1;
+            }
+            bench::spinUntil([] { return false; }, 300);
+            listed = workspace.itemCount();
+            const std::array<double, 3> reading = typed(QStringLiteral("H"));
+            frames.push_back(reading[0]);
+            thread.push_back(reading[2]);
+        }
+        std::sort(frames.begin(), frames.end());
+        std::sort(thread.begin(), thread.end());
+        std::printf("%-28s", ("search keystroke " + std::to_string(listed)).c_str());
+        bench::printFrameTimes(frames);
+        std::printf("\n%-28s", "  its UI thread's processor:");
+        bench::printFrameTimes(thread);
+        std::printf("\n");
     }
     std::printf("load average after: %s\n", bench::loadAverage().c_str());
     const QStringList problems = harness.problems();

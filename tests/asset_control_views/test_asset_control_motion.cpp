@@ -121,11 +121,13 @@ private slots:
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-loading-list")));
         QVERIFY(!harness.findVisibleInWindow(QStringLiteral("asset-control-loading-picture")));
+        harness.saveScreenshot(QStringLiteral("asset-control-loading-list-compact"));
         QObject* skeleton = harness.find(QStringLiteral("asset-control-loading-list"));
         QVERIFY(skeleton);
         skeleton->setProperty("compactCards", false);
         QVERIFY(harness.waitForFrame());
         QVERIFY(harness.findVisibleInWindow(QStringLiteral("asset-control-loading-picture")));
+        harness.saveScreenshot(QStringLiteral("asset-control-loading-list"));
         QVERIFY2(harness.problems().isEmpty(), qPrintable(harness.problems().join(QLatin1Char('\n'))));
     }
 };

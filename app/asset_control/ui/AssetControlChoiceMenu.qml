@@ -11,7 +11,8 @@ Menu {
     signal chosen(string value)
 
     Repeater {
-        model: menu.entries
+        // Made while the menu shows: its entries change with every keystroke in the search.
+        model: menu.visible ? menu.entries : []
         delegate: MenuItem {
             required property var modelData
             objectName: menu.objectName + "-" + modelData.value

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Vantorel.Theme
 import Vantorel.AssetControl
 
@@ -25,76 +24,61 @@ Item {
             spacing: 8
             Repeater {
                 model: 3
+                // Placed by hand: it shows on every keystroke in the search, and layouts
+                // would be laid out again each time.
                 delegate: Rectangle {
                     id: card
                     required property int index
                     readonly property bool odd: card.index % 2 === 1
+                    // The text lines start after the check and, on comfortable cards, the picture.
+                    readonly property real linesX: skeleton.compactCards ? 42 : 106
+                    readonly property real linesWidth: Math.max(0, card.width - 12 - card.linesX)
                     width: cards.width
-                    height: row.implicitHeight + 24
+                    height: 78
                     radius: 12
                     color: card.VN.cardColour
                     border.width: 1
                     border.color: card.VN.border
-                    RowLayout {
-                        id: row
+                    AssetControlBone {
                         x: 12
                         y: 12
-                        width: card.width - 24
-                        spacing: 0
-                        AssetControlBone {
-                            Layout.preferredWidth: 16
-                            Layout.preferredHeight: 16
-                            Layout.alignment: Qt.AlignTop
-                            Layout.rightMargin: 14
-                            radius: 4
-                        }
-                        AssetControlBone {
-                            objectName: "asset-control-loading-picture"
-                            visible: !skeleton.compactCards
-                            Layout.preferredWidth: 52
-                            Layout.preferredHeight: 52
-                            Layout.rightMargin: 12
-                            radius: 12
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            RowLayout {
-                                spacing: 12
-                                Item {
-                                    Layout.fillWidth: true
-                                    implicitHeight: 18
-                                    AssetControlBone {
-                                        width: parent.width * (card.odd ? 0.45 : 0.35)
-                                        height: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                    }
-                                }
-                                AssetControlBone {
-                                    Layout.preferredWidth: 54
-                                    Layout.preferredHeight: 18
-                                    radius: 20
-                                }
-                            }
-                            // Each line sizes itself from its own slot, never from the column
-                            // it is laid out in.
-                            Item {
-                                Layout.fillWidth: true
-                                implicitHeight: 10
-                                AssetControlBone {
-                                    width: parent.width * (card.odd ? 0.5 : 0.6)
-                                    height: 10
-                                }
-                            }
-                            Item {
-                                Layout.fillWidth: true
-                                implicitHeight: 10
-                                AssetControlBone {
-                                    width: parent.width * 0.4
-                                    height: 10
-                                }
-                            }
-                        }
+                        width: 16
+                        height: 16
+                        radius: 4
+                    }
+                    AssetControlBone {
+                        objectName: "asset-control-loading-picture"
+                        visible: !skeleton.compactCards
+                        x: 42
+                        y: 13
+                        width: 52
+                        height: 52
+                        radius: 12
+                    }
+                    AssetControlBone {
+                        x: card.linesX
+                        y: 15
+                        width: Math.max(0, card.linesWidth - 66) * (card.odd ? 0.45 : 0.35)
+                        height: 12
+                    }
+                    AssetControlBone {
+                        x: card.linesX + Math.max(0, card.linesWidth - 54)
+                        y: 12
+                        width: 54
+                        height: 18
+                        radius: 20
+                    }
+                    AssetControlBone {
+                        x: card.linesX
+                        y: 38
+                        width: card.linesWidth * (card.odd ? 0.5 : 0.6)
+                        height: 10
+                    }
+                    AssetControlBone {
+                        x: card.linesX
+                        y: 56
+                        width: card.linesWidth * 0.4
+                        height: 10
                     }
                 }
             }
