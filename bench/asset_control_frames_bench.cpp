@@ -29,7 +29,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -203,6 +202,12 @@ int main(int argc, char** argv)
             return 1;
         }
         // One keystroke timed to the frame that shows its emptied list.
+        struct Keystroke
+        {
+            double toFrame = 0;
+            double inCall = 0;
+            double thread = 0;
+        };
         const auto typed = [&](const QString& text) {
             QEventLoop loop;
             QObject::connect(harness.window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
@@ -213,15 +218,15 @@ int main(int argc, char** argv)
             workspace.searchChanged(text);
             const double call = double(timer.nsecsElapsed()) / 1e6;
             loop.exec();
-            return std::array<double, 3>{double(timer.nsecsElapsed()) / 1e6, call,
-                                         bench::threadProcessorMilliseconds() - threadBefore};
+            return Keystroke{double(timer.nsecsElapsed()) / 1e6, call,
+                             bench::threadProcessorMilliseconds() - threadBefore};
         };
         auto refresh = workspace.refreshQuietly(AssetControlLiveRefreshReason::periodic);
         Q_UNUSED(refresh)
         bench::spinUntil([] { return false; }, 500);
-        const std::array<double, 3> first = typed(QStringLiteral("H"));
+        const Keystroke first = typed(QStringLiteral("H"));
         std::printf("search keystroke %d: %.2f ms to its frame (%.2f ms in the call), UI thread %.2f ms\n",
-                    options.assets, first[0], first[1], first[2]);
+                    options.assets, first.toFrame, first.inCall, first.thread);
 
         // The same keystroke again and again over the first page of the whole fleet, each time
         // with the table and the inspector on its first asset as the keystroke found them above:
@@ -242,9 +247,9 @@ int main(int argc, char** argv)
             }
             bench::spinUntil([] { return false; }, 300);
             listed = workspace.itemCount();
-            const std::array<double, 3> reading = typed(QStringLiteral("H"));
-            frames.push_back(reading[0]);
-            thread.push_back(reading[2]);
+            const Keystroke reading = typed(QStringLiteral("H"));
+            frames.push_back(reading.toFrame);
+            thread.push_back(reading.thread);
         }
         std::sort(frames.begin(), frames.end());
         std::sort(thread.begin(), thread.end());
